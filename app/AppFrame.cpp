@@ -39,14 +39,38 @@ int stepTraffic()
 {
     return Traffic_New(SimCore.TestRun, Env.Road);
 }
-int stepRoadSensor() { return RoadSensor_New(SimCore.VehicleInf); }
-int stepTSignSensor() { return TSignSensor_New(SimCore.VehicleInf); }
-int stepLineSensor() { return LineSensor_New(SimCore.VehicleInf); }
-int stepCollisionSensor() { return CollisionSensor_New(SimCore.VehicleInf); }
-int stepGNavSensor() { return GNavSensor_New(SimCore.VehicleInf); }
-int stepPylonDetect() { return PylonDetect_New(SimCore.VehicleInf); }
-int stepVehicleControl() { return VehicleControl_New(SimCore.TestRun); }
-int stepDrivMan() { return SimCore.Reconfig ? DrivMan_Reconfig() : DrivMan_New(); }
+int stepRoadSensor()
+{
+    return RoadSensor_New(SimCore.VehicleInf);
+}
+int stepTSignSensor()
+{
+    return TSignSensor_New(SimCore.VehicleInf);
+}
+int stepLineSensor()
+{
+    return LineSensor_New(SimCore.VehicleInf);
+}
+int stepCollisionSensor()
+{
+    return CollisionSensor_New(SimCore.VehicleInf);
+}
+int stepGNavSensor()
+{
+    return GNavSensor_New(SimCore.VehicleInf);
+}
+int stepPylonDetect()
+{
+    return PylonDetect_New(SimCore.VehicleInf);
+}
+int stepVehicleControl()
+{
+    return VehicleControl_New(SimCore.TestRun);
+}
+int stepDrivMan()
+{
+    return SimCore.Reconfig ? DrivMan_Reconfig() : DrivMan_New();
+}
 int stepUpdateQuants()
 {
     SimCore_TestRun_Start_UpdateQuants();
@@ -75,7 +99,7 @@ const StartStep startSteps[] = {
     {-27, false, stepGNavSensor},
     {-17, false, stepPylonDetect},
     {-20, false, stepVehicleControl},
-    {-18, false, stepDrivMan},   // -19 for a reconfiguration, see below
+    {-18, false, stepDrivMan}, // -19 for a reconfiguration, see below
     {0, false, stepUpdateQuants},
     {-21, false, User_TestRun_Start_atEnd},
     {-28, false, Plugins_New},
@@ -280,10 +304,22 @@ int App_TestRun_Calc(double dt)
     return rc;
 }
 
-int IO_Init_First(void) { return 0; }
-int IO_Init(void) { return 0; }
-int IO_Init_Finalize(void) { return 0; }
-int IO_Param_Get(void) { return 0; }
+int IO_Init_First(void)
+{
+    return 0;
+}
+int IO_Init(void)
+{
+    return 0;
+}
+int IO_Init_Finalize(void)
+{
+    return 0;
+}
+int IO_Param_Get(void)
+{
+    return 0;
+}
 void IO_In(unsigned) {}
 void IO_Out(unsigned) {}
 void IO_Cleanup(void) {}

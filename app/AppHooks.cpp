@@ -51,12 +51,9 @@ int modelMsgEval(int channel, char *msg, int len, int client)
 {
     if (channel == 1 && len >= 2) {
         switch (zafGet16(msg)) {
-        case 1004:
-            return FSpaceSensor_Plus_ZafMsg_Eval(msg, len, client);
-        case 1005:
-            return USonicRSI_ZafMsg_Eval(msg, len, client);
-        default:
-            return -1;
+        case 1004: return FSpaceSensor_Plus_ZafMsg_Eval(msg, len, client);
+        case 1005: return USonicRSI_ZafMsg_Eval(msg, len, client);
+        default: return -1;
         }
     }
     if (channel != 2)

@@ -130,9 +130,7 @@ int User_TestRun_RampUp(double)
     return 1;
 }
 
-void User_In(unsigned)
-{
-}
+void User_In(unsigned) {}
 
 int User_DrivMan_Calc(double)
 {
@@ -163,8 +161,8 @@ int User_Calc(double)
 // within one degree of centre.
 int User_Check_IsIdle(int isIdle)
 {
-    const double vIdle = 0.1388888888888889;  // 0.5 km/h
-    const double angIdle = 0.017453292;       // 1 degree
+    const double vIdle = 0.1388888888888889; // 0.5 km/h
+    const double angIdle = 0.017453292;      // 1 degree
     if (Vehicle.v > vIdle)
         return 0;
     for (const tVhclWheel *w : {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR})
@@ -175,18 +173,14 @@ int User_Check_IsIdle(int isIdle)
     return isIdle;
 }
 
-void User_Out(unsigned)
-{
-}
+void User_Out(unsigned) {}
 
 int User_ZafMsg_Eval(int channel, char *, int, int)
 {
-    return channel == 6 ? 1 : -1;  // calibration protocols are not the core's business
+    return channel == 6 ? 1 : -1; // calibration protocols are not the core's business
 }
 
-void User_ZafMsg_Send(unsigned long long, double)
-{
-}
+void User_ZafMsg_Send(unsigned long long, double) {}
 
 int User_TestRun_End_First(void)
 {
@@ -210,8 +204,6 @@ int User_End(void)
     return 0;
 }
 
-void User_Cleanup(void)
-{
-}
+void User_Cleanup(void) {}
 
 } // extern "C"

@@ -51,8 +51,8 @@ bool textFits(const char *key, const char *value, int index)
 {
     if (wordAt(value, index).size() < UserTraffic_TextLen)
         return true;
-    LogErrF(EC_Init, "User traffic: word '%.20s...' of key '%s' longer than %d characters", wordAt(value, index).c_str(),
-            key, UserTraffic_TextLen - 1);
+    LogErrF(EC_Init, "User traffic: word '%.20s...' of key '%s' longer than %d characters",
+            wordAt(value, index).c_str(), key, UserTraffic_TextLen - 1);
     return false;
 }
 
@@ -220,7 +220,7 @@ int UserTrafficObj_Calc(int index)
             next();
     } else if (m.LatKind == 1) {
         if (first) {
-            u.Length = m.Y_i2 == 2 ? m.Y_d2
+            u.Length = m.Y_i2 == 2   ? m.Y_d2
                        : m.Y_i2 == 1 ? obj->LongVel * m.Y_d2 + 0.5 * obj->LongAcc * m.Y_d2 * m.Y_d2
                                      : -1;
             if (m.Y_i3 == 1) {

@@ -4,7 +4,7 @@
 // disabled subsystems; it also registers the built-in model kinds at start-up.
 #pragma once
 
-#include "Vehicle.h"   // BrakeDisabled, PowerTrainDisabled, TrBrakeDisabled: set here, read by the models
+#include "Vehicle.h" // BrakeDisabled, PowerTrainDisabled, TrBrakeDisabled: set here, read by the models
 
 #ifdef __cplusplus
 extern "C" {
@@ -12,19 +12,19 @@ extern "C" {
 
 struct tInfos;
 
-int  Vhcl_Init(void);
-int  Vhcl_Register(void);
-int  Vhcl_DeclQuants(void);
+int Vhcl_Init(void);
+int Vhcl_Register(void);
+int Vhcl_DeclQuants(void);
 void Vhcl_Param_SetDummy(struct tInfos *vehicleInf);
-int  Vhcl_New(void);                                // 0, negative: failure mask
-int  Vhcl_ModelCheck_BeforePre(struct tInfos *inf);
-int  Vhcl_ModelCheck_AfterPre(struct tInfos *inf);
-int  Vhcl_StaticCond_Calc(void);                    // 0, negative: failing step
-int  Vhcl_Calc(double dt);                          // 0, negative: failing step
+int Vhcl_New(void); // 0, negative: failure mask
+int Vhcl_ModelCheck_BeforePre(struct tInfos *inf);
+int Vhcl_ModelCheck_AfterPre(struct tInfos *inf);
+int Vhcl_StaticCond_Calc(void); // 0, negative: failing step
+int Vhcl_Calc(double dt);       // 0, negative: failing step
 void Vhcl_Snapshot_Take(void);
-int  Vhcl_Snapshot_Export2Inf(void);
-int  Vhcl_Delete(int soft);
-int  Vhcl_TestRun_End_Delete(void);
+int Vhcl_Snapshot_Export2Inf(void);
+int Vhcl_Delete(int soft);
+int Vhcl_TestRun_End_Delete(void);
 void Vhcl_Cleanup(void);
 
 #ifdef __cplusplus

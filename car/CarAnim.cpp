@@ -127,7 +127,8 @@ std::array<uint8_t, 148> mountedSkinsMsg(tInfos *vhcl, const double skin[6])
     double cab1[3], cab2[3];
     if (car.Cab.InUse) {
         const tEMB &e = car.Cab;
-        const double derived[3] = {std::fmin(fl[0] - 1.5 * fl[2], e.Bdy.pos[0] - 0.5 + e.Joint[0]), skin[1], 2.5 * fl[2]};
+        const double derived[3] = {std::fmin(fl[0] - 1.5 * fl[2], e.Bdy.pos[0] - 0.5 + e.Joint[0]), skin[1],
+                                   2.5 * fl[2]};
         corners("Cab.OuterSkin", derived, cab1, cab2);
         skinBlock(msg.data() + 4, e, cab1, cab2);
     }
@@ -187,7 +188,7 @@ void Car_CreateAnimMsg(tInfos *vhcl)
     }
     const int nW = wheelCount();
     if (nW < 4)
-        return;   // a car without its four wheels has no skin to derive
+        return; // a car without its four wheels has no skin to derive
     tVhclCfg &cfg = Vehicle.Cfg;
     double skin[6];
     vehicleSkin(vhcl, skin);

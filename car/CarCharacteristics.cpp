@@ -202,7 +202,7 @@ void axleGeometry(FILE *fp, bool wheelCentre)
         put(fp, "%-20s     R: %10.3f m   R/WB: %+g\n", "", d_R, d_R / WB);
     } else {
         put(fp, "\nWARNING: No road contact in Design Configuration due to\n"
-                    "         high wheel carrier z-position or too small tire radius\n");
+                "         high wheel carrier z-position or too small tire radius\n");
         put(fp, "\n%-20s:       %10.3f m         (respective to ConBdy1)\n", wbLabel, 0.0);
         put(fp, "%-20s     F: %10.3f m   F/WB: %+g\n", "", 0.0, 0.0);
         put(fp, "%-20s     R: %10.3f m   R/WB: %+g\n", "", 0.0, 0.0);
@@ -235,14 +235,14 @@ void axleGeometry(FILE *fp, bool wheelCentre)
     const double m_R = WB * aR != 0 ? m * i2 / (WB * aR) : 0;
     const double m_C = aR * d_F != 0 ? m * (1 - i2 / (aR * d_F)) : 0;
     put(fp, "\n%-20s:    F: %10.3f kg     R: %10.3f kg     C: %10.3f kg\n", "Red.Masses", m_F, m_R, m_C);
-    put(fp, "%-20s:    m: %10.3f kg     I: %10.3f kg*m^2 (respective to ConBdy1)\n", "     total",
-            m_C + m_F + m_R, d_R * m_R * d_R + m_F * d_F * d_F);
+    put(fp, "%-20s:    m: %10.3f kg     I: %10.3f kg*m^2 (respective to ConBdy1)\n", "     total", m_C + m_F + m_R,
+        d_R * m_R * d_R + m_F * d_F * d_F);
 }
 
 void bodyEntry(FILE *fp, const char *name, const tBdy &b)
 {
-    put(fp, "%-15s %3s :    %8g kg  %10.3f m    %10.3f m    %10.3f m  Fr1\n", name, "CoM", b.mass, b.pos[0],
-            b.pos[1], b.pos[2]);
+    put(fp, "%-15s %3s :    %8g kg  %10.3f m    %10.3f m    %10.3f m  Fr1\n", name, "CoM", b.mass, b.pos[0], b.pos[1],
+        b.pos[2]);
     put(fp, "%19s :                 %10.3f      %10.3f      %10.3f\n", "I", b.I[0][0], b.I[0][1], b.I[0][2]);
     put(fp, "%-20s                  %10.3f      %10.3f      %10.3f\n", "", b.I[1][0], b.I[1][1], b.I[1][2]);
     put(fp, "%-20s                  %10.3f      %10.3f      %10.3f\n", "", b.I[2][0], b.I[2][1], b.I[2][2]);
@@ -299,21 +299,31 @@ void geometryList(FILE *fp)
     lineFrD(fp, "RefPointDesign", zero);
     pointFrDFr1(fp, "VhclPoI", car.PoI.pos);
     fputc('\n', fp);
-    const struct { const char *label; const double *pos; } bodies[] = {
-        {"GenBdy1 CoM", car.GenBody1.pos},   {"ConBdy1A CoM", car.A.ConBody1.pos},
+    const struct {
+        const char *label;
+        const double *pos;
+    } bodies[] = {
+        {"GenBdy1 CoM", car.GenBody1.pos},    {"ConBdy1A CoM", car.A.ConBody1.pos},
         {"ConBdy1B CoM", car.B.ConBody1.pos}, {"JointFr1Fr1B", car.Flex.JointFr1Fr1B},
-        {"Bdy1A CoM", car.A.Bdy1.pos},       {"Bdy1B CoM", car.B.Bdy1.pos},
-        {"BdyCab CoM", car.Cab.BdyRead.pos}, {"BdyPlf CoM", car.Plf.BdyRead.pos},
+        {"Bdy1A CoM", car.A.Bdy1.pos},        {"Bdy1B CoM", car.B.Bdy1.pos},
+        {"BdyCab CoM", car.Cab.BdyRead.pos},  {"BdyPlf CoM", car.Plf.BdyRead.pos},
     };
     for (const auto &b : bodies) {
         pointFrDFr1(fp, b.label, b.pos);
         fputc('\n', fp);
     }
-    const struct { const char *label; const tBdy *b; } loads[] = {
-        {"TrimLoadA CoM", &car.A.TrimLoad}, {"TrimLoadB CoM", &car.B.TrimLoad},
-        {"TrimLoadCab CoM", &car.Cab.TrimLoad}, {"TrimLoadPlf CoM", &car.Plf.TrimLoad},
-        {"LoadA CoM", &car.A.Load},         {"LoadB CoM", &car.B.Load},
-        {"LoadCab CoM", &car.Cab.Load},     {"LoadPlf CoM", &car.Plf.Load},
+    const struct {
+        const char *label;
+        const tBdy *b;
+    } loads[] = {
+        {"TrimLoadA CoM", &car.A.TrimLoad},
+        {"TrimLoadB CoM", &car.B.TrimLoad},
+        {"TrimLoadCab CoM", &car.Cab.TrimLoad},
+        {"TrimLoadPlf CoM", &car.Plf.TrimLoad},
+        {"LoadA CoM", &car.A.Load},
+        {"LoadB CoM", &car.B.Load},
+        {"LoadCab CoM", &car.Cab.Load},
+        {"LoadPlf CoM", &car.Plf.Load},
     };
     for (const auto &l : loads) {
         if (l.b->mass == 0) {
@@ -323,8 +333,13 @@ void geometryList(FILE *fp)
         pointFrDFr1(fp, l.label, l.b->pos);
         fputc('\n', fp);
     }
-    const struct { const char *name; const tBdy *slot; } groups[] = {
-        {"LoadA", car.A.LoadSlot}, {"LoadB", car.B.LoadSlot}, {"LoadCab", car.Cab.LoadSlot}, {"LoadPlf", car.Plf.LoadSlot}};
+    const struct {
+        const char *name;
+        const tBdy *slot;
+    } groups[] = {{"LoadA", car.A.LoadSlot},
+                  {"LoadB", car.B.LoadSlot},
+                  {"LoadCab", car.Cab.LoadSlot},
+                  {"LoadPlf", car.Plf.LoadSlot}};
     for (const auto &g : groups)
         for (int k = 0; k < 4; k++) {
             if (g.slot[k].mass == 0)
@@ -342,9 +357,9 @@ void geometryList(FILE *fp)
     }
     fputc('\n', fp);
     put(fp, "%-20s:       %10.3f m    %10.3f m    %10.3f m  Fr1\n", "Hitch", car.Hitch.pos[0], car.Hitch.pos[1],
-            car.Hitch.pos[2]);
+        car.Hitch.pos[2]);
     put(fp, "%-20s        %10.3f m    %10.3f m    %10.3f m  Fr0\n", "", car.Hitch.Pos_0[0], car.Hitch.Pos_0[1],
-            car.Hitch.Pos_0[2]);
+        car.Hitch.Pos_0[2]);
     axleGeometry(fp, false);
     axleGeometry(fp, true);
 }
@@ -461,13 +476,18 @@ void Log_BasicParameters_Gen(FILE *fp)
     put(fp, "\nBASIC PARAMETERS         UNIT          TOTAL\n");
     rule(fp, 78, '_');
     fputc('\n', fp);
-    const struct { const tBdy *b; const char *l[6]; } blocks[2] = {
-        {&car.GenBody1, {"Total mass               kg         ", "Total weight             N          ",
-                         "Total roll inertia       kgm^2      ", "Total pitch inertia      kgm^2      ",
-                         "Total yaw inertia        kgm^2      ", "Total CoG height         m          "}},
-        {&car.ConBody1, {"Sprung mass              kg         ", "Sprung weight            N          ",
-                         "Sprung roll inertia      kgm^2      ", "Sprung pitch inertia     kgm^2      ",
-                         "Sprung yaw inertia       kgm^2      ", "Sprung CoG height        m          "}},
+    const struct {
+        const tBdy *b;
+        const char *l[6];
+    } blocks[2] = {
+        {&car.GenBody1,
+         {"Total mass               kg         ", "Total weight             N          ",
+          "Total roll inertia       kgm^2      ", "Total pitch inertia      kgm^2      ",
+          "Total yaw inertia        kgm^2      ", "Total CoG height         m          "}},
+        {&car.ConBody1,
+         {"Sprung mass              kg         ", "Sprung weight            N          ",
+          "Sprung roll inertia      kgm^2      ", "Sprung pitch inertia     kgm^2      ",
+          "Sprung yaw inertia       kgm^2      ", "Sprung CoG height        m          "}},
     };
     for (const auto &blk : blocks) {
         const tBdy &b = *blk.b;
@@ -486,7 +506,7 @@ void Log_BasicParameters_Gen(FILE *fp)
     put(fp, "Wheelbase                m          %10.3f\n", WB);
     if (WB == 0)
         put(fp, "\nWARNING: Wheelbase zero due to missing road contact\n"
-                    "        (too high wheel carrier z-position or too small tire radius)");
+                "        (too high wheel carrier z-position or too small tire radius)");
 }
 
 void Log_BasicParameters_Susp(FILE *fp)
@@ -503,9 +523,9 @@ void Log_BasicParameters_Susp(FILE *fp)
         const double toeL = Car.Carrier[2 * a].Toe, toeR = Car.Carrier[2 * a + 1].Toe;
         const double camL = Car.Whl[2 * a].Camber, camR = Car.Whl[2 * a + 1].Camber;
         put(fp, "Toe Angle                deg        %10.3f     %10.3f    %10.3f\n", 0.5 * (toeL + toeR) * RadToDeg,
-                toeL * RadToDeg, toeR * RadToDeg);
+            toeL * RadToDeg, toeR * RadToDeg);
         put(fp, "Camber Angle             deg        %10.3f     %10.3f    %10.3f\n\n", 0.5 * (camL + camR) * RadToDeg,
-                camL * RadToDeg, camR * RadToDeg);
+            camL * RadToDeg, camR * RadToDeg);
         if (a == 0) {
             auto row = [&](const char *label, double l, double r, double scale) {
                 put(fp, "%s%10.3f     %10.3f    %10.3f\n", label, 0.5 * (l + r) * scale, l * scale, r * scale);
@@ -529,9 +549,10 @@ void Log_BasicParameters_Susp(FILE *fp)
             rate[s] = tireRate(car.pTire[2 * a + s]);
         }
         put(fp, "Normal force             N          %10.3f     %10.3f    %10.3f\n", fz[0] + fz[1], fz[0], fz[1]);
-        put(fp, "Loaded tire radius       m          %10.3f     %10.3f    %10.3f\n", 0.5 * (rl[0] + rl[1]), rl[0], rl[1]);
+        put(fp, "Loaded tire radius       m          %10.3f     %10.3f    %10.3f\n", 0.5 * (rl[0] + rl[1]), rl[0],
+            rl[1]);
         put(fp, "Tire rate                N/mm       %10.3f     %10.3f    %10.3f\n", 0.5 * (rate[0] + rate[1]), rate[0],
-                rate[1]);
+            rate[1]);
     }
     rule(fp, 78, '_');
     fputc('\n', fp);
@@ -594,7 +615,7 @@ int DoMC_VehicleCharacteristics_AfterPre(tInfos *mc)
     lineFr0(fp, car.PoI.Pos_0);
     fputc('\n', fp);
     put(fp, "%-20s:       %10.3f m    %10.3f m    %10.3f m  Fr0\n", "Fr1 Origin", car.Fr1.t_0[0], car.Fr1.t_0[1],
-            car.Fr1.t_0[2]);
+        car.Fr1.t_0[2]);
     put(fp, "%-20s:       %10.3f deg  Fr0.X\n", "Fr1 Roll", car.Fr1.r_zyx[0] * RadToDeg);
     put(fp, "%-20s:       %10.3f deg  Fr0.Y\n", "Fr1 Pitch", car.Fr1.r_zyx[1] * RadToDeg);
     put(fp, "%-20s:       %10.3f deg  Fr0.Z\n", "Fr1 Yaw", car.Fr1.r_zyx[2] * RadToDeg);

@@ -128,8 +128,10 @@ bool readBody(tInfos *vhcl, double comOut[3])
     }
     // A car without a body mass starts and then falls over within milliseconds: required.
     if (ok && !(total.mass > 0)) {
-        LogErrF(EC_Init, "%sBody.mass: the car body has no mass (neither 'Body.mass' nor 'BodyA.mass' and "
-                "'BodyB.mass' give one), file '%s'", vhclMsg, iGetFilename(vhcl));
+        LogErrF(EC_Init,
+                "%sBody.mass: the car body has no mass (neither 'Body.mass' nor 'BodyA.mass' and "
+                "'BodyB.mass' give one), file '%s'",
+                vhclMsg, iGetFilename(vhcl));
         ok = false;
     }
     for (int k = 0; k < 3; k++)
@@ -153,7 +155,7 @@ bool readFlexJoint(tInfos *vhcl)
     f.dAmplify[1] = iGetDblOpt(vhcl, "Flex.JointFr1Fr1B.d.y.Amplify", 1);
     f.kAmplify[2] = f.dAmplify[2] = 0;
     const std::string kind = iGetStrOpt(vhcl, "Flex.JointFr1Fr1B.Kind", "");
-    const LogErrorScope step;   // any error of this step fails the joint
+    const LogErrorScope step; // any error of this step fails the joint
     if (kind == "Coeff" || kind == "TrqLin") {
         f.Kind = kind == "Coeff" ? 1 : 2;
         if (f.Kind == 1) {
@@ -503,8 +505,8 @@ void car_calc_Body1Bodies(void)
         recs[n++] = &car.Plf.Load;
     for (int i = 0; i < nW; i++)
         recs[n++] = &car.pSuspMod[i]->WCBdy;
-    for (const tBdy *sum : {&A.ConBody1, &B.ConBody1, &car.ConBody1, &car.ConBody1Frozen, &A.GenBody1, &B.GenBody1,
-                            &car.GenBody1})
+    for (const tBdy *sum :
+         {&A.ConBody1, &B.ConBody1, &car.ConBody1, &car.ConBody1Frozen, &A.GenBody1, &B.GenBody1, &car.GenBody1})
         recs[n++] = sum;
     BodySums &last = lastBodySums;
     if (last.valid && last.nW == nW && last.cab == cab && last.plf == plf && sameBits(recs, last.recs, n))
@@ -561,7 +563,7 @@ int car_New_A(tInfos *vhcl)
     if (Car_Susp_NewPre(vhcl) != 0)
         return -1;
 
-    double com[3];   // input coordinates
+    double com[3]; // input coordinates
     ok = readBody(vhcl, com) && ok;
     if (VehicleModelId == 1)
         ok = readFlexJoint(vhcl) && ok;

@@ -62,7 +62,7 @@ bool readCurve(tInfos *vhcl, const std::string &key, tLinMap **map)
     }
     int rows = 0;
     float *t = iGetTableFlt2(vhcl, key.c_str(), 2, &rows);
-    *map = t != nullptr && rows > 0 ? LMInit(t, t + rows, rows, 0) : nullptr;   // column after column
+    *map = t != nullptr && rows > 0 ? LMInit(t, t + rows, rows, 0) : nullptr; // column after column
     free(t);
     if (*map == nullptr) {
         LogErrF(EC_Init, "Can't initalize characteristic '%s'", key.c_str());
@@ -77,7 +77,7 @@ int readElement(tInfos *vhcl, const std::string &pre, int body, int id, tEMBFrcE
 {
     freeMaps(el);
     memset(&el, 0, sizeof el);
-    const LogErrorScope reads;   // a required key that is missing fails the element
+    const LogErrorScope reads; // a required key that is missing fails the element
     int rc = 0;
     const std::string kind = iGetStrOpt(vhcl, (pre + ".Kind").c_str(), "Coeff");
     if (kind == "User") {
@@ -158,7 +158,7 @@ int readBody(tInfos *vhcl, int i, tEMB &e)
         if (iEntryExists(vhcl, joint.c_str()))
             LogErrF(EC_Init, "%s: three values expected, key '%s'", name.c_str(), joint.c_str());
         else
-            iGetDbl(vhcl, joint.c_str());   // the missing key, logged as such
+            iGetDbl(vhcl, joint.c_str()); // the missing key, logged as such
         return -1;
     }
     toFr1(e.Joint);
@@ -168,7 +168,8 @@ int readBody(tInfos *vhcl, int i, tEMB &e)
     const tBdy &b = e.BdyRead;
     if (!(b.mass > 0) || !(b.I[0][0] > 0) || !(b.I[1][1] > 0) || !(b.I[2][2] > 0)) {
         // A zero pivot in the body equations would give accelerations of NaN.
-        LogErrF(EC_Init, "Elastically mounted body '%s': mass and inertia must be greater than 0 (%g kg, %g %g %g kgm^2)",
+        LogErrF(EC_Init,
+                "Elastically mounted body '%s': mass and inertia must be greater than 0 (%g kg, %g %g %g kgm^2)",
                 name.c_str(), b.mass, b.I[0][0], b.I[1][1], b.I[2][2]);
         return -1;
     }
@@ -210,16 +211,13 @@ int readBody(tInfos *vhcl, int i, tEMB &e)
 double elementForce(const tEMBFrcEl &el, double dt)
 {
     switch (el.Kind) {
-    case 1:
-        return el.a_c * LMEval(el.Spring, el.x0 - el.l) - el.a_d * LMEval(el.Damper, el.v);
+    case 1: return el.a_c * LMEval(el.Spring, el.x0 - el.l) - el.a_d * LMEval(el.Damper, el.v);
     case 2:
         if (SimCore.State == SCState_Simulate)
-            return el.F;   // written from outside
+            return el.F; // written from outside
         break;
-    case 3:
-        return el.UserFunc != nullptr ? el.UserFunc(dt, el.l, el.v) : el.F;
-    default:
-        break;
+    case 3: return el.UserFunc != nullptr ? el.UserFunc(dt, el.l, el.v) : el.F;
+    default: break;
     }
     return el.c * el.a_c * (el.x0 - el.l) - el.d * el.a_d * el.v;
 }
@@ -341,9 +339,9 @@ void car_EMB_DeclQuants(void)
             continue;
         const std::string pre = std::string("Car.") + EMB_Str(i) + ".";
         tDDefPrefix *p = DDefaultCreate("%s", pre.c_str());
-        double *b = blocks[i] - 1;   // slots are numbered from 1
-        const char *const coords[15] = {"tx", "ty", "tz", "vx", "vy", "vz", "ax", "ay", "az",
-                                        "rx", "ry", "rvx", "rvy", "rax", "ray"};
+        double *b = blocks[i] - 1; // slots are numbered from 1
+        const char *const coords[15] = {"tx", "ty", "tz", "vx",  "vy",  "vz",  "ax", "ay",
+                                        "az", "rx", "ry", "rvx", "rvy", "rax", "ray"};
         const char *const units[5] = {"m", "m/s", "m/s^2", "rad", "rad/s"};
         static const char *const motion[5] = {"position", "velocity", "acceleration", "rotation", "rotation rate"};
         for (int k = 0; k < 9; k++) {
@@ -355,8 +353,8 @@ void car_EMB_DeclQuants(void)
         const char *const rotUnits[6] = {"rad", "rad", "rad/s", "rad/s", "rad/s^2", "rad/s^2"};
         static const char *const rotMotion[3] = {"rotation", "rotation rate", "rotational acceleration"};
         for (int k = 0; k < 6; k++) {
-            DDefMeaning(("elastically mounted body: " + std::string(rotMotion[k / 2]) + " relative to the car body")
-                            .c_str());
+            DDefMeaning(
+                ("elastically mounted body: " + std::string(rotMotion[k / 2]) + " relative to the car body").c_str());
             DDefDouble(p, coords[9 + k], rotUnits[k], &b[28 + k], DVA_None);
         }
         if (e.Kind == 2) {

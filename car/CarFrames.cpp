@@ -205,8 +205,8 @@ int Vhcl_Frames_FrR_Calc(void)
     // The driving path's evaluation takes over the place the route's found.
     int rc = car.RoadSensor.Path == nullptr
                  ? RoadRouteEvalExt(car.RoadSensor.Route, "RoadSensor Route: ", 2, &in, &e)
-                 : RoadRouteEvalExtAndPath(car.RoadSensor.Route, car.RoadSensor.Path, "RoadSensor Route: ",
-                                           "RoadSensor Path: ", 2, &in, &e, &p, &pathRc);
+                 : RoadRouteEvalExtAndPath(car.RoadSensor.Route, car.RoadSensor.Path,
+                                           "RoadSensor Route: ", "RoadSensor Path: ", 2, &in, &e, &p, &pathRc);
     if (rc != 0)
         return rc;
     roadPoint(r, e.xyz, e.normal);
@@ -237,9 +237,7 @@ int Vhcl_Frames_FrR_Calc(void)
     return 0;
 }
 
-void Vhcl_Frames_Delete(void)
-{
-}
+void Vhcl_Frames_Delete(void) {}
 
 int Vhcl_Frames_DeclQuants(void)
 {
@@ -269,7 +267,8 @@ int Vhcl_Frames_DeclQuants(void)
     DDefStates(DDefInt(p, "onJunction", "", &r.onJunction, DVA_None), 2, 0);
     for (auto [pre, f] : {std::pair{"Car.Road.Path.", &r.Path}, std::pair{"Car.Road.Route.", &r.Route}}) {
         DDefPrefix(p, "%s", pre);
-        const std::string line = f == &r.Path ? "the route's path (the lane line it follows)" : "the route's centre line";
+        const std::string line =
+            f == &r.Path ? "the route's path (the lane line it follows)" : "the route's centre line";
         DDefMeaning(("angle of the car's heading against " + line + ", positive to the left").c_str());
         DDefDouble4(p, "DevAng", "rad", &f->DevAng, DVA_None);
         DDefMeaning(("lateral distance of the car from " + line + ", positive to the left").c_str());
@@ -291,8 +290,9 @@ int Vhcl_Frames_DeclQuants(void)
     for (auto [pre, l] : {std::pair{"Car.Road.Lane.Act.", &r.Act}, std::pair{"Car.Road.Lane.OnLeft.", &r.OnLeft},
                           std::pair{"Car.Road.Lane.OnRight.", &r.OnRight}}) {
         DDefPrefix(p, "%s", pre);
-        const std::string lane = l == &r.Act ? "the lane the car is on" : l == &r.OnLeft ? "the lane left of the car's lane"
-                                                                                          : "the lane right of the car's lane";
+        const std::string lane = l == &r.Act      ? "the lane the car is on"
+                                 : l == &r.OnLeft ? "the lane left of the car's lane"
+                                                  : "the lane right of the car's lane";
         DDefMeaning(("id of " + lane + ", -1 for none").c_str());
         DDefInt(p, "LaneId", "", &l->LaneId, DVA_None);
         DDefMeaning(("1 when " + lane + " lies right of the road's reference line").c_str());

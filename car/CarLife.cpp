@@ -51,12 +51,11 @@ struct VariantFcns {
     void (*dyn)(void);
     void (*fr1)(void);
     void (*log)(const char *);
-    int (*make)(void);   // builds and checks the table; null for the variants without one
+    int (*make)(void); // builds and checks the table; null for the variants without one
 };
 
 const VariantFcns variants[] = {
-    {"Car", Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc, Vhcl_Car_MV_Fr1_Tr2Fr0_Calc, Vhcl_Car_Log_AnB,
-     Vhcl_Car_MV_New},
+    {"Car", Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc, Vhcl_Car_MV_Fr1_Tr2Fr0_Calc, Vhcl_Car_Log_AnB, Vhcl_Car_MV_New},
     {"CarEng", Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc, Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarEng_Log_AnB,
      Vhcl_CarEng_MV_New},
     {"CarCab", Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc, Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarCab_Log_AnB,
@@ -249,16 +248,16 @@ void VhclModel_SetFcns(void)
     const bool flex = id == 1;
     switch (Vehicle_nAxle) {
     case 0:
-        setVariant(flex ? (cab ? "CarFlexCab" : eng ? "CarFlexEng" : "CarFlex") : (cab ? "CarCab" : eng ? "CarEng" : "Car"));
+        setVariant(flex ? (cab   ? "CarFlexCab"
+                           : eng ? "CarFlexEng"
+                                 : "CarFlex")
+                        : (cab   ? "CarCab"
+                           : eng ? "CarEng"
+                                 : "Car"));
         break;
-    case 1:
-        setVariant(flex ? "Car3AxleFlex" : "Car3Axle");
-        break;
-    case 2:
-        setVariant(flex ? "Car4AxleFlex" : "Car4Axle");
-        break;
-    default:
-        break;
+    case 1: setVariant(flex ? "Car3AxleFlex" : "Car3Axle"); break;
+    case 2: setVariant(flex ? "Car4AxleFlex" : "Car4Axle"); break;
+    default: break;
     }
 }
 
@@ -275,10 +274,10 @@ void car_Reset(void)
     car.pEMB[2] = &car.Eng;
     car.EMB_First = 3;
     Car_Susp_Init();
-    tTire *tires[8] = {&car.TireFL, &car.TireFR, &car.TireRL, &car.TireRR,
+    tTire *tires[8] = {&car.TireFL,  &car.TireFR,  &car.TireRL,  &car.TireRR,
                        &car.TireRL2, &car.TireRR2, &car.TireFL2, &car.TireFR2};
-    tTire *twins[8] = {nullptr, nullptr, &car.TwinTireRL, &car.TwinTireRR,
-                       &car.TwinTireRL2, &car.TwinTireRR2, nullptr, nullptr};
+    tTire *twins[8] = {nullptr,          nullptr,          &car.TwinTireRL, &car.TwinTireRR,
+                       &car.TwinTireRL2, &car.TwinTireRR2, nullptr,         nullptr};
     for (int i = 0; i < 8; i++) {
         car.pTire[i] = tires[i];
         car.pTwinTire[i] = twins[i];
@@ -353,8 +352,7 @@ int Car_New(tInfos *vhcl)
         return -3;
     VhclModel_SetFcns();
     if (Vhcl_MV_Kin_Calc == nullptr) {
-        LogErrF(EC_Init, "Vehicle: the body variant '%s' does not exist yet; the vehicle cannot be built",
-                variantName);
+        LogErrF(EC_Init, "Vehicle: the body variant '%s' does not exist yet; the vehicle cannot be built", variantName);
         return -3;
     }
     if (variantMake != nullptr && variantMake() < 0) {
@@ -399,7 +397,7 @@ int Car_New(tInfos *vhcl)
 
 int Car_SoftNew(tInfos *vhcl)
 {
-    deleteRoadHandles();   // handles of an earlier start that was not released are not lost
+    deleteRoadHandles(); // handles of an earlier start that was not released are not lost
     bool ok = true;
     for (int j = 0; j < 4; j++) {
         char name[24];
@@ -436,7 +434,7 @@ int Car_SoftNew(tInfos *vhcl)
         for (tTire *t : {car.pTire[i], car.pTwinTire[i]})
             if (t != nullptr && t->Inst != nullptr && Tire_SoftNew_Head(static_cast<tTireHead *>(t->Inst)) < 0)
                 ok = false;
-    car.BodyFailed = 0;   // a kept car reports a failing step of its new run again
+    car.BodyFailed = 0; // a kept car reports a failing step of its new run again
     // A reconfigured run goes on from the distance its vehicle had travelled.
     if (!SimCore.Reconfig)
         Car.Distance = 0;
@@ -460,7 +458,7 @@ void Car_SoftDelete(void)
 
 void Car_Delete(void)
 {
-    Tire_Cleanup();   // the wheels' tires, twins included
+    Tire_Cleanup(); // the wheels' tires, twins included
     Car_Susp_Delete();
     Aero_Delete(&car.Aero);
     Steering_Delete();

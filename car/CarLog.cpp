@@ -118,7 +118,8 @@ void wheelRows(Text &t)
         const char *label;
         tSuspFrcEl tSuspMod::*el;
         int kin;
-    } single[2] = {{"Buf           : ", &tSuspMod::Buffer, SuspKin_lBuf}, {"Stabi         : ", &tSuspMod::Stabi, SuspKin_lStabi}};
+    } single[2] = {{"Buf           : ", &tSuspMod::Buffer, SuspKin_lBuf},
+                   {"Stabi         : ", &tSuspMod::Stabi, SuspKin_lStabi}};
     for (const auto &s : single) {
         t.row(s.label, "%12.4f N  ", 0, nW, [&](int i) { return (mod(i).*s.el).Frc_tot; });
         t.row("             l: ", "%12.4f m  ", 0, nW, [&](int i) { return mod(i).Tot[s.kin]; });
@@ -217,7 +218,8 @@ void powertrain(Text &t)
     t.add("        out: %12.4f deg %12.4f deg/s %12.4f Nm\n", g.rot_out * RadToDeg, g.rotv_out * RadToDeg, g.Trq_out);
     t.add("PT Gear    : %8d    %12.8f\n", g.GearNo, g.i);
     const int nW = wheelCount();
-    t.row("PT         rot: ", "%12.4f deg  ", 0, nW, [](int i) { return PowerTrain.DriveLine_IF.WheelOut[i].rot * RadToDeg; });
+    t.row("PT         rot: ", "%12.4f deg  ", 0, nW,
+          [](int i) { return PowerTrain.DriveLine_IF.WheelOut[i].rot * RadToDeg; });
     t.row("          rotv: ", "%12.4f deg/s  ", 0, nW,
           [](int i) { return PowerTrain.DriveLine_IF.WheelOut[i].rotv * RadToDeg; });
 }
@@ -333,7 +335,8 @@ void axleLoads(Text &t)
     t.add("AxleMass :     F: %10g kg     R: %10g kg     (total %g kg)\n", FA / Gravity, RA / Gravity,
           FA / Gravity + RA / Gravity);
     const double Iyy = car.GenBody1.I[1][1];
-    const double mF = F != 0 ? Iyy / (w * F) : 0, mR = R != 0 ? Iyy / (w * R) : 0, mC = F * R != 0 ? m - Iyy / (F * R) : 0;
+    const double mF = F != 0 ? Iyy / (w * F) : 0, mR = R != 0 ? Iyy / (w * R) : 0,
+                 mC = F * R != 0 ? m - Iyy / (F * R) : 0;
     t.add("Red.Masses :   F: %10g kg     R: %10g kg     C: %10g kg    (total %g kg)\n", mF, mR, mC, mF + mR + mC);
     t.add("\n");
 }
@@ -355,11 +358,15 @@ void Car_Print(const char *message)
     for (int k = 0; k < 3; k++)
         t.add("%s%12.4f N   %12.4f Nm\n", axes[k], aero.Frc_1[k], aero.Trq_1[k]);
     const int nW = wheelCount();
-    t.row("PT DL2W       : ", "%12.4f Nm  ", 0, nW, [](int i) { return PowerTrain.DriveLine_IF.WheelOut[i].Trq_Drive; },
-          false);
-    t.row("\nBrake  Trq_tot: ", "%12.4f Nm  ", 0, nW, [](int i) { return Brake.Trq_tot[i]; }, false);
-    t.row("\n        Trq_WB: ", "%12.4f Nm  ", 0, nW, [](int i) { return Brake.Trq_WB[i]; }, false);
-    t.row("\n        Trq_PB: ", "%12.4f Nm  ", 0, nW, [](int i) { return Brake.Trq_PB[i]; }, false);
+    t.row(
+        "PT DL2W       : ", "%12.4f Nm  ", 0, nW, [](int i) { return PowerTrain.DriveLine_IF.WheelOut[i].Trq_Drive; },
+        false);
+    t.row(
+        "\nBrake  Trq_tot: ", "%12.4f Nm  ", 0, nW, [](int i) { return Brake.Trq_tot[i]; }, false);
+    t.row(
+        "\n        Trq_WB: ", "%12.4f Nm  ", 0, nW, [](int i) { return Brake.Trq_WB[i]; }, false);
+    t.row(
+        "\n        Trq_PB: ", "%12.4f Nm  ", 0, nW, [](int i) { return Brake.Trq_PB[i]; }, false);
     t.row("\n       Trq_ext: ", "%12.4f Nm  ", 0, nW, [](int i) { return Brake.Trq_ext[i]; });
     if (VehicleModelId == 1)
         t.add("A/B Trq_B2A: %12.4f Nm  %12.4f Nm FrB\n", car.Flex.Trq_B2A[0], car.Flex.Trq_B2A[1]);

@@ -178,8 +178,7 @@ void engineEval(double s, double g)
 }
 
 // One result file: declared, created, then filled by rows(); false when it could not be made.
-template <class Rows>
-bool engineFile(const std::string &name, Rows rows)
+template <class Rows> bool engineFile(const std::string &name, Rows rows)
 {
     OutQuant_Init(64);
     if (engineAddQuants() != 0 || ModelCheck_CreateFile(name.c_str()) != 0) {
@@ -217,8 +216,7 @@ int DoMC_Aerodynamics(tInfos *mc)
         xr = -1;
     }
     const tModelDescr *kind = Model_Lookup(ModelClass_Aero, "Coeff6x1");
-    if (kind == nullptr || car.Aero.Calc == nullptr ||
-        reinterpret_cast<tModelOp>(car.Aero.Calc) != kind->Slot[1]) {
+    if (kind == nullptr || car.Aero.Calc == nullptr || reinterpret_cast<tModelOp>(car.Aero.Calc) != kind->Slot[1]) {
         Log("ModelCheck Aero: Unsupported aerodynamics model active\n");
         frame.done(1);
         windOff();

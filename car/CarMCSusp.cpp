@@ -218,7 +218,8 @@ void iGetVariation(tInfos *mc, const std::string &pre, int N, int mode)
             const tSuspVariation &v = Susp[i];
             if (LogVariationKin) {
                 Log("Susp%2s.%-10s: %3d [%12g; %12g] %12g\n", PosStr[i], "q0", d + 1, v.q0.start, v.q0.end, v.q0.step);
-                Log("Susp%2s.%-10s: %3d [%12g; %12g] %12g\n", PosStr[i], "q0p", d + 1, v.q0p.start, v.q0p.end, v.q0p.step);
+                Log("Susp%2s.%-10s: %3d [%12g; %12g] %12g\n", PosStr[i], "q0p", d + 1, v.q0p.start, v.q0p.end,
+                    v.q0p.step);
             }
             if (LogVariationFrc)
                 for (int k = 0; k < 6; k++) {
@@ -538,9 +539,9 @@ int DoMC_SuspKnC(tInfos *mc)
         const char *pre;
         int mode;
         const char *fname;
-    } tests[6] = {{"SuspKnC.Parallel", 2, "SuspKnC_Parallel"},   {"SuspKnC.AntiParallel", 3, "SuspKnC_AntiParallel"},
-                  {"SuspKnC.Steering", 1, "SuspKnC_Steering"},   {"SuspKnC.Brake", 1, "SuspKnC_Brake"},
-                  {"SuspKnC.Accel", 1, "SuspKnC_Accel"},         {"SuspKnC.Side", 1, "SuspKnC_Side"}};
+    } tests[6] = {{"SuspKnC.Parallel", 2, "SuspKnC_Parallel"}, {"SuspKnC.AntiParallel", 3, "SuspKnC_AntiParallel"},
+                  {"SuspKnC.Steering", 1, "SuspKnC_Steering"}, {"SuspKnC.Brake", 1, "SuspKnC_Brake"},
+                  {"SuspKnC.Accel", 1, "SuspKnC_Accel"},       {"SuspKnC.Side", 1, "SuspKnC_Side"}};
     for (int t = 0; t < 6; t++) {
         const std::string pre = tests[t].pre;
         const std::string fname = iGetStrOpt(mc, (pre + ".OutFName").c_str(), tests[t].fname);
@@ -675,7 +676,10 @@ int DoMC_SuspForceEl(tInfos *mc)
                 const char *name;
                 ElOut *el;
                 bool damper;
-            } els[4] = {{"Spring", &s.Spring, false}, {"Damp", &s.Damp, true}, {"Buffer", &s.Buffer, false}, {"Stabi", &s.Stabi, false}};
+            } els[4] = {{"Spring", &s.Spring, false},
+                        {"Damp", &s.Damp, true},
+                        {"Buffer", &s.Buffer, false},
+                        {"Stabi", &s.Stabi, false}};
             for (const auto &e : els) {
                 p = DDefaultCreate("%s%s.", e.name, PosStr[i]);
                 OutQuant_AddDbl4(p, "l", "mm", &e.el->l);

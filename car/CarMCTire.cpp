@@ -65,7 +65,7 @@ void readPair(tInfos *mc, const char *key, double &a, double &b)
     }
 }
 
-const char *const kPosText[8] = {"front left", "front right", "rear left",  "rear right",
+const char *const kPosText[8] = {"front left", "front right", "rear left",   "rear right",
                                  "rear2 left", "rear2 right", "front2 left", "front2 right"};
 
 struct Row {
@@ -85,7 +85,9 @@ void fileName(char *buf, size_t size, int i, const std::string &base, const Inpu
     case 0: snprintf(buf, size, "%s_Fz%03d_Slp_m%03d", base.c_str(), in.Fz.idx, in.mu.idx); break;
     case 1: snprintf(buf, size, "%s_Fz%03d_Alpha_m%03d", base.c_str(), in.Fz.idx, in.mu.idx); break;
     case 2: snprintf(buf, size, "%s_Fz%03d_Slp_a%03d_m%03d", base.c_str(), in.Fz.idx, in.alpha.idx, in.mu.idx); break;
-    case 3: snprintf(buf, size, "%s_Fz%03d_Alpha_s%03d_m%03d", base.c_str(), in.Fz.idx, in.vWheel.idx, in.mu.idx); break;
+    case 3:
+        snprintf(buf, size, "%s_Fz%03d_Alpha_s%03d_m%03d", base.c_str(), in.Fz.idx, in.vWheel.idx, in.mu.idx);
+        break;
     case 4: snprintf(buf, size, "%s_Fz%03d_Alpha_g%03d_m%03d", base.c_str(), in.Fz.idx, in.incl.idx, in.mu.idx); break;
     case 5: snprintf(buf, size, "%s_Fz%03d_Alpha_ts%03d_m%03d", base.c_str(), in.Fz.idx, in.turn.idx, in.mu.idx); break;
     case 6: snprintf(buf, size, "%s_Slp%03d_Fz_m%03d", base.c_str(), in.vWheel.idx, in.mu.idx); break;

@@ -121,7 +121,8 @@ int finish(tInfos *mc, bool ok)
     Vehicle.Ignition = 0;
     Steering_ModelCheck_BeforePre(mc);
     if (ok) {
-        const std::string path = PathJoin(2, SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : "", "ModelCheck");
+        const std::string path =
+            PathJoin(2, SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : "", "ModelCheck");
         if (iWrite(mc, path.c_str()) != 0)
             LogErrF(EC_Init, "Can't write modelcheck file '%s'", path.c_str());
     }
@@ -143,7 +144,7 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
     Frame2FreiZYX(ex, ey, &F.r_zyx[0], &F.r_zyx[1], &F.r_zyx[2]);
     const unsigned phase = Car.SimPhase;
     if (Env_NoRoad())
-        Vehicle.RigMode = 1;   // a check needs no road: without one the car stands on flat ground
+        Vehicle.RigMode = 1; // a check needs no road: without one the car stands on flat ground
     car_SimPhase_Set(SP_Sim);
     Car_Calc(0.001);
     car_SimPhase_Set((int)phase);

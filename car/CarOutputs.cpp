@@ -167,7 +167,7 @@ void mountedBlocks()
         const tEMB &e = *car.pEMB[i];
         if (!e.InUse)
             continue;
-        double *b = blocks[i] - 1;   // slots are numbered from 1
+        double *b = blocks[i] - 1; // slots are numbered from 1
         for (int k = 0; k < 3; k++) {
             b[1 + k] = e.Fr.t_0[k];
             b[4 + k] = e.Fr.v_0[k];
@@ -267,10 +267,22 @@ void car_Loads2car(void)
         const tCarLoad &l = Car.Load[k];
         tBdy *slot, *mem;
         switch (l.BodyIdx) {
-        case 0: slot = &car.A.LoadSlot[k]; mem = &car.A.LoadMem[k]; break;
-        case 1: slot = &car.B.LoadSlot[k]; mem = &car.B.LoadMem[k]; break;
-        case 2: slot = &car.Cab.LoadSlot[k]; mem = &car.Cab.LoadMem[k]; break;
-        default: slot = &car.Plf.LoadSlot[k]; mem = &car.Plf.LoadMem[k]; break;
+        case 0:
+            slot = &car.A.LoadSlot[k];
+            mem = &car.A.LoadMem[k];
+            break;
+        case 1:
+            slot = &car.B.LoadSlot[k];
+            mem = &car.B.LoadMem[k];
+            break;
+        case 2:
+            slot = &car.Cab.LoadSlot[k];
+            mem = &car.Cab.LoadMem[k];
+            break;
+        default:
+            slot = &car.Plf.LoadSlot[k];
+            mem = &car.Plf.LoadMem[k];
+            break;
         }
         slot->mass = l.mass;
         copy3(slot->pos, l.t);

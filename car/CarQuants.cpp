@@ -23,10 +23,22 @@ struct Prefix {
     Prefix(const Prefix &) = delete;
     Prefix &operator=(const Prefix &) = delete;
     void set(const std::string &text) { DDefPrefix(p, "%s", text.c_str()); }
-    void d(const char *name, const char *unit, double *var, int place = DVA_None) { DDefDouble4(p, name, unit, var, place); }
-    void dd(const char *name, const char *unit, double *var, int place = DVA_None) { DDefDouble(p, name, unit, var, place); }
-    void vec(const char *name, const char *unit, double *var, int place = DVA_None) { DDefDouble4_3x1(p, name, unit, var, place); }
-    void vecc(const char *name, const char *unit, double *var, int place = DVA_None) { DDefDouble4_3x1c(p, name, unit, var, place); }
+    void d(const char *name, const char *unit, double *var, int place = DVA_None)
+    {
+        DDefDouble4(p, name, unit, var, place);
+    }
+    void dd(const char *name, const char *unit, double *var, int place = DVA_None)
+    {
+        DDefDouble(p, name, unit, var, place);
+    }
+    void vec(const char *name, const char *unit, double *var, int place = DVA_None)
+    {
+        DDefDouble4_3x1(p, name, unit, var, place);
+    }
+    void vecc(const char *name, const char *unit, double *var, int place = DVA_None)
+    {
+        DDefDouble4_3x1c(p, name, unit, var, place);
+    }
     tDDictEntry *i(const char *name, int *var, int place = DVA_None) { return DDefInt(p, name, "", var, place); }
 };
 
@@ -100,11 +112,15 @@ void wheelQuants(int i)
     tCarCarrierOut &c = Car.Carrier[i];
     DDefMeaning("road friction factor under the wheel (1 = the tire's nominal friction)");
     tDDictEntry *mu = DDefDouble4(p.p, with("muRoad", w).c_str(), "", &o.muRoad, DVA_Private);
-    if (mu == nullptr)   // declared but not published: it still takes direct writes
+    if (mu == nullptr) // declared but not published: it still takes direct writes
         mu = DDictGetEntry(("Car." + with("muRoad", w)).c_str());
     if (t->Inst != nullptr)
         static_cast<tTireHead *>(t->Inst)->MuRoadEntry = mu;
-    const struct { const char *name, *unit; double *var; const char *meaning; } scalars[] = {
+    const struct {
+        const char *name, *unit;
+        double *var;
+        const char *meaning;
+    } scalars[] = {
         {"Camber", "rad", &o.Camber, "camber angle of the wheel against the road"},
         {"Toe", "rad", &c.Toe, "toe angle of the wheel carrier on the body, positive toe-in"},
         {"SteerAngle", "rad", &c.SteerAngle, "steer angle of the wheel about the body's z axis, positive to the left"},
@@ -149,14 +165,16 @@ void wheelQuants(int i)
                                       "power the tire dissipates by vertical deflection",
                                       "power the tire dissipates by camber deflection",
                                       "power the tire dissipates by rolling resistance",
-                                      "power the tire dissipates by toe (turn) slip", "power the tire dissipates in all"};
+                                      "power the tire dissipates by toe (turn) slip",
+                                      "power the tire dissipates in all"};
         for (int k = 0; k < 7; k++) {
             DDefMeaning(tireMeaning[k]);
             p.d((std::string("PwrD.Tire.") + tire[k] + w).c_str(), "W", &PowerDelta[PwrD_Tire_Wheel + 7 * i + k]);
         }
         const char *susp[5] = {"Spring", "Damper", "Buffer", "Stabi", "Total"};
-        const char *suspMeaning[5] = {"power the wheel's suspension spring takes", "power the wheel's damper dissipates",
-                                      "power the wheel's buffer takes", "power the wheel's stabilizer share takes",
+        const char *suspMeaning[5] = {"power the wheel's suspension spring takes",
+                                      "power the wheel's damper dissipates", "power the wheel's buffer takes",
+                                      "power the wheel's stabilizer share takes",
                                       "power the wheel's suspension takes in all"};
         for (int k = 0; k < 5; k++) {
             DDefMeaning(suspMeaning[k]);
@@ -183,7 +201,11 @@ void twinQuants(int i)
     p.set("Car.");
     tCarWheelOut &o = Car.TwinWhl[i - 2];
     tCarCarrierOut &c = Car.Carrier[i];
-    const struct { const char *name, *unit; double *var; const char *meaning; } scalars[] = {
+    const struct {
+        const char *name, *unit;
+        double *var;
+        const char *meaning;
+    } scalars[] = {
         {"muRoadTwin", "", &o.muRoad, "road friction factor under the twin wheel"},
         {"CamberTwin", "rad", &o.Camber, "camber angle of the twin wheel"},
         {"ToeTwin", "rad", &c.Toe, "toe angle of the twin wheel's carrier"},
@@ -232,19 +254,22 @@ int Car_DeclQuants(void)
     Prefix p("car.Fr1.");
     tBdyFrame &F = car.Fr1;
     if (SimCore_AddQuantsSelected("Fr1")) {
-        const struct { const char *name, *unit; double *var; const char *meaning; } fr[] = {
-            {"t_0", "m", F.t_0, "origin of the body frame Fr1 in Fr0"},
-            {"v_0", "m/s", F.v_0, "velocity of Fr1's origin in Fr0"},
-            {"a_0", "m/s^2", F.a_0, "acceleration of Fr1's origin in Fr0"},
-            {"r_zyx", "rad", F.r_zyx, "rotation angles of Fr1 against Fr0 (z-y-x order)"},
-            {"rv_zyx", "rad/s", F.rv_zyx, "rates of Fr1's rotation angles"},
-            {"ra_zyx", "rad/s^2", F.ra_zyx, "second derivatives of Fr1's rotation angles"},
-            {"omega_0", "rad/s", F.omega_0, "angular velocity of Fr1 in Fr0"},
-            {"alpha_0", "rad/s^2", F.alpha_0, "angular acceleration of Fr1 in Fr0"},
-            {"v_1", "m/s", F.v_1, "velocity of Fr1's origin in Fr1"},
-            {"a_1", "m/s^2", F.a_1, "acceleration of Fr1's origin in Fr1"},
-            {"omega_1", "rad/s", F.omega_1, "angular velocity of Fr1 in Fr1"},
-            {"alpha_1", "rad/s^2", F.alpha_1, "angular acceleration of Fr1 in Fr1"}};
+        const struct {
+            const char *name, *unit;
+            double *var;
+            const char *meaning;
+        } fr[] = {{"t_0", "m", F.t_0, "origin of the body frame Fr1 in Fr0"},
+                  {"v_0", "m/s", F.v_0, "velocity of Fr1's origin in Fr0"},
+                  {"a_0", "m/s^2", F.a_0, "acceleration of Fr1's origin in Fr0"},
+                  {"r_zyx", "rad", F.r_zyx, "rotation angles of Fr1 against Fr0 (z-y-x order)"},
+                  {"rv_zyx", "rad/s", F.rv_zyx, "rates of Fr1's rotation angles"},
+                  {"ra_zyx", "rad/s^2", F.ra_zyx, "second derivatives of Fr1's rotation angles"},
+                  {"omega_0", "rad/s", F.omega_0, "angular velocity of Fr1 in Fr0"},
+                  {"alpha_0", "rad/s^2", F.alpha_0, "angular acceleration of Fr1 in Fr0"},
+                  {"v_1", "m/s", F.v_1, "velocity of Fr1's origin in Fr1"},
+                  {"a_1", "m/s^2", F.a_1, "acceleration of Fr1's origin in Fr1"},
+                  {"omega_1", "rad/s", F.omega_1, "angular velocity of Fr1 in Fr1"},
+                  {"alpha_1", "rad/s^2", F.alpha_1, "angular acceleration of Fr1 in Fr1"}};
         for (const auto &f : fr) {
             DDefMeaning(f.meaning);
             p.vec(f.name, f.unit, f.var);
@@ -283,7 +308,11 @@ int Car_DeclQuants(void)
     DDefAttrib(DDefDouble(p.p, "Distance", "m", &Car.Distance, DVA_None), 1);
     DDefMeaning("phase of the car model in the test run's start and end");
     DDefStates(DDefUInt(p.p, "SimPhase", "", &Car.SimPhase, DVA_None), 12, 0);
-    const struct { const char *name, *unit; double *var; const char *meaning; } angles[] = {
+    const struct {
+        const char *name, *unit;
+        double *var;
+        const char *meaning;
+    } angles[] = {
         {"Roll", "rad", &Car.Roll, "roll angle of the body against the road-aligned frame, positive to the right"},
         {"Pitch", "rad", &Car.Pitch, "pitch angle of the body against the road-aligned frame, positive nose down"},
         {"Yaw", "rad", &Car.Yaw, "yaw angle of the body in Fr0, counter-clockwise from the x axis"},
@@ -395,7 +424,11 @@ int Car_DeclQuants(void)
 
     if (PowerCalcOn) {
         p.set("");
-        static const struct { const char *name; int idx; const char *meaning; } delta[] = {
+        static const struct {
+            const char *name;
+            int idx;
+            const char *meaning;
+        } delta[] = {
             {"PwrD.Susp.Total", PwrD_Susp_Total, "power all suspensions take"},
             {"PwrD.Tire.Total", PwrD_Tire_Total, "power all tires dissipate"},
             {"PwrD.Brake.Total", PwrD_Brake_Total, "power all brakes dissipate"},
@@ -420,8 +453,8 @@ int Car_DeclQuants(void)
             DDefMeaning(d.meaning);
             p.d(d.name, "W", &PowerDelta[d.idx]);
         }
-        static const char *const parts[PwrSL_Count] = {"PT", "Brake", "Tire", "Susp", "Aero", "Hitch",
-                                                       "Grvt", "Inert_Chassis", "Total"};
+        static const char *const parts[PwrSL_Count] = {"PT",    "Brake", "Tire",          "Susp", "Aero",
+                                                       "Hitch", "Grvt",  "Inert_Chassis", "Total"};
         for (int k = 0; k < PwrSL_Count; k++) {
             DDefMeaning(("power stored in the car's energy stores: " + std::string(parts[k])).c_str());
             p.d((std::string("PwrS.") + parts[k]).c_str(), "W", &PowerStore[k]);
@@ -453,8 +486,8 @@ int Car_DeclQuants(void)
         if (hasTwin(i))
             twinQuants(i);
     if (nW >= 6 && car.AxleR2.Bogie.Active) {
-        for (auto [pre, side] : {std::pair{"Car.CRL2.Bogie.", &car.AxleR2.Bogie.L},
-                                 std::pair{"Car.CRR2.Bogie.", &car.AxleR2.Bogie.R}}) {
+        for (auto [pre, side] :
+             {std::pair{"Car.CRL2.Bogie.", &car.AxleR2.Bogie.L}, std::pair{"Car.CRR2.Bogie.", &car.AxleR2.Bogie.R}}) {
             p.set(pre);
             DDefMeaning("angular acceleration of the bogie beam");
             p.d("qpp", "rad/s^2", &side->qpp);

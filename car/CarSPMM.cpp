@@ -159,7 +159,11 @@ void writeSetup()
     SPMM_General_CalcQuants();
     res("%22s%s\n", "", "FL          FR          RL         RR");
     res("%s\n", std::string(63, '-').c_str());
-    struct Row { const char *label; double scale; double (*get)(const tSPMMWheel &); };
+    struct Row {
+        const char *label;
+        double scale;
+        double (*get)(const tSPMMWheel &);
+    };
     const Row rows[6] = {
         {"X wheel center [mm] ", 1000, [](const tSPMMWheel &W) { return W.wc[0]; }},
         {"Y wheel center [mm] ", 1000, [](const tSPMMWheel &W) { return W.wc[1]; }},
@@ -183,8 +187,7 @@ void writeSetup()
 // A tire that answers the drive more strongly than the loop's fixed gain assumes (a slip formed
 // at stand-still over a small reference speed) makes the loop overshoot and grow without bound,
 // to non-finite forces the car's start then integrates: the loop ends as soon as the slip grows.
-template <class Slip, class Drive>
-void relax(int wheel, Slip slip, Drive drive)
+template <class Slip, class Drive> void relax(int wheel, Slip slip, Drive drive)
 {
     tTire *t = car.pTire[wheel];
     double last = slip(t->IF);
@@ -216,12 +219,15 @@ void cleanUp()
             v[0] = v[1] = v[2] = 0;
         // The tires relax where the rig left them, under their rest load on the plates.
         if (car.pTire[w] != nullptr && car.pTire[w]->Inst != nullptr) {
-            relax(w, [](const tTireIF &IF) { return IF.Alpha; }, [m](double s) { m->v_2[1] = -400 * s; });
-            relax(w, [](const tTireIF &IF) { return IF.Slp; }, [w](double s) {
-                car.pTire[w]->IF.Rim_rotv = -4000 * s;
-                if (hasTwin(w))
-                    car.pTwinTire[w]->IF.Rim_rotv = -4000 * s;
-            });
+            relax(
+                w, [](const tTireIF &IF) { return IF.Alpha; }, [m](double s) { m->v_2[1] = -400 * s; });
+            relax(
+                w, [](const tTireIF &IF) { return IF.Slp; },
+                [w](double s) {
+                    car.pTire[w]->IF.Rim_rotv = -4000 * s;
+                    if (hasTwin(w))
+                        car.pTwinTire[w]->IF.Rim_rotv = -4000 * s;
+                });
         }
         // The next car step recomputes the carrier's pose.
         setIdentity(m->Tr2Fr0);
@@ -260,7 +266,8 @@ int runRig(tInfos *inf)
     frame.UpdateRate = updateRateSteps(iGetLongOpt(inf, "SPMM.UpdateRate", 5));
     rig.StabiOff = rig.WrapTires = 0;
 
-    const std::string path = std::string(SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : ".") + "/" + ResFName;
+    const std::string path =
+        std::string(SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : ".") + "/" + ResFName;
     const char *why = "";
     if (PathOutOpen(&frame.ResOut, path.c_str(), &why) != 0) {
         LogErrF(EC_Init, "Can't open file '%s' for SPMM modelcheck: %s", path.c_str(), why);
@@ -364,14 +371,13 @@ void LogStates(const char *label, double t)
         const double z[4] = {wheelFz(0), wheelFz(1), wheelFz(2), wheelFz(3)};
         Log("  Force Fz[N]:                %+8g %+8g (%+8g) %+8g %+8g (%+8g)\n", z[0], z[1], z[0] + z[1], z[2], z[3],
             z[2] + z[3]);
-        Log("  Steer wheel angle[deg]:     %+8g  -> rz FL,FR[deg]: %+8g %+8g\n",
-            RadToDeg * VehicleControl.Steering.Ang, RadToDeg * car.pSuspMod[0]->Tot[SuspKin_rz],
-            RadToDeg * car.pSuspMod[1]->Tot[SuspKin_rz]);
+        Log("  Steer wheel angle[deg]:     %+8g  -> rz FL,FR[deg]: %+8g %+8g\n", RadToDeg * VehicleControl.Steering.Ang,
+            RadToDeg * car.pSuspMod[0]->Tot[SuspKin_rz], RadToDeg * car.pSuspMod[1]->Tot[SuspKin_rz]);
     }
     if (rig.WithEng) {
         const tEMB &e = car.Eng;
-        Log("Eng t[mm]: %g %g %g  r_xy[deg]: %g %g\n", 1000 * e.t[0], 1000 * e.t[1], 1000 * e.t[2],
-            RadToDeg * e.rx, RadToDeg * e.ry);
+        Log("Eng t[mm]: %g %g %g  r_xy[deg]: %g %g\n", 1000 * e.t[0], 1000 * e.t[1], 1000 * e.t[2], RadToDeg * e.rx,
+            RadToDeg * e.ry);
     }
     Log("\n");
 }

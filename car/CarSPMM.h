@@ -13,7 +13,9 @@ struct tInfos;
 // flag is 0 is left as the tire computed it. Wheels FL, FR, RL, RR.
 typedef struct tSPMMDemand {
     int FxOn, FyOn, MxOn, MyOn, MzOn;
-    struct { double Fx, Fy, Mx, My, Mz; } W[4];
+    struct {
+        double Fx, Fy, Mx, My, Mz;
+    } W[4];
 } tSPMMDemand;
 
 // One rig step of 0.001 s with the demand.

@@ -5,7 +5,11 @@ namespace vq::spmm {
 
 // The frame's switches that the rig step reads: the engine on its mounts as free coordinates, the
 // stabilisers taken out, the wheels held against rotation.
-struct RigSwitches { int WithEng = 0; int StabiOff = 0; int WrapTires = 0; };
+struct RigSwitches {
+    int WithEng = 0;
+    int StabiOff = 0;
+    int WrapTires = 0;
+};
 extern RigSwitches rig;
 
 // One tire step (Tire_CalcPre and Tire_CalcPost) of a wheel's tire, and its twin's, on the rig's

@@ -26,7 +26,7 @@ namespace vq::spmm {
 
 namespace {
 
-constexpr double kDeg = 0.017453292;   // degrees of the keys to rad
+constexpr double kDeg = 0.017453292; // degrees of the keys to rad
 constexpr double kMm = 0.001;
 constexpr double kDt = 0.001;
 
@@ -38,7 +38,7 @@ constexpr double kDt = 0.001;
 constexpr long kMaxPhaseSteps = 600000;
 constexpr long kPhaseMargin = 5000;
 // The body travel a load sweep may need at most: no suspension moves further.
-constexpr double kMaxBodyTravel = 0.5;   // m
+constexpr double kMaxBodyTravel = 0.5; // m
 
 tSPMMDemand demand;
 
@@ -272,17 +272,32 @@ struct Sweep {
 struct Ramp {
     const char *range, *rate;
     double lim, defRate;
-    const char *keys;   // both keys, for the message of a phase that does not end
+    const char *keys; // both keys, for the message of a phase that does not end
     const char *labelHi, *labelLo, *labelBack;
 };
-constexpr Ramp kLatRamp{"SPMM.LatComp.range", "SPMM.LatComp.dFrc_dt", 3000, 50,
-                        "SPMM.LatComp.range', 'SPMM.LatComp.dFrc_dt", "State at +%gN", "State at %gN",
+constexpr Ramp kLatRamp{"SPMM.LatComp.range",
+                        "SPMM.LatComp.dFrc_dt",
+                        3000,
+                        50,
+                        "SPMM.LatComp.range', 'SPMM.LatComp.dFrc_dt",
+                        "State at +%gN",
+                        "State at %gN",
                         "State back at 0N"};
-constexpr Ramp kAlignRamp{"SPMM.AlignComp.range", "SPMM.AlignComp.dTrq_dt", 300, 20,
-                          "SPMM.AlignComp.range', 'SPMM.AlignComp.dTrq_dt", "State at +%gNm", "State at %gNm",
+constexpr Ramp kAlignRamp{"SPMM.AlignComp.range",
+                          "SPMM.AlignComp.dTrq_dt",
+                          300,
+                          20,
+                          "SPMM.AlignComp.range', 'SPMM.AlignComp.dTrq_dt",
+                          "State at +%gNm",
+                          "State at %gNm",
                           "State back at 0Nm"};
-constexpr Ramp kLongRamp{"SPMM.LongComp.range", "SPMM.LongComp.dFrc_dt", 3000, 50,
-                         "SPMM.LongComp.range', 'SPMM.LongComp.dFrc_dt", "State at +%gN", "State at %gN",
+constexpr Ramp kLongRamp{"SPMM.LongComp.range",
+                         "SPMM.LongComp.dFrc_dt",
+                         3000,
+                         50,
+                         "SPMM.LongComp.range', 'SPMM.LongComp.dFrc_dt",
+                         "State at +%gN",
+                         "State at %gN",
                          "State back at 0N"};
 
 int runSweep(const Sweep &s)
@@ -521,7 +536,7 @@ int rollVariation(tInfos *inf, const RollVariation &V, LoadCtrl &lc)
     s.labelScale = 57.29577951;
     rc = runSweep(s);
     car.Fr1.rv_zyx[0] = car.Fr1.rv_zyx[1] = car.Fr1.v_0[2] = 0;
-    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
+    logs.take(); // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
         double c, sF, sR;
         logs.fit("troll", "fmx", 0, 0, c, sF);
@@ -535,7 +550,10 @@ int rollVariation(tInfos *inf, const RollVariation &V, LoadCtrl &lc)
         res("Roll Stiffness (Total): %5.0f Nm/deg\n", kT);
         res("Roll Stiffness Distribution (Front):  %2.1f %%\n", kT != 0 ? kF / kT * 100 : 0.0);
         res("Roll Stiffness Distribution (Rear):   %2.1f %%\n", kT != 0 ? kR / kT * 100 : 0.0);
-        struct Row { const char *fmt, *name; double scale; };
+        struct Row {
+            const char *fmt, *name;
+            double scale;
+        };
         for (const Row &r : {Row{"Kinematic Roll Center Height (%s): %4.0f mm\n", "%s_krch", 1000},
                              Row{"Virtual Swing Arm Length (%s): %6.0f mm\n", "%svsal", 1000},
                              Row{"Virtual Swing Arm Angle (%s):  %2.1f deg\n", "%svsaa", 57.29577951}})
@@ -645,7 +663,7 @@ int SPMM_SteerMotion(tInfos *inf)
     s.labelScale = 57.29577951;
     rc = runSweep(s);
     VehicleControl.Steering.AngVel = 0;
-    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
+    logs.take(); // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
         double c, sl;
         res("\nSteering: %s\n\n", "(PAS on)");
@@ -682,7 +700,7 @@ namespace {
 // ---- compliance tests ---------------------------------------------------------------------------
 
 struct CompVariation {
-    const char *line;   // verbose line ending
+    const char *line; // verbose line ending
     bool outOfPhase;
     bool withTrail;
     int locked, pas;
@@ -772,7 +790,7 @@ int latVariation(tInfos *inf, const CompVariation &V)
         SPMM_OutQuant_PutVec(std::fabs(SPMM.W[0].f[1]) >= zero);
     };
     rc = runSweep(s);
-    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
+    logs.take(); // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
         char title[96];
         snprintf(title, sizeof title, V.title, trail * 1000);
@@ -812,7 +830,7 @@ int alignVariation(tInfos *inf, const CompVariation &V)
         SPMM_OutQuant_PutVec(std::fabs(SPMM.W[0].m[2]) > 0.001);
     };
     rc = runSweep(s);
-    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
+    logs.take(); // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
         res("\nAligning: %s\n\n", V.title);
         for (int w = 0; w < 4; w++) {
@@ -881,7 +899,7 @@ int longVariation(tInfos *inf, bool braking)
         SPMM_OutQuant_PutVec(std::fabs(SPMM.W[0].f[0]) >= zero);
     };
     rc = runSweep(s);
-    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
+    logs.take(); // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
         ResFile_LongComp(braking ? "Braking" : "Traction", braking, logs);
     }

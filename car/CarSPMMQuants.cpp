@@ -28,7 +28,7 @@ Frame frame;
 
 namespace {
 
-constexpr double kMaxSwingArm = 100;   // m: beyond it an arm counts as parallel
+constexpr double kMaxSwingArm = 100; // m: beyond it an arm counts as parallel
 
 tSuspMod &mod(int wheel)
 {
@@ -80,7 +80,7 @@ double axleLoad(int axle)
 {
     double load = 0;
     for (int w = 2 * axle; w < 2 * axle + 2 && w < rigWheels(); w++)
-        if (wheelFz(w) > 0)   // a lifted wheel's motion is no load on its plate
+        if (wheelFz(w) > 0) // a lifted wheel's motion is no load on its plate
             load += wheelFz(w) + frame.TireDamping[w] * mod(w).v_0[2];
     return load;
 }

@@ -10,49 +10,49 @@ extern "C" {
 
 /* A recorded rig state: 56 doubles. Wheels FL, FR, RL, RR. */
 typedef struct tSPMMState {
-    double tz, rx, ry;           /* body vertical position, roll, pitch */
-    double SteerAng;             /* "VC.Steer.Ang" */
+    double tz, rx, ry; /* body vertical position, roll, pitch */
+    double SteerAng;   /* "VC.Steer.Ang" */
     struct {
         double q0;
-        double tz, ry;           /* carrier translation z and rotation y by kinematics and compliance */
-        double wc[3];            /* wheel centre, Fr0 */
-        double cp[3];            /* contact point, Fr0 */
-        double Fz;               /* vertical tire force */
+        double tz, ry; /* carrier translation z and rotation y by kinematics and compliance */
+        double wc[3];  /* wheel centre, Fr0 */
+        double cp[3];  /* contact point, Fr0 */
+        double Fz;     /* vertical tire force */
     } W[4];
-    double Eng[5];               /* engine translation x, y, z and rotation x, y; 0 without engine */
-    double Ref[3];               /* mean x, y of the wheel centres and the reference height 0 */
-    double Track[2];             /* front, rear: left minus right contact y */
-    double WBase[2];             /* left, right: front minus rear contact x */
+    double Eng[5];   /* engine translation x, y, z and rotation x, y; 0 without engine */
+    double Ref[3];   /* mean x, y of the wheel centres and the reference height 0 */
+    double Track[2]; /* front, rear: left minus right contact y */
+    double WBase[2]; /* left, right: front minus rear contact x */
 } tSPMMState;
 
 typedef struct tSPMMWheel {
-    double wbz;                  /* carrier translation z minus its initial value */
-    double wc[3], wcd[3];        /* wheel centre against the rig reference and against its initial value */
+    double wbz;           /* carrier translation z minus its initial value */
+    double wc[3], wcd[3]; /* wheel centre against the rig reference and against its initial value */
     double tc;
-    double f[3], m[3];           /* contact force and torque in the contact frame */
-    double cp[3], cpd[3];        /* contact point against the rig reference and its initial value */
+    double f[3], m[3];    /* contact force and torque in the contact frame */
+    double cp[3], cpd[3]; /* contact point against the rig reference and its initial value */
     double cam, steerangle, steer, ry, spin;
-    double vsal, vsaa;           /* virtual swing arm */
-    double krc[3];               /* kinematic roll centre of the wheel against the rig reference */
-    double lat[2];               /* lateral compliance test: contact x, 0 */
-    double rch;                  /* roll force centre height */
+    double vsal, vsaa; /* virtual swing arm */
+    double krc[3];     /* kinematic roll centre of the wheel against the rig reference */
+    double lat[2];     /* lateral compliance test: contact x, 0 */
+    double rch;        /* roll force centre height */
     double antidive_angle, antisquat_angle;
-    double cas, trail, scrubradius, kpangle, kpoffset;   /* front wheels only */
-    double kpgrd[3];             /* ground point of the steering axis against the rig reference */
+    double cas, trail, scrubradius, kpangle, kpoffset; /* front wheels only */
+    double kpgrd[3];                                   /* ground point of the steering axis against the rig reference */
 } tSPMMWheel;
 
 typedef struct tSPMMAxle {
     double sroll, mx, steerangdiff, steerangle;
-    double krc[3];               /* kinematic roll centre of the axle against the rig reference */
-    double frc[3];               /* force roll centre */
+    double krc[3]; /* kinematic roll centre of the axle against the rig reference */
+    double frc[3]; /* force roll centre */
     double TrackAbs, track;
-    double WBaseAbs, wbase;      /* front block: left wheelbase; rear block: right */
+    double WBaseAbs, wbase; /* front block: left wheelbase; rear block: right */
 } tSPMMAxle;
 
 typedef struct tSPMMResults {
     tSPMMWheel W[4];
-    tSPMMAxle  A[2];
-    int    nStep;
+    tSPMMAxle A[2];
+    int nStep;
     double time;
     double tbounce, troll, tpitch, srwtc, tmx;
     double swa, swt, steeracker, steerratio;

@@ -16,19 +16,19 @@ namespace vq::spmm {
 
 // The frame's settings and state, rebuilt at every entry.
 struct Frame {
-    unsigned SCState = 0;         // the core's state at entry: a change ends the tests
+    unsigned SCState = 0; // the core's state at entry: a change ends the tests
     int Verbose = 0;
-    int nCycWait = 3000;          // settling steps
-    double qRackLim = 1e-6;       // m
+    int nCycWait = 3000;    // settling steps
+    double qRackLim = 1e-6; // m
     double fac_Rack2Zero = 2.0;
-    int UpdateRate = 200;         // rig steps per written row
-    double iSteer2q = 0;          // m/rad, left rack travel per wheel angle
-    double TireDamping[4] = {};   // N s/m
-    double rz_mean = 0;           // rad
-    tPathOut ResOut{};            // the results file, written beside its place and renamed at the end
-    FILE *ResFile = nullptr;      // ResOut.fp while open
+    int UpdateRate = 200;       // rig steps per written row
+    double iSteer2q = 0;        // m/rad, left rack travel per wheel angle
+    double TireDamping[4] = {}; // N s/m
+    double rz_mean = 0;         // rad
+    tPathOut ResOut{};          // the results file, written beside its place and renamed at the end
+    FILE *ResFile = nullptr;    // ResOut.fp while open
     std::string ResPath;
-    int nError = 0;               // the log's error count at entry
+    int nError = 0; // the log's error count at entry
 };
 extern Frame frame;
 
@@ -54,8 +54,7 @@ void LogStates(const char *label, double t);
 
 // Least-squares line y = intercept + slope x over the samples with lo <= x <= hi (lo = hi = 0: the
 // middle quarter of the x range); 0, or -1 without a sample or a spread in x (both results 0).
-int GetGradient(int n, const double *x, const double *y, double lo, double hi, double *intercept,
-                double *slope);
+int GetGradient(int n, const double *x, const double *y, double lo, double hi, double *intercept, double *slope);
 
 // Vertical tire force of a wheel and an axle's load (with the tire's radial damping).
 // Writes to the results file while it is open.

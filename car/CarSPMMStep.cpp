@@ -53,7 +53,7 @@ void demandAt(tSuspMod *m, tTire *tire, const tSPMMDemand &d, int i)
     tTireIF &IF = tire->IF;
     tSuspTireCP &cp = m->TireCP;
     if (!prepPhase() && IF.Frc_W[2] <= 0)
-        return;   // off its plate: the tire step left the wheel without contact loads
+        return; // off its plate: the tire step left the wheel without contact loads
     const auto &w = d.W[i];
     if (d.FxOn)
         IF.Frc_W[0] = w.Fx;
@@ -70,7 +70,7 @@ void demandAt(tSuspMod *m, tTire *tire, const tSPMMDemand &d, int i)
     copy3(cp.Tire.Trq_W, IF.Trq_W);
     copy3(cp.Tire.FrcC, IF.FrcC);
     cp.Tire.TrqC[0] = IF.TrqC[0];
-    cp.Tire.TrqC[1] = 0;   // the torque about the spin axis drives the wheel, not the carrier
+    cp.Tire.TrqC[1] = 0; // the torque about the spin axis drives the wheel, not the carrier
     cp.Tire.TrqC[2] = IF.TrqC[2];
     cp.Trq_T2W = IF.TrqC[1] - IF.Frc_W[0] * (IF.rBelt_eff - cp.rLoaded);
 }
@@ -101,11 +101,11 @@ using vq::spmm::rig;
 extern "C" void Vehicle_SPMM_Calc(const tSPMMDemand *demand)
 {
     if (!car.Ready)
-        return;   // a car whose creation failed has no parts to step
+        return; // a car whose creation failed has no parts to step
     static const tSPMMDemand none{};
     const tSPMMDemand &d = demand != nullptr ? *demand : none;
     const int nW = wheelCount();
-    const int n = nW < 4 ? nW : 4;   // the rig holds two-axle cars: the reduced rows are four wheels
+    const int n = nW < 4 ? nW : 4; // the rig holds two-axle cars: the reduced rows are four wheels
     vq::spmm::OnPlates plates;
 
     Brake.Pedal = VehicleControl.Brake;

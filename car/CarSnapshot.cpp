@@ -88,7 +88,9 @@ int Car_Snapshot_Export2Inf(void)
     const double *c = VhclCfg;
     const int kind = car.StartCond.Kind;
     // A run that started from values calculates its equilibrium again from the captured ones.
-    const char *kindText = kind == StartCond_Default ? "value" : kind == StartCond_SubstModel ? "substmodel" : "default";
+    const char *kindText = kind == StartCond_Default      ? "value"
+                           : kind == StartCond_SubstModel ? "substmodel"
+                                                          : "default";
     InfoSetStr(inf, (std::string(kPrefix) + "Kind").c_str(), kindText);
     const double deg = RadToDeg;
     const std::string p = kPrefix;

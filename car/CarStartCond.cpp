@@ -52,7 +52,7 @@ bool parseKey(Sets &sets, const std::string &key, double *v, int n, int scaled, 
     const char *text = sets.str(key, "");
     double parsed[3];
     memcpy(parsed, v, n * sizeof *v);
-    if (collect_values(text, parsed, n) < 0) {   // a failed parse leaves the field as it was
+    if (collect_values(text, parsed, n) < 0) { // a failed parse leaves the field as it was
         LogErrF(EC_Init, "%s: Syntax error in '%s', key '%s'", kWho, text, key.c_str());
         return false;
     }
@@ -140,7 +140,7 @@ int collect_values(const char *text, double *v, int n)
             v[k] = x;
             p = end;
         } else {
-            p++;   // not a number: the slot keeps its value
+            p++; // not a number: the slot keeps its value
         }
     }
     return 0;

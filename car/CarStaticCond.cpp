@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kMaxUnknowns = 30;
 constexpr double kTolerance = 1e-6;
-constexpr double kStart = 1e-5;    // every unknown starts here, not at 0
-constexpr double kLoadStep = 50;   // N of load weight per loaded solve
+constexpr double kStart = 1e-5;  // every unknown starts here, not at 0
+constexpr double kLoadStep = 50; // N of load weight per loaded solve
 
 // The solver's state: one calculation at a time, reset at every start.
 double refal_x[kMaxUnknowns];
@@ -35,9 +35,9 @@ int refal_n;
 double refal_work[kMaxUnknowns * (2 * kMaxUnknowns + 5)];
 int refal_perm[kMaxUnknowns];
 int nIteration;
-double kinCfgL0[8];          // spring lengths at a kinematic stage's first residual call
-bool componentFailed;        // a component failed during a residual call: the stage stops
-unsigned stateAtEntry;       // the core's state when the calculation began
+double kinCfgL0[8];    // spring lengths at a kinematic stage's first residual call
+bool componentFailed;  // a component failed during a residual call: the stage stops
+unsigned stateAtEntry; // the core's state when the calculation began
 
 // The loads taken out of the model while the unloaded equilibrium is sought.
 struct LoadGroup {
@@ -648,7 +648,7 @@ int startPosition()
     if (startPose(P, roll, pitch, yaw)) {
         tBdyFrame &F = car.Fr1;
         double b[3];
-        mulMtV(F.Tr2Fr0, F.v_0, b);   // the start velocity keeps its body-axis components
+        mulMtV(F.Tr2Fr0, F.v_0, b); // the start velocity keeps its body-axis components
         for (int k = 0; k < 3; k++)
             F.t_0[k] += P[k];
         F.r_zyx[0] += roll;
@@ -658,7 +658,7 @@ int startPosition()
             Vhcl_MV_Fr1_Tr2Fr0_Calc();
         mulMV(F.Tr2Fr0, b, F.v_0);
     } else {
-        componentFailed = true;   // no start on the road: the solve below ends at once
+        componentFailed = true; // no start on the road: the solve below ends at once
     }
     if (AppStartInfo.CarTrace)
         Log("*** Vehicle: %s, glsModel, %s\n", phaseName(), stateName());
@@ -760,7 +760,7 @@ int Car_StaticCond_Calc(void)
         return 0;
     resetSolverState();
     stateAtEntry = coreState();
-    Vehicle.RigMode = Env.Road == nullptr || Env_NoRoad() ? 1 : 0;   // no road: flat ground from the start
+    Vehicle.RigMode = Env.Road == nullptr || Env_NoRoad() ? 1 : 0; // no road: flat ground from the start
     car.OffCycle = 1;
     takeLoadsOut();
     int rc = calculate();

@@ -230,8 +230,10 @@ bool bodyStepFails(char *why, size_t size)
     }
     const char axis[3] = {'x', 'y', 'z'};
     for (int k = 0; k < 3; k++) {
-        const struct { const char *name; double value; } acc[2] = {{"car.Fr1.a_0", car.Fr1.a_0[k]},
-                                                                 {"car.Fr1.ra_zyx", car.Fr1.ra_zyx[k]}};
+        const struct {
+            const char *name;
+            double value;
+        } acc[2] = {{"car.Fr1.a_0", car.Fr1.a_0[k]}, {"car.Fr1.ra_zyx", car.Fr1.ra_zyx[k]}};
         for (const auto &a : acc)
             if (!std::isfinite(a.value)) {
                 snprintf(why, size, "%s.%c is not finite", a.name, axis[k]);
@@ -304,9 +306,9 @@ void screenLine(unsigned state)
     if (--car.ScreenCount > 0)
         return;
     car.ScreenCount = SimCore_LogScreenCycles();
-    Log("t=%.3f  v=%5.2f  ay=%5.2f %7.2frpm G%d g%4.3f b%4.3f c%4.3f\n", SimCore.Time, Car.Con.v_1[0],
-        Car.Con.a_1[1], Vehicle.Engine_rotv * 9.549296586, Vehicle.GearNo, VehicleControl.Gas,
-        VehicleControl.Brake, VehicleControl.Clutch);
+    Log("t=%.3f  v=%5.2f  ay=%5.2f %7.2frpm G%d g%4.3f b%4.3f c%4.3f\n", SimCore.Time, Car.Con.v_1[0], Car.Con.a_1[1],
+        Vehicle.Engine_rotv * 9.549296586, Vehicle.GearNo, VehicleControl.Gas, VehicleControl.Brake,
+        VehicleControl.Clutch);
     if (SimCore.LogVerbose > 2)
         Car_Print(nullptr);
 }
@@ -343,9 +345,9 @@ void idleLimiter()
         f->g_1[0] = f->g_1[1] = 0;
         f->g_1[2] = -Gravity;
     }
-    for (double *v : {car.VirtualFrc_1, car.VirtualTrq_1, car.VirtualBFrc_1, car.VirtualBTrq_1,
-                      Car.Virtual.Frc_1, Car.Virtual.Frc_0, Car.Virtual.Trq_1, Car.Virtual.Trq_0,
-                      Car.VirtualB.Frc_1, Car.VirtualB.Frc_0, Car.VirtualB.Trq_1, Car.VirtualB.Trq_0})
+    for (double *v : {car.VirtualFrc_1, car.VirtualTrq_1, car.VirtualBFrc_1, car.VirtualBTrq_1, Car.Virtual.Frc_1,
+                      Car.Virtual.Frc_0, Car.Virtual.Trq_1, Car.Virtual.Trq_0, Car.VirtualB.Frc_1, Car.VirtualB.Frc_0,
+                      Car.VirtualB.Trq_1, Car.VirtualB.Trq_0})
         v[0] = v[1] = v[2] = 0;
     car.Flex.rvx = car.Flex.rvy = car.Flex.rax = car.Flex.ray = 0;
     for (int i = 0; i < wheelCount(); i++)
@@ -425,10 +427,13 @@ void car_Signals_Dyn_Calc(void)
     }
     BdySensor_CalcSpX(&car.PoI);
     BdySensor_CalcSpX(&car.Hitch);
-    const struct { tBdySensor *s; const tBdy *b; } com[4] = {{&car.A.ConSensor, &car.A.ConBody1},
-                                                             {&car.B.ConSensor, &car.B.ConBody1},
-                                                             {&car.ConSensor, &car.ConBody1},
-                                                             {&car.GenSensor, &car.GenBody1}};
+    const struct {
+        tBdySensor *s;
+        const tBdy *b;
+    } com[4] = {{&car.A.ConSensor, &car.A.ConBody1},
+                {&car.B.ConSensor, &car.B.ConBody1},
+                {&car.ConSensor, &car.ConBody1},
+                {&car.GenSensor, &car.GenBody1}};
     for (const auto &c : com) {
         copy3(c.s->pos, c.b->pos);
         copy3(c.s->pos_Fr, c.b->pos);
@@ -463,8 +468,8 @@ int car_Aero_Calc(double dt)
         PowerDelta[PwrD_Aero_Roll] = T[0] * w[0];
         PowerDelta[PwrD_Aero_Pitch] = T[1] * w[1];
         PowerDelta[PwrD_Aero_Yaw] = T[2] * w[2];
-        PowerDelta[PwrD_Aero_Total] = p[0] + p[1] + p[2] + PowerDelta[PwrD_Aero_Roll] +
-                                      PowerDelta[PwrD_Aero_Pitch] + PowerDelta[PwrD_Aero_Yaw];
+        PowerDelta[PwrD_Aero_Total] =
+            p[0] + p[1] + p[2] + PowerDelta[PwrD_Aero_Roll] + PowerDelta[PwrD_Aero_Pitch] + PowerDelta[PwrD_Aero_Yaw];
     }
     return rc;
 }
@@ -481,8 +486,8 @@ int Car_Calc(double dt)
         car.OffCycle = 0;
     car.Simulating = state == SCState_Simulate;
     if (!car.OffCycle)
-        car.Fr1.CycleNo = car.Fr1B.CycleNo = -1;   // derived again in this cycle
-    const int fromState = state == SCState_EndIdleGet ? SP_EndIdleGet
+        car.Fr1.CycleNo = car.Fr1B.CycleNo = -1; // derived again in this cycle
+    const int fromState = state == SCState_EndIdleGet   ? SP_EndIdleGet
                           : state == SCState_EndIdleSet ? SP_EndIdleSet
                           : state == SCState_Idle       ? SP_Idle
                                                         : -1;

@@ -22,15 +22,19 @@ int collect_values(const char *text, double *v, int n);
 // The snapshot record: spare, Fr1 position, angles, velocity, Fr1B angles, Cab, Plf, Eng (position
 // and two angles each), 8 suspensions (q0, q1, q2, spring force, length, unloaded length), 8 tires
 // and 8 twin tires (Frc_W x, y, z, radius, rim speed).
-enum { VhclCfg_Susp = 26, VhclCfg_Tire = VhclCfg_Susp + 8 * 6, VhclCfg_Twin = VhclCfg_Tire + 8 * 5,
-       VhclCfg_Size = VhclCfg_Twin + 8 * 5 };
+enum {
+    VhclCfg_Susp = 26,
+    VhclCfg_Tire = VhclCfg_Susp + 8 * 6,
+    VhclCfg_Twin = VhclCfg_Tire + 8 * 5,
+    VhclCfg_Size = VhclCfg_Twin + 8 * 5
+};
 extern double VhclCfg[VhclCfg_Size];
 
 // The two basic-parameter blocks of the characteristics report.
 void Log_BasicParameters_Gen(FILE *fp);
 void Log_BasicParameters_Susp(FILE *fp);
 // The characteristics in equilibrium: 1 switched off, 0 written, -1 without a design file.
-int  DoMC_VehicleCharacteristics_AfterPre(struct tInfos *mc);
+int DoMC_VehicleCharacteristics_AfterPre(struct tInfos *mc);
 
 #ifdef __cplusplus
 }

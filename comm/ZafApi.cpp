@@ -15,7 +15,7 @@ void mutexUnlock(void);
 
 using Locked = ZafsLocked;
 
-unsigned long pollThread = 0;   // pthread id, atomic
+unsigned long pollThread = 0; // pthread id, atomic
 
 void checkPollThread()
 {
@@ -56,17 +56,21 @@ int setOptions(int code, va_list ap)
         case ZafOpt_CheckBrokerStart: zafs.CheckBrokerStart = va_arg(ap, int); break;
         case ZafOpt_SlimPolling: zafs.ModeSlimPolling = va_arg(ap, int) != 0; break;
         case ZafOpt_DebugMask: ZafSetDebug(uint32_t(va_arg(ap, int))); break;
-        default:
-            std::fprintf(stderr, "ZafsSetOption(): Illegal option value %d\n", code);
-            std::abort();
+        default: std::fprintf(stderr, "ZafsSetOption(): Illegal option value %d\n", code); std::abort();
         }
     }
     return 0;
 }
 
 pthread_mutex_t *mutexPtr = nullptr;
-void mutexLock(void) { pthread_mutex_lock(mutexPtr); }
-void mutexUnlock(void) { pthread_mutex_unlock(mutexPtr); }
+void mutexLock(void)
+{
+    pthread_mutex_lock(mutexPtr);
+}
+void mutexUnlock(void)
+{
+    pthread_mutex_unlock(mutexPtr);
+}
 } // namespace
 
 extern "C" {
@@ -115,28 +119,116 @@ int ZafsGetSizeInfo(int selector)
     }
 }
 
-int ZafsSendAppMsg(int channel, const void *data, int len) { Locked l; return _ZafsSendAppMsg(channel, data, len); }
-int ZafsSendAppMsgTo(int channel, const void *data, int len, int id) { Locked l; return _ZafsSendAppMsgTo(channel, data, len, id); }
-int ZafsGetAppMsg(int *channel, void *data, int *len) { Locked l; return _ZafsGetAppMsg(channel, data, len); }
-int ZafsGetAppMsgFrom(int *channel, void *data, int *len, int *id) { Locked l; return _ZafsGetAppMsgFrom(channel, data, len, id); }
-const void *ZafsGetLastAppMsgBuf(int *len) { Locked l; return _ZafsGetLastAppMsgBuf(len); }
-int ZafsSetBigAppMsgSize(int id, int size) { Locked l; return _ZafsSetBigAppMsgSize(id, size); }
-int ZafsGetBigAppMsgSize(int id) { Locked l; return _ZafsGetBigAppMsgSize(id); }
-int ZafsSetInfo(const char *n, const char *d, const char *s) { Locked l; return _ZafsSetInfo(n, d, s); }
-int ZafsGetBrokerStatus(const char **path) { Locked l; return _ZafsGetBrokerStatus(path); }
-void ZafsSetBrokerDir(const char *dirs) { Locked l; _ZafsSetBrokerDir(dirs); }
-int ZafsSetQuantUpdate(int id, int on) { Locked l; return _ZafsSetQuantUpdate(id, on); }
-int ZafsGetQuantUpdate(int id) { Locked l; return _ZafsGetQuantUpdate(id); }
-int ZafsNewData(double appTime) { Locked l; return _ZafsNewData(appTime); }
-int ZafsSendDataVec(int id, double appTime) { Locked l; return _ZafsSendDataVec(id, appTime); }
-int ZafsDisconnectClient(const char *reason, int id) { Locked l; return _ZafsDisconnectClient(reason, id); }
-int ZafsClientStatus(int id) { Locked l; return _ZafsClientStatus(id); }
-int ZafsClientsUp(void) { Locked l; return _ZafsClientsUp(); }
-int ZafsClientAllowed(int id) { Locked l; return _ZafsClientAllowed(id); }
-int ZafsDictParkValues(void) { Locked l; return _ZafsDictParkValues(); }
-int ZafsDict2File(FILE *file) { Locked l; return _ZafsDict2File(file); }
-int ZafsReady(void) { Locked l; return _ZafsReady(); }
-int ZafsRestart(void) { Locked l; return _ZafsRestart(); }
+int ZafsSendAppMsg(int channel, const void *data, int len)
+{
+    Locked l;
+    return _ZafsSendAppMsg(channel, data, len);
+}
+int ZafsSendAppMsgTo(int channel, const void *data, int len, int id)
+{
+    Locked l;
+    return _ZafsSendAppMsgTo(channel, data, len, id);
+}
+int ZafsGetAppMsg(int *channel, void *data, int *len)
+{
+    Locked l;
+    return _ZafsGetAppMsg(channel, data, len);
+}
+int ZafsGetAppMsgFrom(int *channel, void *data, int *len, int *id)
+{
+    Locked l;
+    return _ZafsGetAppMsgFrom(channel, data, len, id);
+}
+const void *ZafsGetLastAppMsgBuf(int *len)
+{
+    Locked l;
+    return _ZafsGetLastAppMsgBuf(len);
+}
+int ZafsSetBigAppMsgSize(int id, int size)
+{
+    Locked l;
+    return _ZafsSetBigAppMsgSize(id, size);
+}
+int ZafsGetBigAppMsgSize(int id)
+{
+    Locked l;
+    return _ZafsGetBigAppMsgSize(id);
+}
+int ZafsSetInfo(const char *n, const char *d, const char *s)
+{
+    Locked l;
+    return _ZafsSetInfo(n, d, s);
+}
+int ZafsGetBrokerStatus(const char **path)
+{
+    Locked l;
+    return _ZafsGetBrokerStatus(path);
+}
+void ZafsSetBrokerDir(const char *dirs)
+{
+    Locked l;
+    _ZafsSetBrokerDir(dirs);
+}
+int ZafsSetQuantUpdate(int id, int on)
+{
+    Locked l;
+    return _ZafsSetQuantUpdate(id, on);
+}
+int ZafsGetQuantUpdate(int id)
+{
+    Locked l;
+    return _ZafsGetQuantUpdate(id);
+}
+int ZafsNewData(double appTime)
+{
+    Locked l;
+    return _ZafsNewData(appTime);
+}
+int ZafsSendDataVec(int id, double appTime)
+{
+    Locked l;
+    return _ZafsSendDataVec(id, appTime);
+}
+int ZafsDisconnectClient(const char *reason, int id)
+{
+    Locked l;
+    return _ZafsDisconnectClient(reason, id);
+}
+int ZafsClientStatus(int id)
+{
+    Locked l;
+    return _ZafsClientStatus(id);
+}
+int ZafsClientsUp(void)
+{
+    Locked l;
+    return _ZafsClientsUp();
+}
+int ZafsClientAllowed(int id)
+{
+    Locked l;
+    return _ZafsClientAllowed(id);
+}
+int ZafsDictParkValues(void)
+{
+    Locked l;
+    return _ZafsDictParkValues();
+}
+int ZafsDict2File(FILE *file)
+{
+    Locked l;
+    return _ZafsDict2File(file);
+}
+int ZafsReady(void)
+{
+    Locked l;
+    return _ZafsReady();
+}
+int ZafsRestart(void)
+{
+    Locked l;
+    return _ZafsRestart();
+}
 int ZafsPoll(double appTime)
 {
     checkPollThread();
@@ -150,7 +242,11 @@ int ZafsPollThreadIsCaller(void)
     return t == 0 || pthread_equal(pthread_t(t), pthread_self()) ? 1 : 0;
 }
 
-int ZafsWaitIO(int ms) { Locked l; return _ZafsWaitIO(ms); }
+int ZafsWaitIO(int ms)
+{
+    Locked l;
+    return _ZafsWaitIO(ms);
+}
 
 } // extern "C"
 

@@ -186,8 +186,14 @@ const char *zafsAppMsgFault(const uint8_t *msg)
 
 extern "C" {
 
-int _ZafsSendAppMsg(int channel, const void *data, int len) { return sendApp(channel, data, len, 0); }
-int _ZafsSendAppMsgTo(int channel, const void *data, int len, int id) { return sendApp(channel, data, len, id); }
+int _ZafsSendAppMsg(int channel, const void *data, int len)
+{
+    return sendApp(channel, data, len, 0);
+}
+int _ZafsSendAppMsgTo(int channel, const void *data, int len, int id)
+{
+    return sendApp(channel, data, len, id);
+}
 
 // After deleting the client at idx, the next search step visits the client moved into idx.
 static void searchStepBack(int idx)
@@ -243,7 +249,10 @@ int _ZafsGetAppMsgFrom(int *channel, void *data, int *len, int *id)
     return 0;
 }
 
-int _ZafsGetAppMsg(int *channel, void *data, int *len) { return _ZafsGetAppMsgFrom(channel, data, len, nullptr); }
+int _ZafsGetAppMsg(int *channel, void *data, int *len)
+{
+    return _ZafsGetAppMsgFrom(channel, data, len, nullptr);
+}
 
 const void *_ZafsGetLastAppMsgBuf(int *len)
 {

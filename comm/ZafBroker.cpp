@@ -20,7 +20,7 @@ extern char **environ;
 
 namespace {
 constexpr int kPathMax = 1024;
-constexpr int kBrokerStartMs = 1000;   // longest wait for a started broker to answer
+constexpr int kBrokerStartMs = 1000; // longest wait for a started broker to answer
 
 // The ")" that closes the "$(" group starting at p (nested groups included); the string's end when
 // the group is not closed.
@@ -68,8 +68,7 @@ bool readableDirectory(const char *path)
 
 // Hands each element of a directory list to take(dir, unchecked) until it returns true: expanded,
 // its "!" prefix taken off and reported; empty elements and those that do not expand are passed over.
-template <class Take>
-void forEachListDir(const char *list, const ZafListRules &rules, Take take)
+template <class Take> void forEachListDir(const char *list, const ZafListRules &rules, Take take)
 {
     const char *p = list ? list : "";
     while (*p) {
@@ -91,7 +90,10 @@ void forEachListDir(const char *list, const ZafListRules &rules, Take take)
     }
 }
 
-const char *posixGetEnv(const char *name) { return std::getenv(name); }
+const char *posixGetEnv(const char *name)
+{
+    return std::getenv(name);
+}
 
 const ZafListRules kPosixRules = {'/', posixGetEnv, nullptr, readableRegularFile, readableDirectory};
 
@@ -130,8 +132,8 @@ void waitForBroker(int ms)
 {
     const double end = ZafGetTime_ms() + ms;
     for (double left = ms; left > 0; left = end - ZafGetTime_ms()) {
-        const int r = zafGetBrokerNumVer(zafs.BrokerSock, &zafs.BrokerName, int(std::min(left, 20.0)) + 1,
-                                         zafs.MsgBuf.data());
+        const int r =
+            zafGetBrokerNumVer(zafs.BrokerSock, &zafs.BrokerName, int(std::min(left, 20.0)) + 1, zafs.MsgBuf.data());
         if (r > 0)
             return;
         if (r < 0)
@@ -166,9 +168,9 @@ int startBroker(const std::string &path)
     posix_spawn_file_actions_destroy(&actions);
     zafs.BrokerStatus = -1;
     if (rc == EAGAIN || rc == ENOMEM)
-        return -1;   // as a failed fork: no process
+        return -1; // as a failed fork: no process
     if (rc != 0)
-        return 0;    // as a child that could not exec: not started
+        return 0; // as a child that could not exec: not started
     if (zafs.CheckBrokerStart) {
         int status = 0;
         pid_t w;
@@ -360,8 +362,9 @@ int zafsBrokerSetup(void)
 #ifdef _WIN32
     return zafsBrokerHandle(zafBrokerOpsWin());
 #else
-    static const ZafBrokerOps posix = {nullptr,        zafLocalBrokerRunning, zafsRunningBrokerVersion, locateBroker,
-                                       zafFileNumVersion, zafsQuitRunningBroker, startBroker};
+    static const ZafBrokerOps posix = {nullptr,      zafLocalBrokerRunning, zafsRunningBrokerVersion,
+                                       locateBroker, zafFileNumVersion,     zafsQuitRunningBroker,
+                                       startBroker};
     return zafsBrokerHandle(posix);
 #endif
 }
@@ -489,7 +492,10 @@ int zafSendShortBrokerCmd(int sock, const struct sockaddr_in *addr, const char *
     return zafSendBrokerCmd(sock, addr, text, n);
 }
 
-int zafStopBroker(int sock, const struct sockaddr_in *addr) { return zafSendShortBrokerCmd(sock, addr, "QUIT"); }
+int zafStopBroker(int sock, const struct sockaddr_in *addr)
+{
+    return zafSendShortBrokerCmd(sock, addr, "QUIT");
+}
 
 int zafSendBrokerDenounce(int sock, const struct sockaddr_in *addr, uint8_t *buf, int port)
 {
@@ -514,7 +520,9 @@ int zafWaitForBrokerReply(int sock, unsigned kind, int ms, uint8_t *buf, int siz
     const double start = ZafGetTime_ms();
     int remaining = ms;
     while (remaining > 0) {
-        struct pollfd pfd {sock, POLLIN, 0};
+        struct pollfd pfd {
+            sock, POLLIN, 0
+        };
         if (poll(&pfd, 1, remaining) > 0 && (pfd.revents & POLLIN)) {
             if (zafReadBrokerMsg(sock, buf, size) == 0 && zafMsgKind(buf) == kind)
                 return 0;
@@ -532,14 +540,22 @@ int zafMsg2Ident(const uint8_t *msg, tZafBrokerIdent *ident)
     while (const char *tag = zafTagNext(&pos, end)) {
         const char *v = zafTagValue(tag);
         unsigned u = 0;
-        if (zafTagCmp(tag, "ZAFNUMVER") == 0 && parseNumber(v, &u)) ident->NumVer = u;
-        else if (zafTagCmp(tag, "VER") == 0) ident->Ver = v;
-        else if (zafTagCmp(tag, "ARCH") == 0) ident->Arch = v;
-        else if (zafTagCmp(tag, "USER") == 0) ident->User = v;
-        else if (zafTagCmp(tag, "PROG") == 0) ident->Prog = v;
-        else if (zafTagCmp(tag, "START") == 0 && parseNumber(v, &u)) ident->Start = u;
-        else if (zafTagCmp(tag, "TIME") == 0 && parseNumber(v, &u)) ident->Time = u;
-        else if (zafTagCmp(tag, "PID") == 0 && parseNumber(v, &u)) ident->Pid = u;
+        if (zafTagCmp(tag, "ZAFNUMVER") == 0 && parseNumber(v, &u))
+            ident->NumVer = u;
+        else if (zafTagCmp(tag, "VER") == 0)
+            ident->Ver = v;
+        else if (zafTagCmp(tag, "ARCH") == 0)
+            ident->Arch = v;
+        else if (zafTagCmp(tag, "USER") == 0)
+            ident->User = v;
+        else if (zafTagCmp(tag, "PROG") == 0)
+            ident->Prog = v;
+        else if (zafTagCmp(tag, "START") == 0 && parseNumber(v, &u))
+            ident->Start = u;
+        else if (zafTagCmp(tag, "TIME") == 0 && parseNumber(v, &u))
+            ident->Time = u;
+        else if (zafTagCmp(tag, "PID") == 0 && parseNumber(v, &u))
+            ident->Pid = u;
     }
     return 0;
 }
@@ -682,7 +698,10 @@ int _zaf_ust_read_libident(FILE *file, char *buf, int len)
     return n;
 }
 
-int _zaf_ust_expand_path(const char *src, char *dst, int len) { return zafExpandListItem(src, dst, len, kPosixRules); }
+int _zaf_ust_expand_path(const char *src, char *dst, int len)
+{
+    return zafExpandListItem(src, dst, len, kPosixRules);
+}
 
 char *_zaf_ust_pathfind(const char *list, const char *name, const char *fallback)
 {

@@ -8,19 +8,58 @@
 #include <limits>
 
 namespace {
-template <typename T> double getAs(const void *v) { T x; std::memcpy(&x, v, sizeof x); return double(x); }
-template <typename T> void setAs(void *v, double d) { T x = T(d); std::memcpy(v, &x, sizeof x); }
+template <typename T> double getAs(const void *v)
+{
+    T x;
+    std::memcpy(&x, v, sizeof x);
+    return double(x);
+}
+template <typename T> void setAs(void *v, double d)
+{
+    T x = T(d);
+    std::memcpy(v, &x, sizeof x);
+}
 
-double DictGetFPDouble(const void *v) { return getAs<double>(v); }
-double DictGetFPSingle(const void *v) { return getAs<float>(v); }
-double DictGetInt32(const void *v) { return getAs<int32_t>(v); }
-double DictGetUInt32(const void *v) { return getAs<uint32_t>(v); }
-double DictGetInt16(const void *v) { return getAs<int16_t>(v); }
-double DictGetUInt16(const void *v) { return getAs<uint16_t>(v); }
-double DictGetInt8(const void *v) { return getAs<int8_t>(v); }
-double DictGetUInt8(const void *v) { return getAs<uint8_t>(v); }
-double DictGetInt64(const void *v) { return getAs<int64_t>(v); }
-double DictGetUInt64(const void *v) { return getAs<uint64_t>(v); }
+double DictGetFPDouble(const void *v)
+{
+    return getAs<double>(v);
+}
+double DictGetFPSingle(const void *v)
+{
+    return getAs<float>(v);
+}
+double DictGetInt32(const void *v)
+{
+    return getAs<int32_t>(v);
+}
+double DictGetUInt32(const void *v)
+{
+    return getAs<uint32_t>(v);
+}
+double DictGetInt16(const void *v)
+{
+    return getAs<int16_t>(v);
+}
+double DictGetUInt16(const void *v)
+{
+    return getAs<uint16_t>(v);
+}
+double DictGetInt8(const void *v)
+{
+    return getAs<int8_t>(v);
+}
+double DictGetUInt8(const void *v)
+{
+    return getAs<uint8_t>(v);
+}
+double DictGetInt64(const void *v)
+{
+    return getAs<int64_t>(v);
+}
+double DictGetUInt64(const void *v)
+{
+    return getAs<uint64_t>(v);
+}
 
 // Integer conversions truncate toward zero; values outside the type's range saturate instead of
 // being undefined behaviour.
@@ -37,15 +76,42 @@ template <typename T> void setInt(void *v, double d)
         x = T(d);
     std::memcpy(v, &x, sizeof x);
 }
-void DictSetFPDouble(void *v, double d) { setAs<double>(v, d); }
-void DictSetFPSingle(void *v, double d) { setAs<float>(v, d); }
-void DictSetInt32(void *v, double d) { setInt<int32_t>(v, d); }
-void DictSetUInt32(void *v, double d) { setInt<uint32_t>(v, d); }
-void DictSetInt16(void *v, double d) { setInt<int16_t>(v, d); }
-void DictSetUInt16(void *v, double d) { setInt<uint16_t>(v, d); }
-void DictSetInt8(void *v, double d) { setInt<int8_t>(v, d); }
-void DictSetUInt8(void *v, double d) { setInt<uint8_t>(v, d); }
-void DictSetInt64(void *v, double d) { setInt<int64_t>(v, d); }
+void DictSetFPDouble(void *v, double d)
+{
+    setAs<double>(v, d);
+}
+void DictSetFPSingle(void *v, double d)
+{
+    setAs<float>(v, d);
+}
+void DictSetInt32(void *v, double d)
+{
+    setInt<int32_t>(v, d);
+}
+void DictSetUInt32(void *v, double d)
+{
+    setInt<uint32_t>(v, d);
+}
+void DictSetInt16(void *v, double d)
+{
+    setInt<int16_t>(v, d);
+}
+void DictSetUInt16(void *v, double d)
+{
+    setInt<uint16_t>(v, d);
+}
+void DictSetInt8(void *v, double d)
+{
+    setInt<int8_t>(v, d);
+}
+void DictSetUInt8(void *v, double d)
+{
+    setInt<uint8_t>(v, d);
+}
+void DictSetInt64(void *v, double d)
+{
+    setInt<int64_t>(v, d);
+}
 void DictSetUInt64(void *v, double d)
 {
     // 2^63 and above cannot go through int64; convert the excess separately.
@@ -88,9 +154,8 @@ void setState(tZafDict *d, tZafDictEntry *e, int state)
 bool sameDefinition(const tZafDictEntry *e, const tZafEntryDef *def)
 {
     return e->UserType == def->userType && e->TransportType == def->transportType &&
-           e->FloatTransport == def->floatTransport && e->nStates == def->nStates &&
-           e->FirstState == def->firstState && e->Attr == def->attr &&
-           std::strcmp(e->Unit, def->unit ? def->unit : "") == 0;
+           e->FloatTransport == def->floatTransport && e->nStates == def->nStates && e->FirstState == def->firstState &&
+           e->Attr == def->attr && std::strcmp(e->Unit, def->unit ? def->unit : "") == 0;
 }
 
 void applyDefinition(ZafEntry *z, const tZafEntryDef *def)
@@ -128,16 +193,11 @@ char stateLetter(int st)
 extern "C" {
 
 const tZafTypeInfo ZafTypeTable[10] = {
-    {8, "double", 0, 0, DictGetFPDouble, DictSetFPDouble},
-    {4, "float", 1, 1, DictGetFPSingle, DictSetFPSingle},
-    {4, "int", 8, 2, DictGetInt32, DictSetInt32},
-    {4, "uint", 9, 3, DictGetUInt32, DictSetUInt32},
-    {2, "short", 4, 2, DictGetInt16, DictSetInt16},
-    {2, "ushort", 5, 3, DictGetUInt16, DictSetUInt16},
-    {1, "char", 6, 2, DictGetInt8, DictSetInt8},
-    {1, "uchar", 7, 3, DictGetUInt8, DictSetUInt8},
-    {8, "llong", 10, 8, DictGetInt64, DictSetInt64},
-    {8, "ullong", 11, 9, DictGetUInt64, DictSetUInt64},
+    {8, "double", 0, 0, DictGetFPDouble, DictSetFPDouble}, {4, "float", 1, 1, DictGetFPSingle, DictSetFPSingle},
+    {4, "int", 8, 2, DictGetInt32, DictSetInt32},          {4, "uint", 9, 3, DictGetUInt32, DictSetUInt32},
+    {2, "short", 4, 2, DictGetInt16, DictSetInt16},        {2, "ushort", 5, 3, DictGetUInt16, DictSetUInt16},
+    {1, "char", 6, 2, DictGetInt8, DictSetInt8},           {1, "uchar", 7, 3, DictGetUInt8, DictSetUInt8},
+    {8, "llong", 10, 8, DictGetInt64, DictSetInt64},       {8, "ullong", 11, 9, DictGetUInt64, DictSetUInt64},
 };
 
 int zafRelaxedRedefs = 0;
@@ -187,7 +247,10 @@ tZafDict *zafCreateDict(int n)
     return d;
 }
 
-void zafDeleteDict(tZafDict *d) { delete d; }
+void zafDeleteDict(tZafDict *d)
+{
+    delete d;
+}
 
 int zafFindDictEntryIdx(int *pos, tZafDict *d, const char *name)
 {
@@ -197,8 +260,8 @@ int zafFindDictEntryIdx(int *pos, tZafDict *d, const char *name)
 int zafFindNewDictEntryIdx(int *pos, tZafDict *d, const char *name)
 {
     int p = 0;
-    const int found = _zaf_ust_binsearch(&p, name, d->tab.data() + d->count, d->total() - d->count,
-                                         sizeof d->tab[0], byName);
+    const int found =
+        _zaf_ust_binsearch(&p, name, d->tab.data() + d->count, d->total() - d->count, sizeof d->tab[0], byName);
     *pos = d->count + p;
     return found;
 }
@@ -253,8 +316,7 @@ int zafDefineDictEntry(tZafDict *d, const tZafEntryDef *def, int relaxed)
         return zafAddDictEntry(d, def);
 
     ZafEntry *z = d->tab[size_t(pos)].get();
-    const bool wasNew = e->State == ZafEntry_New ||
-                        (e->State == ZafEntry_Deleted && e->StateBeforeDel == ZafEntry_New);
+    const bool wasNew = e->State == ZafEntry_New || (e->State == ZafEntry_Deleted && e->StateBeforeDel == ZafEntry_New);
     if (wasNew || relaxed) {
         if (relaxed && e->State == ZafEntry_Stable && sameDefinition(e, def)) {
             e->Var = def->var;
@@ -383,10 +445,14 @@ int zafDict2File(tZafDict *d, FILE *f)
         char states[32], attrs[4];
         std::snprintf(states, sizeof states, "%d/%d", int(e->nStates), e->FirstState);
         int n = 0;
-        if (e->Attr & 0x10) attrs[n++] = 'W';
-        if (e->Attr & 0x01) attrs[n++] = 'M';
-        if (e->Attr & 0x20) attrs[n++] = 'D';
-        if (n == 0) attrs[n++] = '-';
+        if (e->Attr & 0x10)
+            attrs[n++] = 'W';
+        if (e->Attr & 0x01)
+            attrs[n++] = 'M';
+        if (e->Attr & 0x20)
+            attrs[n++] = 'D';
+        if (n == 0)
+            attrs[n++] = '-';
         attrs[n] = '\0';
         const char *type = (e->UserType == 0 && e->FloatTransport) ? "double4" : ZafTypeTable[e->UserType].Name;
         std::fprintf(f, "%-31s %-23s %-7s %-7s %s\n", e->Name, *e->Unit ? e->Unit : "-", type, states, attrs);
@@ -402,8 +468,8 @@ void zafPrintDict(tZafDict *d)
         if (i == d->count)
             std::printf("*** new entries (not yet part of the dict):\n");
         std::printf("    ut=%2u, tt=%2u, props=%02x, ns=%3u/fs=%2d, p=%8p st=%c %s [%s]\n", e->UserType,
-                    e->TransportType, e->Attr, e->nStates, e->FirstState, e->Var, stateLetter(e->State),
-                    e->Name, e->Unit);
+                    e->TransportType, e->Attr, e->nStates, e->FirstState, e->Var, stateLetter(e->State), e->Name,
+                    e->Unit);
     }
 }
 

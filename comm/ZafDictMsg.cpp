@@ -65,8 +65,7 @@ bool decodeType(unsigned type, unsigned attr, tZafEntryDef *def)
 }
 
 // Unit, types and states of an entry as a message describes them.
-void describeDecoded(ZafEntry *z, const std::string &unit, const tZafEntryDef &def, unsigned nStates,
-                     int firstState)
+void describeDecoded(ZafEntry *z, const std::string &unit, const tZafEntryDef &def, unsigned nStates, int firstState)
 {
     z->unit = unit;
     z->e.UserType = def.userType;
@@ -98,8 +97,8 @@ void appendDecoded(tZafDict *d, const std::string &name, const std::string &unit
         d->has64 = 1;
 }
 
-void modifyDecoded(tZafDict *d, int index, const std::string &unit, const tZafEntryDef &def,
-                   unsigned nStates, int firstState)
+void modifyDecoded(tZafDict *d, int index, const std::string &unit, const tZafEntryDef &def, unsigned nStates,
+                   int firstState)
 {
     auto &z = d->tab[size_t(index)];
     describeDecoded(z.get(), unit, def, nStates, firstState);
@@ -124,9 +123,9 @@ void deleteDecoded(tZafDict *d, int index)
 
 // One compressed-stream record for an entry; kind 1 (full or new), 3 (modified) or 2 (deleted).
 struct RecordWriter {
-    std::string prevName;        // of the last kind-1 record
+    std::string prevName; // of the last kind-1 record
     std::string prevUnit;
-    bool unitValid = false;      // the previous record was a kind-1 record
+    bool unitValid = false; // the previous record was a kind-1 record
     std::vector<uint8_t> rec;
 
     // Returns false when the record cannot be expressed (longer than its 16-bit length).
@@ -144,8 +143,9 @@ struct RecordWriter {
         if (kind == 1) {
             const bool same = unitValid && prevUnit == e->Unit;
             const int prefix = sharedPrefix(prevName, e->Name, 255);
-            const uint8_t head[6] = {type, attr, uint8_t(e->nStates), uint8_t(int8_t(e->FirstState)),
-                                     uint8_t(same ? 1 : 0), uint8_t(prefix)};
+            const uint8_t head[6] = {
+                type,           attr, uint8_t(e->nStates), uint8_t(int8_t(e->FirstState)), uint8_t(same ? 1 : 0),
+                uint8_t(prefix)};
             put(head, 6);
             if (!same)
                 put(e->Unit, std::strlen(e->Unit) + 1);
@@ -318,7 +318,10 @@ void zafFreeZStream(void)
     zsActive = false;
 }
 
-int zafZStreamActive(void) { return zsActive ? 1 : 0; }
+int zafZStreamActive(void)
+{
+    return zsActive ? 1 : 0;
+}
 
 int zafZErr(const char *where, const char *call, int code)
 {
@@ -519,7 +522,7 @@ int zafMsgZlib2Dict(tZafDict *d, const uint8_t *stream, int size, int count, int
         return 0;
     if (size < 0 || count < 0)
         return -4;
-    z_stream in {};
+    z_stream in{};
     int rc = inflateInit(&in);
     if (rc != Z_OK)
         return zafZErr("zafMsgZlib2Dict", "inflateInit", rc);
@@ -545,7 +548,7 @@ int zafMsgZlib2Dict(tZafDict *d, const uint8_t *stream, int size, int count, int
                 return zafZErr("zafMsgZlib2Dict", "inflate", rc);
             have = kWindow - int(in.avail_out);
             if (rc == Z_BUF_ERROR && in.avail_in == 0 && !ended)
-                ended = true;   // stream cut short; the record count decides
+                ended = true; // stream cut short; the record count decides
         }
         int pos = 0;
         while (have - pos >= 2) {
@@ -596,7 +599,7 @@ int zafMsgZlib2Dict(tZafDict *d, const uint8_t *stream, int size, int count, int
             pos += len;
         }
         if (pos == 0 && have == kWindow)
-            return -4;   // a record larger than the window
+            return -4; // a record larger than the window
         std::memmove(win.data(), win.data() + pos, size_t(have - pos));
         have -= pos;
         if (ended)

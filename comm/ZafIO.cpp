@@ -59,8 +59,7 @@ void stampPeer(int sock, uint8_t *msg)
 }
 
 // Gives a read or write buffer new memory of size bytes (none for size <= 0); 1 when memory runs out.
-template <class Buf>
-int replaceMem(Buf *buf, int size)
+template <class Buf> int replaceMem(Buf *buf, int size)
 {
     buf->mem.reset();
     buf->size = 0;
@@ -96,21 +95,31 @@ double ZafGetTime_ms(void)
     gettimeofday(&tv, nullptr);
     return double(tv.tv_sec) * 1000.0 + double(tv.tv_usec) / 1000.0;
 }
-double ZafGetTime_s(void) { return ZafGetTime_ms() / 1000.0; }
-void zafUpdateTime(void) { zafTime = ZafGetTime_ms(); }
+double ZafGetTime_s(void)
+{
+    return ZafGetTime_ms() / 1000.0;
+}
+void zafUpdateTime(void)
+{
+    zafTime = ZafGetTime_ms();
+}
 void zafInitTime(void) {}
 
 void ZafSleep_ms(int ms)
 {
     if (ms <= 0)
         return;
-    struct timespec ts {ms / 1000, long(ms % 1000) * 1000000L};
+    struct timespec ts {
+        ms / 1000, long(ms % 1000) * 1000000L
+    };
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }
 void zafShortSleep(void)
 {
-    struct timespec ts {0, 1};
+    struct timespec ts {
+        0, 1
+    };
     nanosleep(&ts, nullptr);
 }
 
@@ -131,8 +140,14 @@ void zafClearTimeout(tZafTimeout *t)
     t->Data = nullptr;
     t->Deadline = -1;
 }
-int zafTimeoutActive(const tZafTimeout *t) { return t->Callback != nullptr; }
-int zafTimeoutReached(const tZafTimeout *t) { return t->Deadline >= 0 && t->Deadline <= zafTime; }
+int zafTimeoutActive(const tZafTimeout *t)
+{
+    return t->Callback != nullptr;
+}
+int zafTimeoutReached(const tZafTimeout *t)
+{
+    return t->Deadline >= 0 && t->Deadline <= zafTime;
+}
 int zafCheckTimeout(tZafTimeout *t)
 {
     if (!zafTimeoutReached(t) || !t->Callback)
@@ -325,7 +340,10 @@ int zafWriteTcpData(int sock, tZafTcpBuf *buf, const void *data, int len)
     return 0;
 }
 
-int zafPutTcpMsg(tZafTcpBuf *buf, const void *msg) { return zafPutTcpData(buf, msg, int(zafMsgLen(msg))); }
+int zafPutTcpMsg(tZafTcpBuf *buf, const void *msg)
+{
+    return zafPutTcpData(buf, msg, int(zafMsgLen(msg)));
+}
 int zafWriteTcpMsg(int sock, tZafTcpBuf *buf, const void *msg)
 {
     return zafWriteTcpData(sock, buf, msg, int(zafMsgLen(msg)));
@@ -347,7 +365,9 @@ int zafWriteInstantTcpData(int sock, const void *data, int len)
             ZAF_DBG(ZafDbg_BigMsg, "ZAF: zafWriteInstantTcpData(size=%d): timeout", len);
             return -17;
         }
-        struct pollfd pfd {sock, POLLOUT, 0};
+        struct pollfd pfd {
+            sock, POLLOUT, 0
+        };
         poll(&pfd, 1, 100);
     }
     return 0;
@@ -416,12 +436,20 @@ int zafGetIntSockOptGen(int sock, int level, int option)
     return value;
 }
 
-void zafSetIntSockOpt(int sock, int option, int value) { zafSetIntSockOptGen(sock, SOL_SOCKET, option, value); }
-int zafGetIntSockOpt(int sock, int option) { return zafGetIntSockOptGen(sock, SOL_SOCKET, option); }
+void zafSetIntSockOpt(int sock, int option, int value)
+{
+    zafSetIntSockOptGen(sock, SOL_SOCKET, option, value);
+}
+int zafGetIntSockOpt(int sock, int option)
+{
+    return zafGetIntSockOptGen(sock, SOL_SOCKET, option);
+}
 
 void zafSetLinger(int sock)
 {
-    struct linger l {1, 1};
+    struct linger l {
+        1, 1
+    };
     setsockopt(sock, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
@@ -503,7 +531,7 @@ void zafChannelsDispatch(const fd_set *set, double now)
         tZafChannel *ch = Channels[i].get();
         if (ch->fd >= 0 && ch->fd < FD_SETSIZE && FD_ISSET(ch->fd, set)) {
             if (ch->callback && ch->callback(ch)) {
-                zafChannelRemove(ch);   // the last entry moves here and is visited next
+                zafChannelRemove(ch); // the last entry moves here and is visited next
                 continue;
             }
             ch->lastActivity = now;
@@ -520,6 +548,9 @@ void zafChannelsCleanup(void)
     maxChannels = 0;
 }
 
-int zafChannelsCount(void) { return int(Channels.size()); }
+int zafChannelsCount(void)
+{
+    return int(Channels.size());
+}
 
 } // extern "C"

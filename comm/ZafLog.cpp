@@ -25,11 +25,10 @@ struct Category {
     const char *name;
     uint32_t bit;
 };
-const Category categories[] = {
-    {"General", 0x1}, {"Traffic", 0x2}, {"Connect", 0x4}, {"Init", 0x8}, {"Shutdown", 0x10},
-    {"ServerList", 0x20}, {"ClientList", 0x20}, {"Broker", 0x40}, {"Subscribe", 0x80},
-    {"Data", 0x100}, {"AppMsg", 0x200}, {"Block", 0x400}, {"Dict", 0x800},
-    {"CmdTraffic", 0x1000}, {"BigMsg", 0x2000}};
+const Category categories[] = {{"General", 0x1},    {"Traffic", 0x2},       {"Connect", 0x4},     {"Init", 0x8},
+                               {"Shutdown", 0x10},  {"ServerList", 0x20},   {"ClientList", 0x20}, {"Broker", 0x40},
+                               {"Subscribe", 0x80}, {"Data", 0x100},        {"AppMsg", 0x200},    {"Block", 0x400},
+                               {"Dict", 0x800},     {"CmdTraffic", 0x1000}, {"BigMsg", 0x2000}};
 
 // Reads a number in C notation; false when the text is not entirely a number.
 bool readNumber(const char *text, unsigned long *value)
@@ -63,7 +62,10 @@ void ZafLogToScreen(const char *format, ...)
     std::fflush(stdout);
 }
 
-void ZafSetLogger(tZafLogFunc func) { zafLogger = func ? func : ZafLogNothing; }
+void ZafSetLogger(tZafLogFunc func)
+{
+    zafLogger = func ? func : ZafLogNothing;
+}
 
 uint32_t ZafSetDebug(uint32_t mask)
 {
@@ -145,7 +147,10 @@ uint32_t ZafSetDebugStr(const char *text)
     return mask;
 }
 
-uint32_t *ZafGetDebugPtr(void) { return &ZafDebug; }
+uint32_t *ZafGetDebugPtr(void)
+{
+    return &ZafDebug;
+}
 
 int zafErr(int code, const char *format, ...)
 {
@@ -216,7 +221,10 @@ char *zafHexDump(char *out, const void *data, int len, int width)
     return out;
 }
 
-int zafGetPid(void) { return int(getpid()); }
+int zafGetPid(void)
+{
+    return int(getpid());
+}
 
 int zafGetUsername(char *buf, int len)
 {

@@ -7,22 +7,41 @@
 
 namespace {
 const char *const kindNames[] = {
-    "Void", "Announce", "BrokerQuery", "BrokerReply", "Connect", "Accept", "Reject", "Disconnect",
-    "Subscribe", "Confirm", "Ready", "Data", "Repeat", "Restart", "Override", "AppDef", "Denounce",
-    "DictDelta", "DictAccept", "BrokerCmd", "BrokerReply2", "BrokerSvc", "RemexIdent",
-    "RemexAccept", "RemexReject", "RemexOpen", "RemexClose", "RemexStatus", "RemexKill", "Accept2",
-    "DictDelta2", "BigConfig", "Big", "Skipped"};
+    "Void",       "Announce",   "BrokerQuery", "BrokerReply", "Connect",    "Accept",     "Reject",
+    "Disconnect", "Subscribe",  "Confirm",     "Ready",       "Data",       "Repeat",     "Restart",
+    "Override",   "AppDef",     "Denounce",    "DictDelta",   "DictAccept", "BrokerCmd",  "BrokerReply2",
+    "BrokerSvc",  "RemexIdent", "RemexAccept", "RemexReject", "RemexOpen",  "RemexClose", "RemexStatus",
+    "RemexKill",  "Accept2",    "DictDelta2",  "BigConfig",   "Big",        "Skipped"};
 
-const char *const errorTexts[] = {
-    "no error", "system error", "illegal server id", "illegal server index", "internal error",
-    "system unreachable", "already initialized", "data dictionary not closed",
-    "data dictionary already closed", "data definition error", "data dictionary overflow",
-    "no such quantity in dictionary", "data access mode violation", "server down",
-    "mask mismatch", "too many connections", "data dictionary changed", "timeout",
-    "couldn't contact host/zafbrokerd", "feature 'rexec' not supported by zafbrokerd",
-    "connection/action refused", "invalid parameter", "zaf client version too old",
-    "zaf broker version too old", "exec failed", "memory allocation error",
-    "internal error (zlib)", "illegal client index", "zaf server version too old"};
+const char *const errorTexts[] = {"no error",
+                                  "system error",
+                                  "illegal server id",
+                                  "illegal server index",
+                                  "internal error",
+                                  "system unreachable",
+                                  "already initialized",
+                                  "data dictionary not closed",
+                                  "data dictionary already closed",
+                                  "data definition error",
+                                  "data dictionary overflow",
+                                  "no such quantity in dictionary",
+                                  "data access mode violation",
+                                  "server down",
+                                  "mask mismatch",
+                                  "too many connections",
+                                  "data dictionary changed",
+                                  "timeout",
+                                  "couldn't contact host/zafbrokerd",
+                                  "feature 'rexec' not supported by zafbrokerd",
+                                  "connection/action refused",
+                                  "invalid parameter",
+                                  "zaf client version too old",
+                                  "zaf broker version too old",
+                                  "exec failed",
+                                  "memory allocation error",
+                                  "internal error (zlib)",
+                                  "illegal client index",
+                                  "zaf server version too old"};
 
 int tagAdd(char *dst, const char *name, const char *value)
 {
@@ -36,8 +55,7 @@ int tagAdd(char *dst, const char *name, const char *value)
     return int(n);
 }
 
-template <typename T>
-int tagAddNumber(char *dst, const char *name, const char *fmt, T value)
+template <typename T> int tagAddNumber(char *dst, const char *name, const char *fmt, T value)
 {
     char num[128];
     std::snprintf(num, sizeof num, fmt, value);
@@ -88,9 +106,18 @@ int zafTagAddString(char *dst, const char *name, const char *value)
 {
     return tagAdd(dst, name, value ? value : "");
 }
-int zafTagAddLong(char *dst, const char *name, int value) { return tagAddNumber(dst, name, "%d", value); }
-int zafTagAddULong(char *dst, const char *name, unsigned value) { return tagAddNumber(dst, name, "%u", value); }
-int zafTagAddDouble(char *dst, const char *name, double value) { return tagAddNumber(dst, name, "%g", value); }
+int zafTagAddLong(char *dst, const char *name, int value)
+{
+    return tagAddNumber(dst, name, "%d", value);
+}
+int zafTagAddULong(char *dst, const char *name, unsigned value)
+{
+    return tagAddNumber(dst, name, "%u", value);
+}
+int zafTagAddDouble(char *dst, const char *name, double value)
+{
+    return tagAddNumber(dst, name, "%g", value);
+}
 
 int zafTagCmp(const char *entry, const char *name)
 {

@@ -24,7 +24,9 @@ namespace {
 std::string addrText(uint32_t ipNet)
 {
     char text[INET_ADDRSTRLEN] = "?";
-    struct in_addr a {ipNet};
+    struct in_addr a {
+        ipNet
+    };
     inet_ntop(AF_INET, &a, text, sizeof text);
     return text;
 }
@@ -55,7 +57,9 @@ void writeFinal(ZafClient *c, const void *msg)
 
 void acceptOne()
 {
-    struct pollfd pfd {zafs.AnchorSock, POLLIN, 0};
+    struct pollfd pfd {
+        zafs.AnchorSock, POLLIN, 0
+    };
     if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN))
         return;
     struct sockaddr_in peer {};
@@ -241,12 +245,8 @@ int handleMessage(ZafClient *c, const uint8_t *msg)
         if (kind == ZafMsg_Big)
             zafsBackToCmdBuf(c);
         return 0;
-    case ZafMsg_Skipped:
-        zafsBackToCmdBuf(c);
-        return 0;
-    default:
-        ZAF_DBG(ZafDbg_CmdTraffic, "ZAF: Ignore unknown kind=%u message", kind);
-        return 0;
+    case ZafMsg_Skipped: zafsBackToCmdBuf(c); return 0;
+    default: ZAF_DBG(ZafDbg_CmdTraffic, "ZAF: Ignore unknown kind=%u message", kind); return 0;
     }
     if (rc < 0) {
         ZAF_DBG(ZafDbg_CmdTraffic, "ZAF: Msg handler returned error (%d)", rc);
@@ -312,11 +312,15 @@ void releaseSocketsAndDict()
 int zafsClientKindCheck(unsigned kind)
 {
     switch (kind) {
-    case ZafMsg_Connect: case ZafMsg_Disconnect: case ZafMsg_Subscribe: case ZafMsg_Ready:
-    case ZafMsg_Repeat: case ZafMsg_AppDef: case ZafMsg_DictAccept: case ZafMsg_Big:
-        return 1;
-    default:
-        return 0;
+    case ZafMsg_Connect:
+    case ZafMsg_Disconnect:
+    case ZafMsg_Subscribe:
+    case ZafMsg_Ready:
+    case ZafMsg_Repeat:
+    case ZafMsg_AppDef:
+    case ZafMsg_DictAccept:
+    case ZafMsg_Big: return 1;
+    default: return 0;
     }
 }
 
@@ -517,7 +521,10 @@ void ZafsExit(void)
     zafsMtCleanupFunc();
 }
 
-void ZafsExitWin(void) { ZafsExit(); }
+void ZafsExitWin(void)
+{
+    ZafsExit();
+}
 
 int _ZafsPoll(double appTime)
 {
@@ -642,7 +649,10 @@ int _ZafsDisconnectClient(const char *reason, int id)
     return 0;
 }
 
-int ZafsDisconnect(const char *reason) { return ZafsDisconnectClient(reason, 0); }
+int ZafsDisconnect(const char *reason)
+{
+    return ZafsDisconnectClient(reason, 0);
+}
 
 int _ZafsClientStatus(int id)
 {

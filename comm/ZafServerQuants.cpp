@@ -5,8 +5,8 @@
 
 namespace {
 // Definitions take the API lock: a host may declare quantities on one thread while another polls.
-int define(const char *name, const char *unit, unsigned userType, unsigned transport, unsigned floatFlag,
-           int states, unsigned attr, void *var)
+int define(const char *name, const char *unit, unsigned userType, unsigned transport, unsigned floatFlag, int states,
+           unsigned attr, void *var)
 {
     ZafsLocked lock;
     if (!zafs.DataDict)
@@ -56,7 +56,8 @@ int buildFullMessage()
             zafPut32(m + 16, zafs.ServerAdmMask);
             zafPut16(m + 22, ZAF_PROTOCOL_VERSION);
             zafs.DataDictMsgSize = end;
-            ZAF_DBG(ZafDbg_Dict, "ZAF: dict: %s msgsize=%d, space left %d bytes", "pre-zlib", end, ZAF_MSGBUF_SIZE - end);
+            ZAF_DBG(ZafDbg_Dict, "ZAF: dict: %s msgsize=%d, space left %d bytes", "pre-zlib", end,
+                    ZAF_MSGBUF_SIZE - end);
             return 0;
         }
         if (!switchToZlib()) {
@@ -79,7 +80,8 @@ int buildFullMessage()
     zafPut32(m + 28, uint32_t(size));
     zafPut32(m + 32, 0);
     zafs.DataDictMsgSize = 36 + size;
-    ZAF_DBG(ZafDbg_Dict, "ZAF: dict: %s msgsize=%d, space left %d bytes", "zlib", 36 + size, ZAF_MSGBUF_SIZE - 36 - size);
+    ZAF_DBG(ZafDbg_Dict, "ZAF: dict: %s msgsize=%d, space left %d bytes", "zlib", 36 + size,
+            ZAF_MSGBUF_SIZE - 36 - size);
     return 0;
 }
 
@@ -99,7 +101,7 @@ int buildDelta()
             }
         }
         if (d->state == ZafDict_Closed)
-            return ZafErr_DictOverflow;   // cannot happen: the room was checked before closing
+            return ZafErr_DictOverflow; // cannot happen: the room was checked before closing
         if (!switchToZlib())
             return ZafErr_Zlib;
     }
@@ -115,23 +117,65 @@ int buildDelta()
 }
 } // namespace
 
-int zafsBuildEmptyDictMsg(void) { return buildFullMessage(); }
+int zafsBuildEmptyDictMsg(void)
+{
+    return buildFullMessage();
+}
 
 extern "C" {
 
-int ZafsDefDouble(const char *n, const char *u, unsigned a, double *v) { return define(n, u, 0, 0, 0, 0, a, v); }
-int ZafsDefDouble4(const char *n, const char *u, unsigned a, double *v) { return define(n, u, 0, 1, 1, 0, a, v); }
-int ZafsDefFloat(const char *n, const char *u, unsigned a, float *v) { return define(n, u, 1, 1, 0, 0, a, v); }
-int ZafsDefLLong(const char *n, const char *u, int s, unsigned a, long long *v) { return define(n, u, 8, 8, 0, s, a, v); }
-int ZafsDefULLong(const char *n, const char *u, int s, unsigned a, unsigned long long *v) { return define(n, u, 9, 9, 0, s, a, v); }
-int ZafsDefLong(const char *n, const char *u, int s, unsigned a, long *v) { return define(n, u, 8, 8, 0, s, a, v); }
-int ZafsDefULong(const char *n, const char *u, int s, unsigned a, unsigned long *v) { return define(n, u, 9, 9, 0, s, a, v); }
-int ZafsDefInt(const char *n, const char *u, int s, unsigned a, int *v) { return define(n, u, 2, 2, 0, s, a, v); }
-int ZafsDefUInt(const char *n, const char *u, int s, unsigned a, unsigned *v) { return define(n, u, 3, 3, 0, s, a, v); }
-int ZafsDefShort(const char *n, const char *u, int s, unsigned a, short *v) { return define(n, u, 4, 4, 0, s, a, v); }
-int ZafsDefUShort(const char *n, const char *u, int s, unsigned a, unsigned short *v) { return define(n, u, 5, 5, 0, s, a, v); }
-int ZafsDefChar(const char *n, const char *u, int s, unsigned a, signed char *v) { return define(n, u, 6, 6, 0, s, a, v); }
-int ZafsDefUChar(const char *n, const char *u, int s, unsigned a, unsigned char *v) { return define(n, u, 7, 7, 0, s, a, v); }
+int ZafsDefDouble(const char *n, const char *u, unsigned a, double *v)
+{
+    return define(n, u, 0, 0, 0, 0, a, v);
+}
+int ZafsDefDouble4(const char *n, const char *u, unsigned a, double *v)
+{
+    return define(n, u, 0, 1, 1, 0, a, v);
+}
+int ZafsDefFloat(const char *n, const char *u, unsigned a, float *v)
+{
+    return define(n, u, 1, 1, 0, 0, a, v);
+}
+int ZafsDefLLong(const char *n, const char *u, int s, unsigned a, long long *v)
+{
+    return define(n, u, 8, 8, 0, s, a, v);
+}
+int ZafsDefULLong(const char *n, const char *u, int s, unsigned a, unsigned long long *v)
+{
+    return define(n, u, 9, 9, 0, s, a, v);
+}
+int ZafsDefLong(const char *n, const char *u, int s, unsigned a, long *v)
+{
+    return define(n, u, 8, 8, 0, s, a, v);
+}
+int ZafsDefULong(const char *n, const char *u, int s, unsigned a, unsigned long *v)
+{
+    return define(n, u, 9, 9, 0, s, a, v);
+}
+int ZafsDefInt(const char *n, const char *u, int s, unsigned a, int *v)
+{
+    return define(n, u, 2, 2, 0, s, a, v);
+}
+int ZafsDefUInt(const char *n, const char *u, int s, unsigned a, unsigned *v)
+{
+    return define(n, u, 3, 3, 0, s, a, v);
+}
+int ZafsDefShort(const char *n, const char *u, int s, unsigned a, short *v)
+{
+    return define(n, u, 4, 4, 0, s, a, v);
+}
+int ZafsDefUShort(const char *n, const char *u, int s, unsigned a, unsigned short *v)
+{
+    return define(n, u, 5, 5, 0, s, a, v);
+}
+int ZafsDefChar(const char *n, const char *u, int s, unsigned a, signed char *v)
+{
+    return define(n, u, 6, 6, 0, s, a, v);
+}
+int ZafsDefUChar(const char *n, const char *u, int s, unsigned a, unsigned char *v)
+{
+    return define(n, u, 7, 7, 0, s, a, v);
+}
 
 int ZafsUndef(const char *name)
 {
@@ -150,14 +194,20 @@ void *ZafsGetVar(const char *name, unsigned *apiType, tZafGetFunc *reader, tZafS
     return e ? zafDictGetVar(e, apiType, reader, writer) : nullptr;
 }
 
-int ZafsGetQuantCount(void) { return zafs.DataDict ? zafs.DataDict->count : 0; }
+int ZafsGetQuantCount(void)
+{
+    return zafs.DataDict ? zafs.DataDict->count : 0;
+}
 
 const tZafDictEntry *ZafsGetQuantInfo(int i)
 {
     return zafs.DataDict && i >= 0 && i < zafs.DataDict->count ? zafs.DataDict->at(i) : nullptr;
 }
 
-int ZafsGetDictId(void) { return zafs.DataDict ? zafs.DataDict->id : 0; }
+int ZafsGetDictId(void)
+{
+    return zafs.DataDict ? zafs.DataDict->id : 0;
+}
 
 void ZafsPurge(void)
 {
@@ -166,9 +216,15 @@ void ZafsPurge(void)
         zafPurgeDict(zafs.DataDict);
 }
 
-int _ZafsDictParkValues(void) { return zafs.DataDict ? zafDictParkValues(zafs.DataDict, &zafs.ParkedValues) : 0; }
+int _ZafsDictParkValues(void)
+{
+    return zafs.DataDict ? zafDictParkValues(zafs.DataDict, &zafs.ParkedValues) : 0;
+}
 
-int _ZafsDict2File(FILE *file) { return zafs.DataDict ? zafDict2File(zafs.DataDict, file) : -1; }
+int _ZafsDict2File(FILE *file)
+{
+    return zafs.DataDict ? zafDict2File(zafs.DataDict, file) : -1;
+}
 
 int _ZafsReady(void)
 {

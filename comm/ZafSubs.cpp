@@ -8,9 +8,12 @@
 #include <cstdlib>
 
 namespace {
-constexpr int kMaxUdpMsg = 65507;   // largest IPv4 UDP payload
+constexpr int kMaxUdpMsg = 65507; // largest IPv4 UDP payload
 
-void sendTimerFired(void *data) { zafsSendData(static_cast<ZafClient *>(data)); }
+void sendTimerFired(void *data)
+{
+    zafsSendData(static_cast<ZafClient *>(data));
+}
 
 bool sameLayout(const ZafClient &a, const ZafClient &b)
 {
@@ -43,9 +46,12 @@ void startSendTimer(ZafClient *c)
 int groupRank(const tZafDictEntry *e, int transport)
 {
     switch (transport) {
-    case 0: case 8: case 9: return 0;
+    case 0:
+    case 8:
+    case 9: return 0;
     case 1: return (e->FloatTransport || e->UserType == 0) ? 1 : 2;
-    case 2: case 3: return 2;
+    case 2:
+    case 3: return 2;
     case 4: return 3;
     case 5: return 4;
     case 6: return 5;
@@ -66,8 +72,7 @@ void unlink(tZafQueue *q, tZafQueueNode *n)
     n->next = n->prev = nullptr;
 }
 
-template <bool Swap>
-void unpack(const uint8_t *msg, int n, const tZafSubsEntry *entries)
+template <bool Swap> void unpack(const uint8_t *msg, int n, const tZafSubsEntry *entries)
 {
     for (int i = 0; i < n; ++i) {
         const tZafSubsEntry &s = entries[i];
@@ -76,21 +81,37 @@ void unpack(const uint8_t *msg, int n, const tZafSubsEntry *entries)
         const uint8_t *p = msg + s.offset;
         int32_t v = 0;
         switch (s.transport) {
-        case 0: case 8: case 9:
-            if (Swap) zaf_swap8(s.slot, p); else std::memcpy(s.slot, p, 8);
+        case 0:
+        case 8:
+        case 9:
+            if (Swap)
+                zaf_swap8(s.slot, p);
+            else
+                std::memcpy(s.slot, p, 8);
             continue;
-        case 1: case 2: case 3:
-            if (Swap) zaf_swap4(s.slot, p); else std::memcpy(s.slot, p, 4);
+        case 1:
+        case 2:
+        case 3:
+            if (Swap)
+                zaf_swap4(s.slot, p);
+            else
+                std::memcpy(s.slot, p, 4);
             continue;
         case 4: {
             int16_t x;
-            if (Swap) zaf_swap2(&x, p); else std::memcpy(&x, p, 2);
+            if (Swap)
+                zaf_swap2(&x, p);
+            else
+                std::memcpy(&x, p, 2);
             v = x;
             break;
         }
         case 5: {
             uint16_t x;
-            if (Swap) zaf_swap2(&x, p); else std::memcpy(&x, p, 2);
+            if (Swap)
+                zaf_swap2(&x, p);
+            else
+                std::memcpy(&x, p, 2);
             v = x;
             break;
         }
@@ -213,22 +234,31 @@ void zafData2Msg(uint8_t *msg, int n, const tZafSubsEntry *entries)
     }
 }
 
-void zafMsg2Data_noswap(const uint8_t *msg, int n, const tZafSubsEntry *entries) { unpack<false>(msg, n, entries); }
-void zafMsg2Data_swap(const uint8_t *msg, int n, const tZafSubsEntry *entries) { unpack<true>(msg, n, entries); }
+void zafMsg2Data_noswap(const uint8_t *msg, int n, const tZafSubsEntry *entries)
+{
+    unpack<false>(msg, n, entries);
+}
+void zafMsg2Data_swap(const uint8_t *msg, int n, const tZafSubsEntry *entries)
+{
+    unpack<true>(msg, n, entries);
+}
 
 void zafPrintSubs(int n, const tZafSubsEntry *entries)
 {
     std::printf("Current subscription contains %d entries:\n", n);
     for (int i = 0; i < n; ++i) {
         const tZafSubsEntry &s = entries[i];
-        std::printf("\t#%d transport=%u user=%u d4=%d offset=%3d %p %s\n", i, unsigned(s.transport),
-                    s.entry->UserType, int(s.entry->FloatTransport), s.offset, s.slot, s.entry->Name);
+        std::printf("\t#%d transport=%u user=%u d4=%d offset=%3d %p %s\n", i, unsigned(s.transport), s.entry->UserType,
+                    int(s.entry->FloatTransport), s.offset, s.slot, s.entry->Name);
     }
 }
 
 } // extern "C"
 
-int zafTransportSize(int transport) { return transport >= 0 && transport <= 9 ? int(ZafTypeTable[transport].Size) : 0; }
+int zafTransportSize(int transport)
+{
+    return transport >= 0 && transport <= 9 ? int(ZafTypeTable[transport].Size) : 0;
+}
 
 int zafMsg2Subs(std::vector<tZafSubsEntry> *entries, const uint8_t *msg, tZafDict *d, int clientVersion)
 {
@@ -268,7 +298,8 @@ int zafMakeSubs(std::vector<tZafSubsEntry> *entries, tZafDict *d, std::vector<tZ
         size_t start = 0;
         while (!e && start <= req.names.size()) {
             size_t bar = req.names.find('|', start);
-            const std::string name = req.names.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            const std::string name =
+                req.names.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
             start = bar == std::string::npos ? req.names.size() + 1 : bar + 1;
             e = zafFindDictEntry(d, name.c_str());
         }

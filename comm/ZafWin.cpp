@@ -24,14 +24,20 @@ constexpr const char *kBrokerExe = "zafbrokerd.exe";
 constexpr const char *kDefaultBrokerDir =
     "$(KVTHOME)\\bin;$(SOFTWARE\\KVT\\ZafBrokerDir);$(SOFTWARE\\KVT\\Home)\\bin;$(SystemDrive)\\KVT\\bin;"
     "$(ProgramFiles)\\KVT\\bin;$(ProgramFiles(x86))\\KVT\\bin";
-constexpr unsigned kCreateFlags = 0x08000000u | 0x00000200u | 0x00000020u;   // no window, own group, normal
+constexpr unsigned kCreateFlags = 0x08000000u | 0x00000200u | 0x00000020u; // no window, own group, normal
 
-const char *winGetEnv(const char *name) { return PlatformCalls()->getEnv(name); }
+const char *winGetEnv(const char *name)
+{
+    return PlatformCalls()->getEnv(name);
+}
 int winRegistry(const char *key, const char *value, char *buf, int size)
 {
     return PlatformCalls()->registryRead(key, value, buf, size);
 }
-bool winReadable(const char *path) { return PlatformCalls()->access(path, 4) == 0; }
+bool winReadable(const char *path)
+{
+    return PlatformCalls()->access(path, 4) == 0;
+}
 
 const ZafListRules kWinRules = {'\\', winGetEnv, winRegistry, winReadable, winReadable};
 

@@ -5,6 +5,6 @@
 
 // 1 when the Windows program runs under Wine on Linux ("OSTYPE" is "linux" and the Linux process
 // status file exists as "z:/proc/self/status"), else 0.
-int  running_in_wine(void);
+int running_in_wine(void);
 // The process id of the "Pid:" line of "z:/proc/self/status"; 0 when the file or the line is missing.
-int  zafWineStatusPid(void);
+int zafWineStatusPid(void);

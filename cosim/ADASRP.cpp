@@ -26,16 +26,16 @@ namespace {
 
 struct Bridge {
     tADASRP_Link Link;
-    double RecvInterval = 0.001, SendInterval = 0.1;   // s
-    double RecvTimer = 0, SendTimer = 0;               // s of steps since the last round
+    double RecvInterval = 0.001, SendInterval = 0.1; // s
+    double RecvTimer = 0, SendTimer = 0;             // s of steps since the last round
 };
 
 Bridge Adas;
 std::atomic<int> linkOpen{0};
 tADASRP_MsgQueue *RecvQueue = nullptr;
-int InitRecv = 0;          // the platform answered, or the old protocol was assumed
-double InitTime = -1;      // real time of the first readiness check
-double OldDist = 0;        // the vehicle's distance at the last vehicle state
+int InitRecv = 0;     // the platform answered, or the old protocol was assumed
+double InitTime = -1; // real time of the first readiness check
+double OldDist = 0;   // the vehicle's distance at the last vehicle state
 // What the quantities show: the queue's counters after each receive round, kept here so that
 // the dictionary never points into a freed queue.
 int nMsgReceived = 0, nMsgLost = 0;
@@ -126,15 +126,9 @@ int ADASRP_StartClient(void)
         case ADASRP_ErrPort:
             LogErrF(EC_Init, "ADASRP: Invalid Portnumber '%d' (must be in the range 1024..65535)", port);
             break;
-        case ADASRP_ErrHost:
-            LogErrF(EC_Init, "ADASRP: Unknown Host: %s", host);
-            break;
-        case ADASRP_ErrNonBlock:
-            LogErrF(EC_Init, "ADASRP: Failed to set nonblocking mode for socket");
-            break;
-        default:
-            LogErrF(EC_Init, "ADASRP: Failed to create socket at port %d", port);
-            break;
+        case ADASRP_ErrHost: LogErrF(EC_Init, "ADASRP: Unknown Host: %s", host); break;
+        case ADASRP_ErrNonBlock: LogErrF(EC_Init, "ADASRP: Failed to set nonblocking mode for socket"); break;
+        default: LogErrF(EC_Init, "ADASRP: Failed to create socket at port %d", port); break;
         }
         return -1;
     }
@@ -182,7 +176,7 @@ void ADASRP_CheckReady(void)
     if (InitTime < 0)
         InitTime = SimCore.TimeWC;
     if (SimCore.TimeWC - InitTime < 1.0) {
-        SimCore.FirstCalcDone = 0;   // the start waits another cycle
+        SimCore.FirstCalcDone = 0; // the start waits another cycle
         return;
     }
     Adas.Link.Version = ADASRP_OldVersion;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kHeader = 8;
-constexpr int kFrame = 22;            // identifier 4, data 8, length 2, time stamp 8
+constexpr int kFrame = 22; // identifier 4, data 8, length 2, time stamp 8
 constexpr int kStateBody = 57;
 
 class Writer {
@@ -164,8 +164,8 @@ bool getState(Reader &r, tADASRP_VhclStateMsg &s)
         return false;
     s.YawRate = r.dbl();
     s.DistInc = r.dbl();
-    for (int32_t *v : {&s.SimTime_s, &s.Lat, &s.Long, &s.Elev, &s.vy, &s.vx, &s.vz, &s.SimTime_ms, &s.RealTime_s,
-                       &s.RealTime_ms})
+    for (int32_t *v :
+         {&s.SimTime_s, &s.Lat, &s.Long, &s.Elev, &s.vy, &s.vx, &s.vz, &s.SimTime_ms, &s.RealTime_s, &s.RealTime_ms})
         *v = (int32_t)(uint32_t)r.get(4);
     s.Reverse = (uint8_t)r.get(1);
     return true;
@@ -242,14 +242,9 @@ int ADASRP_EncodeClientMsg(const tADASRP_Link *l, uint8_t *buf)
             w.text(l->OldText);
         putState(w, l->Tx.State);
         break;
-    case ADASRP_CAN:
-        putFrame(w, l->Tx.CAN[0]);
-        break;
-    case ADASRP_Hello:
-        putHello(w, l->Tx.Hello);
-        break;
-    default:
-        break;
+    case ADASRP_CAN: putFrame(w, l->Tx.CAN[0]); break;
+    case ADASRP_Hello: putHello(w, l->Tx.Hello); break;
+    default: break;
     }
     return w.size();
 }
@@ -271,19 +266,15 @@ int ADASRP_DecodeClientMsg(tADASRP_Link *l, const uint8_t *buf, int n)
         return l->Rx.nCAN > 0 ? n : 0;
     }
     switch (l->RxType) {
-    case ADASRP_Hello:
-        return getHello(r, l->Rx.Hello) ? n : 0;
+    case ADASRP_Hello: return getHello(r, l->Rx.Hello) ? n : 0;
     case ADASRP_CAN:
         if (!r.has(kFrame))
             return 0;
         getFrame(r, l->Rx.CAN[0]);
         l->Rx.nCAN = 1;
         return n;
-    case ADASRP_CANList:
-        getList(r, l->Rx);
-        return l->Rx.nCAN > 0 ? n : 0;
-    default:
-        return n;
+    case ADASRP_CANList: getList(r, l->Rx); return l->Rx.nCAN > 0 ? n : 0;
+    default: return n;
     }
 }
 
@@ -294,17 +285,10 @@ int ADASRP_EncodeServerMsg(const tADASRP_Link *l, uint8_t *buf)
         return 0;
     putHeader(w, l);
     switch (l->TxType) {
-    case ADASRP_Hello:
-        putHello(w, l->Tx.Hello);
-        break;
-    case ADASRP_CAN:
-        putFrame(w, l->Tx.CAN[0]);
-        break;
-    case ADASRP_CANList:
-        putList(w, l->Tx);
-        break;
-    default:
-        break;
+    case ADASRP_Hello: putHello(w, l->Tx.Hello); break;
+    case ADASRP_CAN: putFrame(w, l->Tx.CAN[0]); break;
+    case ADASRP_CANList: putList(w, l->Tx); break;
+    default: break;
     }
     return w.size();
 }
@@ -324,12 +308,8 @@ int ADASRP_DecodeServerMsg(tADASRP_Link *l, const uint8_t *buf, int n)
         ok = getState(r, b.State);
     } else {
         switch (type) {
-        case ADASRP_Hello:
-            ok = getHello(r, b.Hello);
-            break;
-        case ADASRP_VhclState:
-            ok = getState(r, b.State);
-            break;
+        case ADASRP_Hello: ok = getHello(r, b.Hello); break;
+        case ADASRP_VhclState: ok = getState(r, b.State); break;
         case ADASRP_CAN:
             ok = r.has(kFrame);
             if (ok) {
@@ -337,13 +317,9 @@ int ADASRP_DecodeServerMsg(tADASRP_Link *l, const uint8_t *buf, int n)
                 b.nCAN = 1;
             }
             break;
-        case ADASRP_CANList:
-            getList(r, b);
-            break;
-        case ADASRP_Stop:
-            break;
-        default:
-            return -1;
+        case ADASRP_CANList: getList(r, b); break;
+        case ADASRP_Stop: break;
+        default: return -1;
         }
     }
     if (!ok)
@@ -453,8 +429,8 @@ int ServerSend(tADASRP_Link *l)
     const int n = ADASRP_EncodeServerMsg(l, buf);
     if (n == 0)
         return 0;
-    const ssize_t sent = sendto(l->Sock, buf, (size_t)n, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&l->Client),
-                                sizeof l->Client);
+    const ssize_t sent =
+        sendto(l->Sock, buf, (size_t)n, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&l->Client), sizeof l->Client);
     return sent == n ? n : -1;
 }
 
@@ -469,7 +445,7 @@ int ServerReceive(tADASRP_Link *l, double timeout)
     if (n < 0) {
         const int e = errno;
         if ((e == EAGAIN || e == EWOULDBLOCK) && timeout > 0)
-            l->HasClient = 0;   // silent for the time-out: the client has gone
+            l->HasClient = 0; // silent for the time-out: the client has gone
         return -e;
     }
     if (!l->HasClient) {
@@ -515,7 +491,7 @@ tADASRP_MsgQueue *ADASRP_MsgQueueCreate(int capacity)
     auto *q = new (std::nothrow) tADASRP_MsgQueue{};
     if (q == nullptr)
         return nullptr;
-    q->Msg = new (std::nothrow) tADASRP_CANMsg[(size_t)capacity];   // written before they are read
+    q->Msg = new (std::nothrow) tADASRP_CANMsg[(size_t)capacity]; // written before they are read
     if (q->Msg == nullptr) {
         delete q;
         return nullptr;

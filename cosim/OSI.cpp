@@ -50,7 +50,7 @@ int frameCapacity = 0;
 
 // Lane points closer than this would make the sensor data grow past use (a point every centimetre
 // over 600 m of window: 15 MB a message) and its making take longer than the cycle.
-constexpr double kLeastSampleDist = 0.5;   // m
+constexpr double kLeastSampleDist = 0.5; // m
 
 const char *fileOf(tInfos *inf)
 {
@@ -118,7 +118,8 @@ void rectangle(tIF_Vhcl &v)
 bool appendFrame(double sBegin, double sEnd, int kind)
 {
     if (cFrame >= frameCapacity) {
-        auto *grown = static_cast<tIF_RouteFrame *>(realloc(rFrames, sizeof(tIF_RouteFrame) * (size_t)(frameCapacity + 10)));
+        auto *grown =
+            static_cast<tIF_RouteFrame *>(realloc(rFrames, sizeof(tIF_RouteFrame) * (size_t)(frameCapacity + 10)));
         if (grown == nullptr)
             return false;
         rFrames = grown;
@@ -185,8 +186,10 @@ bool egoDimensions()
     ego_vhcl.Id = 0;
     for (int k = 0; k < 6; k++)
         if (!std::isfinite(skin[k])) {
-            LogErrF(EC_Init, "Vehicle.OuterSkin in file '%s' holds a value that is not a finite number: the OSI "
-                             "output has no bounding box of the ego", fileOf(SimCore.VehicleInf));
+            LogErrF(EC_Init,
+                    "Vehicle.OuterSkin in file '%s' holds a value that is not a finite number: the OSI "
+                    "output has no bounding box of the ego",
+                    fileOf(SimCore.VehicleInf));
             return false;
         }
     ego_vhcl.Length = skin[3] - skin[0];
@@ -223,7 +226,7 @@ void egoBlock(bool boxKnown)
         ego_vhcl.Polygon[2] = {L, yR};
         ego_vhcl.Polygon[3] = {L, yL};
     }
-    const tVhclCfgWheel *w = Vehicle.Cfg.Wheel;   // FL, FR, RL, RR
+    const tVhclCfgWheel *w = Vehicle.Cfg.Wheel; // FL, FR, RL, RR
     ego_vhcl.BBCenter2Front[0] = w[0].pos[0] - s[0];
     ego_vhcl.BBCenter2Front[1] = (w[0].pos[1] + w[1].pos[1]) / 2 - s[1];
     ego_vhcl.BBCenter2Front[2] = w[0].pos[2] - s[2];
@@ -234,9 +237,12 @@ void egoBlock(bool boxKnown)
 
 int classOf(tInfos *tr, int i)
 {
-    static const struct { const char *name; int code; } table[] = {
-        {"Car", 2}, {"Van", 2}, {"Truck", 3}, {"Truck_Semi", 3}, {"Motorcycle", 4}, {"Bicycle", 5},
-        {"Caravan", 6}, {"People", 7}, {"Animal", 8}, {"Bus", 1}, {"Coach", 1},
+    static const struct {
+        const char *name;
+        int code;
+    } table[] = {
+        {"Car", 2},     {"Van", 2},    {"Truck", 3},  {"Truck_Semi", 3}, {"Motorcycle", 4}, {"Bicycle", 5},
+        {"Caravan", 6}, {"People", 7}, {"Animal", 8}, {"Bus", 1},        {"Coach", 1},
     };
     const std::string pre = "Traffic." + std::to_string(i) + ".";
     const char *cls = iGetStr(tr, (pre + "ObjectClass").c_str());
@@ -265,7 +271,7 @@ void trafficPolygon(tInfos *tr, int i, const tTrafficObj *o, tIF_Vhcl &v)
         rectangle(v);
         return;
     }
-    const double *x = tab, *y = tab + n;   // column by column
+    const double *x = tab, *y = tab + n; // column by column
     const double half = v.Length / 2;
     const bool closed = x[0] == 0 && y[0] == 0 && x[n - 1] == 0 && y[n - 1] == 0;
     const int count = closed ? n - 1 : 2 * n - 2;
@@ -298,7 +304,7 @@ void buildTraffic(tInfos *tr)
         v.Id = o->ObjId;
         v.Length = o->Length;
         v.Width = o->Width;
-        v.Height = o->Height;   // the z offset lifts the box, it does not make it taller
+        v.Height = o->Height; // the z offset lifts the box, it does not make it taller
         v.HasTrailer = 0;
         v.Class = classOf(tr, i);
         trafficPolygon(tr, i, o, v);
@@ -403,7 +409,11 @@ int Init_OSI(void)
     s_dist = sampleDistKey(vhcl);
 
     tRoad *road = Env.Road;
-    struct { tRoadEval **h; int mask; int path; } handles[] = {{&RE, 514, 0}, {&RE_XYZ, 6, 0}, {&RE_PATH, 263, 1}};
+    struct {
+        tRoadEval **h;
+        int mask;
+        int path;
+    } handles[] = {{&RE, 514, 0}, {&RE_XYZ, 6, 0}, {&RE_PATH, 263, 1}};
     for (auto &h : handles) {
         *h.h = road != nullptr ? RoadNewRoadEval(road, 0, h.mask, "ModuleName") : nullptr;
         if (*h.h == nullptr)

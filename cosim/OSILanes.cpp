@@ -36,9 +36,16 @@ int markingTypeCode(int lineType)
 {
     switch (lineType) {
     case 0: return 2;
-    case 1: case 4: case 8: case 10: return 3;
-    case 2: case 5: case 7: return 4;
-    case 3: case 6: case 9: return 5;
+    case 1:
+    case 4:
+    case 8:
+    case 10: return 3;
+    case 2:
+    case 5:
+    case 7: return 4;
+    case 3:
+    case 6:
+    case 9: return 5;
     default: return 1;
     }
 }
@@ -73,8 +80,10 @@ int SetRMarkingColor(tIF_Lane *lane, int side, const char *colourText)
     } else if (colourText == nullptr || colourText[0] == '\0' || strcmp(colourText, "white") == 0) {
         code = 3;
     } else {
-        static const struct { const char *name; int code; } names[] = {
-            {"yellow", 4}, {"red", 5}, {"blue", 6}, {"green", 7}};
+        static const struct {
+            const char *name;
+            int code;
+        } names[] = {{"yellow", 4}, {"red", 5}, {"blue", 6}, {"green", 7}};
         for (const auto &n : names)
             if (strcmp(colourText, n.name) == 0)
                 code = n.code;
@@ -277,7 +286,7 @@ uint8_t *putTag(uint8_t *p, int field, uint8_t wire)
 uint8_t *putDouble(uint8_t *p, int field, double v)
 {
     p = putTag(p, field, kFixed64);
-    memcpy(p, &v, 8);   // little-endian, as the wire format
+    memcpy(p, &v, 8); // little-endian, as the wire format
     return p + 8;
 }
 
@@ -302,7 +311,7 @@ uint8_t *putEntry(uint8_t *p, int field, size_t body)
     return putVarint(putTag(p, field, kLength), body);
 }
 
-constexpr size_t kVector3d = 27;   // three doubles
+constexpr size_t kVector3d = 27; // three doubles
 
 uint8_t *putVector3d(uint8_t *p, int field, const double v[3])
 {
@@ -328,9 +337,9 @@ uint8_t *putIdentifier(uint8_t *p, int field, int32_t id)
 using SamplePoint = double (Sample::*)[3];
 struct Boundary {
     SamplePoint point;
-    int location, type, color;   // color < 0: not set
+    int location, type, color; // color < 0: not set
     int first;
-    double width, height;        // not set when < 0
+    double width, height; // not set when < 0
 };
 
 size_t boundaryPointSize(const Boundary &b, int j)
@@ -357,10 +366,10 @@ size_t boundarySize(const Boundary &b, int m)
 // entries (without width) as written before, one after the other.
 struct PointRef {
     const Sample *sample;
-    const uint8_t *slot;   // null: written from the sample
+    const uint8_t *slot; // null: written from the sample
 };
 
-constexpr size_t kCentreEntry = 29, kPointEntry = 31;   // entrySize(kVector3d); a point entry holding one
+constexpr size_t kCentreEntry = 29, kPointEntry = 31; // entrySize(kVector3d); a point entry holding one
 
 size_t slotSize(int nb)
 {
@@ -427,7 +436,7 @@ void writeLane(WireBytes &bytes, int32_t id, int type, const PointRef *pts, int 
     for (int k = 0; k < nRight; k++)
         p = putIdentifier(p, 6, toRight[k]);
     p = putEnum(p, 9, framing);
-    (void)p;   // exactly at the end: the sizes above are those written
+    (void)p; // exactly at the end: the sizes above are those written
 }
 
 // ---- the lane sections of the window, kept while they stay in it --------------------------------
@@ -438,21 +447,21 @@ void writeLane(WireBytes &bytes, int32_t id, int type, const PointRef *pts, int 
 // so that a sample once evaluated serves every later cycle, and only the window's edges, where it
 // cuts a section, are evaluated anew as the ego moves.
 
-constexpr double kMinPiece = 0.001;   // m: a shorter stretch of a section carries no lane
-constexpr double kProbe = 0.001;      // m: a section is looked up this far inside its start
-constexpr int kMaxSectionsPerCall = 10000;   // a bound for a road of countless tiny sections
-constexpr unsigned long kKeepCalls = 2000;   // a section out of the window is kept this many calls
+constexpr double kMinPiece = 0.001;        // m: a shorter stretch of a section carries no lane
+constexpr double kProbe = 0.001;           // m: a section is looked up this far inside its start
+constexpr int kMaxSectionsPerCall = 10000; // a bound for a road of countless tiny sections
+constexpr unsigned long kKeepCalls = 2000; // a section out of the window is kept this many calls
 
 struct Piece {
-    double a, b;   // route s
+    double a, b; // route s
 };
 
 // One lane of a kept section: its codes, boundaries and neighbours, and its samples.
 struct LaneOut {
     int32_t id = 0;
     int type = 1;
-    bool forward = true;             // its direction of travel is that of increasing route s
-    double tCentre = 0, width = 0;   // from the lane list at the section's start
+    bool forward = true;           // its direction of travel is that of increasing route s
+    double tCentre = 0, width = 0; // from the lane list at the section's start
     double dblOffset[2] = {}, barrierA[2] = {};
     Boundary bounds[3] = {};
     int nb = 0;
@@ -473,13 +482,13 @@ struct LaneOut {
 };
 
 struct SectionCache {
-    int entry = -1;         // the route link entry (rLink) the section lies on
+    int entry = -1; // the route link entry (rLink) the section lies on
     int lsObjId = -1;
-    double S = 0, E = 0;    // its route s range, within the link part
+    double S = 0, E = 0; // its route s range, within the link part
     double sDist = 0;
-    long nGrid = 0;         // samples over [S, E]: every s_dist from S, the last at E
-    std::vector<LaneOut> lanes;   // the left lanes outwards, then the right lanes
-    WireBytes bytes;        // its lanes as entries of the ground truth's lane field, for `built`
+    long nGrid = 0;             // samples over [S, E]: every s_dist from S, the last at E
+    std::vector<LaneOut> lanes; // the left lanes outwards, then the right lanes
+    WireBytes bytes;            // its lanes as entries of the ground truth's lane field, for `built`
     Piece built[3] = {};
     int nBuilt = -1;
     unsigned long lastUse = 0;
@@ -583,7 +592,7 @@ const Sample *edgePoint(LaneOut &l, double s)
         if (e.used != callNo && (free == nullptr || e.used < free->used))
             free = &e;
     }
-    if (free == nullptr)   // more than four edges in one call: cannot happen, but stay safe
+    if (free == nullptr) // more than four edges in one call: cannot happen, but stay safe
         free = &l.edges[0];
     free->s = s;
     free->used = callNo;
@@ -595,11 +604,11 @@ const Sample *edgePoint(LaneOut &l, double s)
 void buildSection(SectionCache &sec, const Piece *pieces, int np)
 {
     sec.bytes.clear();
-    int framing = 2;   // open
+    int framing = 2; // open
     for (int k = 0; k < cFrame; k++)
         for (int j = 0; j < np; j++)
             if (rFrames[k].sBegin < pieces[j].b && pieces[j].a < rFrames[k].sEnd)
-                framing = rFrames[k].Kind == 1 ? 3 : 4;   // tunnel, bridge
+                framing = rFrames[k].Kind == 1 ? 3 : 4; // tunnel, bridge
     for (LaneOut &l : sec.lanes) {
         // Interior grid points of each piece, at least a millimetre from its edges.
         long need0 = sec.nGrid, need1 = -1;
@@ -665,12 +674,22 @@ void describeLane(LaneOut &out, const tRoadRouteLane &rl, bool leftSide, int i, 
     for (auto [e, location, point] :
          {std::tuple<int, int, SamplePoint>{e1, 2, out.forward ? &Sample::left : &Sample::right},
           std::tuple<int, int, SamplePoint>{e2, 3, out.forward ? &Sample::right : &Sample::left}})
-        out.bounds[out.nb++] = {point, location, markingTypeCode(L.LineType[e]), L.LineType[e] != 0 ? L.Color[e] : -1,
-                                0, L.LineWidth[e] > 0 ? L.LineWidth[e] : -1, -1};
+        out.bounds[out.nb++] = {point,
+                                location,
+                                markingTypeCode(L.LineType[e]),
+                                L.LineType[e] != 0 ? L.Color[e] : -1,
+                                0,
+                                L.LineWidth[e] > 0 ? L.LineWidth[e] : -1,
+                                -1};
     const int barrierSide = L.Barrier[0] == 1 ? 0 : L.Barrier[1] == 1 ? 1 : -1;
     if (barrierSide >= 0)
-        out.bounds[out.nb++] = {barrierSide == 0 ? SamplePoint{&Sample::barrierL} : SamplePoint{&Sample::barrierR}, 1, 8,
-                                -1, 0, L.BarrierB[barrierSide], L.BarrierC[barrierSide]};
+        out.bounds[out.nb++] = {barrierSide == 0 ? SamplePoint{&Sample::barrierL} : SamplePoint{&Sample::barrierR},
+                                1,
+                                8,
+                                -1,
+                                0,
+                                L.BarrierB[barrierSide],
+                                L.BarrierC[barrierSide]};
 
     // Neighbours: the inner one (towards the reference line), the outer one (away from it).
     const tIF_Lane *inner = i == 0 ? (nOther > 0 ? &other[0] : nullptr) : &side[i - 1];
@@ -869,7 +888,7 @@ void addLanes(std::vector<const WireBytes *> &out)
             for (double s = x; y - s >= kMinPiece && budget-- > 0;) {
                 SectionCache *sec = sectionAt(road, k, s, rLink[k].sEnd);
                 if (sec == nullptr)
-                    break;   // not found on this link: the walk goes on with the next one
+                    break; // not found on this link: the walk goes on with the next one
                 const Piece p{std::fmax(s, sec->S), std::fmin(y, sec->E)};
                 if (p.b - p.a >= kMinPiece)
                     uses.push_back({sec, p});
@@ -902,7 +921,8 @@ void addLanes(std::vector<const WireBytes *> &out)
     }
 
     // Sections long out of the window are let go.
-    std::erase_if(sections, [](const std::unique_ptr<SectionCache> &sec) { return callNo - sec->lastUse > kKeepCalls; });
+    std::erase_if(sections,
+                  [](const std::unique_ptr<SectionCache> &sec) { return callNo - sec->lastUse > kKeepCalls; });
 }
 
 } // namespace osiout

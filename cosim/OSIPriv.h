@@ -18,12 +18,12 @@ struct tRoadTrafficBarrier;
 // The boundaries of one lane of a lane section; entry 0 its left side, entry 1 its right side.
 struct tIF_Lane {
     int32_t Id;
-    double DblOffset[2];    // m, 0.75 line widths where the side's marking is a double line
-    int32_t LineType[2];    // as seen from this lane: 1 solid, 2 broken, 3 dotted
-    double LineWidth[2];    // m
-    int32_t Color[2];       // 1 other, 3 white, 4 yellow, 5 red, 6 blue, 7 green
-    int32_t Barrier[2];     // 1: a traffic barrier bounds the side
-    double BarrierA[2], BarrierB[2], BarrierC[2];   // m: its offset, width and height
+    double DblOffset[2];                          // m, 0.75 line widths where the side's marking is a double line
+    int32_t LineType[2];                          // as seen from this lane: 1 solid, 2 broken, 3 dotted
+    double LineWidth[2];                          // m
+    int32_t Color[2];                             // 1 other, 3 white, 4 yellow, 5 red, 6 blue, 7 green
+    int32_t Barrier[2];                           // 1: a traffic barrier bounds the side
+    double BarrierA[2], BarrierB[2], BarrierC[2]; // m: its offset, width and height
 };
 
 int SetLaneType(vqosi::Lane *lane, int roadLaneType);
@@ -81,8 +81,8 @@ private:
 // The three parts the per-cycle assembly adds after the traffic. The lanes come serialised, as
 // entries of the ground truth's lane field, in pieces kept until the next call.
 void addLanes(std::vector<const WireBytes *> &out);
-void clearLaneCache(void);   // the lane sections, markings and barriers kept during the run
+void clearLaneCache(void); // the lane sections, markings and barriers kept during the run
 void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3]);
-void clearVehicleLanes(void);   // the lanes under the vehicles and their road handles
+void clearVehicleLanes(void); // the lanes under the vehicles and their road handles
 
 } // namespace osiout

@@ -30,7 +30,7 @@ namespace {
 vqosi::SensorData sensorData;
 vqosi::GroundTruth truth;
 vqosi::EnvironmentalConditions environment;
-std::vector<const osiout::WireBytes *> laneParts;   // the serialised lanes of this call, kept by addLanes
+std::vector<const osiout::WireBytes *> laneParts; // the serialised lanes of this call, kept by addLanes
 
 void serialise(void **buffer, int *size);
 
@@ -74,10 +74,10 @@ struct LanePoint {
     bool known = false;
 };
 struct VehicleLanes {
-    LanePoint points[5];   // the position, then four wheels or polygon points
+    LanePoint points[5]; // the position, then four wheels or polygon points
     tRoadEval *road = nullptr;
 };
-std::vector<VehicleLanes> vehicleLanes;   // the ego, then the traffic records in their order
+std::vector<VehicleLanes> vehicleLanes; // the ego, then the traffic records in their order
 
 // The lanes under a vehicle: the one at its position first, then those under further points.
 class LaneIds {
@@ -153,7 +153,8 @@ private:
 
 vqosi::Vehicle::LightState::GenericLightState onOff(bool on)
 {
-    return on ? vqosi::Vehicle::LightState::GENERIC_LIGHT_STATE_ON : vqosi::Vehicle::LightState::GENERIC_LIGHT_STATE_OFF;
+    return on ? vqosi::Vehicle::LightState::GENERIC_LIGHT_STATE_ON
+              : vqosi::Vehicle::LightState::GENERIC_LIGHT_STATE_OFF;
 }
 
 void addEgo(vqosi::GroundTruth *gt, const double pos[3], const double vel[3], const double acc[3])
@@ -173,7 +174,8 @@ void addEgo(vqosi::GroundTruth *gt, const double pos[3], const double vel[3], co
 
     using LS = vqosi::Vehicle::LightState;
     LS *l = v->mutable_light_state();
-    l->set_brake_light_state(VehicleControl.Lights.Brake != 0 ? LS::BRAKE_LIGHT_STATE_NORMAL : LS::BRAKE_LIGHT_STATE_OFF);
+    l->set_brake_light_state(VehicleControl.Lights.Brake != 0 ? LS::BRAKE_LIGHT_STATE_NORMAL
+                                                              : LS::BRAKE_LIGHT_STATE_OFF);
     l->set_front_fog_light(onOff(DrivMan.FogFront != 0));
     l->set_rear_fog_light(onOff(DrivMan.FogRear != 0));
     l->set_head_light(onOff(DrivMan.MainLight > 0));
@@ -233,7 +235,7 @@ void addTraffic(vqosi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3
         vel[k] = o->v_0[k] + wd[k];
         acc[k] = o->a_0[k] + wwd[k];
     }
-    const double *rot = o->r;   // rx, ry, rz
+    const double *rot = o->r; // rx, ry, rz
 
     if (o->Kind == 1 || o->Kind == 2) {
         vqosi::StationaryObject *s = gt->add_stationary_object();
@@ -346,7 +348,7 @@ void setTimestamp(vqosi::Timestamp *ts, double time)
 {
     const int64_t n = cycleNanos(time);
     int64_t sec = n / 1000000000, nanos = n % 1000000000;
-    if (nanos < 0) {   // before 0: the seconds below, the nanoseconds after them
+    if (nanos < 0) { // before 0: the seconds below, the nanoseconds after them
         sec--;
         nanos += 1000000000;
     }

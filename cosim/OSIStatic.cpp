@@ -33,9 +33,9 @@ void freeRecord(tRoad *road, int type, tRoadSensorObjRecord &r)
     }
     switch (type) {
     case ROAD_OBJ_TRFSIGN:
-        for (char *p : {r.sign.type, r.sign.Attr, r.sign.variant, r.sign.options, r.sign.Suppl0.type,
-                        r.sign.Suppl0.Attr, r.sign.Suppl0.variant, r.sign.Suppl1.type, r.sign.Suppl1.Attr,
-                        r.sign.Suppl1.variant})
+        for (char *p :
+             {r.sign.type, r.sign.Attr, r.sign.variant, r.sign.options, r.sign.Suppl0.type, r.sign.Suppl0.Attr,
+              r.sign.Suppl0.variant, r.sign.Suppl1.type, r.sign.Suppl1.Attr, r.sign.Suppl1.variant})
             free(p);
         break;
     case ROAD_OBJ_TRFLIGHT:
@@ -46,8 +46,7 @@ void freeRecord(tRoad *road, int type, tRoadSensorObjRecord &r)
         free(r.painting.material);
         free(r.painting.options);
         break;
-    default:
-        break;
+    default: break;
     }
     r = tRoadSensorObjRecord{};
 }
@@ -79,8 +78,7 @@ bool onLink(const tRoadRouteLinkInfo &l, double s)
 
 // Roll, pitch and yaw of a sign or light from its mount's angles, its own heading on the mount
 // (degrees), its facing flag and the road direction where it stands.
-void orient(tRoad *road, int objId, double sRoute, double heading, int facing, double &roll, double &pitch,
-            double &yaw)
+void orient(tRoad *road, int objId, double sRoute, double heading, int facing, double &roll, double &pitch, double &yaw)
 {
     roll = 0;
     tRoadMount mount{};
@@ -107,7 +105,8 @@ void orient(tRoad *road, int objId, double sRoute, double heading, int facing, d
     // d = Rz(a3) Ry(a2) Rx(a1) (cos c, sin c, 0)
     double d[3] = {std::cos(c), std::sin(c), 0};
     const double x1[3] = {d[0], std::cos(a1) * d[1] - std::sin(a1) * d[2], std::sin(a1) * d[1] + std::cos(a1) * d[2]};
-    const double y1[3] = {std::cos(a2) * x1[0] + std::sin(a2) * x1[2], x1[1], -std::sin(a2) * x1[0] + std::cos(a2) * x1[2]};
+    const double y1[3] = {std::cos(a2) * x1[0] + std::sin(a2) * x1[2], x1[1],
+                          -std::sin(a2) * x1[0] + std::cos(a2) * x1[2]};
     d[0] = std::cos(a3) * y1[0] - std::sin(a3) * y1[1];
     d[1] = std::sin(a3) * y1[0] + std::cos(a3) * y1[1];
     d[2] = y1[2];
@@ -146,14 +145,37 @@ void assignLanes(tRoad *road, double sRoute, int facing, int32_t &nLane, int32_t
 int signType(const char *kind, double value, double &outValue)
 {
     static const NameCode exact[] = {
-        {"UrbanArea", 4},          {"UrbanArea2S", 4},        {"UrbanAreaKa", 4},         {"UrbanAreaM", 4},
-        {"UrbanAreaEnd", 5},       {"LivingStreet", 9},       {"LivingStreet2S", 9},      {"LivingStreetEnd", 10},
-        {"EnvironmentZone", 11},   {"EnvironmentZone2S", 11}, {"EnvironmentZoneEnd", 12}, {"NoOvertaking", 13},
-        {"NoOvertakingEnd", 14},   {"NoOvertakingTrucks", 15}, {"NoOvertakingTrucksEnd", 16},
-        {"EndOfLimitations", 17},  {"PriorityRoad", 18},      {"RightOfWay", 20},         {"GiveWay", 25},
-        {"Stop", 26},              {"Caution", 27},           {"RoadWorks", 28},          {"Roundabout", 29},
-        {"TrafficLight", 30},      {"PedestrianCrossing", 31}, {"PedestrianCrossing2S", 31}, {"NoEntry", 33},
-        {"NoTraffic", 34},         {"BeaconL", 47},           {"BeaconL2S", 47},          {"BeaconR", 47},
+        {"UrbanArea", 4},
+        {"UrbanArea2S", 4},
+        {"UrbanAreaKa", 4},
+        {"UrbanAreaM", 4},
+        {"UrbanAreaEnd", 5},
+        {"LivingStreet", 9},
+        {"LivingStreet2S", 9},
+        {"LivingStreetEnd", 10},
+        {"EnvironmentZone", 11},
+        {"EnvironmentZone2S", 11},
+        {"EnvironmentZoneEnd", 12},
+        {"NoOvertaking", 13},
+        {"NoOvertakingEnd", 14},
+        {"NoOvertakingTrucks", 15},
+        {"NoOvertakingTrucksEnd", 16},
+        {"EndOfLimitations", 17},
+        {"PriorityRoad", 18},
+        {"RightOfWay", 20},
+        {"GiveWay", 25},
+        {"Stop", 26},
+        {"Caution", 27},
+        {"RoadWorks", 28},
+        {"Roundabout", 29},
+        {"TrafficLight", 30},
+        {"PedestrianCrossing", 31},
+        {"PedestrianCrossing2S", 31},
+        {"NoEntry", 33},
+        {"NoTraffic", 34},
+        {"BeaconL", 47},
+        {"BeaconL2S", 47},
+        {"BeaconR", 47},
         {"BeaconR2S", 47},
     };
     if (kind == nullptr)
@@ -179,9 +201,17 @@ int signType(const char *kind, double value, double &outValue)
 void supplementary(const tRoadTrfSignSuppl &s, int32_t &type, double value[2])
 {
     static const NameCode table[] = {
-        {"ForNext", 3},  {"After", 4}, {"TimeLimit", 5},       {"WeightLimit+", 6},
-        {"WhenWet", 7},  {"Truck", 15}, {"TruckWithDrawbarTrailer", 15}, {"TruckWithSemiTrailer", 15},
-        {"CarWithTrailer", 18}, {"Car", 24}, {"StopAfter", 25},
+        {"ForNext", 3},
+        {"After", 4},
+        {"TimeLimit", 5},
+        {"WeightLimit+", 6},
+        {"WhenWet", 7},
+        {"Truck", 15},
+        {"TruckWithDrawbarTrailer", 15},
+        {"TruckWithSemiTrailer", 15},
+        {"CarWithTrailer", 18},
+        {"Car", 24},
+        {"StopAfter", 25},
     };
     // "-" is the road's word for no sign.
     if (s.type == nullptr || s.type[0] == '\0' || strcmp(s.type, "-") == 0)
@@ -286,10 +316,15 @@ LightKind lightKind(int kind)
 
 int paintingType(const char *name, double &value)
 {
-    static const struct { const char *part; int type; double value; } table[] = {
-        {"LaneArrow_Left", 6, -1},  {"LaneArrow_Right", 5, -1}, {"LaneArrow_StraightLeft", 1, -1},
-        {"LaneArrow_StraightRight", 1, -1}, {"Zone30_Text1", 3, 30}, {"Zone30_Sign1", 3, 30},
-        {"Zone30_Sign2", 3, 30}, {"Zone50_Text1", 3, 50},
+    static const struct {
+        const char *part;
+        int type;
+        double value;
+    } table[] = {
+        {"LaneArrow_Left", 6, -1},         {"LaneArrow_Right", 5, -1},
+        {"LaneArrow_StraightLeft", 1, -1}, {"LaneArrow_StraightRight", 1, -1},
+        {"Zone30_Text1", 3, 30},           {"Zone30_Sign1", 3, 30},
+        {"Zone30_Sign2", 3, 30},           {"Zone50_Text1", 3, 50},
     };
     for (const auto &e : table)
         if (name != nullptr && strstr(name, e.part) != nullptr) {

@@ -33,8 +33,8 @@ namespace {
 struct EntryStore {
     tDDictEntry e;
     unsigned long long fakeVar;
-    const char *meaning;     // in the meaning pool, null until a declaration brings one
-    const char *declarer;    // the declaring source file (static text), null until then
+    const char *meaning;  // in the meaning pool, null until a declaration brings one
+    const char *declarer; // the declaring source file (static text), null until then
 };
 
 // The meaning that the next declaration call takes (DDefMeaningAt); only the dictionary's owner
@@ -43,7 +43,7 @@ struct PendingMeaning {
     std::string text;
     const char *file = nullptr;
     bool set = false;
-    bool held = false;   // a vector's declaration keeps it for all three components
+    bool held = false; // a vector's declaration keeps it for all three components
 };
 PendingMeaning pendingMeaning;
 
@@ -51,7 +51,7 @@ PendingMeaning pendingMeaning;
 std::set<std::string, std::less<>> meaningPool;
 
 struct State {
-    tDDictEntry **table = nullptr;   // sorted by name, owns the entries; DDict.Entries points here
+    tDDictEntry **table = nullptr; // sorted by name, owns the entries; DDict.Entries points here
     int count = 0;
     int capacity = 0;
     int zafNQuantities = 0;
@@ -85,7 +85,7 @@ void freeEntry(tDDictEntry *e)
 {
     std::free(e->Name);
     std::free(e->Unit);
-    std::free(e);   // the first member of its EntryStore
+    std::free(e); // the first member of its EntryStore
 }
 
 // Inserts a new entry with its name and unit at index. Refusable: null (nothing changed) without
@@ -188,11 +188,14 @@ uint64_t truncU64(double v)
     return uint64_t(trunc64(v));
 }
 
-template <class T> double getAs(const void *var) { return double(*static_cast<const T *>(var)); }
+template <class T> double getAs(const void *var)
+{
+    return double(*static_cast<const T *>(var));
+}
 
 template <class T> double setSigned(void *var, double v)
 {
-    const T t = T(uint64_t(trunc64(v)));   // low bits of the truncation
+    const T t = T(uint64_t(trunc64(v))); // low bits of the truncation
     *static_cast<T *>(var) = t;
     return double(t);
 }
@@ -224,8 +227,8 @@ const char *unitOf(const char *unit, const ddict::Override *ov)
 }
 
 // Everything but the unit, which the caller has set (it is the one part that allocates).
-void fillEntry(tDDictEntry *e, int type, void *address, int writePoint, unsigned flags, int nStates,
-               int firstState, const ddict::Override *ov)
+void fillEntry(tDDictEntry *e, int type, void *address, int writePoint, unsigned flags, int nStates, int firstState,
+               const ddict::Override *ov)
 {
     e->Var = address;
     e->Type = type;
@@ -250,13 +253,13 @@ void fillEntry(tDDictEntry *e, int type, void *address, int writePoint, unsigned
     }
 }
 
-int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, int writePoint, int type,
-               unsigned flags, bool dotted, size_t stride)
+int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, int writePoint, int type, unsigned flags,
+               bool dotted, size_t stride)
 {
     static const char *const suffix[2][3] = {{"x", "y", "z"}, {".x", ".y", ".z"}};
     int rv = 0;
     char comp[kComponentNameSize];
-    pendingMeaning.held = true;   // each component takes it
+    pendingMeaning.held = true; // each component takes it
     for (int i = 0; i < 3; ++i) {
         tDDictEntry *e = nullptr;
         const int n = std::snprintf(comp, sizeof comp, "%s%s", name ? name : "", suffix[dotted][i]);
@@ -288,29 +291,71 @@ void setText(char *&field, const char *text)
 extern "C" {
 
 const tDDTypeInfo DDTypeInfo[DDType_Count + 1] = {
-    {"double", 8, DDictGetDouble, DDictSetDouble}, {"float", 4, DDictGetFloat, DDictSetFloat},
-    {"llong", 8, DDictGetLLong, DDictSetLLong},    {"ullong", 8, DDictGetULLong, DDictSetULLong},
-    {"long", 8, DDictGetLong, DDictSetLong},       {"ulong", 8, DDictGetULong, DDictSetULong},
-    {"int", 4, DDictGetInt, DDictSetInt},          {"uint", 4, DDictGetUInt, DDictSetUInt},
-    {"short", 2, DDictGetShort, DDictSetShort},    {"ushort", 2, DDictGetUShort, DDictSetUShort},
-    {"char", 1, DDictGetChar, DDictSetChar},       {"uchar", 1, DDictGetUChar, DDictSetUChar},
+    {"double", 8, DDictGetDouble, DDictSetDouble},
+    {"float", 4, DDictGetFloat, DDictSetFloat},
+    {"llong", 8, DDictGetLLong, DDictSetLLong},
+    {"ullong", 8, DDictGetULLong, DDictSetULLong},
+    {"long", 8, DDictGetLong, DDictSetLong},
+    {"ulong", 8, DDictGetULong, DDictSetULong},
+    {"int", 4, DDictGetInt, DDictSetInt},
+    {"uint", 4, DDictGetUInt, DDictSetUInt},
+    {"short", 2, DDictGetShort, DDictSetShort},
+    {"ushort", 2, DDictGetUShort, DDictSetUShort},
+    {"char", 1, DDictGetChar, DDictSetChar},
+    {"uchar", 1, DDictGetUChar, DDictSetUChar},
     {nullptr, 0, nullptr, nullptr},
 };
 
 // ---- access functions -----------------------------------------------------------------------------
 
-double DDictGetDouble(const void *var) { return getAs<double>(var); }
-double DDictGetFloat(const void *var) { return getAs<float>(var); }
-double DDictGetLLong(const void *var) { return getAs<long long>(var); }
-double DDictGetULLong(const void *var) { return getAs<unsigned long long>(var); }
-double DDictGetLong(const void *var) { return getAs<long>(var); }
-double DDictGetULong(const void *var) { return getAs<unsigned long>(var); }
-double DDictGetInt(const void *var) { return getAs<int>(var); }
-double DDictGetUInt(const void *var) { return getAs<unsigned>(var); }
-double DDictGetShort(const void *var) { return getAs<short>(var); }
-double DDictGetUShort(const void *var) { return getAs<unsigned short>(var); }
-double DDictGetChar(const void *var) { return getAs<signed char>(var); }
-double DDictGetUChar(const void *var) { return getAs<unsigned char>(var); }
+double DDictGetDouble(const void *var)
+{
+    return getAs<double>(var);
+}
+double DDictGetFloat(const void *var)
+{
+    return getAs<float>(var);
+}
+double DDictGetLLong(const void *var)
+{
+    return getAs<long long>(var);
+}
+double DDictGetULLong(const void *var)
+{
+    return getAs<unsigned long long>(var);
+}
+double DDictGetLong(const void *var)
+{
+    return getAs<long>(var);
+}
+double DDictGetULong(const void *var)
+{
+    return getAs<unsigned long>(var);
+}
+double DDictGetInt(const void *var)
+{
+    return getAs<int>(var);
+}
+double DDictGetUInt(const void *var)
+{
+    return getAs<unsigned>(var);
+}
+double DDictGetShort(const void *var)
+{
+    return getAs<short>(var);
+}
+double DDictGetUShort(const void *var)
+{
+    return getAs<unsigned short>(var);
+}
+double DDictGetChar(const void *var)
+{
+    return getAs<signed char>(var);
+}
+double DDictGetUChar(const void *var)
+{
+    return getAs<unsigned char>(var);
+}
 
 double DDictSetDouble(void *var, double v)
 {
@@ -325,16 +370,46 @@ double DDictSetFloat(void *var, double v)
     return double(f);
 }
 
-double DDictSetLLong(void *var, double v) { return setSigned<long long>(var, v); }
-double DDictSetULLong(void *var, double v) { return setUnsigned<unsigned long long>(var, v); }
-double DDictSetLong(void *var, double v) { return setSigned<long>(var, v); }
-double DDictSetULong(void *var, double v) { return setUnsigned<unsigned long>(var, v); }
-double DDictSetInt(void *var, double v) { return setSigned<int>(var, v); }
-double DDictSetUInt(void *var, double v) { return setSigned<unsigned>(var, v); }
-double DDictSetShort(void *var, double v) { return setSigned<short>(var, v); }
-double DDictSetUShort(void *var, double v) { return setSigned<unsigned short>(var, v); }
-double DDictSetChar(void *var, double v) { return setSigned<signed char>(var, v); }
-double DDictSetUChar(void *var, double v) { return setSigned<unsigned char>(var, v); }
+double DDictSetLLong(void *var, double v)
+{
+    return setSigned<long long>(var, v);
+}
+double DDictSetULLong(void *var, double v)
+{
+    return setUnsigned<unsigned long long>(var, v);
+}
+double DDictSetLong(void *var, double v)
+{
+    return setSigned<long>(var, v);
+}
+double DDictSetULong(void *var, double v)
+{
+    return setUnsigned<unsigned long>(var, v);
+}
+double DDictSetInt(void *var, double v)
+{
+    return setSigned<int>(var, v);
+}
+double DDictSetUInt(void *var, double v)
+{
+    return setSigned<unsigned>(var, v);
+}
+double DDictSetShort(void *var, double v)
+{
+    return setSigned<short>(var, v);
+}
+double DDictSetUShort(void *var, double v)
+{
+    return setSigned<unsigned short>(var, v);
+}
+double DDictSetChar(void *var, double v)
+{
+    return setSigned<signed char>(var, v);
+}
+double DDictSetUChar(void *var, double v)
+{
+    return setSigned<unsigned char>(var, v);
+}
 
 // ---- types and write points --------------------------------------------------------------------
 
@@ -394,7 +469,7 @@ int DDictInit(void)
 
 void DDictUninit(void)
 {
-    DVA_QuantDelete("*");   // jobs point at entries that are about to go
+    DVA_QuantDelete("*"); // jobs point at entries that are about to go
     for (int i = 0; i < S.count; ++i)
         freeEntry(S.table[i]);
     std::free(S.table);
@@ -450,7 +525,10 @@ void DDictEnableSending(void)
     SendingDisabled = 0;
 }
 
-int DDictGetCount(void) { return DDictInitialized ? DDict.nEntries : 0; }
+int DDictGetCount(void)
+{
+    return DDictInitialized ? DDict.nEntries : 0;
+}
 
 // ---- prefixes ------------------------------------------------------------------------------------
 
@@ -569,7 +647,7 @@ tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *un
     if (e)
         applyPendingMeaning(e);
     if (!pendingMeaning.held)
-        pendingMeaning.set = false;   // one declaration call takes it, also a failing one
+        pendingMeaning.set = false; // one declaration call takes it, also a failing one
     return e;
 }
 
@@ -581,7 +659,7 @@ void DDefMeaningAt(const char *meaning, const char *sourceFile)
     try {
         pendingMeaning.text = meaning;
     } catch (const std::bad_alloc &) {
-        return;   // the quantity goes without its meaning; the reference test lists it
+        return; // the quantity goes without its meaning; the reference test lists it
     }
     pendingMeaning.file = sourceFile ? belowSourceTree(sourceFile) : nullptr;
     pendingMeaning.set = true;
@@ -653,10 +731,10 @@ static tDDictEntry *addEntry(tDDefPrefix *prefix, const char *name, const char *
     return DDictZafsDef(e) == 0 ? e : nullptr;
 }
 
-#define DDEF_SCALAR(fn, T, code, flags)                                                                   \
-    tDDictEntry *fn(tDDefPrefix *p, const char *name, const char *unit, T *var, int writePoint)          \
-    {                                                                                                      \
-        return DDictAddEntry(p, name, unit, code, var, writePoint, flags, 0, 0);                          \
+#define DDEF_SCALAR(fn, T, code, flags)                                                         \
+    tDDictEntry *fn(tDDefPrefix *p, const char *name, const char *unit, T *var, int writePoint) \
+    {                                                                                           \
+        return DDictAddEntry(p, name, unit, code, var, writePoint, flags, 0, 0);                \
     }
 
 DDEF_SCALAR(DDefDouble, double, DDType_Double, 0)
@@ -729,7 +807,7 @@ tDDictEntry *DDefAttrib(tDDictEntry *entry, unsigned attributes)
     const unsigned old = entry->Flags;
     entry->Flags = (old & ~DDICT_ATTRIB_MASK) | (attributes & DDICT_ATTRIB_MASK);
     if (entry->Flags & DDICT_FLAG_FAKED)
-        return entry;   // not in Zaf until its owner declares it
+        return entry; // not in Zaf until its owner declares it
     if (DDictZafsDef(entry) != 0) {
         entry->Flags = old;
         return nullptr;
@@ -768,7 +846,7 @@ tDDictEntry *DDictGetEntryOrFake(const char *name)
     int index = 0;
     if (findIndex(name, &index))
         return S.table[index];
-    tDDictEntry *e = insertEntryAt(index, name, "", false);   // callers rely on an entry
+    tDDictEntry *e = insertEntryAt(index, name, "", false); // callers rely on an entry
     EntryStore *store = storeOf(e);
     store->fakeVar = 0;
     e->Var = &store->fakeVar;
@@ -808,7 +886,10 @@ int DDictComp(const void *a, const void *b)
 
 // ---- changing -------------------------------------------------------------------------------------
 
-void DDictRedirectDef(tDDictDefHook hook) { DDictDefHook = hook; }
+void DDictRedirectDef(tDDictDefHook hook)
+{
+    DDictDefHook = hook;
+}
 
 int DDictUndef(const char *name)
 {

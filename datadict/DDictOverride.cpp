@@ -12,7 +12,10 @@ namespace {
 
 std::vector<ddict::Override> overrides;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Next word of an override line; false at the end of the line.
 bool nextWord(const char *&p, std::string &word)
@@ -31,7 +34,7 @@ bool nextWord(const char *&p, std::string &word)
         if (*p == '\\') {
             ++p;
             if (!*p)
-                break;   // a backslash at the very end is dropped
+                break; // a backslash at the very end is dropped
         }
         word += *p++;
     }
@@ -91,7 +94,7 @@ void readLine(const char *line)
         return;
     const char *rest = p;
     if (!nextWord(rest, word))
-        return;   // a name alone creates no record
+        return; // a name alone creates no record
     ddict::Override &o = recordFor(name);
     while (nextWord(p, word))
         applyDirective(o, word);
@@ -109,7 +112,10 @@ const Override *findOverride(const char *fullName)
     return nullptr;
 }
 
-void clearOverrides() { overrides = std::vector<Override>(); }
+void clearOverrides()
+{
+    overrides = std::vector<Override>();
+}
 
 } // namespace ddict
 

@@ -24,7 +24,7 @@ struct Override {
     int place = 0;
 };
 
-const Override *findOverride(const char *fullName);   // null when none
+const Override *findOverride(const char *fullName); // null when none
 void clearOverrides();
 
 // Replaces an owned text of an entry (Name, Unit) by a copy of text.
@@ -32,4 +32,4 @@ void setText(char *&field, const char *text);
 
 } // namespace ddict
 
-extern "C" int DDictZafsDef(tDDictEntry *entry);   // 0, or the Zaf result after logging it
+extern "C" int DDictZafsDef(tDDictEntry *entry); // 0, or the Zaf result after logging it

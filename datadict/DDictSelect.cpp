@@ -21,7 +21,10 @@
 
 namespace {
 
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // True when the text selects nothing: empty, a leading newline, only white space up to its end or
 // a newline, or a comment.
@@ -131,7 +134,7 @@ int DDictSelectFromFileR(const char *path, tDDictUnmatchedFunc unmatched, void *
             *end = '\0';
             n += selectReporting(p, unmatched, context);
         }
-        lineStart = lineEnds;   // the rest of an overlong line is behind the word: ignored
+        lineStart = lineEnds; // the rest of an overlong line is behind the word: ignored
     }
     std::fclose(fp);
     return n;
@@ -239,8 +242,8 @@ void DDictInfoPrint(void)
                                    ? "double4"
                                    : (e->Type >= 0 && e->Type < DDType_Count ? DDTypeInfo[e->Type].Name : "?");
         Log("%-32s\t%-12s DVA:%s %-5s %-12s  %2d:%2d  %d  %p\n", e->Name, *e->Unit ? e->Unit : "\"\"",
-            placeLabel(e->DVAPlace), (e->Flags & DDICT_FLAG_FAKED) ? "faked" : "", typeName, e->FirstState,
-            e->nStates, e->Selected, e->Var);
+            placeLabel(e->DVAPlace), (e->Flags & DDICT_FLAG_FAKED) ? "faked" : "", typeName, e->FirstState, e->nStates,
+            e->Selected, e->Var);
     }
 }
 

@@ -37,18 +37,18 @@ namespace rf = resultfile;
 struct tDStore {
     int format = rf::Erg;
     std::string dataExt;
-    std::string setName;    // as given by DStoreSetFile
-    std::string fileName;   // the current result file
+    std::string setName;  // as given by DStoreSetFile
+    std::string fileName; // the current result file
     std::string path;
     bool hasPath = false;
     tDStoreFNameFunc nameFunc = nullptr;
-    std::atomic<int> rate{1};          // also read by the status messages of the main loop
+    std::atomic<int> rate{1}; // also read by the status messages of the main loop
     int countdown = 0;
     int autoPut = 1;
     int nFile = 0;
-    std::vector<tDDictEntry *> items;   // the write list in vector order
+    std::vector<tDDictEntry *> items; // the write list in vector order
     rf::ErgPlan plan;
-    std::atomic<int> vecSize{0};       // also read by the status messages of the main loop
+    std::atomic<int> vecSize{0}; // also read by the status messages of the main loop
     int netVecSize = 0;
     std::atomic<int> state{DStore_Idle};
     int fd = -1;
@@ -57,7 +57,7 @@ struct tDStore {
     int64_t allocSize = 0;
     int64_t ringSize = 0;
     int64_t ringVecs = 0;
-    tVQThMutex mutex = PTHREAD_MUTEX_INITIALIZER;   // guards ring start and start vector number together
+    tVQThMutex mutex = PTHREAD_MUTEX_INITIALIZER; // guards ring start and start vector number together
     std::atomic<int64_t> savedSize{0};
     std::atomic<int64_t> bytesToSave{0};
     std::atomic<int64_t> ringStart{0};
@@ -66,12 +66,12 @@ struct tDStore {
     std::atomic<int64_t> bufEndVec{0};
     int64_t saveStartVecNo = 0;
     std::atomic<int> abortFlag{0};
-    std::atomic<int> inWrite{0};          // someone writes the file (see WriteClaim)
-    bool created = false;                 // the current file (and its infofile) was made by this store
-    std::atomic<int> failed{0};           // the current save lost results: write error, file removed
-    int64_t sizeLimit_MB = -1;            // the size limit of the current save, -1 none
-    std::atomic<int> endRequested{0};     // DStoreSaveEnd was called for the current save
-    std::atomic<int> cut{0};              // the size limit cut the current file: later vectors are lost
+    std::atomic<int> inWrite{0};      // someone writes the file (see WriteClaim)
+    bool created = false;             // the current file (and its infofile) was made by this store
+    std::atomic<int> failed{0};       // the current save lost results: write error, file removed
+    int64_t sizeLimit_MB = -1;        // the size limit of the current save, -1 none
+    std::atomic<int> endRequested{0}; // DStoreSaveEnd was called for the current save
+    std::atomic<int> cut{0};          // the size limit cut the current file: later vectors are lost
     // Inline writing (main thread): time of the last write, and the clock read every clockEvery-th
     // vector only.
     double lastWrite_s = 0;
@@ -87,7 +87,7 @@ struct tDStore {
     tInfos *info = nullptr;
     tDStoreEndHook endHook = nullptr;
     tDStoreInfoEndHook infoEndHook = nullptr;
-    bool active = false;                  // in the writer thread's list (writer thread only)
+    bool active = false; // in the writer thread's list (writer thread only)
 
     tDStore();
     ~tDStore();
@@ -101,7 +101,7 @@ constexpr int64_t kDefaultBufSize = 32 * 1024 * 1024;
 
 tVQThMutex FilesLock = PTHREAD_MUTEX_INITIALIZER;
 std::vector<std::unique_ptr<tDStore>> Files;
-bool WriteThreadActive = false;   // under FilesLock
+bool WriteThreadActive = false; // under FilesLock
 bool MultiThreaded = false;
 tDStoreFNameFunc GlobalFNameFunc = nullptr;
 std::atomic<int64_t> WriteSize_B{65536};
@@ -109,13 +109,13 @@ std::atomic<int> WriteTaskDelay_us{4000};
 // The writer's pause between passes ends early when the delay is set anew: a changed delay applies
 // at once, not after the pause the old one began.
 tVQThMutex DelayLock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t DelayChanged;   // on the monotonic clock, as every interval of the program
-unsigned DelayGeneration = 0;  // under DelayLock; counts the settings of the delay
+pthread_cond_t DelayChanged;  // on the monotonic clock, as every interval of the program
+unsigned DelayGeneration = 0; // under DelayLock; counts the settings of the delay
 std::atomic<int64_t> MaxFileSize_MB{2048};
-std::vector<tDStore *> ActiveFiles;   // writer thread only
+std::vector<tDStore *> ActiveFiles; // writer thread only
 // Stores whose file the main thread writes, for DStoreWriteOut on the way out of a signal handler.
 std::atomic<tDStore *> InlineFiles[DSTORE_MAXFILES];
-constexpr int64_t kGatherDefault = 65536;   // bytes gathered before a write when WriteSize_B is unlimited
+constexpr int64_t kGatherDefault = 65536; // bytes gathered before a write when WriteSize_B is unlimited
 // Inline mode writes what has gathered at least this often (wall time): a program killed without a
 // chance to write (SIGKILL, the out-of-memory killer) keeps its results until shortly before. The
 // clock is read about every 50 to 200 ms of storing, and at least every 64th vector: a clock read
@@ -251,7 +251,7 @@ int writeChunk(tDStore *s, bool limited)
 {
     WriteClaim claim(s);
     if (!claim.held())
-        return 0;   // the program is on its way out and writes the rest itself
+        return 0; // the program is on its way out and writes the rest itself
     const int64_t start = s->ringStart.load(std::memory_order_acquire);
     const int64_t end = s->ringEnd.load(std::memory_order_acquire);
     if (start == end)
@@ -332,7 +332,7 @@ void rewindEmptyRing(tDStore *s)
 int writeGathered(tDStore *s)
 {
     const int64_t ws = WriteSize_B.load(std::memory_order_relaxed);
-    if (ws != s->gatherFor) {   // laid out again only when the write size changes
+    if (ws != s->gatherFor) { // laid out again only when the write size changes
         const int64_t want = std::min(ws >= 0 ? ws : kGatherDefault, s->ringSize / 2);
         s->gather = std::max<int64_t>(want / s->vecSize, 1) * s->vecSize;
         s->gatherFor = ws;
@@ -359,7 +359,7 @@ int writeGathered(tDStore *s)
 void removeFiles(tDStore *s)
 {
     if (!s->created)
-        return;   // never someone else's file
+        return; // never someone else's file
     std::remove(s->fileName.c_str());
     std::remove(rf::infoPath(s->fileName).c_str());
     s->created = false;
@@ -422,7 +422,7 @@ int createExclusive(tDStore *s)
             return -1;
         const std::string taken = name;
         std::string next = fileNameFor(s, s->nFile);
-        if (next.empty() || next == taken) {   // the name does not follow the count: number it here
+        if (next.empty() || next == taken) { // the name does not follow the count: number it here
             const std::string ext = extensionOf(s);
             next = withSequenceNo(withoutExt(taken, ext), s->nFile) + ext;
         }
@@ -444,7 +444,7 @@ void registerInline(tDStore *s, bool on)
 bool openFile(tDStore *s)
 {
     s->created = false;
-    s->gatherFor = -2;   // the vector and ring sizes may have changed since the last file
+    s->gatherFor = -2; // the vector and ring sizes may have changed since the last file
     s->fd = createExclusive(s);
     const char *name = s->fileName.c_str();
     if (s->fd < 0) {
@@ -504,7 +504,7 @@ void closeFile(tDStore *s)
 {
     registerInline(s, false);
     if (!s->abortFlag && fileRemoved(s))
-        s->abortFlag = 1;   // lost: no final infofile for it
+        s->abortFlag = 1; // lost: no final infofile for it
     if (s->fd >= 0 && ::close(s->fd) != 0) {
         LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
         s->failed = 1;
@@ -551,10 +551,10 @@ bool writerPass(tDStore *s)
     }
     if (st == DStore_Write) {
         if (s->savedSize.load() < s->bytesToSave.load() && writeChunk(s, true) == -2)
-            s->abortFlag = 1;   // a partial file must not look complete
+            s->abortFlag = 1; // a partial file must not look complete
         if (s->abortFlag || s->savedSize.load() >= s->bytesToSave.load()) {
             if (!s->abortFlag && s->sizeLimit_MB >= 0 && !s->endRequested)
-                s->cut = 1;   // full while the run goes on
+                s->cut = 1; // full while the run goes on
             setState(s, DStore_Close);
             st = DStore_Close;
         }
@@ -631,12 +631,12 @@ void *writerMain(void *)
                 ++i;
                 continue;
             }
-            ActiveFiles[i] = ActiveFiles.back();   // the last one is handled next
+            ActiveFiles[i] = ActiveFiles.back(); // the last one is handled next
             ActiveFiles.pop_back();
             s->active = false;
             debug("DStore: %p: State=Ready (kicked out, nActiveFiles=%d)\n", static_cast<void *>(s),
                   int(ActiveFiles.size()));
-            s->state.store(DStore_Ready, std::memory_order_release);   // last access of the writer
+            s->state.store(DStore_Ready, std::memory_order_release); // last access of the writer
         }
         writerPause(seen);
     }
@@ -743,7 +743,10 @@ void DStoreUninit(void)
     LogErrF(EC_General, "DStore: writer thread still busy at shut-down");
 }
 
-int DStoreDeclQuants(void) { return 0; }
+int DStoreDeclQuants(void)
+{
+    return 0;
+}
 
 tDStore *DStoreCreate(void)
 {
@@ -780,7 +783,9 @@ int DStoreSetFormat(tDStore *store, const char *text)
         if (unknown.size() > 1)
             words += " and " + std::to_string(unknown.size() - 1) + " more";
         LogWarnF(EC_Init, "DStore: Unknown result file format %s ignored, writing %s", words.c_str(),
-                 store->format == rf::Ascii ? "ascii" : store->format == rf::Fortran ? "fortran" : "erg");
+                 store->format == rf::Ascii     ? "ascii"
+                 : store->format == rf::Fortran ? "fortran"
+                                                : "erg");
     }
     return 0;
 }
@@ -799,17 +804,27 @@ void DStoreSetRate(tDStore *store, int rate)
     store->countdown = store->rate;
 }
 
-int DStoreGetRate(tDStore *store) { return store ? store->rate.load() : 0; }
+int DStoreGetRate(tDStore *store)
+{
+    return store ? store->rate.load() : 0;
+}
 
 void DStoreSetBufSize(tDStore *store, long kB)
 {
     if (store)
-        store->requestedBufSize = kB > 0 ? int64_t(std::min<long>(kB, long(VQ_MAX_BLOCK >> 10))) * 1024 : kDefaultBufSize;
+        store->requestedBufSize =
+            kB > 0 ? int64_t(std::min<long>(kB, long(VQ_MAX_BLOCK >> 10))) * 1024 : kDefaultBufSize;
 }
 
-long DStoreGetBufSize(tDStore *store) { return store ? long(store->allocSize / 1024) : 0; }
+long DStoreGetBufSize(tDStore *store)
+{
+    return store ? long(store->allocSize / 1024) : 0;
+}
 
-void DStoreSetWriteSize(int bytes) { WriteSize_B = bytes; }
+void DStoreSetWriteSize(int bytes)
+{
+    WriteSize_B = bytes;
+}
 void DStoreSetWriteTaskDelay(int us)
 {
     initDelayChanged();
@@ -818,7 +833,10 @@ void DStoreSetWriteTaskDelay(int us)
     DelayGeneration++;
     pthread_cond_broadcast(&DelayChanged);
 }
-void DStoreSetMaxFileSize(int MB) { MaxFileSize_MB = MB; }
+void DStoreSetMaxFileSize(int MB)
+{
+    MaxFileSize_MB = MB;
+}
 
 void DStoreSetDataExt(tDStore *store, const char *ext)
 {
@@ -843,7 +861,10 @@ void DStoreSetPath(tDStore *store, const char *text)
     store->path = text ? text : "";
 }
 
-const char *DStoreGetPath(tDStore *store) { return store && store->hasPath ? store->path.c_str() : nullptr; }
+const char *DStoreGetPath(tDStore *store)
+{
+    return store && store->hasPath ? store->path.c_str() : nullptr;
+}
 
 void DStoreSetFileFunc(tDStore *store, tDStoreFNameFunc func)
 {
@@ -853,7 +874,10 @@ void DStoreSetFileFunc(tDStore *store, tDStoreFNameFunc func)
         GlobalFNameFunc = func;
 }
 
-tDStoreFNameFunc DStoreGetFileFunc(tDStore *store) { return store ? store->nameFunc : GlobalFNameFunc; }
+tDStoreFNameFunc DStoreGetFileFunc(tDStore *store)
+{
+    return store ? store->nameFunc : GlobalFNameFunc;
+}
 
 void DStoreSetStoreEndHook(tDStore *store, tDStoreEndHook hook)
 {
@@ -867,7 +891,10 @@ void DStoreSetStoreInfoEndHook(tDStore *store, tDStoreInfoEndHook hook)
         store->infoEndHook = hook;
 }
 
-tInfos *DStoreGetInfo(tDStore *store) { return store ? store->info : nullptr; }
+tInfos *DStoreGetInfo(tDStore *store)
+{
+    return store ? store->info : nullptr;
+}
 
 void DStoreClearInfo(tDStore *store)
 {
@@ -888,9 +915,18 @@ void DStoreAppendInfo(tDStore *store, const char *format, ...)
     va_end(ap);
 }
 
-int DStoreGetFileCount(tDStore *store) { return store ? store->nFile : 0; }
-int DStoreGetVecItems(tDStore *store) { return store ? int(store->items.size()) : 0; }
-int DStoreGetVecSize(tDStore *store) { return store ? store->vecSize.load() : 0; }
+int DStoreGetFileCount(tDStore *store)
+{
+    return store ? store->nFile : 0;
+}
+int DStoreGetVecItems(tDStore *store)
+{
+    return store ? int(store->items.size()) : 0;
+}
+int DStoreGetVecSize(tDStore *store)
+{
+    return store ? store->vecSize.load() : 0;
+}
 
 int DStoreSelectionComplete(tDStore *store)
 {
@@ -921,7 +957,8 @@ int DStoreSelectionComplete(tDStore *store)
             s->vecSize = s->plan.vecSize;
             s->netVecSize = s->plan.netSize;
             if (s->vecSize > rf::kErgMaxVecSize) {
-                LogErrF(EC_Init, "DStore: VecSize=%d exceeds the erg format's limit of %d bytes; select fewer quantities",
+                LogErrF(EC_Init,
+                        "DStore: VecSize=%d exceeds the erg format's limit of %d bytes; select fewer quantities",
                         s->vecSize.load(), rf::kErgMaxVecSize);
                 s->items.clear();
                 s->vecSize = s->netVecSize = 0;
@@ -950,7 +987,8 @@ int DStoreSelectionComplete(tDStore *store)
     }
     const int64_t ws = WriteSize_B.load();
     if (ws >= 0 && ws < s->vecSize) {
-        LogErrF(EC_Init, "DStore: VecSize=%d exceeds max. write blocksize (WriteSize_B=%d)", s->vecSize.load(), int(ws));
+        LogErrF(EC_Init, "DStore: VecSize=%d exceeds max. write blocksize (WriteSize_B=%d)", s->vecSize.load(),
+                int(ws));
         return -4;
     }
     return 0;
@@ -992,7 +1030,8 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     if (!store)
         return -1;
     tDStore *s = store;
-    debug("DStore: DStoreSaveBegin(%p, nVecsHist=%d, nVecsFollow=%d)\n", static_cast<void *>(s), nVecsHist, nVecsFollow);
+    debug("DStore: DStoreSaveBegin(%p, nVecsHist=%d, nVecsFollow=%d)\n", static_cast<void *>(s), nVecsHist,
+          nVecsFollow);
     const int st = s->state.load();
     if (st == DStore_Idle || s->items.empty())
         return 0;
@@ -1013,7 +1052,7 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     if (nVecsHist >= 0)
         h = std::min<int64_t>(nVecsHist, h);
     else if (nVecsHist != -1)
-        h = 0;   // -1 keeps all
+        h = 0; // -1 keeps all
     const int64_t minFree = std::min<int64_t>(s->ringVecs / 2, 1500 / s->rate + 1);
     if (s->ringVecs - h < minFree)
         h = std::max<int64_t>(s->ringVecs - minFree, 0);
@@ -1048,7 +1087,7 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     if (MultiThreaded) {
         if (startWriter())
             return 0;
-        setState(s, DStore_Ready);   // no writer: later runs can still start
+        setState(s, DStore_Ready); // no writer: later runs can still start
         return -1;
     }
     if (!openFile(s)) {
@@ -1096,7 +1135,7 @@ int DStoreSaveEnd(tDStore *store, int abort)
     if (MultiThreaded)
         return st;
     if (st == DStore_Close)
-        return st;   // already closing (a hook ended the save again)
+        return st; // already closing (a hook ended the save again)
     // Inline: the vectors produced but not yet written belong to the file.
     while (!s->abortFlag && s->savedSize.load() < s->bytesToSave.load()) {
         const int64_t before = s->savedSize.load();
@@ -1156,7 +1195,7 @@ void DStoreWriteOut(void)
             continue;
         WriteClaim claim(s);
         if (!claim.held())
-            continue;   // a write interrupted midway cannot be completed without repeating data
+            continue; // a write interrupted midway cannot be completed without repeating data
         int64_t left = unwritten(s);
         left -= left % s->vecSize;
         while (left > 0) {
@@ -1201,9 +1240,10 @@ void DStoreInfoPrint(tDStore *store)
     line("VecSize", fmt("%d", s->vecSize.load()));
     line("SavedSize", fmt("%lld (%lld vecs)", saved, saved / vs));
     line("nBytesToSave", fmt("%lld (%lld vecs)", toSave, toSave / vs));
-    line("BufStartVec", fmt("%lld (offset %lld, index %lld)", static_cast<long long>(s->bufStartVec.load()), start,
-                            start / vs));
-    line("BufEndVec", fmt("%lld (offset %lld, index %lld)", static_cast<long long>(s->bufEndVec.load()), end, end / vs));
+    line("BufStartVec",
+         fmt("%lld (offset %lld, index %lld)", static_cast<long long>(s->bufStartVec.load()), start, start / vs));
+    line("BufEndVec",
+         fmt("%lld (offset %lld, index %lld)", static_cast<long long>(s->bufEndVec.load()), end, end / vs));
     line("SaveStartVecNo", fmt("%lld", static_cast<long long>(s->saveStartVecNo)));
     line("nFile", fmt("%d", s->nFile));
     line("AutoPut", fmt("%d", s->autoPut));

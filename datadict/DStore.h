@@ -15,9 +15,9 @@ enum { DStore_Idle = 0, DStore_Ready = 1, DStore_Open = 2, DStore_Write = 3, DSt
 
 /* Storing modes of a run's results (the core's StoreMode): when the store saves what it buffers. */
 typedef enum tDStoreMode {
-    DStoreMode_Off = 0,        /* nothing is stored */
-    DStoreMode_OnTrigger = 1,  /* vectors kept in the buffer, saved on a trigger ("DStore Save") */
-    DStoreMode_FromStart = 2   /* saved from the start of the run ("-dstore") */
+    DStoreMode_Off = 0,       /* nothing is stored */
+    DStoreMode_OnTrigger = 1, /* vectors kept in the buffer, saved on a trigger ("DStore Save") */
+    DStoreMode_FromStart = 2  /* saved from the start of the run ("-dstore") */
 } tDStoreMode;
 
 #define DSTORE_MAXFILES 16
@@ -34,23 +34,23 @@ typedef const char *(*tDStoreMacroFunc)(int letter, int *sanitize, int prefixCha
 
 extern int _DStoreDebug;
 
-int  DStoreInit(void);
+int DStoreInit(void);
 void DStoreUninit(void);
-int  DStoreDeclQuants(void);
+int DStoreDeclQuants(void);
 
 tDStore *DStoreCreate(void);
-void     DStoreDelete(tDStore *store);
+void DStoreDelete(tDStore *store);
 
-int  DStoreSetFormat(tDStore *store, const char *text);
+int DStoreSetFormat(tDStore *store, const char *text);
 void DStoreSetRate(tDStore *store, int rate);
-int  DStoreGetRate(tDStore *store);
+int DStoreGetRate(tDStore *store);
 void DStoreSetBufSize(tDStore *store, long kB);
 long DStoreGetBufSize(tDStore *store);
 void DStoreSetWriteSize(int bytes);
 void DStoreSetWriteTaskDelay(int us);
 void DStoreSetMaxFileSize(int MB);
 void DStoreSetDataExt(tDStore *store, const char *ext);
-int  DStoreSetFile(tDStore *store, const char *name);
+int DStoreSetFile(tDStore *store, const char *name);
 void DStoreSetPath(tDStore *store, const char *text);
 const char *DStoreGetPath(tDStore *store);
 void DStoreSetFileFunc(tDStore *store, tDStoreFNameFunc func);
@@ -59,8 +59,8 @@ void DStoreSetStoreEndHook(tDStore *store, tDStoreEndHook hook);
 void DStoreSetStoreInfoEndHook(tDStore *store, tDStoreInfoEndHook hook);
 
 tInfos *DStoreGetInfo(tDStore *store);
-void    DStoreClearInfo(tDStore *store);
-void    DStoreAppendInfo(tDStore *store, const char *format, ...)
+void DStoreClearInfo(tDStore *store);
+void DStoreAppendInfo(tDStore *store, const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
@@ -71,16 +71,16 @@ int DStoreGetVecSize(tDStore *store);
 
 /* 0; -1 while saving; -3 buffer allocation failed; -4 vector larger than the write size;
    -5 vector too large for the erg head (more than 65535 bytes). */
-int  DStoreSelectionComplete(tDStore *store);
+int DStoreSelectionComplete(tDStore *store);
 void DStoreFlush(tDStore *store);
-int  DStorePutVec(tDStore *store);      /* -1: saving aborted, the buffer was full */
-int  DStorePutVecNow(tDStore *store);
-int  DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow);
-int  DStoreSaveEnd(tDStore *store, int abort);
-int  DStoreActive(tDStore *store);
+int DStorePutVec(tDStore *store); /* -1: saving aborted, the buffer was full */
+int DStorePutVecNow(tDStore *store);
+int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow);
+int DStoreSaveEnd(tDStore *store, int abort);
+int DStoreActive(tDStore *store);
 /* 1 when the last save lost results (a write failed, the file was removed while written): the
    run's results are incomplete even though the save ended. */
-int  DStoreSaveFailed(tDStore *store);
+int DStoreSaveFailed(tDStore *store);
 void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, long long *bytesBuffered,
                          long long *written, int *rate, int *active);
 void DStoreInfoPrint(tDStore *store);

@@ -13,7 +13,10 @@
 namespace {
 
 // Letters whose values come from clients or parameter files as names, never as paths.
-bool alwaysSingleName(int letter) { return std::strchr("utfVW", letter) != nullptr && letter != 0; }
+bool alwaysSingleName(int letter)
+{
+    return std::strchr("utfVW", letter) != nullptr && letter != 0;
+}
 
 struct Out {
     std::string text;

@@ -13,7 +13,7 @@ int nDVAJobs = 0;
 namespace {
 
 unsigned CycleNo = 0;
-unsigned CycleNoHi = 1;   // starts at 1: the zeroed stamp of a fresh entry never equals "now"
+unsigned CycleNoHi = 1; // starts at 1: the zeroed stamp of a fresh entry never equals "now"
 
 void deleteJob(int i)
 {
@@ -30,7 +30,10 @@ void deleteJob(int i)
     nDVAJobs = last;
 }
 
-int indexOf(const tDVAJob *job) { return int(job - DVAJobs); }
+int indexOf(const tDVAJob *job)
+{
+    return int(job - DVAJobs);
+}
 
 // Applies one job to its entry; x is the quantity's current value. Returns the value written.
 double applyJob(tDVAJob &job, double x)
@@ -91,7 +94,10 @@ tDVAJob *slotFor(tDDictEntry *e)
 
 extern "C" {
 
-int DVA_DeclQuants(void) { return 0; }
+int DVA_DeclQuants(void)
+{
+    return 0;
+}
 
 void DVA_SetTime(unsigned cycleNo, double time)
 {
@@ -131,11 +137,18 @@ int DVA_WriteRequest(const char *name, int mode, int count, int rampCycles, doub
         return -1;
     }
     switch (mode) {
-    case 0: case 4: factor = 0; break;
-    case 1: case 5: factor = 1; break;
-    case 2: case 6: offset = 0; break;
-    case 3: case 7: break;
-    default: factor = 0; offset = 0; break;
+    case 0:
+    case 4: factor = 0; break;
+    case 1:
+    case 5: factor = 1; break;
+    case 2:
+    case 6: offset = 0; break;
+    case 3:
+    case 7: break;
+    default:
+        factor = 0;
+        offset = 0;
+        break;
     }
     if (mode < 4 || mode > 7)
         rampCycles = 0;
@@ -187,7 +200,7 @@ void DVA_HandleWriteAccess(int point)
         }
         const double x = DVAJobs[i].Mode == 0 ? 0.0 : e->GetFunc(e->Var);
         if (!applyAndCount(i, x))
-            ++i;   // a deleted job's slot now holds the last job: visit it again
+            ++i; // a deleted job's slot now holds the last job: visit it again
     }
 }
 
@@ -234,6 +247,9 @@ double DVA_PokeSL(tDDictEntry *entry, double value)
     return entry->SetFunc(entry->Var, value);
 }
 
-void DVA_Poke(tDDictEntry *entry, double value) { (void)DVA_PokeSL(entry, value); }
+void DVA_Poke(tDDictEntry *entry, double value)
+{
+    (void)DVA_PokeSL(entry, value);
+}
 
 } // extern "C"

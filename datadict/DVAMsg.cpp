@@ -22,7 +22,10 @@ uint32_t getBE32(const unsigned char *p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-uint64_t getBE64(const unsigned char *p) { return uint64_t(getBE32(p)) << 32 | getBE32(p + 4); }
+uint64_t getBE64(const unsigned char *p)
+{
+    return uint64_t(getBE32(p)) << 32 | getBE32(p + 4);
+}
 
 void putBE32(unsigned char *p, uint32_t v)
 {
@@ -38,7 +41,10 @@ void putBE64(unsigned char *p, uint64_t v)
     putBE32(p + 4, uint32_t(v));
 }
 
-int valueSize(unsigned char type) { return type == 'd' ? 8 : 4; }
+int valueSize(unsigned char type)
+{
+    return type == 'd' ? 8 : 4;
+}
 
 // A value of the given type at p, as double.
 double getValue(unsigned char type, const unsigned char *p)
@@ -90,7 +96,9 @@ int valuesNeeded(int mode, int s)
 {
     switch (mode) {
     case 3: return 2 * s;
-    case 4: case 5: case 6: return s + 4;
+    case 4:
+    case 5:
+    case 6: return s + 4;
     case 7: return 2 * s + 4;
     default: return s;
     }
@@ -103,10 +111,12 @@ void request(const char *name, int mode, int count, double v1, double v2, int ra
         return;
     }
     switch (mode) {
-    case 0: case 1: DVA_WriteRequest(name, mode, count, 0, 0, v1); break;
+    case 0:
+    case 1: DVA_WriteRequest(name, mode, count, 0, 0, v1); break;
     case 2: DVA_WriteRequest(name, mode, count, 0, v1, 0); break;
     case 3: DVA_WriteRequest(name, mode, count, 0, v1, v2); break;
-    case 4: case 5: DVA_WriteRequest(name, mode, count, ramp, 0, v1); break;
+    case 4:
+    case 5: DVA_WriteRequest(name, mode, count, ramp, 0, v1); break;
     case 6: DVA_WriteRequest(name, mode, count, ramp, v1, 0); break;
     case 7: DVA_WriteRequest(name, mode, count, ramp, v1, v2); break;
     default: DVA_WriteRequest(name, mode, count, 0, 0, 0); break;
@@ -144,8 +154,7 @@ int DVA_HandleWriteRequestFrom(const char *message, int length, int client)
         const int nameAt = pos + 7;
         const auto *nul = static_cast<const unsigned char *>(std::memchr(msg + nameAt, 0, size_t(length - nameAt)));
         if (!nul) {
-            LogErrF(EC_General, "DVA: malformed write message, quantity name not terminated (len=%d)",
-                    length - nameAt);
+            LogErrF(EC_General, "DVA: malformed write message, quantity name not terminated (len=%d)", length - nameAt);
             return -1;
         }
         const char *name = message + nameAt;
@@ -195,8 +204,7 @@ int DVA_HandleReadRequestFrom(const char *message, int length, int client)
         if (full)
             continue;
         if (out + valueSize(type) > kAnswerMax) {
-            LogWarnF(EC_General, "DVA read: answer full after %d bytes, '%s' and later items not answered", out,
-                     name);
+            LogWarnF(EC_General, "DVA read: answer full after %d bytes, '%s' and later items not answered", out, name);
             full = true;
             continue;
         }

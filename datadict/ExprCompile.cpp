@@ -20,9 +20,9 @@ int UDF_yynerrs = 0;
 namespace vqexpr {
 namespace {
 
-constexpr int MaxParseDepth = 40;       // symbols the parse may hold at once
+constexpr int MaxParseDepth = 40; // symbols the parse may hold at once
 constexpr int MaxUserVars = 63;
-constexpr int MaxLocalData = 4 << 20;   // bytes of local data of one expression
+constexpr int MaxLocalData = 4 << 20; // bytes of local data of one expression
 constexpr int MaxSPadName = 31;
 constexpr int MaxSPadFields = 16;
 
@@ -35,7 +35,7 @@ struct Target {
     bool valid = false;
     int setOp = 0, loadOp = 0;
     void *p = nullptr;
-    int offset = 0;      // user variable: local data; base-relative: base offset
+    int offset = 0; // user variable: local data; base-relative: base offset
     bool isTmp = false, isBase = false;
 };
 
@@ -116,7 +116,10 @@ const char *errorText(int code)
     }
 }
 
-bool startsString(int tok) { return tok == T_STR || tok == T_KW_Fmt; }
+bool startsString(int tok)
+{
+    return tok == T_STR || tok == T_KW_Fmt;
+}
 
 // The words of a parameter value, blank-separated; a double-quoted word with backslash escapes
 // is one word.
@@ -150,8 +153,7 @@ tInfos *paramInfo = nullptr;
 
 class Compiler {
 public:
-    int compile(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup,
-                void *lookupData, int options);
+    int compile(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup, void *lookupData, int options);
 
 private:
     // --- tokens and errors ---
@@ -177,9 +179,9 @@ private:
     tUDFInstr &emit(int op);
     void emitD(int op, double d) { emit(op).Op.d = d; }
     void emitP(int op, void *p) { emit(op).Op.p = p; }
-    void emitOp(int op);                 // with the peephole rules
+    void emitOp(int op); // with the peephole rules
     int emitJump(int op);
-    void land(int jump);                 // the jump lands at the next instruction
+    void land(int jump); // the jump lands at the next instruction
     bool canFold() const;
     int allocLocal(size_t size);
     int allocText(const std::string &s);
@@ -188,7 +190,7 @@ private:
     void emitNameRef(const std::string &name);
     void emitCall(const std::string &name, int nArgs);
     Target resolveTarget(const std::string &name);
-    void emitTarget(const Target &t, int op);   // its load or store instruction
+    void emitTarget(const Target &t, int op); // its load or store instruction
     void emitLoad(const Target &t) { emitTarget(t, t.loadOp); }
     void emitSet(const Target &t) { emitTarget(t, t.setOp); }
     UserVar *findUserVar(const std::string &name);
@@ -203,7 +205,7 @@ private:
     Val parseAny();
     void parseString();
     void parseStringPrimary();
-    int parseValueList();                // {, e}: count of values
+    int parseValueList(); // {, e}: count of values
     void parseManJump();
     void parsePar();
     void parseMessage(int op);
@@ -223,7 +225,7 @@ private:
     int depth_ = 0;
 };
 
-Compiler compiler;   // one compiler state for the whole program; compilations never overlap
+Compiler compiler; // one compiler state for the whole program; compilations never overlap
 
 void Compiler::advance()
 {
@@ -246,7 +248,7 @@ void Compiler::syntaxError()
 {
     UDF_yynerrs++;
     report(UDFErr_Syntax);
-    throw SyntaxAbort{};   // caught in Compiler::compile
+    throw SyntaxAbort{}; // caught in Compiler::compile
 }
 
 void Compiler::report(int code, const std::string &name)
@@ -357,7 +359,7 @@ int Compiler::allocText(const std::string &s)
 {
     const int at = allocLocal(s.size() + 1);
     if (at < 0)
-        return 0;   // the compilation fails; the instruction is never run
+        return 0; // the compilation fails; the instruction is never run
     std::memcpy(local_.data() + at, s.c_str(), s.size() + 1);
     return at;
 }
@@ -555,7 +557,8 @@ void Compiler::parseUnary()
     case '-': op = OP_NEG; break;
     case '!': op = OP_NOT; break;
     case '~': op = OP_BITNEG; break;
-    case T_INC: case T_DEC: {
+    case T_INC:
+    case T_DEC: {
         Depth d(*this, 2);
         advance();
         if (sc_.tok != T_NAME)
@@ -568,9 +571,7 @@ void Compiler::parseUnary()
         emitSet(t);
         return;
     }
-    default:
-        parsePrimary();
-        return;
+    default: parsePrimary(); return;
     }
     Depth d(*this, 1);
     advance();
@@ -629,9 +630,7 @@ void Compiler::parsePrimary()
         emitD(OP_DConst, sc_.num);
         advance();
         return;
-    case T_NAME:
-        parseNameExpr();
-        return;
+    case T_NAME: parseNameExpr(); return;
     case '(': {
         Depth d(*this, 1);
         advance();
@@ -674,7 +673,8 @@ void Compiler::parsePrimary()
         in.Op.i[0] = first == Val::Str ? 1 : 0;
         return;
     }
-    case T_KW_Warning: case T_KW_Error: {
+    case T_KW_Warning:
+    case T_KW_Error: {
         const int op = sc_.tok == T_KW_Warning ? OP_LogWarn : OP_LogErr;
         advance();
         expect('(');
@@ -702,23 +702,12 @@ void Compiler::parsePrimary()
         }
         return;
     }
-    case T_KW_ManJump:
-        parseManJump();
-        return;
-    case T_KW_Par:
-        parsePar();
-        return;
-    case T_KW_signal:
-        parseMessage(OP_Signal);
-        return;
-    case T_KW_TclEval:
-        parseMessage(OP_TclEval);
-        return;
-    case T_KW_SP:
-        parseSP();
-        return;
-    default:
-        syntaxError();
+    case T_KW_ManJump: parseManJump(); return;
+    case T_KW_Par: parsePar(); return;
+    case T_KW_signal: parseMessage(OP_Signal); return;
+    case T_KW_TclEval: parseMessage(OP_TclEval); return;
+    case T_KW_SP: parseSP(); return;
+    default: syntaxError();
     }
 }
 
@@ -731,7 +720,7 @@ int Compiler::parseValueList()
         advance();
         parseExpr(2);
         if (++n == StackSlots - 1)
-            report(UDFErr_TooComplex);   // more items than the value stack holds
+            report(UDFErr_TooComplex); // more items than the value stack holds
     }
     return n;
 }
@@ -791,8 +780,7 @@ void Compiler::parseStringPrimary()
         emit(OP_PRTS);
         return;
     }
-    default:
-        syntaxError();
+    default: syntaxError();
     }
 }
 
@@ -847,8 +835,8 @@ void Compiler::parsePar()
     if (paramInfo != nullptr && InfoGetStr(&text, paramInfo, key.c_str()) == 0 && text != nullptr)
         value = std::strtod(paramWord(text, index).c_str(), nullptr);
     else
-        LogWarnF(EC_Init, "%s%sPar(\"%s\"): no such parameter, 0 used", srcName_ ? srcName_ : "",
-                 srcName_ ? ": " : "", key.c_str());
+        LogWarnF(EC_Init, "%s%sPar(\"%s\"): no such parameter, 0 used", srcName_ ? srcName_ : "", srcName_ ? ": " : "",
+                 key.c_str());
     emitD(OP_DConst, value);
 }
 
@@ -911,14 +899,14 @@ void Compiler::parseSP()
     expect(')');
     if (!ok)
         return;
-    names.pop_back();   // allocText adds the last NUL
+    names.pop_back(); // allocText adds the last NUL
     tUDFInstr &in = emit(n == 0 ? OP_SPad0 : OP_SPad1);
     in.Count = (int16_t)n;
     in.Offset = allocText(names);
 }
 
-int Compiler::compile(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup,
-                      void *lookupData, int options)
+int Compiler::compile(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup, void *lookupData,
+                      int options)
 {
     if (result != nullptr)
         *result = nullptr;
@@ -941,7 +929,7 @@ int Compiler::compile(tUDF **result, char **lines, const char *srcName, tUDFLook
     sc_.start(lines);
     advance();
     if (sc_.tok == T_EOF)
-        return 0;   // nothing but blanks and comments
+        return 0; // nothing but blanks and comments
     bool parsed = true;
     try {
         parseStatements(T_EOF);
@@ -986,8 +974,8 @@ using namespace vqexpr;
 
 extern "C" {
 
-int UDF_CompileXF(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup,
-                  void *lookupData, int options)
+int UDF_CompileXF(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup, void *lookupData,
+                  int options)
 {
     // One compiler state for the whole program: the dictionary's owner alone compiles.
     VQTh_OwnerCheck(&DDictOwner, "UDF_Compile()");
@@ -1000,8 +988,7 @@ int UDF_CompileXF(tUDF **result, char **lines, const char *srcName, tUDFLookupFu
     }
 }
 
-int UDF_CompileX(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup,
-                 void *lookupData)
+int UDF_CompileX(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup, void *lookupData)
 {
     return UDF_CompileXF(result, lines, srcName, lookup, lookupData, 0);
 }

@@ -17,11 +17,13 @@ int valueTypeOf(int ddType)
     switch (ddType) {
     case DDType_Double: return UDFType_Double;
     case DDType_Float: return UDFType_Float;
-    case DDType_LLong: case DDType_Long: return UDFType_LLong;
+    case DDType_LLong:
+    case DDType_Long: return UDFType_LLong;
     case DDType_Int: return UDFType_Int;
     case DDType_Short: return UDFType_Short;
     case DDType_Char: return UDFType_Char;
-    case DDType_ULLong: case DDType_ULong: return UDFType_ULLong;
+    case DDType_ULLong:
+    case DDType_ULong: return UDFType_ULLong;
     case DDType_UInt: return UDFType_UInt;
     case DDType_UShort: return UDFType_UShort;
     case DDType_UChar: return UDFType_UChar;

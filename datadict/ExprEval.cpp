@@ -82,7 +82,7 @@ struct TextArea {
 // ("*", "$", positional or over-long numbers) is no directive. The directive is rebuilt from its
 // parts, so the formatter only ever sees the one argument passed for it.
 struct Directive {
-    char spec[24];   // rebuilt directive for snprintf
+    char spec[24]; // rebuilt directive for snprintf
     char conv;
     bool isLong;
     const char *end; // first character after the directive
@@ -120,7 +120,7 @@ bool parseDirective(const char *p, Directive &d)
         return false;
     const bool integer = d.conv == 'd' || d.conv == 'i';
     if (integer && std::memchr(flags, '#', (size_t)nFlags) != nullptr)
-        return false;   // '#' has no meaning for d and i
+        return false; // '#' has no meaning for d and i
     char *o = d.spec;
     *o++ = '%';
     std::memcpy(o, flags, (size_t)nFlags);
@@ -145,11 +145,12 @@ bool parseDirective(const char *p, Directive &d)
 bool formatValue(TextArea &ta, const Directive &d, double v)
 {
     switch (d.conv) {
-    case 'e': case 'f': case 'g':
-        return ta.printf(d.spec, v);
-    case 'd': case 'i':
-        return d.isLong ? ta.printf(d.spec, (long long)truncInt64(v)) : ta.printf(d.spec, truncInt32(v));
-    default:   // x, X
+    case 'e':
+    case 'f':
+    case 'g': return ta.printf(d.spec, v);
+    case 'd':
+    case 'i': return d.isLong ? ta.printf(d.spec, (long long)truncInt64(v)) : ta.printf(d.spec, truncInt32(v));
+    default: // x, X
         return d.isLong ? ta.printf(d.spec, (unsigned long long)truncInt64(v))
                         : ta.printf(d.spec, (unsigned)truncInt32(v));
     }
@@ -240,8 +241,8 @@ Budget signalBudget(tUDFInstr &in)
 
 // Builds a client message in the text area: the 8-byte name field, optionally the time, then
 // the texts, each ended by a NUL. The length sent excludes the final NUL.
-bool buildMessage(TextArea &ta, const char *name, bool withTime, const double *items, int count,
-                  const char **msg, int *len)
+bool buildMessage(TextArea &ta, const char *name, bool withTime, const double *items, int count, const char **msg,
+                  int *len)
 {
     if (!ta.align8())
         return false;
@@ -262,7 +263,7 @@ bool buildMessage(TextArea &ta, const char *name, bool withTime, const double *i
     return true;
 }
 
-constexpr int SPadMaxNotes = 1000;   // notes per type that SP statements may take in one run
+constexpr int SPadMaxNotes = 1000; // notes per type that SP statements may take in one run
 
 // SP type(field = value, ...): the type name and the field names follow each other in the local
 // data; the values are on the stack. 1 when the note went out, else 0.
@@ -342,24 +343,26 @@ int UDF_EvalX(tUDF *udf, double *result, void *base)
 
     // Threaded dispatch: every handler jumps to the next one through this table (opcode order).
     static const void *const handler[OP_END + 1] = {
-        &&L_DConst, &&L_DVar, &&L_Var, &&L_Var, &&L_Var, &&L_Var, &&L_Var, &&L_Var, &&L_Var,
-        &&L_Var, &&L_Var, &&L_DPtr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr,
-        &&L_Ptr, &&L_Ptr, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar,
-        &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_Tmp, &&L_Unknown,
-        &&L_Str, &&L_AddConst, &&L_ADD, &&L_SUB, &&L_MUL, &&L_DIV, &&L_MOD, &&L_NEG, &&L_POW,
-        &&L_INT, &&L_BOOL, &&L_NOT, &&L_AND, &&L_OR, &&L_XOR, &&L_BITNEG, &&L_BITAND, &&L_BITOR,
-        &&L_BITXOR, &&L_EQ, &&L_NOTEQ, &&L_LT, &&L_LE, &&L_GT, &&L_GE, &&L_SHL, &&L_SHR, &&L_DUP,
-        &&L_POP, &&L_FUNC0, &&L_FUNC1, &&L_FUNC2, &&L_FUNC3, &&L_FUNC, &&L_FUNC0x, &&L_FUNC1x,
-        &&L_FUNC2x, &&L_FUNC3x, &&L_FUNCx, &&L_SetDVar, &&L_SetVar, &&L_SetVar, &&L_SetVar,
-        &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetPtr,
-        &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr,
-        &&L_SetPtr, &&L_SetPtr, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase,
-        &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetTmp, &&L_Bad,
-        &&L_SetDictVar, &&L_PopDVar, &&L_PopIVar, &&L_PopDPtr, &&L_PopIPtr, &&L_PopDBase,
-        &&L_PopIBase, &&L_PopTmp, &&L_Bad, &&L_PopDictVar, &&L_JUMPz1, &&L_JUMPz, &&L_JUMP,
-        &&L_PRT, &&L_PRTS, &&L_StrVal, &&L_StrConv, &&L_Format, &&L_StrConcat, &&L_Format,
-        &&L_Format, &&L_Format, &&L_LogTest, &&L_Message, &&L_SPad0, &&L_SPad1, &&L_Message,
-        &&L_ManJump, &&L_ManJumpStr, &&L_End, &&L_End,
+        &&L_DConst,  &&L_DVar,       &&L_Var,     &&L_Var,       &&L_Var,      &&L_Var,      &&L_Var,
+        &&L_Var,     &&L_Var,        &&L_Var,     &&L_Var,       &&L_DPtr,     &&L_Ptr,      &&L_Ptr,
+        &&L_Ptr,     &&L_Ptr,        &&L_Ptr,     &&L_Ptr,       &&L_Ptr,      &&L_Ptr,      &&L_Ptr,
+        &&L_BaseVar, &&L_BaseVar,    &&L_BaseVar, &&L_BaseVar,   &&L_BaseVar,  &&L_BaseVar,  &&L_BaseVar,
+        &&L_BaseVar, &&L_BaseVar,    &&L_BaseVar, &&L_Tmp,       &&L_Unknown,  &&L_Str,      &&L_AddConst,
+        &&L_ADD,     &&L_SUB,        &&L_MUL,     &&L_DIV,       &&L_MOD,      &&L_NEG,      &&L_POW,
+        &&L_INT,     &&L_BOOL,       &&L_NOT,     &&L_AND,       &&L_OR,       &&L_XOR,      &&L_BITNEG,
+        &&L_BITAND,  &&L_BITOR,      &&L_BITXOR,  &&L_EQ,        &&L_NOTEQ,    &&L_LT,       &&L_LE,
+        &&L_GT,      &&L_GE,         &&L_SHL,     &&L_SHR,       &&L_DUP,      &&L_POP,      &&L_FUNC0,
+        &&L_FUNC1,   &&L_FUNC2,      &&L_FUNC3,   &&L_FUNC,      &&L_FUNC0x,   &&L_FUNC1x,   &&L_FUNC2x,
+        &&L_FUNC3x,  &&L_FUNCx,      &&L_SetDVar, &&L_SetVar,    &&L_SetVar,   &&L_SetVar,   &&L_SetVar,
+        &&L_SetVar,  &&L_SetVar,     &&L_SetVar,  &&L_SetVar,    &&L_SetVar,   &&L_SetPtr,   &&L_SetPtr,
+        &&L_SetPtr,  &&L_SetPtr,     &&L_SetPtr,  &&L_SetPtr,    &&L_SetPtr,   &&L_SetPtr,   &&L_SetPtr,
+        &&L_SetPtr,  &&L_SetBase,    &&L_SetBase, &&L_SetBase,   &&L_SetBase,  &&L_SetBase,  &&L_SetBase,
+        &&L_SetBase, &&L_SetBase,    &&L_SetBase, &&L_SetBase,   &&L_SetTmp,   &&L_Bad,      &&L_SetDictVar,
+        &&L_PopDVar, &&L_PopIVar,    &&L_PopDPtr, &&L_PopIPtr,   &&L_PopDBase, &&L_PopIBase, &&L_PopTmp,
+        &&L_Bad,     &&L_PopDictVar, &&L_JUMPz1,  &&L_JUMPz,     &&L_JUMP,     &&L_PRT,      &&L_PRTS,
+        &&L_StrVal,  &&L_StrConv,    &&L_Format,  &&L_StrConcat, &&L_Format,   &&L_Format,   &&L_Format,
+        &&L_LogTest, &&L_Message,    &&L_SPad0,   &&L_SPad1,     &&L_Message,  &&L_ManJump,  &&L_ManJumpStr,
+        &&L_End,     &&L_End,
     };
 
     tUDFInstr *const code = udf->Code;
@@ -367,101 +370,156 @@ int UDF_EvalX(tUDF *udf, double *result, void *base)
     char *const bp = (char *)base;
     double st[StackSlots];
     st[0] = 0;
-    double *sp = st;                           // top of the stack; st[0] is never pushed to
+    double *sp = st; // top of the stack; st[0] is never pushed to
     double *const full = st + StackSlots - 1;
     TextArea ta;
     int rc = 0;
     tUDFInstr *ip = code;
     int op;
 
-#define DISPATCH()                                                                                \
-    do {                                                                                          \
-        op = ip->OpCode;                                                                          \
-        if ((unsigned)op > (unsigned)OP_END)                                                      \
-            goto L_Bad;                                                                           \
-        goto *handler[op];                                                                        \
+#define DISPATCH()                           \
+    do {                                     \
+        op = ip->OpCode;                     \
+        if ((unsigned)op > (unsigned)OP_END) \
+            goto L_Bad;                      \
+        goto *handler[op];                   \
     } while (0)
-#define NEXT()                                                                                    \
-    do {                                                                                          \
-        ++ip;                                                                                     \
-        DISPATCH();                                                                               \
+#define NEXT()      \
+    do {            \
+        ++ip;       \
+        DISPATCH(); \
     } while (0)
-#define JUMP_TO(target)                                                                           \
-    do {                                                                                          \
-        ip = code + (target);                                                                     \
-        DISPATCH();                                                                               \
+#define JUMP_TO(target)       \
+    do {                      \
+        ip = code + (target); \
+        DISPATCH();           \
     } while (0)
-#define PUSH(v)                                                                                   \
-    do {                                                                                          \
-        if (sp >= full)                                                                           \
-            goto stackOverflow;                                                                   \
-        const double pushed_ = (v);                                                               \
-        *++sp = pushed_;                                                                          \
+#define PUSH(v)                     \
+    do {                            \
+        if (sp >= full)             \
+            goto stackOverflow;     \
+        const double pushed_ = (v); \
+        *++sp = pushed_;            \
     } while (0)
-#define BINOP(expr)                                                                               \
-    do {                                                                                          \
-        const double a = sp[-1], b = *sp;                                                         \
-        *--sp = (expr);                                                                           \
-        NEXT();                                                                                   \
+#define BINOP(expr)                       \
+    do {                                  \
+        const double a = sp[-1], b = *sp; \
+        *--sp = (expr);                   \
+        NEXT();                           \
     } while (0)
 
     DISPATCH();
 
-L_DConst: PUSH(ip->Op.d); NEXT();
-L_DVar: PUSH(*(const double *)ip->Op.p); NEXT();
-L_Var: PUSH(loadTyped(ip->Op.p, op - OP_Var)); NEXT();
-L_DPtr: PUSH(*(const double *)dictVarAddr(ip->Op.p)); NEXT();
-L_Ptr: PUSH(loadTyped(dictVarAddr(ip->Op.p), op - OP_Ptr)); NEXT();
-L_BaseVar: PUSH(loadTyped(bp + ip->Op.i[0], op - OP_BaseVar)); NEXT();
-L_Tmp: PUSH(*(const double *)(local + ip->Offset)); NEXT();
+L_DConst:
+    PUSH(ip->Op.d);
+    NEXT();
+L_DVar:
+    PUSH(*(const double *)ip->Op.p);
+    NEXT();
+L_Var:
+    PUSH(loadTyped(ip->Op.p, op - OP_Var));
+    NEXT();
+L_DPtr:
+    PUSH(*(const double *)dictVarAddr(ip->Op.p));
+    NEXT();
+L_Ptr:
+    PUSH(loadTyped(dictVarAddr(ip->Op.p), op - OP_Ptr));
+    NEXT();
+L_BaseVar:
+    PUSH(loadTyped(bp + ip->Op.i[0], op - OP_BaseVar));
+    NEXT();
+L_Tmp:
+    PUSH(*(const double *)(local + ip->Offset));
+    NEXT();
 L_Unknown:
     if (linkInstr(udf, *ip))
-        DISPATCH();   // run the load it became
+        DISPATCH(); // run the load it became
     reportUnknown(udf, (const char *)local + ip->Offset);
     ip->OpCode = OP_DConst;
     ip->Op.d = 0;
     rc = UDFErr_UnknownVar;
     goto done;
-L_Str: PUSH(textSlot((const char *)local + ip->Offset)); NEXT();
-L_AddConst: *sp += ip->Op.d; NEXT();
-L_ADD: BINOP(a + b);
-L_SUB: BINOP(a - b);
-L_MUL: BINOP(a * b);
-L_DIV: BINOP(a / b);
-L_MOD: BINOP(std::fmod(a, b));
-L_NEG: *sp = -*sp; NEXT();
-L_POW: BINOP(std::pow(a, b));
-L_INT: *sp = truncInt32(*sp); NEXT();
-L_BOOL: *sp = isTrue(*sp) ? 1.0 : 0.0; NEXT();
-L_NOT: *sp = isTrue(*sp) ? 0.0 : 1.0; NEXT();
-L_AND: BINOP(isTrue(a) && isTrue(b) ? 1.0 : 0.0);
-L_OR: BINOP(isTrue(a) || isTrue(b) ? 1.0 : 0.0);
-L_XOR: BINOP(isTrue(a) != isTrue(b) ? 1.0 : 0.0);
-L_BITNEG: *sp = ~truncInt32(*sp); NEXT();
-L_BITAND: BINOP(truncInt32(a) & truncInt32(b));
-L_BITOR: BINOP(truncInt32(a) | truncInt32(b));
-L_BITXOR: BINOP(truncInt32(a) ^ truncInt32(b));
-L_EQ: BINOP(a == b ? 1.0 : 0.0);
-L_NOTEQ: BINOP(a == b ? 0.0 : 1.0);
-L_LT: BINOP(a < b ? 1.0 : 0.0);
-L_LE: BINOP(a <= b ? 1.0 : 0.0);
-L_GT: BINOP(a > b ? 1.0 : 0.0);
-L_GE: BINOP(a >= b ? 1.0 : 0.0);
-L_SHL: BINOP((int32_t)((uint32_t)truncInt32(a) << (truncInt32(b) & 31)));
-L_SHR: BINOP(truncInt32(a) >> (truncInt32(b) & 31));
-L_DUP: PUSH(*sp); NEXT();
+L_Str:
+    PUSH(textSlot((const char *)local + ip->Offset));
+    NEXT();
+L_AddConst:
+    *sp += ip->Op.d;
+    NEXT();
+L_ADD:
+    BINOP(a + b);
+L_SUB:
+    BINOP(a - b);
+L_MUL:
+    BINOP(a * b);
+L_DIV:
+    BINOP(a / b);
+L_MOD:
+    BINOP(std::fmod(a, b));
+L_NEG:
+    *sp = -*sp;
+    NEXT();
+L_POW:
+    BINOP(std::pow(a, b));
+L_INT:
+    *sp = truncInt32(*sp);
+    NEXT();
+L_BOOL:
+    *sp = isTrue(*sp) ? 1.0 : 0.0;
+    NEXT();
+L_NOT:
+    *sp = isTrue(*sp) ? 0.0 : 1.0;
+    NEXT();
+L_AND:
+    BINOP(isTrue(a) && isTrue(b) ? 1.0 : 0.0);
+L_OR:
+    BINOP(isTrue(a) || isTrue(b) ? 1.0 : 0.0);
+L_XOR:
+    BINOP(isTrue(a) != isTrue(b) ? 1.0 : 0.0);
+L_BITNEG:
+    *sp = ~truncInt32(*sp);
+    NEXT();
+L_BITAND:
+    BINOP(truncInt32(a) & truncInt32(b));
+L_BITOR:
+    BINOP(truncInt32(a) | truncInt32(b));
+L_BITXOR:
+    BINOP(truncInt32(a) ^ truncInt32(b));
+L_EQ:
+    BINOP(a == b ? 1.0 : 0.0);
+L_NOTEQ:
+    BINOP(a == b ? 0.0 : 1.0);
+L_LT:
+    BINOP(a < b ? 1.0 : 0.0);
+L_LE:
+    BINOP(a <= b ? 1.0 : 0.0);
+L_GT:
+    BINOP(a > b ? 1.0 : 0.0);
+L_GE:
+    BINOP(a >= b ? 1.0 : 0.0);
+L_SHL:
+    BINOP((int32_t)((uint32_t)truncInt32(a) << (truncInt32(b) & 31)));
+L_SHR:
+    BINOP(truncInt32(a) >> (truncInt32(b) & 31));
+L_DUP:
+    PUSH(*sp);
+    NEXT();
 L_POP:
     if (sp > st)
         sp--;
     NEXT();
-L_FUNC0: PUSH(((Fn0)ip->Op.p)()); NEXT();
-L_FUNC1: *sp = ((Fn1)ip->Op.p)(*sp); NEXT();
-L_FUNC2: BINOP(((Fn2)ip->Op.p)(a, b));
+L_FUNC0:
+    PUSH(((Fn0)ip->Op.p)());
+    NEXT();
+L_FUNC1:
+    *sp = ((Fn1)ip->Op.p)(*sp);
+    NEXT();
+L_FUNC2:
+    BINOP(((Fn2)ip->Op.p)(a, b));
 L_FUNC3:
     sp[-2] = ((Fn3)ip->Op.p)(sp[-2], sp[-1], *sp);
     sp -= 2;
     NEXT();
-L_FUNC: {
+L_FUNC : {
     const int n = ip->Count;
     if (n <= 0) {
         PUSH(((FnN)ip->Op.p)(nullptr, 0));
@@ -472,14 +530,19 @@ L_FUNC: {
     *sp = r;
     NEXT();
 }
-L_FUNC0x: PUSH(((Fn0x)ip->Op.p)(local + ip->Offset)); NEXT();
-L_FUNC1x: *sp = ((Fn1x)ip->Op.p)(local + ip->Offset, *sp); NEXT();
-L_FUNC2x: BINOP(((Fn2x)ip->Op.p)(local + ip->Offset, a, b));
+L_FUNC0x:
+    PUSH(((Fn0x)ip->Op.p)(local + ip->Offset));
+    NEXT();
+L_FUNC1x:
+    *sp = ((Fn1x)ip->Op.p)(local + ip->Offset, *sp);
+    NEXT();
+L_FUNC2x:
+    BINOP(((Fn2x)ip->Op.p)(local + ip->Offset, a, b));
 L_FUNC3x:
     sp[-2] = ((Fn3x)ip->Op.p)(local + ip->Offset, sp[-2], sp[-1], *sp);
     sp -= 2;
     NEXT();
-L_FUNCx: {
+L_FUNCx : {
     const int n = ip->Count;
     if (n <= 0) {
         PUSH(((FnNx)ip->Op.p)(local + ip->Offset, nullptr, 0));
@@ -490,20 +553,48 @@ L_FUNCx: {
     *sp = r;
     NEXT();
 }
-L_SetDVar: *(double *)ip->Op.p = *sp; NEXT();
-L_SetVar: storeTyped(ip->Op.p, op - OP_SetVar, *sp); NEXT();
-L_SetPtr: storeTyped(dictVarAddr(ip->Op.p), op - OP_SetPtr, *sp); NEXT();
-L_SetBase: storeTyped(bp + ip->Op.i[0], op - OP_SetBaseVar, *sp); NEXT();
-L_SetTmp: *(double *)(local + ip->Offset) = *sp; NEXT();
-L_SetDictVar: dictPoke(ip->Op.p, *sp); NEXT();
-L_PopDVar: *(double *)ip->Op.p = *sp--; NEXT();
-L_PopIVar: storeTyped(ip->Op.p, UDFType_Int, *sp--); NEXT();
-L_PopDPtr: storeTyped(dictVarAddr(ip->Op.p), UDFType_Double, *sp--); NEXT();
-L_PopIPtr: storeTyped(dictVarAddr(ip->Op.p), UDFType_Int, *sp--); NEXT();
-L_PopDBase: storeTyped(bp + ip->Op.i[0], UDFType_Double, *sp--); NEXT();
-L_PopIBase: storeTyped(bp + ip->Op.i[0], UDFType_Int, *sp--); NEXT();
-L_PopTmp: *(double *)(local + ip->Offset) = *sp--; NEXT();
-L_PopDictVar: dictPoke(ip->Op.p, *sp--); NEXT();
+L_SetDVar:
+    *(double *)ip->Op.p = *sp;
+    NEXT();
+L_SetVar:
+    storeTyped(ip->Op.p, op - OP_SetVar, *sp);
+    NEXT();
+L_SetPtr:
+    storeTyped(dictVarAddr(ip->Op.p), op - OP_SetPtr, *sp);
+    NEXT();
+L_SetBase:
+    storeTyped(bp + ip->Op.i[0], op - OP_SetBaseVar, *sp);
+    NEXT();
+L_SetTmp:
+    *(double *)(local + ip->Offset) = *sp;
+    NEXT();
+L_SetDictVar:
+    dictPoke(ip->Op.p, *sp);
+    NEXT();
+L_PopDVar:
+    *(double *)ip->Op.p = *sp--;
+    NEXT();
+L_PopIVar:
+    storeTyped(ip->Op.p, UDFType_Int, *sp--);
+    NEXT();
+L_PopDPtr:
+    storeTyped(dictVarAddr(ip->Op.p), UDFType_Double, *sp--);
+    NEXT();
+L_PopIPtr:
+    storeTyped(dictVarAddr(ip->Op.p), UDFType_Int, *sp--);
+    NEXT();
+L_PopDBase:
+    storeTyped(bp + ip->Op.i[0], UDFType_Double, *sp--);
+    NEXT();
+L_PopIBase:
+    storeTyped(bp + ip->Op.i[0], UDFType_Int, *sp--);
+    NEXT();
+L_PopTmp:
+    *(double *)(local + ip->Offset) = *sp--;
+    NEXT();
+L_PopDictVar:
+    dictPoke(ip->Op.p, *sp--);
+    NEXT();
 L_JUMPz1:
     if (isTrue(*sp)) {
         sp--;
@@ -514,18 +605,25 @@ L_JUMPz:
     if (!isTrue(*sp--))
         JUMP_TO(ip->Op.i[0]);
     NEXT();
-L_JUMP: JUMP_TO(ip->Op.i[0]);
-L_PRT: printf("[%d]=%.15g\n", (int)(sp - st), *sp); NEXT();
-L_PRTS: printf("[%d]=\"%s\"\n", (int)(sp - st), slotText(*sp)); NEXT();
-L_StrVal: *sp = std::strtod(slotText(*sp), nullptr); NEXT();
-L_StrConv: {
+L_JUMP:
+    JUMP_TO(ip->Op.i[0]);
+L_PRT:
+    printf("[%d]=%.15g\n", (int)(sp - st), *sp);
+    NEXT();
+L_PRTS:
+    printf("[%d]=\"%s\"\n", (int)(sp - st), slotText(*sp));
+    NEXT();
+L_StrVal:
+    *sp = std::strtod(slotText(*sp), nullptr);
+    NEXT();
+L_StrConv : {
     const char *s = ta.begin();
     if (!ta.printf("%.12g", *sp) || !ta.putNul())
         goto textOverflow;
     *sp = textSlot(s);
     NEXT();
 }
-L_StrConcat: {
+L_StrConcat : {
     const char *a = slotText(sp[-1]), *b = slotText(*sp);
     const char *s = ta.begin();
     if (!ta.put(a, std::strlen(a)) || !ta.put(b, std::strlen(b)) || !ta.putNul())
@@ -533,7 +631,7 @@ L_StrConcat: {
     *--sp = textSlot(s);
     NEXT();
 }
-L_Format: {   // StrFormat and the Log family
+L_Format : { // StrFormat and the Log family
     const int n = ip->Count;
     const char *s;
     if (!formatItems(ta, sp - n + 1, n, ip->Op.i[0] != 0, &s) || !ta.putNul())
@@ -552,7 +650,7 @@ L_Format: {   // StrFormat and the Log family
     *sp = (double)std::strlen(s);
     NEXT();
 }
-L_LogTest: {
+L_LogTest : {
     const int n = ip->Count;
     const double *items = sp - n + 1;
     const char *text, *msg;
@@ -567,7 +665,7 @@ L_LogTest: {
     *sp = (double)std::strlen(text);
     NEXT();
 }
-L_Message: {   // Signal and TclEval
+L_Message : { // Signal and TclEval
     const int n = ip->Count;
     const Budget b = signalBudget(*ip);
     if (b == Budget::Send) {
@@ -582,8 +680,10 @@ L_Message: {   // Signal and TclEval
     *sp = b == Budget::Skip ? 0.0 : (double)n;
     NEXT();
 }
-L_SPad0: PUSH(spadNote((const char *)local + ip->Offset, 0, nullptr)); NEXT();
-L_SPad1: {
+L_SPad0:
+    PUSH(spadNote((const char *)local + ip->Offset, 0, nullptr));
+    NEXT();
+L_SPad1 : {
     const int n = ip->Count;
     const double r = spadNote((const char *)local + ip->Offset, n, sp - n + 1);
     sp -= n - 1;
@@ -598,8 +698,9 @@ L_ManJumpStr:
     if (UDF_ManJumpStrFunc != nullptr)
         UDF_ManJumpStrFunc(slotText(*sp));
     NEXT();
-L_End: goto done;
-L_Bad:   // reserved and unknown opcodes
+L_End:
+    goto done;
+L_Bad: // reserved and unknown opcodes
     rc = UDFErr_Eval;
     goto done;
 

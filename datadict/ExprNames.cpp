@@ -31,7 +31,7 @@ struct NameEntry {
 struct NamesTable {
     bool ready = false;
     NameEntry *bucket[NBuckets] = {};
-    std::deque<NameEntry> entries;   // stable addresses for the chains
+    std::deque<NameEntry> entries; // stable addresses for the chains
 };
 NamesTable names;
 
@@ -53,12 +53,15 @@ void setupNames()
         addEntry(row->Name, row->Kind, row->Addr, row->StateSize);
 }
 
-bool isFunctionKind(int kind) { return kind >= UDFKind_Func0 && kind <= UDFKind_FuncN; }
+bool isFunctionKind(int kind)
+{
+    return kind >= UDFKind_Func0 && kind <= UDFKind_FuncN;
+}
 
 } // namespace
 
-Resolved resolveName(const char *name, int nArgs, bool isTarget, tUDFLookupFunc lookup,
-                     void *lookupData, bool mayCreate)
+Resolved resolveName(const char *name, int nArgs, bool isTarget, tUDFLookupFunc lookup, void *lookupData,
+                     bool mayCreate)
 {
     Resolved r;
     const bool qu = std::strncmp(name, "Qu::", 4) == 0;
@@ -85,8 +88,8 @@ Resolved resolveName(const char *name, int nArgs, bool isTarget, tUDFLookupFunc 
         if (nArgs >= 4)
             match = e->kind == UDFKind_FuncN;
         else
-            match = e->kind == UDFKind_Func0 + nArgs
-                    || (nArgs == 0 && e->kind >= UDFKind_Const && e->kind <= UDFKind_DictVar);
+            match = e->kind == UDFKind_Func0 + nArgs ||
+                    (nArgs == 0 && e->kind >= UDFKind_Const && e->kind <= UDFKind_DictVar);
         if (!match)
             continue;
         r.kind = (isTarget && e->kind == UDFKind_Const) ? UDFKind_ConstTarget : e->kind;

@@ -12,17 +12,15 @@ constexpr int MarkedInstructions = 2000;
 
 char typeLetter(int type)
 {
-    static const char letters[] = "?DFLSBCQUWY";   // value types 1..10
+    static const char letters[] = "?DFLSBCQUWY"; // value types 1..10
     return type >= 1 && type <= 10 ? letters[type] : '?';
 }
 
 const char *operatorName(int op)
 {
-    static const char *const names[] = {"ADD",   "SUB",   "MUL",    "DIV",    "MOD",   "NEG",
-                                        "POW",   "INT",   "BOOL",   "NOT",    "AND",   "OR",
-                                        "XOR",   "BITNEG", "BITAND", "BITOR", "BITXOR", "EQ",
-                                        "NOTEQ", "LT",    "LE",     "GT",     "GE",    "SHL",
-                                        "SHR",   "DUP",   "POP"};
+    static const char *const names[] = {"ADD",   "SUB", "MUL", "DIV", "MOD",    "NEG",    "POW",   "INT",    "BOOL",
+                                        "NOT",   "AND", "OR",  "XOR", "BITNEG", "BITAND", "BITOR", "BITXOR", "EQ",
+                                        "NOTEQ", "LT",  "LE",  "GT",  "GE",     "SHL",    "SHR",   "DUP",    "POP"};
     return op >= OP_ADD && op <= OP_POP ? names[op - OP_ADD] : nullptr;
 }
 
@@ -72,7 +70,8 @@ bool printInstr(const tUDF *udf, const tUDFInstr &in)
         case OP_Str: printf("Str=\"%s\"", local + in.Offset); break;
         case OP_AddConst: printf("AddConst=%.15g", in.Op.d); break;
         case OP_SetTmp: printf("SetTmp[%d]", in.Offset); break;
-        case OP_SetNewVar: case OP_SetNewVar2: printf("SetNewVar[%d]", 0); break;
+        case OP_SetNewVar:
+        case OP_SetNewVar2: printf("SetNewVar[%d]", 0); break;
         case OP_SetDictVar: printf("SetDictVar[%p]", in.Op.p); break;
         case OP_PopDVar: printf("PopDVar=%p", in.Op.p); break;
         case OP_PopIVar: printf("PopIVar=%p", in.Op.p); break;
@@ -135,8 +134,7 @@ extern "C" void UDF_PrintByteCodes(const tUDF *udf)
             sinceBreak = 0;
             continue;
         }
-        if (in.OpCode >= OP_JUMPz1 && in.OpCode <= OP_JUMP && in.Op.i[0] >= 0
-            && in.Op.i[0] < MarkedInstructions)
+        if (in.OpCode >= OP_JUMPz1 && in.OpCode <= OP_JUMP && in.Op.i[0] >= 0 && in.Op.i[0] < MarkedInstructions)
             marked[(size_t)in.Op.i[0]] = 1;
         if (!printInstr(udf, in))
             return;

@@ -12,9 +12,9 @@ namespace vqexpr {
 
 // Opcodes; typed groups are the base plus the value type 1..10.
 constexpr int OP_DConst = 0;
-constexpr int OP_Var = 0;  // + value type 1..10: typed load at an address
-constexpr int OP_Ptr = 10;  // + value type: typed load through a dictionary entry
-constexpr int OP_BaseVar = 20;  // + value type: typed load at base + offset
+constexpr int OP_Var = 0;      // + value type 1..10: typed load at an address
+constexpr int OP_Ptr = 10;     // + value type: typed load through a dictionary entry
+constexpr int OP_BaseVar = 20; // + value type: typed load at base + offset
 constexpr int OP_Tmp = 31;
 constexpr int OP_UnknownVar = 32;
 constexpr int OP_Str = 33;
@@ -24,17 +24,18 @@ constexpr int OP_NEG = 40, OP_POW = 41, OP_INT = 42, OP_BOOL = 43, OP_NOT = 44;
 constexpr int OP_AND = 45, OP_OR = 46, OP_XOR = 47, OP_BITNEG = 48, OP_BITAND = 49, OP_BITOR = 50, OP_BITXOR = 51;
 constexpr int OP_EQ = 52, OP_NOTEQ = 53, OP_LT = 54, OP_LE = 55, OP_GT = 56, OP_GE = 57, OP_SHL = 58, OP_SHR = 59;
 constexpr int OP_DUP = 60, OP_POP = 61;
-constexpr int OP_FUNC0 = 62;  // FUNC0..FUNC3
+constexpr int OP_FUNC0 = 62; // FUNC0..FUNC3
 constexpr int OP_FUNC = 66;
-constexpr int OP_FUNC0x = 67;  // FUNC0x..FUNC3x
+constexpr int OP_FUNC0x = 67; // FUNC0x..FUNC3x
 constexpr int OP_FUNCx = 71;
-constexpr int OP_SetVar = 71;  // + value type: typed store at an address (72..81)
-constexpr int OP_SetPtr = 81;  // + value type: typed store through an entry (82..91)
-constexpr int OP_SetBaseVar = 91;  // + value type: typed store at base + offset (92..101)
+constexpr int OP_SetVar = 71;     // + value type: typed store at an address (72..81)
+constexpr int OP_SetPtr = 81;     // + value type: typed store through an entry (82..91)
+constexpr int OP_SetBaseVar = 91; // + value type: typed store at base + offset (92..101)
 constexpr int OP_SetTmp = 102;
 constexpr int OP_SetNewVar = 103;
 constexpr int OP_SetDictVar = 104;
-constexpr int OP_PopDVar = 105, OP_PopIVar = 106, OP_PopDPtr = 107, OP_PopIPtr = 108, OP_PopDBase = 109, OP_PopIBase = 110, OP_PopTmp = 111;
+constexpr int OP_PopDVar = 105, OP_PopIVar = 106, OP_PopDPtr = 107, OP_PopIPtr = 108, OP_PopDBase = 109,
+              OP_PopIBase = 110, OP_PopTmp = 111;
 constexpr int OP_SetNewVar2 = 112;
 constexpr int OP_PopDictVar = 113;
 constexpr int OP_JUMPz1 = 114, OP_JUMPz = 115, OP_JUMP = 116;
@@ -44,8 +45,8 @@ constexpr int OP_SPad0 = 128, OP_SPad1 = 129;
 constexpr int OP_TclEval = 130, OP_ManJump = 131, OP_ManJumpStr = 132;
 constexpr int OP_RETURN = 133, OP_END = 134;
 
-constexpr int StackSlots = 64;      // slot 0 is never pushed to: 63 values
-constexpr int TextAreaSize = 2008;  // texts made during one evaluation
+constexpr int StackSlots = 64;     // slot 0 is never pushed to: 63 values
+constexpr int TextAreaSize = 2008; // texts made during one evaluation
 constexpr int MaxArgs = 10;
 constexpr int MaxNameLen = 120;
 constexpr int MaxStringLen = 511;
@@ -83,8 +84,8 @@ struct Resolved {
     void *addr = nullptr;
     int extra = 0;
 };
-Resolved resolveName(const char *name, int nArgs, bool isTarget, tUDFLookupFunc lookup,
-                     void *lookupData, bool mayCreate);
+Resolved resolveName(const char *name, int nArgs, bool isTarget, tUDFLookupFunc lookup, void *lookupData,
+                     bool mayCreate);
 // Name of the built-in entry at this address (for byte-code prints), or null.
 const char *nameOfAddress(const void *addr);
 
@@ -92,7 +93,10 @@ const char *nameOfAddress(const void *addr);
 // 1..10, 0 when the type is not readable), the variable address an entry holds now, writes
 // through direct variable access, and user quantities created by Qu:: assignments.
 void *dictLookup(const char *name, int *valueType);
-inline void *dictVarAddr(void *entry) { return static_cast<tDDictEntry *>(entry)->Var; }
+inline void *dictVarAddr(void *entry)
+{
+    return static_cast<tDDictEntry *>(entry)->Var;
+}
 void dictPoke(void *entry, double value);
 void *dictCreateUserDouble(const char *name);
 
@@ -113,7 +117,10 @@ inline uint64_t truncUInt64(double v)
     }
     return (uint64_t)truncInt64(v);
 }
-inline bool isTrue(double v) { return v != 0.0; }  // NaN counts as true
+inline bool isTrue(double v)
+{
+    return v != 0.0;
+} // NaN counts as true
 
 // Reads and writes a variable of a value type (1..10) as double; stores convert as described in
 // UDF.h (low bits of the truncated value; out of range gives the smallest integer).

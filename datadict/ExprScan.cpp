@@ -22,21 +22,24 @@ struct Keyword {
 };
 
 Keyword keywords[] = {
-    {"bool", T_KW_bool, nullptr},       {"int", T_KW_int, nullptr},
-    {"float", T_KW_float, nullptr},     {"Error", T_KW_Error, nullptr},
-    {"LogErr", T_KW_Error, nullptr},    {"Warning", T_KW_Warning, nullptr},
-    {"LogWarn", T_KW_Warning, nullptr}, {"Log", T_KW_Log, nullptr},
-    {"TestLog", T_KW_TestLog, nullptr}, {"Fmt", T_KW_Fmt, nullptr},
-    {"ManJump", T_KW_ManJump, nullptr}, {"Par", T_KW_Par, nullptr},
-    {"PRT", T_KW_PRT, nullptr},         {"return", T_KW_return, nullptr},
-    {"SP", T_KW_SP, nullptr},           {"signal", T_KW_signal, nullptr},
-    {"TclEval", T_KW_TclEval, nullptr},
+    {"bool", T_KW_bool, nullptr},       {"int", T_KW_int, nullptr},         {"float", T_KW_float, nullptr},
+    {"Error", T_KW_Error, nullptr},     {"LogErr", T_KW_Error, nullptr},    {"Warning", T_KW_Warning, nullptr},
+    {"LogWarn", T_KW_Warning, nullptr}, {"Log", T_KW_Log, nullptr},         {"TestLog", T_KW_TestLog, nullptr},
+    {"Fmt", T_KW_Fmt, nullptr},         {"ManJump", T_KW_ManJump, nullptr}, {"Par", T_KW_Par, nullptr},
+    {"PRT", T_KW_PRT, nullptr},         {"return", T_KW_return, nullptr},   {"SP", T_KW_SP, nullptr},
+    {"signal", T_KW_signal, nullptr},   {"TclEval", T_KW_TclEval, nullptr},
 };
 const Keyword *keywordBucket[NKeywordBuckets];
 bool keywordsReady = false;
 
-bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isLetter(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
 int hexValue(int c)
 {
     if (isDigit(c))
@@ -228,7 +231,7 @@ int Scanner::scanString()
     for (;;) {
         int c = peek();
         if (c == 0)
-            break;   // the end of the line or the input ends an open string
+            break; // the end of the line or the input ends an open string
         pos_++;
         if (c == '"')
             break;
@@ -303,8 +306,7 @@ int Scanner::scanOperator(int c)
             return withEq(T_XORXOR, T_XORXOREQ);
         }
         return withEq('^', T_XOREQ);
-    default:
-        return c;
+    default: return c;
     }
 }
 

@@ -39,8 +39,8 @@ struct Recording {
     bool initialized = false;
     int mode = OutQuant_Erg;
     std::string path;
-    tPathOut out{};        // written beside the file and renamed over it at the end
-    FILE *file = nullptr;  // out.fp while a file is open
+    tPathOut out{};       // written beside the file and renamed over it at the end
+    FILE *file = nullptr; // out.fp while a file is open
     bool writeFailed = false;
     int nQuants = 0;
     std::array<std::vector<OutQuant>, kGroups> groups;
@@ -70,17 +70,20 @@ double factorOf(const std::string &unit)
     for (const auto &u : units)
         if (unit == u.unit)
             return u.factor;
-    return 1;   // SI units and everything unknown
+    return 1; // SI units and everything unknown
 }
 
 const char *groupTypeName(int g)
 {
-    static const char *const names[kGroups] = {"Double", "Float", "LLong", "ULLong", "Long",   "ULong", "Int",
-                                               "UInt",   "Short", "UShort", "Char",  "UChar", "Float"};
+    static const char *const names[kGroups] = {"Double", "Float", "LLong",  "ULLong", "Long",  "ULong", "Int",
+                                               "UInt",   "Short", "UShort", "Char",   "UChar", "Float"};
     return names[g];
 }
 
-int groupSize(int g) { return g == kDouble4Group ? 4 : DDTypeInfo[g].Size; }
+int groupSize(int g)
+{
+    return g == kDouble4Group ? 4 : DDTypeInfo[g].Size;
+}
 
 template <class F> void eachQuant(F f)
 {
@@ -128,7 +131,7 @@ int add3x1(tDDefPrefix *p, const char *name, const char *unit, double *var, int 
 void freeRecording()
 {
     if (R.file)
-        PathOutClose(&R.out, 1, nullptr);   // a recording never ended keeps what it holds
+        PathOutClose(&R.out, 1, nullptr); // a recording never ended keeps what it holds
     R = Recording{};
 }
 
@@ -166,14 +169,38 @@ int OutQuant_Add(tDDefPrefix *prefix, const char *name, const char *unit, int ty
     return 0;
 }
 
-int OutQuant_AddDbl(tDDefPrefix *p, const char *n, const char *u, double *a) { return OutQuant_Add(p, n, u, DDType_Double, a, 0); }
-int OutQuant_AddDbl4(tDDefPrefix *p, const char *n, const char *u, double *a) { return OutQuant_Add(p, n, u, DDType_Double, a, 1); }
-int OutQuant_AddFlt(tDDefPrefix *p, const char *n, const char *u, float *a) { return OutQuant_Add(p, n, u, DDType_Float, a, 0); }
-int OutQuant_AddInt(tDDefPrefix *p, const char *n, const char *u, int *a) { return OutQuant_Add(p, n, u, DDType_Int, a, 0); }
-int OutQuant_AddLng(tDDefPrefix *p, const char *n, const char *u, long *a) { return OutQuant_Add(p, n, u, DDType_Long, a, 0); }
-int OutQuant_AddDbl_3x1(tDDefPrefix *p, const char *n, const char *u, double *a) { return add3x1(p, n, u, a, 0, true); }
-int OutQuant_AddDbl4_3x1(tDDefPrefix *p, const char *n, const char *u, double *a) { return add3x1(p, n, u, a, 1, true); }
-int OutQuant_AddDbl4_3x1c(tDDefPrefix *p, const char *n, const char *u, double *a) { return add3x1(p, n, u, a, 1, false); }
+int OutQuant_AddDbl(tDDefPrefix *p, const char *n, const char *u, double *a)
+{
+    return OutQuant_Add(p, n, u, DDType_Double, a, 0);
+}
+int OutQuant_AddDbl4(tDDefPrefix *p, const char *n, const char *u, double *a)
+{
+    return OutQuant_Add(p, n, u, DDType_Double, a, 1);
+}
+int OutQuant_AddFlt(tDDefPrefix *p, const char *n, const char *u, float *a)
+{
+    return OutQuant_Add(p, n, u, DDType_Float, a, 0);
+}
+int OutQuant_AddInt(tDDefPrefix *p, const char *n, const char *u, int *a)
+{
+    return OutQuant_Add(p, n, u, DDType_Int, a, 0);
+}
+int OutQuant_AddLng(tDDefPrefix *p, const char *n, const char *u, long *a)
+{
+    return OutQuant_Add(p, n, u, DDType_Long, a, 0);
+}
+int OutQuant_AddDbl_3x1(tDDefPrefix *p, const char *n, const char *u, double *a)
+{
+    return add3x1(p, n, u, a, 0, true);
+}
+int OutQuant_AddDbl4_3x1(tDDefPrefix *p, const char *n, const char *u, double *a)
+{
+    return add3x1(p, n, u, a, 1, true);
+}
+int OutQuant_AddDbl4_3x1c(tDDefPrefix *p, const char *n, const char *u, double *a)
+{
+    return add3x1(p, n, u, a, 1, false);
+}
 
 int OutQuant_DDictDef(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address, int,
                       unsigned flags, int, int)
@@ -347,7 +374,8 @@ int OutQuant_WriteInfo(const char *path)
     for (const std::string &l : R.extraLines)
         text += l + "\n";
     const char *why = "no file name";
-    if (!path || PathCreateWOFN(info.c_str()) != 0 || PathWriteWhole(info.c_str(), text.data(), text.size(), &why) != 0) {
+    if (!path || PathCreateWOFN(info.c_str()) != 0 ||
+        PathWriteWhole(info.c_str(), text.data(), text.size(), &why) != 0) {
         LogErrF(EC_Init, "Can't write file '%s': %s", info.c_str(), why);
         return -1;
     }

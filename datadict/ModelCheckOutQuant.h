@@ -11,30 +11,30 @@ extern "C" {
 
 /* A log of one quantity's unscaled values; freed with OutQuant_FreeDoubleVec. */
 typedef struct tDoubleVec {
-    int     nValues;
-    int     Capacity;
+    int nValues;
+    int Capacity;
     double *Values;
 } tDoubleVec;
 
 enum { OutQuant_Erg = 1, OutQuant_Fortran = 2, OutQuant_Ascii = 3 };
 
-int  OutQuant_Init(int n);
-int  OutQuant_Add(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address, int doubleAsFloat);
-int  OutQuant_AddDbl(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
-int  OutQuant_AddDbl4(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
-int  OutQuant_AddFlt(tDDefPrefix *prefix, const char *name, const char *unit, float *address);
-int  OutQuant_AddInt(tDDefPrefix *prefix, const char *name, const char *unit, int *address);
-int  OutQuant_AddLng(tDDefPrefix *prefix, const char *name, const char *unit, long *address);
-int  OutQuant_AddDbl_3x1(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
-int  OutQuant_AddDbl4_3x1(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
-int  OutQuant_AddDbl4_3x1c(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
+int OutQuant_Init(int n);
+int OutQuant_Add(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address, int doubleAsFloat);
+int OutQuant_AddDbl(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
+int OutQuant_AddDbl4(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
+int OutQuant_AddFlt(tDDefPrefix *prefix, const char *name, const char *unit, float *address);
+int OutQuant_AddInt(tDDefPrefix *prefix, const char *name, const char *unit, int *address);
+int OutQuant_AddLng(tDDefPrefix *prefix, const char *name, const char *unit, long *address);
+int OutQuant_AddDbl_3x1(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
+int OutQuant_AddDbl4_3x1(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
+int OutQuant_AddDbl4_3x1c(tDDefPrefix *prefix, const char *name, const char *unit, double *address);
 /* Has the shape of a declaration: pass it to DDictRedirectDef to record a model's quantities. */
-int  OutQuant_DDictDef(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
-                       int writePoint, unsigned flags, int nStates, int firstState);
+int OutQuant_DDictDef(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address, int writePoint,
+                      unsigned flags, int nStates, int firstState);
 
-int  OutQuant_CreateFiles(const char *path, const char *format);   /* 0; -1 cannot open or describe */
+int OutQuant_CreateFiles(const char *path, const char *format); /* 0; -1 cannot open or describe */
 void OutQuant_PutVec(void);
-int  OutQuant_EnableLog(const char *name);
+int OutQuant_EnableLog(const char *name);
 void OutQuant_PutLogVec(void);
 tDoubleVec *OutQuant_TakeLog(const char *name);
 void OutQuant_FreeDoubleVec(tDoubleVec *vector);
@@ -43,8 +43,8 @@ void OutQuant_AppendLine(const char *format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
-int  OutQuant_WriteInfo(const char *path);
-int  OutQuant_End(void);   /* 0; -3 when the result or the info file could not be written completely */
+int OutQuant_WriteInfo(const char *path);
+int OutQuant_End(void); /* 0; -3 when the result or the info file could not be written completely */
 void OutQuant_LogQuants(void);
 
 #ifdef __cplusplus

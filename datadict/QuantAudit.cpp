@@ -19,9 +19,9 @@ int _QuantAuditDebug = 0;
 
 namespace {
 
-constexpr int StateMaxForRequests = 3;        // requests are taken up to the state Start
+constexpr int StateMaxForRequests = 3; // requests are taken up to the state Start
 constexpr size_t RequestStart = 16385;
-constexpr size_t RequestMax = 4u << 20;       // bytes of requests kept for one test run
+constexpr size_t RequestMax = 4u << 20; // bytes of requests kept for one test run
 constexpr int NameWordMax = 16383;
 constexpr int NoteNameMax = 263;
 
@@ -39,7 +39,7 @@ struct Audit {
     int mEnd = 0;
     tUDF *expr = nullptr;
     tDDictEntry *entry = nullptr;
-    int state = 0;                            // 0 waiting, 1 observing, 2 done
+    int state = 0; // 0 waiting, 1 observing, 2 done
     Stamp obsStart, obsEnd;
     double last = 0, min = DBL_MAX, max = -DBL_MAX, sum = 0, mean = 0;
     int samples = 0;
@@ -47,7 +47,7 @@ struct Audit {
 
 struct Audits {
     std::vector<Audit> quants;
-    std::vector<char> request;                // received specifications, NUL-terminated strings
+    std::vector<char> request; // received specifications, NUL-terminated strings
     size_t requestLen = 0;
     Stamp prev;
     int maxCount = 16;
@@ -99,14 +99,13 @@ void finishObservation(Audit &a)
 {
     a.obsEnd = audits.prev;
     a.mean = a.samples > 0 ? a.sum / a.samples : 0.0;
-    static const char *const fields[] = {"mstop", "tstart", "dstart", "mstart", "last",
-                                         "min",   "max",    "mean",   nullptr};
+    static const char *const fields[] = {"mstop", "tstart", "dstart", "mstart", "last", "min", "max", "mean", nullptr};
     char noteName[NoteNameMax + 1];
     std::snprintf(noteName, sizeof noteName, "QuantAudit-%s", a.name.c_str());
     if (_QuantAuditDebug)
         Log("QuantAudit: '%s' closed, %d samples\n", a.name.c_str(), a.samples);
-    tSPadNote *note = SPad_StartNote2(noteName, audits.maxCount, audits.noteFlags, fields,
-                                      a.obsEnd.time, a.obsEnd.dist);
+    tSPadNote *note =
+        SPad_StartNote2(noteName, audits.maxCount, audits.noteFlags, fields, a.obsEnd.time, a.obsEnd.dist);
     if (note == nullptr)
         return;
     SPadNote_AddInt(note, a.obsEnd.man);
@@ -205,11 +204,10 @@ int QuantAudit_EvalMsgFrom(const void *message, int size, int client)
     }
     const tDDictEntry *state = DDictGetEntry("SC.State");
     if (state != nullptr && readEntry(state) > StateMaxForRequests)
-        return 0;   // taken, but audits are set up only before the run
+        return 0; // taken, but audits are set up only before the run
     const size_t n = (size_t)size - 8;
     if (audits.requestLen + n + 1 > RequestMax) {
-        LogWarnF(EC_General, "QuantAudit: audit requests exceed %zu bytes, message ignored",
-                 RequestMax);
+        LogWarnF(EC_General, "QuantAudit: audit requests exceed %zu bytes, message ignored", RequestMax);
         return -1;
     }
     size_t cap = audits.request.size() > 0 ? audits.request.size() : RequestStart;
@@ -247,7 +245,7 @@ void QuantAudit_Begin(void)
     while (pos < audits.requestLen) {
         const void *nul = std::memchr(text + pos, '\0', audits.requestLen - pos);
         if (nul == nullptr)
-            break;   // a trailing string without its NUL is dropped
+            break; // a trailing string without its NUL is dropped
         parseSpecification(text + pos);
         pos = (size_t)((const char *)nul - text) + 1;
     }

@@ -22,12 +22,15 @@ namespace resultfile {
 
 namespace {
 
-void put32(uint8_t *dst, int32_t v) { std::memcpy(dst, &v, 4); }
+void put32(uint8_t *dst, int32_t v)
+{
+    std::memcpy(dst, &v, 4);
+}
 
 const char *infoTypeName(const tDDictEntry *e)
 {
-    static const char *const names[DDType_Count] = {"Double", "Float", "LongLong", "ULongLong", "Long",   "ULong",
-                                                    "Int",    "UInt",  "Short",    "UShort",    "Char",   "UChar"};
+    static const char *const names[DDType_Count] = {"Double", "Float", "LongLong", "ULongLong", "Long", "ULong",
+                                                    "Int",    "UInt",  "Short",    "UShort",    "Char", "UChar"};
     if (e->Type == DDType_Double && (e->Flags & DDICT_FLAG_DOUBLE4))
         return "Float";
     return e->Type >= 0 && e->Type < DDType_Count ? names[e->Type] : "Double";
@@ -44,7 +47,9 @@ void asciiField(const tDDictEntry *e, char out[19])
     case DDType_Double:
     case DDType_Float: n = std::snprintf(text, sizeof text, "%18.8g", e->GetFunc(v)); break;
     case DDType_LLong: n = std::snprintf(text, sizeof text, "%18lld", *static_cast<const long long *>(v)); break;
-    case DDType_ULLong: n = std::snprintf(text, sizeof text, "%18llu", *static_cast<const unsigned long long *>(v)); break;
+    case DDType_ULLong:
+        n = std::snprintf(text, sizeof text, "%18llu", *static_cast<const unsigned long long *>(v));
+        break;
     case DDType_Long: n = std::snprintf(text, sizeof text, "%18ld", *static_cast<const long *>(v)); break;
     case DDType_ULong: n = std::snprintf(text, sizeof text, "%18lu", *static_cast<const unsigned long *>(v)); break;
     case DDType_UInt:
@@ -82,10 +87,16 @@ void blockKey(tInfos *inf, const std::string &key, const std::string &value)
 int sizeClass(const tDDictEntry *e)
 {
     switch (e->Type) {
-    case DDType_LLong: case DDType_ULLong: case DDType_Long: case DDType_ULong: return 0;
+    case DDType_LLong:
+    case DDType_ULLong:
+    case DDType_Long:
+    case DDType_ULong: return 0;
     case DDType_Double: return (e->Flags & DDICT_FLAG_DOUBLE4) ? 2 : 1;
-    case DDType_Float: case DDType_Int: case DDType_UInt: return 3;
-    case DDType_Short: case DDType_UShort: return 4;
+    case DDType_Float:
+    case DDType_Int:
+    case DDType_UInt: return 3;
+    case DDType_Short:
+    case DDType_UShort: return 4;
     default: return 5;
     }
 }
@@ -134,7 +145,7 @@ uint8_t *copy8(const void *const *a, size_t n, uint8_t *p)
 #if defined(__SSE2__)
 #pragma GCC unroll 2
     for (; i + 2 <= n; i += 2, p += 16) {
-        double lo, hi;   // bits only: memcpy keeps integer values and every NaN as they are
+        double lo, hi; // bits only: memcpy keeps integer values and every NaN as they are
         std::memcpy(&lo, a[i], 8);
         std::memcpy(&hi, a[i + 1], 8);
         _mm_storeu_pd(reinterpret_cast<double *>(p), _mm_set_pd(hi, lo));
@@ -153,7 +164,8 @@ uint8_t *putFloats(const void *const *a, size_t n, uint8_t *p)
 #if defined(__SSE2__)
 #pragma GCC unroll 4
     for (; i + 4 <= n; i += 4, p += 16) {
-        const __m128d x = _mm_loadh_pd(_mm_load_sd(static_cast<const double *>(a[i])), static_cast<const double *>(a[i + 1]));
+        const __m128d x =
+            _mm_loadh_pd(_mm_load_sd(static_cast<const double *>(a[i])), static_cast<const double *>(a[i + 1]));
         const __m128d y =
             _mm_loadh_pd(_mm_load_sd(static_cast<const double *>(a[i + 2])), static_cast<const double *>(a[i + 3]));
         _mm_storeu_ps(reinterpret_cast<float *>(p), _mm_movelh_ps(_mm_cvtpd_ps(x), _mm_cvtpd_ps(y)));
@@ -193,7 +205,10 @@ void putErg(const ErgPlan &plan, uint8_t *dst)
     copyN<1>(a, plan.n1, p);
 }
 
-int fortranVecSize(int nItems) { return 4 * nItems + 8; }
+int fortranVecSize(int nItems)
+{
+    return 4 * nItems + 8;
+}
 
 void putFortran(const std::vector<tDDictEntry *> &items, uint8_t *dst)
 {
@@ -208,7 +223,10 @@ void putFortran(const std::vector<tDDictEntry *> &items, uint8_t *dst)
     put32(p, len);
 }
 
-int asciiVecSize(int nItems) { return kAsciiField * nItems + 1; }
+int asciiVecSize(int nItems)
+{
+    return kAsciiField * nItems + 1;
+}
 
 void putAscii(const std::vector<tDDictEntry *> &items, uint8_t *dst)
 {
@@ -269,7 +287,10 @@ void addInfoBlock(tInfos *inf, Format format, const std::vector<tDDictEntry *> &
     InfoDelKey(inf, kAnchor);
 }
 
-std::string infoPath(const std::string &resultPath) { return resultPath + ".info"; }
+std::string infoPath(const std::string &resultPath)
+{
+    return resultPath + ".info";
+}
 
 bool hostIsBigEndian()
 {
@@ -306,7 +327,10 @@ std::string formatLine(const char *format, va_list ap)
     return line;
 }
 
-std::string sysErrText(int err) { return err ? std::strerror(err) : "unknown error"; }
+std::string sysErrText(int err)
+{
+    return err ? std::strerror(err) : "unknown error";
+}
 
 bool writeInfo(tInfos *inf, const std::string &resultPath, const std::vector<std::string> &extraLines)
 {

@@ -16,8 +16,8 @@ namespace resultfile {
 enum Format { Erg = 0, Fortran = 1, Ascii = 2 };
 
 constexpr int kErgHeadSize = 16;
-constexpr int kErgMaxVecSize = 0xFFFF;   // the head holds the vector size in 16 bits
-constexpr int kAsciiField = 19;          // tab and 18 characters per value
+constexpr int kErgMaxVecSize = 0xFFFF; // the head holds the vector size in 16 bits
+constexpr int kAsciiField = 19;        // tab and 18 characters per value
 
 // Size class of an entry in an erg vector: 0 64-bit integers, 1 doubles, 2 doubles stored as
 // float, 3 four-byte types, 4 two-byte types, 5 one-byte types.

@@ -24,14 +24,14 @@ constexpr int FormatMax = 15;
 constexpr int MaxFields = 16;
 constexpr int FieldNameMax = 15;
 constexpr int TextSize = 512;
-constexpr int TextMax = 510;        // characters of a note text before its final line feed
+constexpr int TextMax = 510; // characters of a note text before its final line feed
 
 } // namespace
 
 struct tSPadNote {
     tSPadType *Type = nullptr;
     int Finished = 0;
-    int Length = 0;                 // characters in Text, -1 after an overflow
+    int Length = 0; // characters in Text, -1 after an overflow
     int nFields = 0;
     int DropWarned = 0;
     char *FieldStart[MaxFields + 1] = {};
@@ -64,7 +64,7 @@ struct Scratchpad {
     tSPadTimeDistFunc timeAndDist = nullptr;
     int maxTypes = 128;
     bool typesFullWarned = false;
-    std::vector<std::unique_ptr<tSPadType>> types;   // sorted by name, byte order
+    std::vector<std::unique_ptr<tSPadType>> types; // sorted by name, byte order
     tVQThMutex listMutex;
 };
 Scratchpad pad;
@@ -75,7 +75,7 @@ struct ListLock : VQThLock {
 
 int compareName(const char *a, const char *b)
 {
-    return std::strncmp(a, b, NameMax);   // strncmp compares bytes as unsigned values
+    return std::strncmp(a, b, NameMax); // strncmp compares bytes as unsigned values
 }
 
 // Index of the type or of its insertion point; found tells which.
@@ -276,8 +276,8 @@ void SPad_Cleanup(void)
     pad.simParam = nullptr;
 }
 
-tSPadNote *SPad_StartNote2(const char *typeName, int maxNotes, int flags,
-                           const char *const *fieldNames, double time, double dist)
+tSPadNote *SPad_StartNote2(const char *typeName, int maxNotes, int flags, const char *const *fieldNames, double time,
+                           double dist)
 {
     if (_ScratchpadDebug)
         Log("SPad: StartNote(%s)\n", typeName ? typeName : "");
@@ -295,8 +295,7 @@ tSPadNote *SPad_StartNote2(const char *typeName, int maxNotes, int flags,
             if ((int)pad.types.size() >= pad.maxTypes) {
                 if (!pad.typesFullWarned) {
                     pad.typesFullWarned = true;
-                    LogWarnF(EC_General, "SPad_StartNote(%s): Max. number of note types exceeded!",
-                             typeName);
+                    LogWarnF(EC_General, "SPad_StartNote(%s): Max. number of note types exceeded!", typeName);
                 }
                 return nullptr;
             }
@@ -351,8 +350,7 @@ tSPadNote *SPad_StartNote2(const char *typeName, int maxNotes, int flags,
     note->NameStart = note->Text + 8;
     int n = std::snprintf(note->Text, sizeof note->Text, "asyndata%s\n", t->Name);
     note->StampStart = note->Text + n;
-    int m = std::snprintf(note->StampStart, sizeof note->Text - (size_t)n, "%f %f %u\n", time, dist,
-                          (unsigned)index);
+    int m = std::snprintf(note->StampStart, sizeof note->Text - (size_t)n, "%f %f %u\n", time, dist, (unsigned)index);
     note->Length = n + m;
     if (m < 0 || note->Length > TextMax) {
         note->Text[n] = '\0';
@@ -361,8 +359,7 @@ tSPadNote *SPad_StartNote2(const char *typeName, int maxNotes, int flags,
     return note;
 }
 
-tSPadNote *SPad_StartNote(const char *typeName, int maxNotes, int flags,
-                          const char *const *fieldNames)
+tSPadNote *SPad_StartNote(const char *typeName, int maxNotes, int flags, const char *const *fieldNames)
 {
     double time = 0, dist = 0;
     if (pad.timeAndDist != nullptr)
@@ -433,8 +430,7 @@ void SPadNote_AddDblVec(tSPadNote *note, const double *values, int count)
     if (!writable(note))
         return;
     NumberFormat fmt(note);
-    addVector(note, values, count,
-              [&fmt](char *b, size_t n, double v) { return std::snprintf(b, n, fmt.text, v); });
+    addVector(note, values, count, [&fmt](char *b, size_t n, double v) { return std::snprintf(b, n, fmt.text, v); });
 }
 
 void SPadNote_SetFormat(tSPadNote *note, const char *format)
@@ -461,8 +457,7 @@ int SPad_FinishNote(tSPadNote *note)
     tSPadType *t = note->Type;
     if (note->Length >= 0 && note->nFields < t->nFieldNames) {
         if (_ScratchpadDebug)
-            Log("SPad: add_missing_fields(%p): add %d fields\n", (void *)note,
-                t->nFieldNames - note->nFields);
+            Log("SPad: add_missing_fields(%p): add %d fields\n", (void *)note, t->nFieldNames - note->nFields);
         while (note->Length >= 0 && note->nFields < t->nFieldNames)
             addText(note, "", 0);
     }
@@ -480,8 +475,7 @@ int SPad_FinishNote(tSPadNote *note)
     note->Finished = 1;
     if (_ScratchpadDebug)
         for (int i = 0; i < note->nFields; i++)
-            Log("SPad: Field #%02d/%s = '%s'\n", i, i < t->nFieldNames ? t->FieldNames[i] : "",
-                note->FieldStart[i]);
+            Log("SPad: Field #%02d/%s = '%s'\n", i, i < t->nFieldNames ? t->FieldNames[i] : "", note->FieldStart[i]);
     return 0;
 }
 
@@ -508,10 +502,22 @@ tSPadType *SPad_LookupType(const char *name)
     return found ? pad.types[(size_t)at].get() : nullptr;
 }
 
-const char *SPadType_GetName(const tSPadType *type) { return type ? type->Name : nullptr; }
-int SPadType_GetFlags(const tSPadType *type) { return type ? type->Flags : 0; }
-int SPadType_GetStoredIndex(const tSPadType *type) { return type ? type->StoredIndex : 0; }
-int SPadType_GetFieldCount(const tSPadType *type) { return type ? type->nFieldNames : 0; }
+const char *SPadType_GetName(const tSPadType *type)
+{
+    return type ? type->Name : nullptr;
+}
+int SPadType_GetFlags(const tSPadType *type)
+{
+    return type ? type->Flags : 0;
+}
+int SPadType_GetStoredIndex(const tSPadType *type)
+{
+    return type ? type->StoredIndex : 0;
+}
+int SPadType_GetFieldCount(const tSPadType *type)
+{
+    return type ? type->nFieldNames : 0;
+}
 
 void SPadType_SetStoredIndex(tSPadType *type, int index)
 {

@@ -17,8 +17,14 @@ struct Lock : VQThLock {
     Lock() : VQThLock(SessionUDFMutex) {}
 };
 
-tUDF *activeNoLock() { return __atomic_load_n(&SessionUDF, __ATOMIC_ACQUIRE); }
-void setActive(tUDF *udf) { __atomic_store_n(&SessionUDF, udf, __ATOMIC_RELEASE); }
+tUDF *activeNoLock()
+{
+    return __atomic_load_n(&SessionUDF, __ATOMIC_ACQUIRE);
+}
+void setActive(tUDF *udf)
+{
+    __atomic_store_n(&SessionUDF, udf, __ATOMIC_RELEASE);
+}
 
 } // namespace
 
@@ -118,8 +124,7 @@ void SessionCmds_Eval(void)
 void SessionCmds_Cleanup(void)
 {
     if (_SessionCmdsDebug)
-        Log("SessionCmds: Cleanup() current=%p next=%p\n", (void *)activeNoLock(),
-            (void *)NextSessionUDF);
+        Log("SessionCmds: Cleanup() current=%p next=%p\n", (void *)activeNoLock(), (void *)NextSessionUDF);
     tUDF *active = activeNoLock();
     if (NextSessionUDF != active)
         UDF_Free(NextSessionUDF);

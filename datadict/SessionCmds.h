@@ -10,14 +10,14 @@
 extern "C" {
 #endif
 
-extern tUDF *SessionUDF;             /* the active expression, or null */
-extern tUDF *NextSessionUDF;         /* waiting for activation; may be the active one */
-extern tVQThMutex SessionUDFMutex;   /* guards both against the evaluation */
+extern tUDF *SessionUDF;           /* the active expression, or null */
+extern tUDF *NextSessionUDF;       /* waiting for activation; may be the active one */
+extern tVQThMutex SessionUDFMutex; /* guards both against the evaluation */
 extern int _SessionCmdsDebug;
 
-int  SessionCmds_Init(void);
-int  SessionCmds_SetNext(char **lines);  /* 0, or 1 when the text gave no expression */
-int  SessionCmds_Activate(void);         /* 0, or -1 when linking failed */
+int SessionCmds_Init(void);
+int SessionCmds_SetNext(char **lines); /* 0, or 1 when the text gave no expression */
+int SessionCmds_Activate(void);        /* 0, or -1 when linking failed */
 void SessionCmds_Eval(void);
 void SessionCmds_Cleanup(void);
 

@@ -25,44 +25,158 @@ int countArg(double v, int max)
 
 // ---- functions without memory --------------------------------------------------------------
 
-double f_abs(double x) { return std::fabs(x); }
-double f_ceil(double x) { return std::ceil(x); }
-double f_floor(double x) { return std::floor(x); }
-double f_sqrt(double x) { return std::sqrt(x); }
-double f_exp(double x) { return std::exp(x); }
-double f_sin(double x) { return std::sin(x); }
-double f_cos(double x) { return std::cos(x); }
-double f_tan(double x) { return std::tan(x); }
-double f_asin(double x) { return std::asin(x); }
-double f_acos(double x) { return std::acos(x); }
-double f_atan(double x) { return std::atan(x); }
-double f_sinh(double x) { return std::sinh(x); }
-double f_cosh(double x) { return std::cosh(x); }
-double f_tanh(double x) { return std::tanh(x); }
-double f_ln(double x) { return std::log(x); }
-double f_ln2(double x) { return std::log(x) / 0.6931471805599453; }
-double f_ln10(double x) { return std::log(x) / 2.302585092994046; }
-double f_trunc(double x) { return std::trunc(x); }
-double f_fract(double x) { return x - std::trunc(x); }
-double f_round(double x) { return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
-double f_sgn(double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }
-double f_deg(double x) { return x * 57.29577951308232; }
-double f_rad(double x) { return x * 0.017453292519943295; }
-double f_copysign(double x, double y) { return std::copysign(x, y); }
-double f_mod(double x, double y) { return std::fmod(x, y); }
-double f_atan2(double y, double x) { return std::atan2(y, x); }
-double f_pow(double x, double y) { return std::pow(x, y); }
-double f_min2(double x, double y) { return y < x ? y : x; }
-double f_max2(double x, double y) { return y > x ? y : x; }
-double f_min3(double x, double y, double z) { return f_min2(f_min2(x, y), z); }
-double f_max3(double x, double y, double z) { return f_max2(f_max2(x, y), z); }
-double f_len2(double x, double y) { return std::sqrt(x * x + y * y); }
-double f_len3(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
-double f_clamp(double x, double lo, double hi) { return x < lo ? lo : (hi < x ? hi : x); }
-double f_mix(double a, double b, double f) { return f <= 0 ? a : f >= 1 ? b : b * f + a * (1 - f); }
-double f_random0() { return (double)std::rand() / 2147483647.0; }
-double f_random2(double a, double b) { return a + (double)std::rand() * (b - a) / 2147483647.0; }
-double f_time1970() { return (double)std::time(nullptr); }
+double f_abs(double x)
+{
+    return std::fabs(x);
+}
+double f_ceil(double x)
+{
+    return std::ceil(x);
+}
+double f_floor(double x)
+{
+    return std::floor(x);
+}
+double f_sqrt(double x)
+{
+    return std::sqrt(x);
+}
+double f_exp(double x)
+{
+    return std::exp(x);
+}
+double f_sin(double x)
+{
+    return std::sin(x);
+}
+double f_cos(double x)
+{
+    return std::cos(x);
+}
+double f_tan(double x)
+{
+    return std::tan(x);
+}
+double f_asin(double x)
+{
+    return std::asin(x);
+}
+double f_acos(double x)
+{
+    return std::acos(x);
+}
+double f_atan(double x)
+{
+    return std::atan(x);
+}
+double f_sinh(double x)
+{
+    return std::sinh(x);
+}
+double f_cosh(double x)
+{
+    return std::cosh(x);
+}
+double f_tanh(double x)
+{
+    return std::tanh(x);
+}
+double f_ln(double x)
+{
+    return std::log(x);
+}
+double f_ln2(double x)
+{
+    return std::log(x) / 0.6931471805599453;
+}
+double f_ln10(double x)
+{
+    return std::log(x) / 2.302585092994046;
+}
+double f_trunc(double x)
+{
+    return std::trunc(x);
+}
+double f_fract(double x)
+{
+    return x - std::trunc(x);
+}
+double f_round(double x)
+{
+    return x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+}
+double f_sgn(double x)
+{
+    return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+}
+double f_deg(double x)
+{
+    return x * 57.29577951308232;
+}
+double f_rad(double x)
+{
+    return x * 0.017453292519943295;
+}
+double f_copysign(double x, double y)
+{
+    return std::copysign(x, y);
+}
+double f_mod(double x, double y)
+{
+    return std::fmod(x, y);
+}
+double f_atan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
+double f_pow(double x, double y)
+{
+    return std::pow(x, y);
+}
+double f_min2(double x, double y)
+{
+    return y < x ? y : x;
+}
+double f_max2(double x, double y)
+{
+    return y > x ? y : x;
+}
+double f_min3(double x, double y, double z)
+{
+    return f_min2(f_min2(x, y), z);
+}
+double f_max3(double x, double y, double z)
+{
+    return f_max2(f_max2(x, y), z);
+}
+double f_len2(double x, double y)
+{
+    return std::sqrt(x * x + y * y);
+}
+double f_len3(double x, double y, double z)
+{
+    return std::sqrt(x * x + y * y + z * z);
+}
+double f_clamp(double x, double lo, double hi)
+{
+    return x < lo ? lo : (hi < x ? hi : x);
+}
+double f_mix(double a, double b, double f)
+{
+    return f <= 0 ? a : f >= 1 ? b : b * f + a * (1 - f);
+}
+double f_random0()
+{
+    return (double)std::rand() / 2147483647.0;
+}
+double f_random2(double a, double b)
+{
+    return a + (double)std::rand() * (b - a) / 2147483647.0;
+}
+double f_time1970()
+{
+    return (double)std::time(nullptr);
+}
 
 double f_minN(const double *v, int n)
 {
@@ -82,10 +196,10 @@ double f_maxN(const double *v, int n)
 
 // ---- functions with memory ----------------------------------------------------------------
 
-struct Ring {                  // 8200 bytes
+struct Ring { // 8200 bytes
     double v[1024];
-    int32_t pos;               // next write position
-    int32_t count;             // values stored before the one just written (at most 1023)
+    int32_t pos;   // next write position
+    int32_t count; // values stored before the one just written (at most 1023)
 };
 static_assert(sizeof(Ring) == 8200);
 
@@ -290,9 +404,15 @@ double fireOnce(Ints3 *s, bool fire)
     return 1;
 }
 
-double s_first0(void *st) { return fireOnce((Ints3 *)st, true); }
+double s_first0(void *st)
+{
+    return fireOnce((Ints3 *)st, true);
+}
 
-double s_first1(void *st, double x) { return fireOnce((Ints3 *)st, isTrue(x)); }
+double s_first1(void *st, double x)
+{
+    return fireOnce((Ints3 *)st, isTrue(x));
+}
 
 // a: hold-off count, c: fired since x was last false.
 double s_first2(void *st, double x, double n)
@@ -423,7 +543,10 @@ double s_delta2ev(void *st, double x, double e1, double e2)
     return s->done ? s->value : 0.0;
 }
 
-template <typename F> void *fn(F f) { return reinterpret_cast<void *>(f); }
+template <typename F> void *fn(F f)
+{
+    return reinterpret_cast<void *>(f);
+}
 
 } // namespace
 } // namespace vqexpr

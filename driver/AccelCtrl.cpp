@@ -41,7 +41,7 @@ void DesrAccelFunc_ACC(void)
     const tObjectSensorObj &tgt = ObjectSensor[a.RefObjSensorIdx].relvTgt;
     const double ds = tgt.NearPnt.ds_p, dv = tgt.NearPnt.dv_p, v = Vehicle.v;
     if (DrivMan.Brake > a.BrakeThreshold)
-        a.ACC_IsActive = 0;   // the driver's brake switches the cruise control off
+        a.ACC_IsActive = 0; // the driver's brake switches the cruise control off
     a.Time2Collision = dv < 0 ? ds / -dv : 0;
     if (!a.ACC_IsActive) {
         a.ACC_DesiredAx = a.DesiredAx = 0;
@@ -53,8 +53,8 @@ void DesrAccelFunc_ACC(void)
         acc = std::max(std::min((a.DesiredSpd - v) / a.SpdCtrl.kv, a.AxMax), -0.35);
     } else {
         a.DesiredDist = std::max((v + dv) * a.DesiredTGap, a.DistMin);
-        acc = std::min({dv / a.DistCtrl.kv + (ds - a.DesiredDist) / a.DistCtrl.kd, (a.DesiredSpd - v) / a.SpdCtrl.kv,
-                        a.AxMax});
+        acc = std::min(
+            {dv / a.DistCtrl.kv + (ds - a.DesiredDist) / a.DistCtrl.kd, (a.DesiredSpd - v) / a.SpdCtrl.kv, a.AxMax});
         acc = std::max(acc, a.AxMin);
     }
     a.ACC_DesiredAx = a.DesiredAx = acc;

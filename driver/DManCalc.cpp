@@ -85,7 +85,7 @@ void laneOffsetRamp(const tDManeuver &m)
     else if (limitSet(m.TimeLimit))
         f = m.TimeLimit == 0 ? 1 : std::min(1.0, m.ManTime / m.TimeLimit);
     else
-        f = 1;   // no limit to spread the change over: the offset applies at once
+        f = 1; // no limit to spread the change over: the offset applies at once
     drivMan.LaneOffsetCur = drivMan.LaneOffsetStart + f * (drivMan.LaneOffsetTrg - drivMan.LaneOffsetStart);
 }
 
@@ -196,7 +196,7 @@ extern "C" int DrivMan_Calc(double dt)
             result = ended;
     }
     if (VhclOperator_Calc(dt) < 0 && result == 0)
-        result = -1;   // a start the operator cannot finish ends with its error
+        result = -1; // a start the operator cannot finish ends with its error
     driverPassiveFlags(operatorClear(), Vehicle.OperationState == VhclOpState_Drive);
     limitPedals();
     if (state == SCState_Simulate && DrivMan.ExtInpMode > 0)

@@ -252,8 +252,7 @@ int DMan_TaskCmd_New_Txt(tDManeuver *man, char **lines)
                 continue;
             if (strncmp(raw, "Eval ", 5) == 0 || strncmp(raw, "Exec ", 5) == 0) {
                 if (p.block.size() >= kMaxExprLines) {
-                    LogErrF(EC_Init, "Man %d: Expression block too long (more than %zu lines)", p.manNo,
-                            kMaxExprLines);
+                    LogErrF(EC_Init, "Man %d: Expression block too long (more than %zu lines)", p.manNo, kMaxExprLines);
                     failed = true;
                     break;
                 }
@@ -373,8 +372,7 @@ int CmdPrep_DVA(int manNo, const char *line, char **stored)
     }
     if (tooLong(manNo, "Quantity name", w[1].size(), kMaxQuantName))
         return -1;
-    static const char *const modes[] = {"Abs", "Off", "Fac", "FacOff", "AbsRamp", "OffRamp", "FacRamp",
-                                        "FacOffRamp"};
+    static const char *const modes[] = {"Abs", "Off", "Fac", "FacOff", "AbsRamp", "OffRamp", "FacRamp", "FacOffRamp"};
     size_t i = 2;
     int mode = 0;
     if (i < w.size() && isalpha((unsigned char)w[i][0])) {
@@ -409,12 +407,31 @@ int CmdPrep_DVA(int manNo, const char *line, char **stored)
     }
     double factor = 1, value = 0, ramp = 0;
     switch (mode) {
-    case 0: case 1: value = v[0]; break;
-    case 2: factor = v[0]; value = 0; break;
-    case 3: factor = v[0]; value = v[1]; break;
-    case 4: case 5: factor = 0; value = v[0]; ramp = v[1]; break;
-    case 6: factor = v[0]; ramp = v[1]; break;
-    default: factor = v[0]; value = v[1]; ramp = v[2]; break;
+    case 0:
+    case 1: value = v[0]; break;
+    case 2:
+        factor = v[0];
+        value = 0;
+        break;
+    case 3:
+        factor = v[0];
+        value = v[1];
+        break;
+    case 4:
+    case 5:
+        factor = 0;
+        value = v[0];
+        ramp = v[1];
+        break;
+    case 6:
+        factor = v[0];
+        ramp = v[1];
+        break;
+    default:
+        factor = v[0];
+        value = v[1];
+        ramp = v[2];
+        break;
     }
     char buf[320];
     snprintf(buf, sizeof buf, "w %s %d %d %.15g %.15g %d", w[1].c_str(), mode, duration, factor, value,
@@ -580,7 +597,7 @@ void cmdsExecute(tDManeuver *m)
             double r = 0;
             int rc = UDF_Eval(c.Prog, &r);
             if (c.Kind == 1) {
-                c.Done = rc < 0;   // a failing block stops, a working one runs every cycle
+                c.Done = rc < 0; // a failing block stops, a working one runs every cycle
                 continue;
             }
             if (rc >= 0 && r == 0)
@@ -590,9 +607,7 @@ void cmdsExecute(tDManeuver *m)
         }
         const char *a = c.Arg;
         switch (c.Kind) {
-        case 2:
-            cmdLogWrite(a);
-            break;
+        case 2: cmdLogWrite(a); break;
         case 3:
             if (drivMan.DebugMode & DMDebug_Man)
                 Log("%02d Cmd DMjmp %s\n", m->Number, a);
@@ -611,17 +626,10 @@ void cmdsExecute(tDManeuver *m)
                 Log("%02d Cmd ExtInp: mode=%d\n", m->Number, DrivMan.ExtInpMode);
             break;
         }
-        case 5:
-            CmdHandle_DVA(a, m->Number);
-            break;
-        case 6:
-            CmdHandle_DStore(a);
-            break;
-        case 8:
-            vehicleCmdExec(a);
-            break;
-        default:
-            break;
+        case 5: CmdHandle_DVA(a, m->Number); break;
+        case 6: CmdHandle_DStore(a); break;
+        case 8: vehicleCmdExec(a); break;
+        default: break;
         }
         c.Done = 1;
     }

@@ -92,8 +92,8 @@ void copyLongitudinal(const tDManeuver *m)
 // or on from where the previous maneuver replaying it stopped.
 void velExtStart(tDManeuver *m)
 {
-    tDManeuver *prev = drivMan.iManPrev >= 0 && drivMan.iManPrev < drivMan.nMan ? &drivMan.Man[drivMan.iManPrev]
-                                                                                : nullptr;
+    tDManeuver *prev =
+        drivMan.iManPrev >= 0 && drivMan.iManPrev < drivMan.nMan ? &drivMan.Man[drivMan.iManPrev] : nullptr;
     m->VelExt.End = 0;
     m->VelExt.tEnd = 0;
     m->VelExt.StartDist = Vehicle.Distance;
@@ -155,7 +155,7 @@ extern "C" int Call_Driver_LiteLong_Calc(tDManeuver *m, double dt)
         // A speed target against the speed, an acceleration target against the acceleration.
         preEndStep(m, m->LongPreEnd, m->LongKind == 3 ? Vehicle.PoI_a_1[0] : Vehicle.PoI_v_1[0], m->LongValue, dt);
     } else if (m->LongKind == 4 && m->VelExt.End) {
-        m->TimeLimit = m->ManTime - dt;   // the replayed speed has run out
+        m->TimeLimit = m->ManTime - dt; // the replayed speed has run out
     }
     return rc;
 }
@@ -174,19 +174,14 @@ void driverStart(tDManeuver *m, double dt)
     switch (m->LongKind) {
     case 1:
     case 5:
-    case 6:
-        Driver_Long_CalcStart(m, dt);
-        break;
+    case 6: Driver_Long_CalcStart(m, dt); break;
     case 4:
         velExtStart(m);
         Driver_LiteLong_CalcStart(m, dt);
         break;
     case 2:
-    case 3:
-        Driver_LiteLong_CalcStart(m, dt);
-        break;
-    default:
-        break;
+    case 3: Driver_LiteLong_CalcStart(m, dt); break;
+    default: break;
     }
 }
 
@@ -213,11 +208,8 @@ void driverLongStep(tDManeuver *m, double dt)
         break;
     case 2:
     case 3:
-    case 4:
-        Call_Driver_LiteLong_Calc(m, dt);
-        break;
-    default:
-        break;
+    case 4: Call_Driver_LiteLong_Calc(m, dt); break;
+    default: break;
     }
 }
 

@@ -145,7 +145,7 @@ void sinusStart(tDManeuver *m)
         return;
     }
     double k = floor(4 * s.n);
-    double q = fmod(k, 2) == 1 ? k : k - 1;   // the last odd quarter
+    double q = fmod(k, 2) == 1 ? k : k - 1; // the last odd quarter
     s.tMain = s.t0 + s.T * q / 4;
     s.Af0 = s.A * sin(2 * kPi * q / 4) + s.Base;
     s.Ah = (s.A * sin(2 * kPi * s.n) - s.A * sin(2 * kPi * q / 4)) / 2;
@@ -511,12 +511,12 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
     std::vector<std::string> w = splitWords(text);
     known = true;
     if (startsWith(text, "Driver")) {
-        m->LatKind = 1;   // the steering needs the driver model; the lane offset is the list's own
+        m->LatKind = 1; // the steering needs the driver model; the lane offset is the list's own
         m->LaneOffset = wordDbl(w, 1, 0);
         return 0;
     }
     if (startsWith(text, "AccTarget")) {
-        m->LatKind = 2;   // the reduced lateral driver steers
+        m->LatKind = 2; // the reduced lateral driver steers
         m->LatAcc = wordDbl(w, 1, 0);
         m->LatTime = std::max(0.001, wordDbl(w, 2, 0));
         preEndRead(m->LatPreEnd, wordInt(w, 3, 0), m->LatAcc, true);
@@ -576,7 +576,7 @@ void latStart(tDManeuver *m)
 
 void latStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive)
 {
-    if (m->LatKind == 2 && DrivMan.DriverModelOn)   // after the reduced driver's step
+    if (m->LatKind == 2 && DrivMan.DriverModelOn) // after the reduced driver's step
         preEndStep(m, m->LatPreEnd, Vehicle.PoI_a_1[1], m->LatAcc, dt);
     if (!operatorClear)
         return;
@@ -639,8 +639,11 @@ void longStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive)
         struct {
             const tDManProfile &p;
             double &out;
-        } pedals[] = {{m->Gas, DrivMan.Gas}, {m->Brake, DrivMan.Brake}, {m->BrakeLever, DrivMan.BrakeLever},
-                      {m->BrakePark, DrivMan.BrakePark}, {m->Clutch, DrivMan.Clutch}};
+        } pedals[] = {{m->Gas, DrivMan.Gas},
+                      {m->Brake, DrivMan.Brake},
+                      {m->BrakeLever, DrivMan.BrakeLever},
+                      {m->BrakePark, DrivMan.BrakePark},
+                      {m->Clutch, DrivMan.Clutch}};
         for (auto &p : pedals)
             if (p.p.Active)
                 p.out = ramp(p.p, t);
@@ -654,8 +657,8 @@ void longStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive)
 void summaryLog(const tDManeuver *m, int k)
 {
     auto lim = [](double v) { return v == kNoLimit ? -1.0 : v; };
-    Log("Man %2d: No=%d Time=%g Dist=%g Activity=%s/%s ExtInp=%d\n", k, m->Number, lim(m->TimeLimit),
-        lim(m->DistLimit), m->LatKind != 0 ? "lat" : "-", m->LongKind != 0 ? "long" : "-", m->ExtInpMode);
+    Log("Man %2d: No=%d Time=%g Dist=%g Activity=%s/%s ExtInp=%d\n", k, m->Number, lim(m->TimeLimit), lim(m->DistLimit),
+        m->LatKind != 0 ? "lat" : "-", m->LongKind != 0 ? "long" : "-", m->ExtInpMode);
     const char *unit = m->SteerBy == 2 ? "trq" : "angle";
     if (m->LatKind == 1) {
         Log(".    Lat:  Driver %s\n", unit);
@@ -679,9 +682,7 @@ void summaryLog(const tDManeuver *m, int k)
         Log(".    Lat:  CCtrl %s %s\n", unit, "route");
     }
     switch (m->LongKind) {
-    case 1:
-        Log(".    Long: Driver\n");
-        break;
+    case 1: Log(".    Long: Driver\n"); break;
     case 2:
     case 3:
         Log(m->LongKind == 2 ? ".    Long: DriverVel, vel=%+.2fm/s t=%.2f %s%stKeep=%g eps=%g\n"
@@ -690,21 +691,19 @@ void summaryLog(const tDManeuver *m, int k)
             m->LongPreEnd.KeepTime, m->LongPreEnd.Eps);
         break;
     case 4:
-        Log(".    Long: DriverVelFcn %s%s\n", m->ShiftByDriver ? " GearBox " : "", m->VelExt.Restart ? " Restart " : "");
+        Log(".    Long: DriverVelFcn %s%s\n", m->ShiftByDriver ? " GearBox " : "",
+            m->VelExt.Restart ? " Restart " : "");
         break;
-    case 5:
-        Log(".     Long: Stop\n");
-        break;
-    case 6:
-        Log(".     Long: Backward\n");
-        break;
+    case 5: Log(".     Long: Stop\n"); break;
+    case 6: Log(".     Long: Backward\n"); break;
     case 7: {
         Log(".    Long: Manual\n");
         const struct {
             const char *name;
             const tDManProfile &p;
-        } profiles[] = {{"Gas", m->Gas}, {"Brake", m->Brake}, {"BrakeLever", m->BrakeLever},
-                        {"BrakePark", m->BrakePark}, {"Clutch", m->Clutch}, {"Gear", m->Gear}};
+        } profiles[] = {
+            {"Gas", m->Gas},       {"Brake", m->Brake}, {"BrakeLever", m->BrakeLever}, {"BrakePark", m->BrakePark},
+            {"Clutch", m->Clutch}, {"Gear", m->Gear}};
         for (const auto &p : profiles)
             if (p.p.Active)
                 Log(".      %-12s val=%.3f t0=%.2f dt=%.2f %s\n", p.name, p.p.Value, p.p.t0, p.p.t1 - p.p.t0,
@@ -717,8 +716,7 @@ void summaryLog(const tDManeuver *m, int k)
             v.Tolerance * 3.6, v.Sensitivity, v.End ? "end" : "", v.AutoShift ? "autoshift" : "", "");
         break;
     }
-    default:
-        break;
+    default: break;
     }
     for (int i = 0; i < m->nCmds; i++)
         Log(".    Cmd %2d: [%7.3fs; %7.3fm] '%s'\n", i, m->Cmds[i].tTrigger, m->Cmds[i].sTrigger,

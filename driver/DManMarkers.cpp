@@ -25,24 +25,24 @@ using namespace dman;
 // The search state of one marker type: the next marker ahead of the vehicle front.
 struct tRMState {
     int type = -1;
-    std::string name;                   // the type's name
-    tRoadMarkerEval *eval = nullptr;    // owned
-    tRoadSpeedEval *speed = nullptr;    // owned (speed limits only)
-    const void *params = nullptr;       // the next marker's parameter block (road data)
-    int lap = -1;                       // -1 none
-    double s = 0, sEnd = 0;             // route position of the next marker and of its end
+    std::string name;                // the type's name
+    tRoadMarkerEval *eval = nullptr; // owned
+    tRoadSpeedEval *speed = nullptr; // owned (speed limits only)
+    const void *params = nullptr;    // the next marker's parameter block (road data)
+    int lap = -1;                    // -1 none
+    double s = 0, sEnd = 0;          // route position of the next marker and of its end
 };
 
 namespace {
 
 tRMState RM_Cmd, RM_DMjmp, RM_TriggerPoint, RM_DrvStop, RM_DrvSpeed;
-int Stop_State = 0;                     // 0 approaching, 1 within 2 m, 2 standing
-double Stop_tContinue = 0;              // s, the end of the standing
+int Stop_State = 0;        // 0 approaching, 1 within 2 m, 2 standing
+double Stop_tContinue = 0; // s, the end of the standing
 double TriggerPoint_StartTime = 0, TriggerPoint_StartDist = 0;
 double VhclsRoadFront = 0, VhclsRoadRear = 0;
 
 constexpr double kFar = 1e9;
-constexpr double kReportRange = 200;    // m: stops and lights farther away are not reported
+constexpr double kReportRange = 200; // m: stops and lights farther away are not reported
 constexpr size_t kMaxMarkerCmd = 255;
 
 bool onRoute()
@@ -282,7 +282,7 @@ void trafficLight()
     const tTrfLightObj *tl = light(TrfLight_GetDist2NextTL(Env.RouteId, &d, front));
     if (tl == nullptr)
         return;
-    if (tl->State == 1 && d < kReportRange) {   // a green light: the one behind it counts
+    if (tl->State == 1 && d < kReportRange) { // a green light: the one behind it counts
         double from = front + d + 1;
         if (drivMan.Lap.Closed && from > drivMan.Lap.RouteLength)
             from -= drivMan.Lap.Length;
@@ -359,8 +359,8 @@ int routeNew()
     Stop_tContinue = SimCore.Time;
     if (RM_DrvStop.lap >= 0) {
         DrivMan.StopTime = 0;
-        DrivMan.StopDist = RM_DrvStop.s + (RM_DrvStop.lap != drivMan.Lap.No ? drivMan.Lap.Length : 0.0) -
-                           drivMan.Lap.FrontLast;
+        DrivMan.StopDist =
+            RM_DrvStop.s + (RM_DrvStop.lap != drivMan.Lap.No ? drivMan.Lap.Length : 0.0) - drivMan.Lap.FrontLast;
     }
     return rc;
 }
@@ -395,7 +395,7 @@ void routeStep()
         else
             Log("Lap %d not whole: %.2f s over %.0f m of the lap's %.0f m\n", lap.No + 1, lap.Time, lap.Dist,
                 lap.Length);
-        if (RM_TriggerPoint.lap < 0)   // no trigger points of their own: the lap is one
+        if (RM_TriggerPoint.lap < 0) // no trigger points of their own: the lap is one
             SimCore_ZafSend_TriggerPoint("0", VhclsRoadFront, lap.Time, lap.Dist);
         lap.No++;
         lap.tStart = SimCore.Time;

@@ -20,14 +20,14 @@ using namespace dman;
 
 namespace {
 
-constexpr double kStartSpeed = 2.7777777777777777;   // m/s (10 km/h): below it the vehicle stands
-constexpr double kStartSteer = 0.034906584;          // rad (2 deg): below it no steering in
+constexpr double kStartSpeed = 2.7777777777777777; // m/s (10 km/h): below it the vehicle stands
+constexpr double kStartSteer = 0.034906584;        // rad (2 deg): below it no steering in
 
 // One generated maneuver read from its keys, as the test run's maneuvers are read.
 int startManeuver(tInfos *keys, tDManeuver &m, int number)
 {
     int rc = DMan_New(keys, &m, number, "");
-    m.ExtInpMode = 2;   // the replay waits for the test run's own maneuvers
+    m.ExtInpMode = 2; // the replay waits for the test run's own maneuvers
     return rc;
 }
 
@@ -77,7 +77,7 @@ extern "C" int drivMan_CheckFor_StartMan(tDManeuver buffer[2])
         InfoSetStrF(keys, "LatDyn", "Step %g %g %g abs 0.0", steer * 57.29577951, 0.0, ts);
         if (moving) {
             speedKeys(keys, v, gear, gasMax, false);
-        } else {   // standing, clutch pressed, the gear engaged
+        } else { // standing, clutch pressed, the gear engaged
             InfoSetStr(keys, "LongDyn", "Manual");
             InfoSetStr(keys, "Gas", "0 0 0 abs");
             InfoSetStr(keys, "Clutch", "1 0 0 abs");
@@ -113,7 +113,7 @@ int replayNew()
     const int n = drivMan_CheckFor_StartMan(buffer);
     if (n <= 0)
         return 0;
-    if (n == 2 && buffer[0].Number > buffer[1].Number)   // in ascending number order: -2, -1
+    if (n == 2 && buffer[0].Number > buffer[1].Number) // in ascending number order: -2, -1
         std::swap(buffer[0], buffer[1]);
     for (int k = drivMan.nMan - 1; k >= 0; k--)
         drivMan.Man[k + n] = drivMan.Man[k];

@@ -98,13 +98,13 @@ int cctrlRead(tDManeuver *m, const std::vector<std::string> &w)
 {
     tDManCCtrl &c = m->CCtrl;
     c = tDManCCtrl{};
-    const double band = wordDbl(w, 1, 0), gain = wordDbl(w, 2, 1);   // a word that is no number is reported
+    const double band = wordDbl(w, 1, 0), gain = wordDbl(w, 2, 1); // a word that is no number is reported
     if (Env.Road == nullptr || Env.RouteId < 0) {
         Log("%s maneuver disabled (works only on route)\n", kName);
         return 0;
     }
     c.Band = std::fabs(band);
-    const double *set = drivMan.CtrlLat;   // k p i d LimitLow LimitHigh tProg tKeep
+    const double *set = drivMan.CtrlLat; // k p i d LimitLow LimitHigh tProg tKeep
     const double pid[7] = {clamp(gain, 0, 1), set[1], set[2], set[3], 0, set[4], set[5]};
     Ctrl_Init(&c.Pid, CtrlKind_PID, 7, pid);
     c.RateMax = iGetDblOpt(SimCore.TestRun, "Driver.Knowl.Lat.StWhlAngleVelMax", 500) * kDeg;
@@ -116,7 +116,8 @@ int cctrlRead(tDManeuver *m, const std::vector<std::string> &w)
     // straight road at 60 km/h.
     c.Iy = gain * clamp(gain, 0, 1) * iGetDblOpt(sp, "DrivMan.Ctrl.ydiff.I", 0.3);
     c.RoadEval = RoadNewRoadEval(Env.Road, 0, ROAD_EVAL_TANGENT, kName);
-    c.AheadEval = c.RoadEval != nullptr ? RoadNewRoadEval(Env.Road, 0, ROAD_EVAL_TANGENT, "SteerControl Preview") : nullptr;
+    c.AheadEval =
+        c.RoadEval != nullptr ? RoadNewRoadEval(Env.Road, 0, ROAD_EVAL_TANGENT, "SteerControl Preview") : nullptr;
     if (c.RoadEval == nullptr || c.AheadEval == nullptr) {
         LogErrF(EC_Init, "%s: failed to get road handle", kName);
         cctrlDelete(m);
@@ -188,7 +189,7 @@ extern "C" int DMan_Lat_CCtrl_Calc(tDManeuver *m, double dt)
     double chord = std::hypot(tan2[0] - t1[0], tan2[1] - t1[1]);
     double dPsi = 2 * asin(std::min(1.0, chord / 2)) * turnSign(t1, tan2);
 
-    if (std::fabs(vx) <= 0.027777777777777778) {   // standing: no steering
+    if (std::fabs(vx) <= 0.027777777777777778) { // standing: no steering
         (m->SteerBy == 2 ? DrivMan.Steer.Trq : DrivMan.Steer.Ang) = 0;
         c.DevPrev = dev;
         return 0;

@@ -14,7 +14,7 @@ using namespace dman;
 
 namespace {
 
-bool gearSelected = false;   // the running shift's final gear has been chosen
+bool gearSelected = false; // the running shift's final gear has been chosen
 
 double clamp(double v, double lo, double hi)
 {
@@ -195,7 +195,11 @@ void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const st
     v.GearTrg = (gb == 1 && v.AutoShift) || gb == 2 ? targetGear(inf, prefix + "Gear") : 0;
     v.tKeep = drivMan.CtrlLong[7];
     const double *c = drivMan.CtrlLong;
-    double pid[7] = {v.Sensitivity, c[1], c[2], c[3], v.Tolerance,
+    double pid[7] = {v.Sensitivity,
+                     c[1],
+                     c[2],
+                     c[3],
+                     v.Tolerance,
                      std::min(1.0, iGetDblOpt(inf, "Ctrl.LongDyn.LimitLow", c[4])),
                      std::min(1.0, iGetDblOpt(inf, "Ctrl.LongDyn.LimitHigh", c[5]))};
     Ctrl_Init(&v.Pid, CtrlKind_PID, 7, pid);
@@ -237,7 +241,7 @@ void velCtrlStep(tDManeuver *m, double dt)
     if (v.AutoShift && gb == 1 && v.GearTrgState != 4) {
         shiftEnded = manualAutoShift(m);
     } else if (gb == 1 && drivMan.AutoShift.Target != 0) {
-        shiftEnded = manualShiftStep();   // a shift begun before finishes
+        shiftEnded = manualShiftStep(); // a shift begun before finishes
     }
     if (v.AutoShift && gb == 2 && !v.Backward && v.GearTrgState == 0)
         autoWithManualShift();

@@ -371,19 +371,27 @@ void DrivMan_Init(void)
         int type;
         void *addr;
     };
-    const Var inputs[] = {{"Active", "", DDType_Int, &u.Active}, {"SST", "", DDType_Int, &u.SST},
-                          {"Key", "", DDType_UInt, &u.Key}, {"GearNo", "", DDType_Int, &u.GearNo},
-                          {"SelectorCtrl", "", DDType_Int, &u.SelectorCtrl}, {"Brake", "", DDType_Double, &u.Brake},
+    const Var inputs[] = {{"Active", "", DDType_Int, &u.Active},
+                          {"SST", "", DDType_Int, &u.SST},
+                          {"Key", "", DDType_UInt, &u.Key},
+                          {"GearNo", "", DDType_Int, &u.GearNo},
+                          {"SelectorCtrl", "", DDType_Int, &u.SelectorCtrl},
+                          {"Brake", "", DDType_Double, &u.Brake},
                           {"BrakeLever", "", DDType_Double, &u.BrakeLever},
-                          {"BrakePark", "", DDType_Double, &u.BrakePark}, {"Clutch", "", DDType_Double, &u.Clutch},
-                          {"Gas", "", DDType_Double, &u.Gas}, {"Rider_RollAng", "rad", DDType_Double, &u.Rider_RollAng},
+                          {"BrakePark", "", DDType_Double, &u.BrakePark},
+                          {"Clutch", "", DDType_Double, &u.Clutch},
+                          {"Gas", "", DDType_Double, &u.Gas},
+                          {"Rider_RollAng", "rad", DDType_Double, &u.Rider_RollAng},
                           {"Rider_RollAngVel", "rad/s", DDType_Double, &u.Rider_RollAngVel}};
-    const Var outputs[] = {{"SST_out", "", DDType_Int, &u.SST_out}, {"Key_out", "", DDType_UInt, &u.Key_out},
+    const Var outputs[] = {{"SST_out", "", DDType_Int, &u.SST_out},
+                           {"Key_out", "", DDType_UInt, &u.Key_out},
                            {"SelectorCtrl_out", "", DDType_Int, &u.SelectorCtrl_out},
-                           {"GearNo_out", "", DDType_Int, &u.GearNo_out}, {"Brake_out", "", DDType_Double, &u.Brake_out},
+                           {"GearNo_out", "", DDType_Int, &u.GearNo_out},
+                           {"Brake_out", "", DDType_Double, &u.Brake_out},
                            {"BrakeLever_out", "", DDType_Double, &u.BrakeLever_out},
                            {"BrakePark_out", "", DDType_Double, &u.BrakePark_out},
-                           {"Clutch_out", "", DDType_Double, &u.Clutch_out}, {"Gas_out", "", DDType_Double, &u.Gas_out},
+                           {"Clutch_out", "", DDType_Double, &u.Clutch_out},
+                           {"Gas_out", "", DDType_Double, &u.Gas_out},
                            {"Rider_RollAng_out", "rad", DDType_Double, &u.Rider_RollAng_out},
                            {"Rider_RollAngVel_out", "rad/s", DDType_Double, &u.Rider_RollAngVel_out}};
     for (const Var &v : inputs)
@@ -535,8 +543,8 @@ int DrivMan_New_PreVhcl(void)
     in.Velocity = (tr != nullptr ? iGetDblOpt(tr, "DrivMan.Init.Velocity", 0) : 0.0) * kKmh;
     in.Clutch = std::fabs(in.Velocity) > 4.166666666666667 ? 0 : 1;
     in.OperatorActive = tr != nullptr ? iGetIntOpt(tr, "DrivMan.Init.OperatorActive", 1) : 1;
-    in.OperationState = Str2OperationState(tr != nullptr ? iGetStrOpt(tr, "DrivMan.Init.OperatorState", "drive")
-                                                         : "drive");
+    in.OperationState =
+        Str2OperationState(tr != nullptr ? iGetStrOpt(tr, "DrivMan.Init.OperatorState", "drive") : "drive");
     if (in.Velocity > 0) {
         in.OperatorActive = 1;
         in.OperationState = VhclOpState_Drive;
@@ -547,7 +555,7 @@ int DrivMan_New_PreVhcl(void)
 
 int DrivMan_New(void)
 {
-    LogErrorScope scope;   // every error logged while reading fails the start
+    LogErrorScope scope; // every error logged while reading fails the start
     tInfos *tr = SimCore.TestRun;
     bool failed = false;
     DrivMan_Delete();
@@ -815,7 +823,7 @@ int DrivMan_Delete(void)
 void DrivMan_Cleanup(void)
 {
     DrivMan_Delete();
-    VhclOperator_Delete();   // it lives from one test-run start to the next, so past the last run's end
+    VhclOperator_Delete(); // it lives from one test-run start to the next, so past the last run's end
     Driver_Cleanup();
 }
 

@@ -69,7 +69,7 @@ inline int intOf(const char *text)
 void shiftLimits(tInfos *inf, double upDefault, double table[43][2]);
 
 bool isMotorcycle();
-int gearBoxKind();                // the vehicle's GBKind
+int gearBoxKind(); // the vehicle's GBKind
 inline tDManeuver *running()
 {
     return drivMan.nMan > 0 ? &drivMan.Man[drivMan.iMan] : nullptr;
@@ -77,10 +77,8 @@ inline tDManeuver *running()
 
 // The kinds of one maneuver: reading (0, or -1 after a logged error; "unknown" is the caller's
 // message) and stepping.
-int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text,
-               bool &known);
-int longDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text,
-                bool &known);
+int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known);
+int longDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known);
 void latStart(tDManeuver *m);
 void latStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive);
 // PreEnd of the reduced drivers: true when the measured value stayed within the band around the
@@ -105,7 +103,7 @@ void driverReset();
 
 void cmdsExecute(tDManeuver *m);
 void cmdsFree(tDManeuver *m);
-void cmdLogWrite(const char *stored);   // a stored log command ("L", "W" or "E" and the text)
+void cmdLogWrite(const char *stored); // a stored log command ("L", "W" or "E" and the text)
 
 // The route: laps, the road markers and the stops (set up at test-run start: 0, or -1 after a
 // logged error; freed at its end), their step each cycle on a route (before the maneuver runs),

@@ -227,14 +227,14 @@ void traceStart(const tKVTDrvDr *v)
     Log("vel        : %12.4f  %12.4f  %12.4f m/s\n", v->vx, v->vy, v->vz);
     Log("acc        : %12.4f  %12.4f m/s^2\n", v->ax, v->ay);
     Log("Yaw        : %12.4f  %12.4f  %12.4f deg\n", v->Yaw * kRad2Deg, v->YawRate * kRad2Deg, v->YawAcc * kRad2Deg);
-    Log("Roll       : %12.4f  %12.4f  %12.4f deg\n", v->Roll * kRad2Deg, v->RollRate * kRad2Deg,
-        v->RollAcc * kRad2Deg);
+    Log("Roll       : %12.4f  %12.4f  %12.4f deg\n", v->Roll * kRad2Deg, v->RollRate * kRad2Deg, v->RollAcc * kRad2Deg);
     Log("Steer      : %12.4f  %12.4f  %12.4f deg\n", v->StWhlAng * kRad2Deg, v->StWhlAngVel * kRad2Deg,
         v->StWhlAngAcc * kRad2Deg);
     Log("SteerTrq   : %12.4f Nm\n", v->StWhlTrq);
     Log("Engine.rotv: %12.4f rpm\n", v->rotvEngine * kRad2Rpm);
     Log("GearNo     : %12.4f\n", v->GearNoAct);
-    Log("Slip       : %12.4f  %12.4f  %12.4f  %12.4f\n", v->LongSlip[0], v->LongSlip[1], v->LongSlip[2], v->LongSlip[3]);
+    Log("Slip       : %12.4f  %12.4f  %12.4f  %12.4f\n", v->LongSlip[0], v->LongSlip[1], v->LongSlip[2],
+        v->LongSlip[3]);
     Log("Alpha      : %12.4f  %12.4f  %12.4f  %12.4f deg\n", v->SideSlip[0] * kRad2Deg, v->SideSlip[1] * kRad2Deg,
         v->SideSlip[2] * kRad2Deg, v->SideSlip[3] * kRad2Deg);
     Log("FzC        : %12.4f  %12.4f  %12.4f  %12.4f N\n", v->FzC[0], v->FzC[1], v->FzC[2], v->FzC[3]);
@@ -360,7 +360,7 @@ bool create(tInfos *inf, int &baseErrors)
     cfg.ThreadDetach = KVTDrv_thread_Detach;
     cfg.ThreadDelete = KVTDrv_thread_Delete;
     if (KVTDrv_Config(d.Drv, &cfg) != 0) {
-        baseErrors = -1;   // the library has said why
+        baseErrors = -1; // the library has said why
         return false;
     }
 
@@ -488,9 +488,11 @@ void Driver_DeclQuants(void)
     DDefDouble4(p, "ReCon.StopDist", "m", &r.StopDist, DVA_DM);
     DDefMeaning("time to stand at a stop, -1 none");
     DDefDouble4(p, "ReCon.StopTime", "s", &r.StopTime, DVA_DM);
-    DDefMeaning("stop task of the driver model: 0 none, 1 braking, 2 at the stop point, 3 waiting, 4 done, 5 moving on");
+    DDefMeaning(
+        "stop task of the driver model: 0 none, 1 braking, 2 at the stop point, 3 waiting, 4 done, 5 moving on");
     DDefInt(p, "ReCon.StopTask", "", &r.StopTask, DVA_DM);
-    DDefMeaning("longitudinal task of the driver model: 4, 5 given acceleration, 11 to 25 following, 27 to 31 stopping at a station");
+    DDefMeaning("longitudinal task of the driver model: 4, 5 given acceleration, 11 to 25 following, 27 to 31 stopping "
+                "at a station");
     DDefInt(p, "ReCon.Task", "", &r.Task, DVA_None);
     DDefMeaning("overtaking state of the driver model: 0 none, 1 to 13 overtaking, negative refused");
     DDefInt(p, "ReCon.Task_lat", "", &r.Task_lat, DVA_None);

@@ -131,7 +131,10 @@ void wheelsOf(tKVTDrvDr *drv)
 
 namespace drvhost {
 
-void wheelsIn(tKVTDrvDr *drv) { wheelsOf(drv); }
+void wheelsIn(tKVTDrvDr *drv)
+{
+    wheelsOf(drv);
+}
 
 void exchangeIn(tKVTDrvDr *drv, const tDManeuver *man, int phase, bool firstCycle)
 {

@@ -181,10 +181,10 @@ int Driver_Prm_Write_Knowl(tInfos *inf, const char *prefix, tKVTDrvParam *prm, i
     const int L = std::clamp(l.nGears, 0, kMaxLibGears);
     b.list("Learn.vnEng05", l.vnEng05 + 1, L, "%.0f", 3.6);
     b.list("Learn.axAccMax", l.axAccMax + 1, L, "%.2f");
-    b.text("Learn.Engine.TrqMax", table2("# 'nEngine [rpm]'\t'Trq [Nm]'", L, l.N_MEngMax + 1, l.MEngMax + 1, kRad2Rpm,
-                                         1.0, "%.0f\t%8.2f"));
-    b.text("Learn.Engine.PwrMax", table2("# 'nEngine [rpm]'\t'Pwr [kW]'", L, l.N_PEngMax + 1, l.PEngMax + 1, kRad2Rpm,
-                                         0.001, "%.0f\t%8.4f"));
+    b.text("Learn.Engine.TrqMax",
+           table2("# 'nEngine [rpm]'\t'Trq [Nm]'", L, l.N_MEngMax + 1, l.MEngMax + 1, kRad2Rpm, 1.0, "%.0f\t%8.2f"));
+    b.text("Learn.Engine.PwrMax",
+           table2("# 'nEngine [rpm]'\t'Pwr [kW]'", L, l.N_PEngMax + 1, l.PEngMax + 1, kRad2Rpm, 0.001, "%.0f\t%8.4f"));
     b.fmt("Learn.NEng_S", "%d", l.NoLearnNEng_S == 0 ? 1 : 0);
     const char *nEngHeader = "# 'nEngineMin [rpm]'\t'nEngineMax [rpm]'";
     b.text("Learn.nEngine.MaxSpeed",
@@ -206,8 +206,8 @@ int Driver_Prm_Write_Knowl(tInfos *inf, const char *prefix, tKVTDrvParam *prm, i
     b.fmt("Knowl.Vehicle.Aero.Factor_ay", "%.3f", v.Aero.Factor_ay);
     std::vector<std::string> aero{"# 'v [km/h]'\t'a_accel [m/s^2]'\t'a_decel [m/s^2]'\t'a_lat [m/s^2]'"};
     for (int i = 0; i < std::clamp(v.Aero.n, 0, KVTDRV_NAERO); i++)
-        aero.push_back(line("%.2f\t%8.2f\t%8.2f\t%8.2f", v.Aero.v[i] * 3.6, v.Aero.axAccel[i], v.Aero.axDecel[i],
-                            v.Aero.ay[i]));
+        aero.push_back(
+            line("%.2f\t%8.2f\t%8.2f\t%8.2f", v.Aero.v[i] * 3.6, v.Aero.axAccel[i], v.Aero.axDecel[i], v.Aero.ay[i]));
     b.text("Knowl.Vehicle.Aero", aero);
 
     InfoSetStrF(inf, "FileIdent", "Velmotra-Driver %d", kParamVersion);

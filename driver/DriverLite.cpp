@@ -169,7 +169,7 @@ int Driver_LiteLat_CalcStart(tDManeuver *m, double)
         steerIn(h);
     if (h->MultiStepPhase == 0) {
         motionIn(h);
-        wheelsIn(h);   // the steering gain holds at 0 while the front wheels carry no load
+        wheelsIn(h); // the steering gain holds at 0 while the front wheels carry no load
     }
     return KVTDrv_IniLad(h, &lat, restartFlag(m, true)) != 0 ? -1 : 0;
 }
@@ -227,8 +227,7 @@ int Driver_LiteLong_CalcStart(tDManeuver *m, double)
         velTargetProfile(m, lg);
         lg.StartStation = DrivMan.ManStartDist;
         break;
-    default:
-        break;
+    default: break;
     }
     if (Vehicle.Cfg.GBKind == 1 && !m->ShiftByDriver)
         driver.Shifting = driver.GearNoTrgt = 0;

@@ -23,7 +23,7 @@ constexpr double kDeg2Rad = 0.017453292;
 constexpr double kRad2Deg = 57.29577951;
 constexpr int kParamVersion = 5;
 constexpr int kLearnPhaseVersion = 2;
-constexpr int kMaxLibGears = KVTDRV_NGEARS;   // per-gear rows the library's record holds
+constexpr int kMaxLibGears = KVTDRV_NGEARS; // per-gear rows the library's record holds
 
 bool isMCycle();
 // The library's inputs of one cycle, steps 2 to 11 of the exchange, into a driver handle (the full

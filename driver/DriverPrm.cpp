@@ -34,10 +34,7 @@ class Reader {
 public:
     explicit Reader(tInfos *inf) : inf_(inf) {}
 
-    void num(const char *key, double &v, double factor = 1.0)
-    {
-        v = iGetDblOpt(inf_, key, v / factor) * factor;
-    }
+    void num(const char *key, double &v, double factor = 1.0) { v = iGetDblOpt(inf_, key, v / factor) * factor; }
     void num(const char *key, int &v) { v = iGetIntOpt(inf_, key, v); }
 
     // A table of ncols columns; at most maxRows rows are kept. The rows kept (0 when absent), the
@@ -67,8 +64,7 @@ int cutToInt(double v)
 }
 
 // A list of one column into values 1.. (ratios) or 0.. of a per-gear array.
-template <size_t N>
-int column(Reader &r, const char *key, double (&dest)[N], int maxRows, double factor, int first = 0)
+template <size_t N> int column(Reader &r, const char *key, double (&dest)[N], int maxRows, double factor, int first = 0)
 {
     const int n = std::min(r.table(key, 1, maxRows), (int)N - first);
     for (int i = 0; i < n; i++)
@@ -103,7 +99,7 @@ std::string besideResults(const std::string &name)
     const std::string dir = result.substr(0, slash + 1), base = result.substr(slash + 1);
     const std::string run = SimCore_GetOutFName() != nullptr ? SimCore_GetOutFName() : "";
     const std::string stamp = !run.empty() && base.rfind(run + "_", 0) == 0 ? base.substr(run.size() + 1) : base;
-    const std::string first = dir + name + (base == run ? "" : "_" + stamp);   // results named without time: none
+    const std::string first = dir + name + (base == run ? "" : "_" + stamp); // results named without time: none
     std::string candidate = first;
     for (int n = 1; n < 1000; n++) {
         bool taken = false;
@@ -195,10 +191,10 @@ void readLong(Reader &r, tInfos *inf, tKVTDrvParamLong &l)
     r.num("Driver.Long.LatInclFromRoad", l.LatInclFromRoad);
     driver.CruisingSpeed = iGetDblOpt(inf, "Driver.Long.CruisingSpeed", 0.0);
     driver.ModelCheckRun = AppStartInfo.ModelCheckMode != 0;
-    l.CruisingSpeed = (driver.ModelCheckRun ? driver.CruisingSpeed
-                                            : iGetDblOpt(SimCore.SimParam, "DrivMan.InitialCruisingSpeed_kmh",
-                                                         499.99999999999994)) *
-                      kKmh2ms;
+    l.CruisingSpeed =
+        (driver.ModelCheckRun ? driver.CruisingSpeed
+                              : iGetDblOpt(SimCore.SimParam, "DrivMan.InitialCruisingSpeed_kmh", 499.99999999999994)) *
+        kKmh2ms;
     r.num("Driver.Long.dtAccBrake", l.dtAccBrake);
     r.num("Driver.Long.dtAccBrakeKind", l.dtAccBrakeKind);
     r.num("Driver.Long.axMax", l.axMax);
@@ -527,8 +523,8 @@ int Driver_Prm_Read(tInfos *inf, tKVTDrvParam *prm)
         return -2;
     }
     if (version < 2 || version > 5) {
-        LogErrF(EC_Init, "Driver: Unsupported parameter version (got '%s', expected '%s %d' or '%s %d')",
-                ident.c_str(), "KVTDriver", 5, "KVT-DRIVER", 2);
+        LogErrF(EC_Init, "Driver: Unsupported parameter version (got '%s', expected '%s %d' or '%s %d')", ident.c_str(),
+                "KVTDriver", 5, "KVT-DRIVER", 2);
         return -2;
     }
     Reader r(inf);

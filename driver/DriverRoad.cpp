@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char *kEnvName = "Driver_RoadEnv";
-constexpr int kChunk = 100;          // speed entries are allocated in steps of this many
+constexpr int kChunk = 100; // speed entries are allocated in steps of this many
 constexpr int kChVelocity = 13, kChDist = 56, kChSRoute = 57;
 
 double limitOf(double speed)
@@ -37,7 +37,7 @@ int speedRegions(tKVTDrvRoadEnv *env, double length)
     }
     tRoadSpeedLimit out[3];
     int n = RoadRouteGetSpeed(h, out, 0.0);
-    const char *error = n < 0 ? "%s: RoadRouteGetSpeed returned error"
+    const char *error = n < 0    ? "%s: RoadRouteGetSpeed returned error"
                         : n == 0 ? "%s: RoadRouteGetSpeed not found any speed regions"
                                  : nullptr;
     int cap = 0, count = 0;
@@ -172,8 +172,8 @@ int Driver_RoadRouteEvalST(double out[9], double s, double t)
     tRoadRouteEvalResult r{};
     if (RoadRouteEval(driver.RoadEval, "Driver_RoadRouteEvalST: ", 0, &in, &r) != 0)
         return -1;
-    const double v[9] = {r.xyz[0], r.xyz[1], r.xyz[2], r.slope, r.camber, r.curveXY, r.curveZ, r.widthLeft,
-                         r.widthRight};
+    const double v[9] = {r.xyz[0],  r.xyz[1], r.xyz[2],    r.slope,     r.camber,
+                         r.curveXY, r.curveZ, r.widthLeft, r.widthRight};
     memcpy(out, v, sizeof v);
     return 0;
 }

@@ -45,8 +45,7 @@ bool oncoming(const tObjectSensorObj &o)
 }
 
 // The detected objects of one sensor, in the sensor's order.
-template <typename F>
-void forDetected(int sensor, F f)
+template <typename F> void forDetected(int sensor, F f)
 {
     if (sensor < 0 || sensor >= ObjectSensorCountTot || ObjectSensor == nullptr)
         return;

@@ -28,7 +28,10 @@ int ExtInp_File_RefCh = 0;
 int ExtInp_File_ConsiderRoadSigns = 0;
 int ExtInp_File_BrakePedalFromPres = 0;
 
-#define EXTINP_CH(name, target, idx) {name, target, idx}
+#define EXTINP_CH(name, target, idx) \
+    {                                \
+        name, target, idx            \
+    }
 const tExtInp_ChDef ExtInp_Ch_Lst[ExtInpCh_Count + 1] = {
     EXTINP_CH("Time", nullptr, 0),
     EXTINP_CH("StWhlAngle", &ExtInp_IF.StWhlAngle, 1),
@@ -46,21 +49,36 @@ const tExtInp_ChDef ExtInp_Ch_Lst[ExtInpCh_Count + 1] = {
     EXTINP_CH("Velocity", &ExtInp_IF.Velocity, 13),
     EXTINP_CH("Velocity_LimitLo", &ExtInp_IF.Velocity_LimitLo, 14),
     EXTINP_CH("Velocity_LimitHi", &ExtInp_IF.Velocity_LimitHi, 15),
-    EXTINP_CH("User1", &ExtInp_IF.User[0], 16), EXTINP_CH("User2", &ExtInp_IF.User[1], 17),
-    EXTINP_CH("User3", &ExtInp_IF.User[2], 18), EXTINP_CH("User4", &ExtInp_IF.User[3], 19),
-    EXTINP_CH("User5", &ExtInp_IF.User[4], 20), EXTINP_CH("User6", &ExtInp_IF.User[5], 21),
-    EXTINP_CH("User7", &ExtInp_IF.User[6], 22), EXTINP_CH("User8", &ExtInp_IF.User[7], 23),
-    EXTINP_CH("User9", &ExtInp_IF.User[8], 24), EXTINP_CH("User10", &ExtInp_IF.User[9], 25),
-    EXTINP_CH("User11", &ExtInp_IF.User[10], 26), EXTINP_CH("User12", &ExtInp_IF.User[11], 27),
-    EXTINP_CH("User13", &ExtInp_IF.User[12], 28), EXTINP_CH("User14", &ExtInp_IF.User[13], 29),
-    EXTINP_CH("User15", &ExtInp_IF.User[14], 30), EXTINP_CH("User16", &ExtInp_IF.User[15], 31),
-    EXTINP_CH("User17", &ExtInp_IF.User[16], 32), EXTINP_CH("User18", &ExtInp_IF.User[17], 33),
-    EXTINP_CH("User19", &ExtInp_IF.User[18], 34), EXTINP_CH("User20", &ExtInp_IF.User[19], 35),
-    EXTINP_CH("User21", &ExtInp_IF.User[20], 36), EXTINP_CH("User22", &ExtInp_IF.User[21], 37),
-    EXTINP_CH("User23", &ExtInp_IF.User[22], 38), EXTINP_CH("User24", &ExtInp_IF.User[23], 39),
-    EXTINP_CH("User25", &ExtInp_IF.User[24], 40), EXTINP_CH("User26", &ExtInp_IF.User[25], 41),
-    EXTINP_CH("User27", &ExtInp_IF.User[26], 42), EXTINP_CH("User28", &ExtInp_IF.User[27], 43),
-    EXTINP_CH("User29", &ExtInp_IF.User[28], 44), EXTINP_CH("User30", &ExtInp_IF.User[29], 45),
+    EXTINP_CH("User1", &ExtInp_IF.User[0], 16),
+    EXTINP_CH("User2", &ExtInp_IF.User[1], 17),
+    EXTINP_CH("User3", &ExtInp_IF.User[2], 18),
+    EXTINP_CH("User4", &ExtInp_IF.User[3], 19),
+    EXTINP_CH("User5", &ExtInp_IF.User[4], 20),
+    EXTINP_CH("User6", &ExtInp_IF.User[5], 21),
+    EXTINP_CH("User7", &ExtInp_IF.User[6], 22),
+    EXTINP_CH("User8", &ExtInp_IF.User[7], 23),
+    EXTINP_CH("User9", &ExtInp_IF.User[8], 24),
+    EXTINP_CH("User10", &ExtInp_IF.User[9], 25),
+    EXTINP_CH("User11", &ExtInp_IF.User[10], 26),
+    EXTINP_CH("User12", &ExtInp_IF.User[11], 27),
+    EXTINP_CH("User13", &ExtInp_IF.User[12], 28),
+    EXTINP_CH("User14", &ExtInp_IF.User[13], 29),
+    EXTINP_CH("User15", &ExtInp_IF.User[14], 30),
+    EXTINP_CH("User16", &ExtInp_IF.User[15], 31),
+    EXTINP_CH("User17", &ExtInp_IF.User[16], 32),
+    EXTINP_CH("User18", &ExtInp_IF.User[17], 33),
+    EXTINP_CH("User19", &ExtInp_IF.User[18], 34),
+    EXTINP_CH("User20", &ExtInp_IF.User[19], 35),
+    EXTINP_CH("User21", &ExtInp_IF.User[20], 36),
+    EXTINP_CH("User22", &ExtInp_IF.User[21], 37),
+    EXTINP_CH("User23", &ExtInp_IF.User[22], 38),
+    EXTINP_CH("User24", &ExtInp_IF.User[23], 39),
+    EXTINP_CH("User25", &ExtInp_IF.User[24], 40),
+    EXTINP_CH("User26", &ExtInp_IF.User[25], 41),
+    EXTINP_CH("User27", &ExtInp_IF.User[26], 42),
+    EXTINP_CH("User28", &ExtInp_IF.User[27], 43),
+    EXTINP_CH("User29", &ExtInp_IF.User[28], 44),
+    EXTINP_CH("User30", &ExtInp_IF.User[29], 45),
     EXTINP_CH("pBrakeFL", &ExtInp_IF.pBrake[0], 46),
     EXTINP_CH("pBrakeFR", &ExtInp_IF.pBrake[1], 47),
     EXTINP_CH("pBrakeRL", &ExtInp_IF.pBrake[2], 48),
@@ -216,7 +234,7 @@ void movingAverage(std::vector<double> &v, int N, int n)
         out[(size_t)p] = mean;
     int p = h;
     for (int k = 0; h + k <= n - h - 1; k++, p++) {
-        sum += v[(size_t)(k + m)] - v[(size_t)k];   // samples k+1 .. k+m
+        sum += v[(size_t)(k + m)] - v[(size_t)k]; // samples k+1 .. k+m
         mean = sum / m;
         out[(size_t)p] = mean;
     }
@@ -455,9 +473,7 @@ int ExtInp_Init(void)
     return 0;
 }
 
-void ExtInp_Cleanup(void)
-{
-}
+void ExtInp_Cleanup(void) {}
 
 void ExtInp_File_Delete(void)
 {

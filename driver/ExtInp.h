@@ -28,8 +28,8 @@ enum {
     ExtInpCh_Velocity = 13,
     ExtInpCh_Velocity_LimitLo = 14,
     ExtInpCh_Velocity_LimitHi = 15,
-    ExtInpCh_User1 = 16,          // User1 .. User30: 16 .. 45
-    ExtInpCh_pBrakeFL = 46,       // FL, FR, RL, RR, RL2, RR2, FL2, FR2: 46 .. 53
+    ExtInpCh_User1 = 16,    // User1 .. User30: 16 .. 45
+    ExtInpCh_pBrakeFL = 46, // FL, FR, RL, RR, RL2, RR2, FL2, FR2: 46 .. 53
     ExtInpCh_ShiftUpDown = 54,
     ExtInpCh_TEngine = 55,
     ExtInpCh_Dist = 56,
@@ -47,33 +47,32 @@ typedef struct tExtInp_ChDef {
 
 extern const tExtInp_ChDef ExtInp_Ch_Lst[ExtInpCh_Count + 1];
 
-extern int ExtInp_File_Enabled;              // a file is loaded and in use
-extern int ExtInp_File_RefCh;                // reference channel: 0 time, 56 distance
-extern int ExtInp_File_ConsiderRoadSigns;    // road stop markers count beside the virtual stops
-extern int ExtInp_File_BrakePedalFromPres;   // the brake pedal comes from the pressure channel "pMC"
+extern int ExtInp_File_Enabled;            // a file is loaded and in use
+extern int ExtInp_File_RefCh;              // reference channel: 0 time, 56 distance
+extern int ExtInp_File_ConsiderRoadSigns;  // road stop markers count beside the virtual stops
+extern int ExtInp_File_BrakePedalFromPres; // the brake pedal comes from the pressure channel "pMC"
 
-int    ExtInp_Init(void);
-void   ExtInp_Cleanup(void);
-int    ExtInp_File_New(void);                                  // 0, or -1 after a logged error
-void   ExtInp_File_Delete(void);
+int ExtInp_Init(void);
+void ExtInp_Cleanup(void);
+int ExtInp_File_New(void); // 0, or -1 after a logged error
+void ExtInp_File_Delete(void);
 // Per cycle in Simulate: the maneuver list's replay mode, the simulation time, the route position.
-void   ExtInp_File_Calc2(int mode, double time, double routePos);
-void   ExtInp_File_Calc(int mode, double time);
+void ExtInp_File_Calc2(int mode, double time, double routePos);
+void ExtInp_File_Calc(int mode, double time);
 double ExtInp_File_Restart(double t);
 // Value and slope of a channel t seconds after the file start: 0 inside the data, 2 after its end,
 // 1 (zeros) without a file or channel, -1 for a channel outside the table.
-int    ExtInp_File_CalcQuant(int ch, double *value, double *slope, double t);
+int ExtInp_File_CalcQuant(int ch, double *value, double *slope, double t);
 // Value of a channel where the reference channel (0, 56, 57) has the value x; results as above.
-int    ExtInp_File_CalcQuant_ixCh(int refCh, int ch, double *value, double x);
-int    ExtInp_File_ChannelExist(int ch);
-int    ExtInp_File_GetChStart_ixCh(int ch, double *v);
-int    ExtInp_File_GetChEnd_ixCh(int ch, double *v);
+int ExtInp_File_CalcQuant_ixCh(int refCh, int ch, double *value, double x);
+int ExtInp_File_ChannelExist(int ch);
+int ExtInp_File_GetChStart_ixCh(int ch, double *v);
+int ExtInp_File_GetChEnd_ixCh(int ch, double *v);
 double ExtInp_File_GetTEnd(void);
 // A copy of the channel's samples that the caller frees, or null.
 double *ExtInp_File_GetChVector(int ch, int *n);
-void   ExtInp_File_GetStartValues(double *velocity, double *steerAngle, double *brakePark, double *gasMax,
-                                  int *gearNo);
-void   ExtInp_Log(void);
+void ExtInp_File_GetStartValues(double *velocity, double *steerAngle, double *brakePark, double *gasMax, int *gearNo);
+void ExtInp_Log(void);
 
 #ifdef __cplusplus
 }

@@ -148,7 +148,7 @@ bool skipped(std::string_view line)
     for (char c : line)
         if ((unsigned char)c > ' ')
             return c == '#';
-    return true;   // empty or only white space
+    return true; // empty or only white space
 }
 
 // The column names of the first line: after "#Name" and white space, or after "#"; a first line
@@ -182,7 +182,7 @@ int columnNames(const char *path, std::string_view first, std::vector<std::strin
 int openRegular(const char *path, size_t &size)
 {
     const char *why = "";
-    int fd = PathOpenRegularFd(path, &why);   // a FIFO must not hang the start
+    int fd = PathOpenRegularFd(path, &why); // a FIFO must not hang the start
     struct stat st;
     if (fd < 0) {
         LogErrF(EC_Init, "ExtInput: Can't open file '%s': %s", path, why);
@@ -242,11 +242,11 @@ int readFile(const char *path, FileRecord &rec, int refCh)
 
     if (in.rewind() < 0)
         return -1;
-    std::vector<double> row((size_t)lastCol + 1, 0.0);   // missing values keep the previous line's
+    std::vector<double> row((size_t)lastCol + 1, 0.0); // missing values keep the previous line's
     const Channel &time = rec.ch[ExtInpCh_Time];
     const Channel &ref = rec.ch[refCh];
     long count = 0;
-    std::vector<std::string> notNumber((size_t)lastCol + 1);   // per column the word of this line that is none
+    std::vector<std::string> notNumber((size_t)lastCol + 1); // per column the word of this line that is none
     while ((rc = in.next(line)) > 0) {
         if (skipped(line))
             continue;
@@ -273,13 +273,14 @@ int readFile(const char *path, FileRecord &rec, int refCh)
             Channel &ch = rec.ch[f.ch];
             double v = (row[(size_t)f.col] - ch.Offset) * ch.Factor;
             if ((long)ch.data.size() > count)
-                ch.data[(size_t)count] = v;   // a dropped line is overwritten
+                ch.data[(size_t)count] = v; // a dropped line is overwritten
             else
                 ch.data.push_back(v);
         }
         if (count > 0) {
             if (!(time.data[(size_t)count] > time.data[(size_t)count - 1])) {
-                LogErrF(EC_Init, "ExtInput: Time channel must increase monotonous (t=%g)", time.data[(size_t)count - 1]);
+                LogErrF(EC_Init, "ExtInput: Time channel must increase monotonous (t=%g)",
+                        time.data[(size_t)count - 1]);
                 return -1;
             }
             if (refCh == ExtInpCh_Dist) {

@@ -25,11 +25,11 @@ namespace {
 
 constexpr const char *kWho = "VehicleControl GenLatCtrl";
 constexpr double kKmh = 1.0 / 3.6;
-constexpr int kPrioColor = 10;   // the colour code of lines that take priority (temporary markings)
+constexpr int kPrioColor = 10; // the colour code of lines that take priority (temporary markings)
 
 struct Line {
     int exists, idx;
-    double width, dist;          // m; dist positive to the left
+    double width, dist; // m; dist positive to the left
 };
 
 // A quantity of the dictionary this kind writes: its variable and write function.
@@ -56,9 +56,9 @@ struct GenLatCtrl {
         double Vel_min, dist_warn;
     } LDW;
     double DistToLeft, DistToRight;
-    double CurveXY, DevAng;      // of the road sensor's path, this step
+    double CurveXY, DevAng; // of the road sensor's path, this step
     double DevDist;
-    int LineDetectMode;          // 1 line sensor, 0 road sensor
+    int LineDetectMode; // 1 line sensor, 0 road sensor
     int lineIdx, roadIdx;
     double halfWidth, tyreWidth;
     int nLeft, nRight;
@@ -67,7 +67,7 @@ struct GenLatCtrl {
     QuantLink LineIdxL, LineIdxR, LDSensorId;
 };
 
-GenLatCtrl dummy;   // the quantities' home while no instance exists
+GenLatCtrl dummy; // the quantities' home while no instance exists
 
 void declare(GenLatCtrl &g)
 {
@@ -250,8 +250,8 @@ void lawStep(GenLatCtrl &g, double dt)
     const double e = -g.DevDist;
     k.eSum = k.wasActive ? std::min(std::max(k.eSum + e, -k.ey_int_max), k.ey_int_max) : 0.0;
     const double L = k.sigma_v_dbl * v + k.sigma_beta;
-    k.CurveXY_trg = g.CurveXY + ((k.kp * e + k.ki * k.eSum * dt + k.kd * (e - k.ePrev) / dt) / (k.sigma_beta2y * L) -
-                                 g.DevAng) / L;
+    k.CurveXY_trg =
+        g.CurveXY + ((k.kp * e + k.ki * k.eSum * dt + k.kd * (e - k.ePrev) / dt) / (k.sigma_beta2y * L) - g.DevAng) / L;
     k.ePrev = e;
     k.AssistTrq_raw = std::min(std::max(k.CurveXY_trg * k.ay2Trq * v * v, -k.AssistTrq_max), k.AssistTrq_max);
     k.AssistTrq = m_FlushTiny(k.AssistTrq + dt / (k.t_filter_AssistTrq + dt) * (k.AssistTrq_raw - k.AssistTrq));

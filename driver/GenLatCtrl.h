@@ -9,11 +9,11 @@ extern "C" {
 
 struct tInfos;
 
-void  VC_Register_GenLatCtrl(void);
-void *GenLatCtrl_New(struct tInfos *inf, const char *kindKey);   // null after a logged error
-int   GenLatCtrl_Calc(void *instance, double dt);                 // 0
-void  GenLatCtrl_Delete(void *instance);
-void  GenLatCtrl_DeclQuants(void *instance);
+void VC_Register_GenLatCtrl(void);
+void *GenLatCtrl_New(struct tInfos *inf, const char *kindKey); // null after a logged error
+int GenLatCtrl_Calc(void *instance, double dt);                // 0
+void GenLatCtrl_Delete(void *instance);
+void GenLatCtrl_DeclQuants(void *instance);
 
 #ifdef __cplusplus
 }

@@ -32,16 +32,16 @@ struct GenLongCtrl {
         double Vel, Decel;
     } Target;
     int sensorIdx;
-    double sensor2Front;         // m, from the sensor to the front of the outer skin
+    double sensor2Front; // m, from the sensor to the front of the outer skin
     int SwitchedOn, IsActive;
-    double Decel_trg;            // m/s^2, -1 when not braking
-    double timer;                // s
+    double Decel_trg; // m/s^2, -1 when not braking
+    double timer;     // s
     double tau_B, Decel_max, dist_min, p_gain, i_gain, t_wait;
     struct {
         int SwitchedOn, WarnLevel;
         double tau_warnLevel1, tau_warnLevel2;
     } FCW;
-    double I;                    // integrator of the PI law
+    double I; // integrator of the PI law
 };
 
 GenLongCtrl dummy;

@@ -35,7 +35,7 @@ struct KVTOperator {
     double Steer2ZeroGrad;
 };
 
-int phaseDummy;   // the phase quantity's place while no operator exists
+int phaseDummy; // the phase quantity's place while no operator exists
 
 void apply(const KVTOperator &o, tVhclOperator_IF *IF, const ControlSet &x)
 {
@@ -231,8 +231,10 @@ int KVTOperator_Calc(void *instance, tVhclOperator_IF *IF, double dt)
     if (T > 4 && SimCore.State == SCState_StartSim) {
         // No control of this operator leads into a user state: the start would wait for it until
         // the start time-out, so it ends now, saying why.
-        LogErrF(EC_Init, "DrivMan.VhclOperator: KVTOperator can't bring the vehicle into the user state %d "
-                "demanded at the start; the start can't finish", T - VhclOpState_User);
+        LogErrF(EC_Init,
+                "DrivMan.VhclOperator: KVTOperator can't bring the vehicle into the user state %d "
+                "demanded at the start; the start can't finish",
+                T - VhclOpState_User);
         return -1;
     }
     if (T < 0 || T > 4 || S < 0 || S > 4)

@@ -34,12 +34,12 @@ struct Slot {
 Slot VC[kSlots];
 
 struct {
-    int State;   // 0 none, 1 left, 2 right, 3 hazard
+    int State; // 0 none, 1 left, 2 right, 3 hazard
     double t0;
 } IndCtrl;
 
 int VCL_Brake_SetManual = 0, VCL_Reverse_SetManual = 0;
-std::vector<tInfos *> ownHandles;   // separate files of slots 1 to 4, freed with the chain
+std::vector<tInfos *> ownHandles; // separate files of slots 1 to 4, freed with the chain
 
 void copyDriverControls()
 {
@@ -81,7 +81,7 @@ void indicators(double t)
     } else if (state == 3) {
         state = cmd > 0 ? 1 : cmd < 0 ? 2 : 0;
     } else if (cmd == 0 && (t - IndCtrl.t0) / kBlinkPeriod > 3) {
-        state = 0;   // a released indicator finishes three periods of blinking
+        state = 0; // a released indicator finishes three periods of blinking
     }
     if (state == 0)
         return;
@@ -275,10 +275,14 @@ void registerFMU()
         signals[i] = "UserSignal_" + std::to_string(i);
         vars.push_back({signals[i].c_str(), "", DDType_Int, &v.UserSignal[i]});
     }
-    const Var rest[] = {{"GearNo", "", DDType_Int, &v.GearNo}, {"SelectorCtrl", "", DDType_Int, &v.SelectorCtrl},
-                        {"Brake", "", DDType_Double, &v.Brake}, {"BrakePark", "", DDType_Double, &v.BrakePark},
-                        {"BrakeLever", "", DDType_Double, &v.BrakeLever}, {"Clutch", "", DDType_Double, &v.Clutch},
-                        {"Gas", "", DDType_Double, &v.Gas}, {"Steering.Ang", "rad", DDType_Double, &v.Steering.Ang},
+    const Var rest[] = {{"GearNo", "", DDType_Int, &v.GearNo},
+                        {"SelectorCtrl", "", DDType_Int, &v.SelectorCtrl},
+                        {"Brake", "", DDType_Double, &v.Brake},
+                        {"BrakePark", "", DDType_Double, &v.BrakePark},
+                        {"BrakeLever", "", DDType_Double, &v.BrakeLever},
+                        {"Clutch", "", DDType_Double, &v.Clutch},
+                        {"Gas", "", DDType_Double, &v.Gas},
+                        {"Steering.Ang", "rad", DDType_Double, &v.Steering.Ang},
                         {"Steering.AngVel", "rad/s", DDType_Double, &v.Steering.AngVel},
                         {"Steering.AngAcc", "rad/s^2", DDType_Double, &v.Steering.AngAcc},
                         {"Steering.Trq", "Nm", DDType_Double, &v.Steering.Trq},
@@ -287,8 +291,10 @@ void registerFMU()
                         {"Lights.LowBeam", "", DDType_Int, &v.Lights.LowBeam},
                         {"Lights.HighBeam", "", DDType_Int, &v.Lights.HighBeam},
                         {"Lights.Daytime", "", DDType_Int, &v.Lights.Daytime},
-                        {"Lights.ParkL", "", DDType_Int, &v.Lights.ParkL}, {"Lights.ParkR", "", DDType_Int, &v.Lights.ParkR},
-                        {"Lights.IndL", "", DDType_Int, &v.Lights.IndL}, {"Lights.IndR", "", DDType_Int, &v.Lights.IndR},
+                        {"Lights.ParkL", "", DDType_Int, &v.Lights.ParkL},
+                        {"Lights.ParkR", "", DDType_Int, &v.Lights.ParkR},
+                        {"Lights.IndL", "", DDType_Int, &v.Lights.IndL},
+                        {"Lights.IndR", "", DDType_Int, &v.Lights.IndR},
                         {"Lights.FogFrontL", "", DDType_Int, &v.Lights.FogFrontL},
                         {"Lights.FogFrontR", "", DDType_Int, &v.Lights.FogFrontR},
                         {"Lights.FogRear", "", DDType_Int, &v.Lights.FogRear},
@@ -391,7 +397,8 @@ int VehicleControl_DeclQuants(void)
         DDefMeaning(l.meaning);
         DDefStates(DDefInt(p, l.name, "", l.var, DVA_VC), l.states, 0);
     }
-    DDefMeaning("the lights that are lit as bits: low beam (bit 0), high beam, daytime, park left, park right, indicators, fog front, fog rear, brake, reverse (bit 11)");
+    DDefMeaning("the lights that are lit as bits: low beam (bit 0), high beam, daytime, park left, park right, "
+                "indicators, fog front, fog rear, brake, reverse (bit 11)");
     DDefUShort(p, "bm", "", &L.bm, DVA_None);
     DDefaultDelete(p);
     return 0;
@@ -410,7 +417,8 @@ int VehicleControl_New(tInfos *testRun)
     int brake = vhcl != nullptr ? iGetIntOpt(vhcl, "VehicleControl.Lights.Brake.SetManual", 0) : 0;
     int reverse = vhcl != nullptr ? iGetIntOpt(vhcl, "VehicleControl.Lights.Reverse.SetManual", 0) : 0;
     VCL_Brake_SetManual = tr != nullptr ? iGetIntOpt(tr, "VehicleControl.Lights.Brake.SetManual", brake) : brake;
-    VCL_Reverse_SetManual = tr != nullptr ? iGetIntOpt(tr, "VehicleControl.Lights.Reverse.SetManual", reverse) : reverse;
+    VCL_Reverse_SetManual =
+        tr != nullptr ? iGetIntOpt(tr, "VehicleControl.Lights.Reverse.SetManual", reverse) : reverse;
     return 0;
 }
 
@@ -438,9 +446,9 @@ int VehicleControl_Calc(void)
 int VehicleControl_CalcPost(void)
 {
     const auto &L = VehicleControl.Lights;
-    const int on[12] = {L.LowBeam == 1,   L.HighBeam == 1,  L.Daytime == 1, L.ParkL == 1,
-                        L.ParkR == 1,     L.IndL == 2,      L.IndR == 2,    L.FogFrontL == 1,
-                        L.FogFrontR == 1, L.FogRear == 1,   L.Brake == 1,   L.Reverse == 1};
+    const int on[12] = {L.LowBeam == 1,   L.HighBeam == 1, L.Daytime == 1, L.ParkL == 1,
+                        L.ParkR == 1,     L.IndL == 2,     L.IndR == 2,    L.FogFrontL == 1,
+                        L.FogFrontR == 1, L.FogRear == 1,  L.Brake == 1,   L.Reverse == 1};
     unsigned bm = 0;
     for (int b = 0; b < 12; b++)
         bm |= (unsigned)on[b] << b;

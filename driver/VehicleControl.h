@@ -11,7 +11,7 @@ extern "C" {
 
 struct tInfos;
 
-extern int VehicleControlDisabled;      // set at test-run start: every slot stays empty
+extern int VehicleControlDisabled; // set at test-run start: every slot stays empty
 extern int _VehicleControlDebug;
 
 // Operation signatures of the class.
@@ -22,8 +22,8 @@ typedef void (*tVehicleControl_DeclQuantsFunc)(void *instance);
 
 int VehicleControl_Init(void);
 int VehicleControl_DeclQuants(void);
-int VehicleControl_New(struct tInfos *testRun);   // 0, -1
-int VehicleControl_Calc(void);                    // 0, -1 when a model failed
+int VehicleControl_New(struct tInfos *testRun); // 0, -1
+int VehicleControl_Calc(void);                  // 0, -1 when a model failed
 int VehicleControl_CalcPost(void);
 int VehicleControl_Delete(void);
 

@@ -19,7 +19,7 @@ namespace {
 // powertrain that never reports its engine running would hold the start until the core's time-out
 // of minutes, with a message that does not say why.
 double startWaited = 0;
-constexpr double kStartWaitMax = 30;   // s: an engine start takes a second or two
+constexpr double kStartWaitMax = 30; // s: an engine start takes a second or two
 
 const char *stateName(int s)
 {
@@ -208,7 +208,8 @@ int VhclOperator_New(tInfos *testRun)
     if (d->PT.New != nullptr) {
         s.CfgIF.GearBoxKind = Vehicle.Cfg.GBKind;
         s.CfgIF.StartEngineWithSST = Vehicle.Cfg.StartEngineWithSST;
-        s.MP = Model_Op<tVhclOperator_NewFunc>(d->PT.New)(inf, &s.CfgIF, separate ? "FileIdent" : "DrivMan.VhclOperator.Kind");
+        s.MP = Model_Op<tVhclOperator_NewFunc>(d->PT.New)(inf, &s.CfgIF,
+                                                          separate ? "FileIdent" : "DrivMan.VhclOperator.Kind");
         if (s.MP == nullptr || d->PT.Delete == nullptr)
             return failNew(separate);
         InfoParam_GetModelDescr(InfoParam_VhclOperator, &s.MDescr, s.MP);
@@ -254,13 +255,15 @@ int VhclOperator_Calc(double dt)
     if (state != SCState_StartSim || s.Finished)
         startWaited = 0;
     if (state == SCState_StartSim && !s.Finished) {
-        SimCore.FirstCalcDone = 0;   // the start waits until the vehicle is in the demanded state
+        SimCore.FirstCalcDone = 0; // the start waits until the vehicle is in the demanded state
         startWaited += dt;
-        if (rc >= 0 && startWaited > kStartWaitMax && startWaited - dt <= kStartWaitMax) {   // said once
+        if (rc >= 0 && startWaited > kStartWaitMax && startWaited - dt <= kStartWaitMax) { // said once
             const int trg = (int)DrivMan.OperationState_trg, now = Vehicle.OperationState;
-            LogErrF(EC_Init, "DrivMan.VhclOperator: the vehicle is not in the demanded state '%s' after %g s of the "
-                    "start: the powertrain reports '%s'%s; the start can't finish", stateName(trg), kStartWaitMax,
-                    stateName(now), trg == VhclOpState_Drive && now < VhclOpState_Drive ? " (its engine never runs)" : "");
+            LogErrF(EC_Init,
+                    "DrivMan.VhclOperator: the vehicle is not in the demanded state '%s' after %g s of the "
+                    "start: the powertrain reports '%s'%s; the start can't finish",
+                    stateName(trg), kStartWaitMax, stateName(now),
+                    trg == VhclOpState_Drive && now < VhclOpState_Drive ? " (its engine never runs)" : "");
             rc = -1;
         }
     }

@@ -13,13 +13,18 @@ struct tInfos;
 
 // Operation states as the powertrain reports them and the maneuvers demand them.
 enum {
-    VhclOpState_Keep = -1, VhclOpState_Absent = 0, VhclOpState_PowerOff = 1, VhclOpState_PowerAcc = 2,
-    VhclOpState_PowerOn = 3, VhclOpState_Drive = 4, VhclOpState_User = 5
+    VhclOpState_Keep = -1,
+    VhclOpState_Absent = 0,
+    VhclOpState_PowerOff = 1,
+    VhclOpState_PowerAcc = 2,
+    VhclOpState_PowerOn = 3,
+    VhclOpState_Drive = 4,
+    VhclOpState_User = 5
 };
 
 typedef struct tVhclOperator_CfgIF {
-    int GearBoxKind;            // 1 manual gearbox (gear and clutch), otherwise a selector lever
-    int StartEngineWithSST;     // switched by the start-stop button instead of the key
+    int GearBoxKind;        // 1 manual gearbox (gear and clutch), otherwise a selector lever
+    int StartEngineWithSST; // switched by the start-stop button instead of the key
 } tVhclOperator_CfgIF;
 
 // The record between the module and a kind, filled fresh for every call.
@@ -28,8 +33,8 @@ typedef struct tVhclOperator_IF {
     int OperationState_trg;
     int OperationState;
     int OperationError;
-    double Velocity;            // m/s
-    char OperatorFinished;      // out: the demanded state is reached
+    double Velocity;       // m/s
+    char OperatorFinished; // out: the demanded state is reached
     int Key, SST;
     double Gas, Brake, BrakeLever, BrakePark, Clutch;
     int SelectorCtrl, GearNo;
@@ -44,8 +49,8 @@ typedef struct tVhclOperator_Start {
     int GearNo;
     int SelectorCtrl;
     double Clutch;
-    double SteerAng;            // rad
-    double Velocity;            // m/s
+    double SteerAng; // rad
+    double Velocity; // m/s
 } tVhclOperator_Start;
 
 // Operation signatures of the class.
@@ -58,25 +63,25 @@ typedef int (*tVhclOperator_PreSimSetupFunc)(void *instance, const tVhclOperator
 // The operator slot inside the maneuver module's private record.
 typedef struct tVhclOperatorSlot {
     tModelDescr MDescr;
-    void *MP;                   // the kind's instance
+    void *MP; // the kind's instance
     tVhclOperator_CfgIF CfgIF;
-    int Finished;               // the last OperatorFinished the kind reported
+    int Finished; // the last OperatorFinished the kind reported
     int LastSimState;
     int IdleOperatorActive;
-    int IdleOperatorState;      // -1 keep
+    int IdleOperatorState; // -1 keep
 } tVhclOperatorSlot;
 
 void VhclOperator_Register_KVTOperator(void);
 void VhclOperator_Register_FMU(void);
-int  VhclOperator_New(struct tInfos *testRun);   // 0, -1
-int  VhclOperator_Calc(double dt);
+int VhclOperator_New(struct tInfos *testRun); // 0, -1
+int VhclOperator_Calc(double dt);
 void VhclOperator_Delete(void);
 
 void *KVTOperator_New(struct tInfos *inf, const tVhclOperator_CfgIF *cfg, const char *kindKey);
-int   KVTOperator_Calc(void *instance, tVhclOperator_IF *IF, double dt);
-void  KVTOperator_Delete(void *instance);
-void  KVTOperator_DeclQuants(void *instance);
-int   KVTOperator_PreSimSetup(void *instance, const tVhclOperator_Start *start, tVhclOperator_IF *IF);
+int KVTOperator_Calc(void *instance, tVhclOperator_IF *IF, double dt);
+void KVTOperator_Delete(void *instance);
+void KVTOperator_DeclQuants(void *instance);
+int KVTOperator_PreSimSetup(void *instance, const tVhclOperator_Start *start, tVhclOperator_IF *IF);
 
 #ifdef __cplusplus
 }

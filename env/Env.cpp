@@ -32,12 +32,12 @@ int (*Env_RoadReader)(tRoad *road, tInfos *testRun) = RoadReadInf;
 namespace {
 
 constexpr double degToRad = 0.017453292;
-constexpr int windMarkerKind = 8;   // marker type mask of wind markers
+constexpr int windMarkerKind = 8; // marker type mask of wind markers
 
 tEnvironment defaults()
 {
     tEnvironment d{};
-    d.RouteId = -1;   // no route outside a run
+    d.RouteId = -1; // no route outside a run
     d.LinkId = -1;
     d.StartTimeOfDay = 50400;
     d.StartYearDay = 1;
@@ -201,7 +201,8 @@ bool readAmbient(tInfos *tr)
 // found), or the road keys of the test run itself; and the test run.
 std::string roadSource(tInfos *tr)
 {
-    const std::string run = std::string("test run '") + (SimCore.TestRunName != nullptr ? SimCore.TestRunName : "") + "'";
+    const std::string run =
+        std::string("test run '") + (SimCore.TestRunName != nullptr ? SimCore.TestRunName : "") + "'";
     const char *fname = iGetStrOpt(tr, "Road.FName", nullptr);
     if (fname == nullptr || *fname == '\0')
         return "the road of " + run;
@@ -262,8 +263,10 @@ void readStartPos(tInfos *tr, double *s, double *t)
     int rows = 0;
     const int rc = iGetTableOpt(tr, "Road.VhclStartPos", v, 3, 1, &rows);
     if (rc == -1)
-        LogErrF(EC_Init, "Environment: 'Road.VhclStartPos' holds more than its three values s, t and angle, "
-                "file '%s'", iGetFilename(tr));
+        LogErrF(EC_Init,
+                "Environment: 'Road.VhclStartPos' holds more than its three values s, t and angle, "
+                "file '%s'",
+                iGetFilename(tr));
     if (rc == 0) {
         *s = v[0];
         *t = v[1];
@@ -442,7 +445,7 @@ void markerWind(envpriv::Body &b, const double pos[3])
         return;
     }
     if (r.inJunction)
-        return;   // no link to look on: the wind of the last link stays
+        return; // no link to look on: the wind of the last link stays
     if (RoadLinkFindMarker(b.marker, r.linkId, &info, r.st[0], r.st[0]) > 0)
         fromMarker();
     else

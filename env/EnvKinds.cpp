@@ -29,10 +29,10 @@ const char *const genericName = "Environment Generic";
 
 // ---- kind "Generic" -----------------------------------------------------------------------------
 struct Generic {
-    double T0 = 293.15, p0 = 1.013;   // base temperature and pressure taken at New
-    double gradient = -0.0065;        // K/m
-    tLinMap *sCurve = nullptr;        // temperature offset over route s
-    tLinMap *timeCurve = nullptr;     // temperature offset over the time of day (hours)
+    double T0 = 293.15, p0 = 1.013; // base temperature and pressure taken at New
+    double gradient = -0.0065;      // K/m
+    tLinMap *sCurve = nullptr;      // temperature offset over route s
+    tLinMap *timeCurve = nullptr;   // temperature offset over the time of day (hours)
     ~Generic()
     {
         LMDelete(sCurve);
@@ -86,25 +86,24 @@ void *genericNew(tInfos *inf, const char *kindKey)
     g->p0 = Env.AirPressure;
     g->gradient = iGetDblOpt(inf, "Env.Temp.Offset_Elev", -0.0065);
     bool failed = false;
-    g->sCurve = offsetCurve(inf, "Env.Temp.Offset_sRoad", &failed,
-                            [](const std::vector<float> &x, const std::vector<float> &) {
-                                for (float s : x)
-                                    if (s < 0)
-                                        return std::string("%s: negative sroad value in '%s'");
-                                return std::string();
-                            });
+    g->sCurve =
+        offsetCurve(inf, "Env.Temp.Offset_sRoad", &failed, [](const std::vector<float> &x, const std::vector<float> &) {
+            for (float s : x)
+                if (s < 0)
+                    return std::string("%s: negative sroad value in '%s'");
+            return std::string();
+        });
     if (!failed)
-        g->timeCurve = offsetCurve(inf, "Env.Temp.Offset_Time", &failed,
-                                   [](const std::vector<float> &x, const std::vector<float> &y) {
-                                       if (x.front() != 0.0f)
-                                           return std::string("%s: first time value in curve '%s' must be zero");
-                                       if (x.back() != 24.0f)
-                                           return std::string("%s: last time value in curve '%s' must be 24");
-                                       if (y.front() != y.back())
-                                           return std::string(
-                                               "%s: start and end offset values in curve '%s' must be the same");
-                                       return std::string();
-                                   });
+        g->timeCurve = offsetCurve(
+            inf, "Env.Temp.Offset_Time", &failed, [](const std::vector<float> &x, const std::vector<float> &y) {
+                if (x.front() != 0.0f)
+                    return std::string("%s: first time value in curve '%s' must be zero");
+                if (x.back() != 24.0f)
+                    return std::string("%s: last time value in curve '%s' must be 24");
+                if (y.front() != y.back())
+                    return std::string("%s: start and end offset values in curve '%s' must be the same");
+                return std::string();
+            });
     if (failed) {
         delete g;
         return nullptr;

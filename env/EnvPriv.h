@@ -13,18 +13,18 @@ struct Body {
     tRoadMarkerEval *marker = nullptr;
     tRoadEval *road = nullptr;
     double markerWind[3] = {0, 0, 0};
-    double aero[3] = {0, 0, 0};   // aerodynamic reference point, frame 0
-    double s = -1;                // last route s, -1 on links
-    bool anyMarker = true;        // false: the route (or, off route, the network) has no wind marker
+    double aero[3] = {0, 0, 0}; // aerodynamic reference point, frame 0
+    double s = -1;              // last route s, -1 on links
+    bool anyMarker = true;      // false: the route (or, off route, the network) has no wind marker
 };
 
 struct Private {
     Body body[3];
     double constWind[3] = {0, 0, 0};
-    const tModelDescr *kind = nullptr;   // environment model kind of the run, or none
+    const tModelDescr *kind = nullptr; // environment model kind of the run, or none
     void *instance = nullptr;
-    bool toldReady = false;              // the observers heard that the environment is ready
-    bool noRoad = false;                 // the test run names no road
+    bool toldReady = false; // the observers heard that the environment is ready
+    bool noRoad = false;    // the test run names no road
 };
 
 Private &state();

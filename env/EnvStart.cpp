@@ -53,8 +53,8 @@ void putBEDouble(unsigned char *p, double v)
 bool routePointGCS(double s, double gcs[3])
 {
     double pos[3];
-    if (RoadRouteEvalWithST_once(Env.RouteId, 0, 263, "Environment: ", pos, nullptr, s, 0, nullptr,
-                                 nullptr, nullptr) != 0)
+    if (RoadRouteEvalWithST_once(Env.RouteId, 0, 263, "Environment: ", pos, nullptr, s, 0, nullptr, nullptr, nullptr) !=
+        0)
         return false;
     GCS_ConvFr0toGCS(pos, gcs);
     return true;
@@ -64,9 +64,9 @@ bool routePointGCS(double s, double gcs[3])
 
 extern "C" {
 
-int RoadRouteEvalWithST_once(int routeId, int usePath, int options, const char *msgPrefix,
-                             double pos[3], double forward[3], double s, double t, double lateral[3],
-                             double normal[3], tRoadRouteEvalResult *extra)
+int RoadRouteEvalWithST_once(int routeId, int usePath, int options, const char *msgPrefix, double pos[3],
+                             double forward[3], double s, double t, double lateral[3], double normal[3],
+                             tRoadRouteEvalResult *extra)
 {
     const char *pre = msgPrefix != nullptr ? msgPrefix : "";
     tRoadEval *h = Env.Road != nullptr ? RoadNewRoadEval(Env.Road, 0, options, "RouteEvalWithST") : nullptr;
@@ -97,8 +97,8 @@ int RoadRouteEvalWithST_once(int routeId, int usePath, int options, const char *
     return 0;
 }
 
-int GetStartPos(const char *msgPrefix, double pos[3], double ex[3], double ey[3], double ez[3],
-                double sOffset, double tOffset)
+int GetStartPos(const char *msgPrefix, double pos[3], double ex[3], double ey[3], double ez[3], double sOffset,
+                double tOffset)
 {
     const char *pre = msgPrefix != nullptr ? msgPrefix : "";
     double p[3], fwd[3], lat[3], n[3];
@@ -113,8 +113,8 @@ int GetStartPos(const char *msgPrefix, double pos[3], double ex[3], double ey[3]
     }
     if (Env.RouteId >= 0) {
         double s = Env.StartS + sOffset;
-        if (RoadRouteEvalWithST_once(Env.RouteId, 0, 263, msgPrefix, p, fwd, s, Env.StartT + tOffset, lat,
-                                     n, nullptr) != 0) {
+        if (RoadRouteEvalWithST_once(Env.RouteId, 0, 263, msgPrefix, p, fwd, s, Env.StartT + tOffset, lat, n,
+                                     nullptr) != 0) {
             LogErrF(EC_Init, "%sfailed to get start position on route %d (s=%g)", pre, Env.RouteId, s);
             return -1;
         }
@@ -152,8 +152,8 @@ double CorrectStartPos_Route(const char *reason, double minimum, double)
     if (Env.RouteId < 0)
         return 0.0;
     if (minimum > Env.StartS) {
-        LogWarnF(EC_Init, "Vehicle start position on route corrected from %.3f m to %.3f m because of %s",
-                 Env.StartS, minimum, reason != nullptr ? reason : "");
+        LogWarnF(EC_Init, "Vehicle start position on route corrected from %.3f m to %.3f m because of %s", Env.StartS,
+                 minimum, reason != nullptr ? reason : "");
         Env.StartS = minimum;
     }
     return Env.StartS;
@@ -165,8 +165,7 @@ int Env_CreateAnimMsg(void)
     memset(msg, 0, sizeof(msg));
     putBE16(msg, 21);
     if (GCSOn) {
-        const double ref[3] = {GCSPos_RefPoint[0] * 0.017453292, GCSPos_RefPoint[1] * 0.017453292,
-                               GCSPos_RefPoint[2]};
+        const double ref[3] = {GCSPos_RefPoint[0] * 0.017453292, GCSPos_RefPoint[1] * 0.017453292, GCSPos_RefPoint[2]};
         for (int i = 0; i < 3; i++)
             putBEDouble(msg + 8 + 8 * i, ref[i]);
         if (Env.RouteId >= 0) {

@@ -40,7 +40,10 @@ double info::toDouble(const char *s)
 
 namespace {
 
-long long toLLong(const char *s) { return std::strtoll(s, nullptr, 10); }
+long long toLLong(const char *s)
+{
+    return std::strtoll(s, nullptr, 10);
+}
 
 int toInt(const char *s)
 {
@@ -171,9 +174,12 @@ int getTxtLines(tInfos *h, const char *key, char ***out)
     return 0;
 }
 
-Line *lastGroupLine(Line *l) { return groupEnd(l); }
+Line *lastGroupLine(Line *l)
+{
+    return groupEnd(l);
+}
 
-}  // namespace
+} // namespace
 
 Line *info::lookupRead(tInfos *h, const char *key)
 {
@@ -227,7 +233,10 @@ extern "C" int InfoGetStrDef(const char **out, tInfos *h, const char *key, const
     return rc;
 }
 
-extern "C" int InfoSetStr(tInfos *h, const char *key, const char *value) { return setStr(h, key, value); }
+extern "C" int InfoSetStr(tInfos *h, const char *key, const char *value)
+{
+    return setStr(h, key, value);
+}
 
 extern "C" int InfoSetStrF(tInfos *h, const char *key, const char *fmt, ...)
 {
@@ -240,12 +249,18 @@ extern "C" int InfoSetStrF(tInfos *h, const char *key, const char *fmt, ...)
     return setStr(h, key, text.c_str());
 }
 
-extern "C" int InfoGetLLong(long long *out, tInfos *h, const char *key) { return getNum(out, h, key, toLLong); }
+extern "C" int InfoGetLLong(long long *out, tInfos *h, const char *key)
+{
+    return getNum(out, h, key, toLLong);
+}
 extern "C" int InfoGetLLongDef(long long *out, tInfos *h, const char *key, long long def)
 {
     return getNumDef(out, h, key, def, toLLong);
 }
-extern "C" int InfoSetLLong(tInfos *h, const char *key, long long value) { return setFmt(h, key, "%lld", value); }
+extern "C" int InfoSetLLong(tInfos *h, const char *key, long long value)
+{
+    return setFmt(h, key, "%lld", value);
+}
 
 extern "C" int InfoGetLong(long *out, tInfos *h, const char *key)
 {
@@ -255,20 +270,41 @@ extern "C" int InfoGetLongDef(long *out, tInfos *h, const char *key, long def)
 {
     return getNumDef(out, h, key, def, [](const char *s) { return std::strtol(s, nullptr, 10); });
 }
-extern "C" int InfoSetLong(tInfos *h, const char *key, long value) { return setFmt(h, key, "%ld", value); }
+extern "C" int InfoSetLong(tInfos *h, const char *key, long value)
+{
+    return setFmt(h, key, "%ld", value);
+}
 
-extern "C" int InfoGetInt(int *out, tInfos *h, const char *key) { return getNum(out, h, key, toInt); }
-extern "C" int InfoGetIntDef(int *out, tInfos *h, const char *key, int def) { return getNumDef(out, h, key, def, toInt); }
-extern "C" int InfoSetInt(tInfos *h, const char *key, int value) { return setFmt(h, key, "%d", value); }
+extern "C" int InfoGetInt(int *out, tInfos *h, const char *key)
+{
+    return getNum(out, h, key, toInt);
+}
+extern "C" int InfoGetIntDef(int *out, tInfos *h, const char *key, int def)
+{
+    return getNumDef(out, h, key, def, toInt);
+}
+extern "C" int InfoSetInt(tInfos *h, const char *key, int value)
+{
+    return setFmt(h, key, "%d", value);
+}
 
-extern "C" int InfoGetDbl(double *out, tInfos *h, const char *key) { return getNum(out, h, key, toDouble); }
+extern "C" int InfoGetDbl(double *out, tInfos *h, const char *key)
+{
+    return getNum(out, h, key, toDouble);
+}
 extern "C" int InfoGetDblDef(double *out, tInfos *h, const char *key, double def)
 {
     return getNumDef(out, h, key, def, toDouble);
 }
-extern "C" int InfoSetDbl(tInfos *h, const char *key, double value) { return setFmt(h, key, "%g", value); }
+extern "C" int InfoSetDbl(tInfos *h, const char *key, double value)
+{
+    return setFmt(h, key, "%g", value);
+}
 
-extern "C" int InfoGetFlt(float *out, tInfos *h, const char *key) { return getNum(out, h, key, toFloat); }
+extern "C" int InfoGetFlt(float *out, tInfos *h, const char *key)
+{
+    return getNum(out, h, key, toFloat);
+}
 extern "C" int InfoGetFltDef(float *out, tInfos *h, const char *key, float def)
 {
     return getNumDef(out, h, key, def, toFloat);
@@ -280,7 +316,10 @@ extern "C" int InfoSetFlt(tInfos *h, const char *key, float value)
 
 // ---- text keys ----------------------------------------------------------------------------------
 
-extern "C" int InfoGetTxt(char ***out, tInfos *h, const char *key) { return getTxtLines(h, key, out) ? -1 : 0; }
+extern "C" int InfoGetTxt(char ***out, tInfos *h, const char *key)
+{
+    return getTxtLines(h, key, out) ? -1 : 0;
+}
 
 extern "C" int InfoGetTxtDef(char ***out, tInfos *h, const char *key, char **def)
 {
@@ -386,11 +425,14 @@ struct tInfoIter {
     tInfos *h = nullptr;
     int type = 0;
     size_t pos = 0;
-    std::vector<std::string> keys;    // full keys, copied at start
-    std::vector<size_t> nameAt;       // offset of the last component in each key
+    std::vector<std::string> keys; // full keys, copied at start
+    std::vector<size_t> nameAt;    // offset of the last component in each key
 };
 
-extern "C" tInfoIter *InfoINew(void) { return new tInfoIter; }
+extern "C" tInfoIter *InfoINew(void)
+{
+    return new tInfoIter;
+}
 
 extern "C" int InfoIDelete(tInfoIter *it)
 {
@@ -468,20 +510,32 @@ template <class T, class Conv> int iterNum(const char **key, T *value, tInfoIter
         *value = conv(lineValue(it->h, l));
     return rc;
 }
-}  // namespace
+} // namespace
 
 extern "C" int InfoIGetStr(const char **key, const char **value, tInfoIter *it)
 {
     return iterNum(key, value, it, [](const char *s) { return s; });
 }
-extern "C" int InfoIGetLLong(const char **key, long long *value, tInfoIter *it) { return iterNum(key, value, it, toLLong); }
+extern "C" int InfoIGetLLong(const char **key, long long *value, tInfoIter *it)
+{
+    return iterNum(key, value, it, toLLong);
+}
 extern "C" int InfoIGetLong(const char **key, long *value, tInfoIter *it)
 {
     return iterNum(key, value, it, [](const char *s) { return std::strtol(s, nullptr, 10); });
 }
-extern "C" int InfoIGetInt(const char **key, int *value, tInfoIter *it) { return iterNum(key, value, it, toInt); }
-extern "C" int InfoIGetDbl(const char **key, double *value, tInfoIter *it) { return iterNum(key, value, it, toDouble); }
-extern "C" int InfoIGetFlt(const char **key, float *value, tInfoIter *it) { return iterNum(key, value, it, toFloat); }
+extern "C" int InfoIGetInt(const char **key, int *value, tInfoIter *it)
+{
+    return iterNum(key, value, it, toInt);
+}
+extern "C" int InfoIGetDbl(const char **key, double *value, tInfoIter *it)
+{
+    return iterNum(key, value, it, toDouble);
+}
+extern "C" int InfoIGetFlt(const char **key, float *value, tInfoIter *it)
+{
+    return iterNum(key, value, it, toFloat);
+}
 
 extern "C" int InfoIGetTxt(const char **key, char ***lines, tInfoIter *it)
 {

@@ -99,7 +99,7 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
 void info::md5(const void *data, size_t n, unsigned char out[16])
 {
@@ -217,11 +217,17 @@ int storeBin(tInfos *h, const char *key, const void *data, int size, bool zip)
     return InfoSetTxtN(h, key, -1, ptrs.data());
 }
 
-int corrupt() { return fail(InfoErr_BinCorrupt); }
+int corrupt()
+{
+    return fail(InfoErr_BinCorrupt);
+}
 // No memory for the size the value declares: a read error of the system's kind, not corruption.
-int noMemory() { return fail(InfoErr_Read, ENOMEM); }
+int noMemory()
+{
+    return fail(InfoErr_Read, ENOMEM);
+}
 
-}  // namespace
+} // namespace
 
 int info::binFromLine(tInfos *h, Line *l, void **data, int *size)
 {

@@ -12,13 +12,22 @@
 
 namespace {
 
-char *dupText(const char *s) { return info::heapDup(s ? s : ""); }
+char *dupText(const char *s)
+{
+    return info::heapDup(s ? s : "");
+}
 
-int sepChar(int sep) { return sep == 0 ? '\n' : sep; }
+int sepChar(int sep)
+{
+    return sep == 0 ? '\n' : sep;
+}
 
-void *xrealloc(void *p, size_t n) { return VQ_Realloc(p, n); }
+void *xrealloc(void *p, size_t n)
+{
+    return VQ_Realloc(p, n);
+}
 
-}  // namespace
+} // namespace
 
 // ---- line arrays ------------------------------------------------------------------------------
 
@@ -101,7 +110,7 @@ extern "C" char *InfoJoinTxt(const char *const *lines, int sep)
         *p++ = static_cast<char>(sepChar(sep));
     }
     if (n > 0)
-        --p;   // no separator after the last text
+        --p; // no separator after the last text
     *p = 0;
     return out;
 }
@@ -124,7 +133,7 @@ extern "C" char **InfoSplitStr(const char *text, int sep)
             break;
         }
         out[n++] = info::heapDup(start, end - start);
-        start = end + 1;   // a separator at the very end adds no empty piece
+        start = end + 1; // a separator at the very end adds no empty piece
     }
     out[n] = nullptr;
     return out;
@@ -263,7 +272,7 @@ extern "C" void _info_txtbuf_truncate(tInfoTxtBuf *b, int count)
     if (count < 0)
         count = 0;
     _info_txtbuf_reserve(b, count);
-    for (int i = b->count; i < count; ++i)   // growing exposes slots that were never set
+    for (int i = b->count; i < count; ++i) // growing exposes slots that were never set
         b->slots[i] = nullptr;
     b->count = count;
     b->slots[count] = nullptr;
@@ -310,8 +319,11 @@ extern "C" char **_info_txtbuf_detach(tInfoTxtBuf *b)
 // ---- dynamic array ----------------------------------------------------------------------------
 
 namespace {
-int roundUp(int n, int multiple) { return multiple > 1 ? (n + multiple - 1) / multiple * multiple : n; }
+int roundUp(int n, int multiple)
+{
+    return multiple > 1 ? (n + multiple - 1) / multiple * multiple : n;
 }
+} // namespace
 
 extern "C" void _info_dynarr_init(tInfoDynArr *a, int elemSize, int cap)
 {
@@ -376,7 +388,7 @@ void _info_set_byte_order(void)
     const uint16_t probe = 1;
     unsigned char first;
     std::memcpy(&first, &probe, 1);
-    _info_byte_order = first == 1;   // little-endian: headers are reversed into big-endian order
+    _info_byte_order = first == 1; // little-endian: headers are reversed into big-endian order
 }
 }
 
@@ -395,18 +407,48 @@ template <class T> T swapValue(T v)
     swapCopy<sizeof(T)>(&v, &v);
     return v;
 }
-}  // namespace
+} // namespace
 
-extern "C" void *_info_swap2(void *dst, const void *src) { return swapCopy<2>(dst, src); }
-extern "C" void _info_rev2(void *p) { swapCopy<2>(p, p); }
-extern "C" unsigned short _info_swap16(unsigned short v) { return swapValue(v); }
-extern "C" short _info_swap_short(short v) { return swapValue(v); }
-extern "C" void *_info_swap4(void *dst, const void *src) { return swapCopy<4>(dst, src); }
-extern "C" void _info_rev4(void *p) { swapCopy<4>(p, p); }
-extern "C" uint32_t _info_swap32(uint32_t v) { return swapValue(v); }
-extern "C" int _info_swap_int(int v) { return swapValue(v); }
-extern "C" unsigned _info_swap_uint(unsigned v) { return swapValue(v); }
-extern "C" float _info_swap_float(float v) { return swapValue(v); }
+extern "C" void *_info_swap2(void *dst, const void *src)
+{
+    return swapCopy<2>(dst, src);
+}
+extern "C" void _info_rev2(void *p)
+{
+    swapCopy<2>(p, p);
+}
+extern "C" unsigned short _info_swap16(unsigned short v)
+{
+    return swapValue(v);
+}
+extern "C" short _info_swap_short(short v)
+{
+    return swapValue(v);
+}
+extern "C" void *_info_swap4(void *dst, const void *src)
+{
+    return swapCopy<4>(dst, src);
+}
+extern "C" void _info_rev4(void *p)
+{
+    swapCopy<4>(p, p);
+}
+extern "C" uint32_t _info_swap32(uint32_t v)
+{
+    return swapValue(v);
+}
+extern "C" int _info_swap_int(int v)
+{
+    return swapValue(v);
+}
+extern "C" unsigned _info_swap_uint(unsigned v)
+{
+    return swapValue(v);
+}
+extern "C" float _info_swap_float(float v)
+{
+    return swapValue(v);
+}
 // Long forms reverse only the low 4 bytes, as the 32-bit layout of the files they serve has it.
 extern "C" long _info_swap_long(long v)
 {
@@ -416,10 +458,22 @@ extern "C" unsigned long _info_swap_ulong(unsigned long v)
 {
     return _info_swap32(static_cast<uint32_t>(v));
 }
-extern "C" void *_info_swap8(void *dst, const void *src) { return swapCopy<8>(dst, src); }
-extern "C" void _info_rev8(void *p) { swapCopy<8>(p, p); }
-extern "C" uint64_t _info_swap64(uint64_t v) { return swapValue(v); }
-extern "C" double _info_swap_double(double v) { return swapValue(v); }
+extern "C" void *_info_swap8(void *dst, const void *src)
+{
+    return swapCopy<8>(dst, src);
+}
+extern "C" void _info_rev8(void *p)
+{
+    swapCopy<8>(p, p);
+}
+extern "C" uint64_t _info_swap64(uint64_t v)
+{
+    return swapValue(v);
+}
+extern "C" double _info_swap_double(double v)
+{
+    return swapValue(v);
+}
 
 // ---- other helpers ------------------------------------------------------------------------------
 
@@ -548,7 +602,10 @@ extern "C" const unsigned char *_info_txt_unpack(const unsigned char *src, int *
     return src;
 }
 
-extern "C" const char *_info_platform_name(void) { return "linux"; }
+extern "C" const char *_info_platform_name(void)
+{
+    return "linux";
+}
 extern "C" void _info_platform_cleanup(void) {}
 
 std::vector<const char *> info::collectArgs(const char *first, va_list ap)
@@ -568,4 +625,7 @@ char *info::heapDup(const char *s, size_t n)
     return p;
 }
 
-char *info::heapDup(const char *s) { return heapDup(s, std::strlen(s)); }
+char *info::heapDup(const char *s)
+{
+    return heapDup(s, std::strlen(s));
+}

@@ -42,8 +42,14 @@ inline uint64_t packHint(const Node *n)
 {
     return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n->line)) << 16) | (n->hash & 0xFFFF);
 }
-inline Node *slotNode(const Slot &s) { return reinterpret_cast<Node *>(static_cast<uintptr_t>(s.node >> 16)); }
-inline const void *slotHint(const Slot &s) { return reinterpret_cast<const void *>(static_cast<uintptr_t>(s.hint >> 16)); }
+inline Node *slotNode(const Slot &s)
+{
+    return reinterpret_cast<Node *>(static_cast<uintptr_t>(s.node >> 16));
+}
+inline const void *slotHint(const Slot &s)
+{
+    return reinterpret_cast<const void *>(static_cast<uintptr_t>(s.hint >> 16));
+}
 
 Slot *allocSlots(size_t n)
 {
@@ -62,9 +68,12 @@ Slot *allocSlots(size_t n)
     std::memset(p, 0, bytes);
     return static_cast<Slot *>(p);
 }
-}  // namespace
+} // namespace
 
-KeyIndex::~KeyIndex() { std::free(slots_); }
+KeyIndex::~KeyIndex()
+{
+    std::free(slots_);
+}
 
 Node *KeyIndex::find(const char *key, size_t len, uint32_t hash) const
 {

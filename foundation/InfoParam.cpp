@@ -22,34 +22,107 @@ struct NameMapEntry {
 };
 
 const NameMapEntry NameMap[] = {
-    {"SimParameters", 0}, {"ECUParameters", 1}, {"TestRun", 2}, {"Vehicle", 3},
-    {"VehicleExtraData", 4}, {"Aero", 5}, {"Brake", 6}, {"BrakeSystem", 7}, {"BrakeControl", 8},
-    {"Steering", 9}, {"SuspF", 10}, {"SuspR", 11}, {"SuspR2", 12}, {"SuspF2", 13},
-    {"SuspExtFrcs", 14}, {"TireFL", 15}, {"TireFR", 16}, {"TireRL", 17}, {"TireRR", 18},
-    {"TireRL2", 19}, {"TireRR2", 20}, {"TireFL2", 21}, {"TireFR2", 22}, {"PTControl", 23},
-    {"PTControlOSM", 24}, {"PowerTrain", 25}, {"PowerTrainXWD", 26}, {"PTEngineCU", 27},
-    {"PTEngine", 28}, {"PTMotorCU", 29}, {"PTMotorISG", 30}, {"PTMotor", 31}, {"PTMotor1", 32},
-    {"PTMotor2", 33}, {"PTMotor3", 34}, {"PTMotor4", 35}, {"PTMotor5", 36}, {"PTMotor6", 37},
-    {"PTMotor7", 38}, {"PTTransmCU", 39}, {"PTClutch", 40}, {"PTGearBox", 41},
-    {"PTGearBoxM", 42}, {"PTGearBoxM1", 43}, {"PTGearBoxM2", 44}, {"PTGearBoxM3", 45},
-    {"PTGearBoxM4", 46}, {"PTGearBoxM5", 47}, {"PTGearBoxM6", 48}, {"PTGearBoxM7", 49},
-    {"PTDriveLine", 50}, {"PTDriveLineXWD", 51}, {"PTBatteryCU", 52}, {"PTPowerSupply", 53},
-    {"PTGenCoupling_Front", 54}, {"PTGenCoupling_Rear", 55}, {"PTGenCoupling_Center", 56},
-    {"PTGenCoupling_Rear2", 57}, {"PTGenCoupling_Front2", 58}, {"PTGenCoupling_HangOn", 59},
-    {"PTGenCoupling_CenterFront", 60}, {"PTGenCoupling_CenterRear", 61}, {"UserDriver", 62},
-    {"VehicleControl", 63}, {"VhclOperator", 64}, {"Trailer", 65}, {"TrAero", 66},
-    {"TrBrake", 67}, {"TrBrakeSystem", 68}, {"TrBrakeControl", 69}, {"TrSuspF", 70},
-    {"TrSuspR", 71}, {"TrSuspM", 72}, {"TrSuspExtFrcs", 73}, {"TrTireFL", 74}, {"TrTireFR", 75},
-    {"TrTireRL", 76}, {"TrTireRR", 77}, {"TrTireML", 78}, {"TrTireMR", 79}, {"Trailer2", 80},
-    {"Tr2Aero", 81}, {"Tr2Brake", 82}, {"Tr2BrakeSystem", 83}, {"Tr2BrakeControl", 84},
-    {"Tr2SuspF", 85}, {"Tr2SuspR", 86}, {"Tr2SuspM", 87}, {"Tr2SuspExtFrcs", 88},
-    {"Tr2TireFL", 89}, {"Tr2TireFR", 90}, {"Tr2TireRL", 91}, {"Tr2TireRR", 92},
-    {"Tr2TireML", 93}, {"Tr2TireMR", 94}, {nullptr, -1},
+    {"SimParameters", 0},
+    {"ECUParameters", 1},
+    {"TestRun", 2},
+    {"Vehicle", 3},
+    {"VehicleExtraData", 4},
+    {"Aero", 5},
+    {"Brake", 6},
+    {"BrakeSystem", 7},
+    {"BrakeControl", 8},
+    {"Steering", 9},
+    {"SuspF", 10},
+    {"SuspR", 11},
+    {"SuspR2", 12},
+    {"SuspF2", 13},
+    {"SuspExtFrcs", 14},
+    {"TireFL", 15},
+    {"TireFR", 16},
+    {"TireRL", 17},
+    {"TireRR", 18},
+    {"TireRL2", 19},
+    {"TireRR2", 20},
+    {"TireFL2", 21},
+    {"TireFR2", 22},
+    {"PTControl", 23},
+    {"PTControlOSM", 24},
+    {"PowerTrain", 25},
+    {"PowerTrainXWD", 26},
+    {"PTEngineCU", 27},
+    {"PTEngine", 28},
+    {"PTMotorCU", 29},
+    {"PTMotorISG", 30},
+    {"PTMotor", 31},
+    {"PTMotor1", 32},
+    {"PTMotor2", 33},
+    {"PTMotor3", 34},
+    {"PTMotor4", 35},
+    {"PTMotor5", 36},
+    {"PTMotor6", 37},
+    {"PTMotor7", 38},
+    {"PTTransmCU", 39},
+    {"PTClutch", 40},
+    {"PTGearBox", 41},
+    {"PTGearBoxM", 42},
+    {"PTGearBoxM1", 43},
+    {"PTGearBoxM2", 44},
+    {"PTGearBoxM3", 45},
+    {"PTGearBoxM4", 46},
+    {"PTGearBoxM5", 47},
+    {"PTGearBoxM6", 48},
+    {"PTGearBoxM7", 49},
+    {"PTDriveLine", 50},
+    {"PTDriveLineXWD", 51},
+    {"PTBatteryCU", 52},
+    {"PTPowerSupply", 53},
+    {"PTGenCoupling_Front", 54},
+    {"PTGenCoupling_Rear", 55},
+    {"PTGenCoupling_Center", 56},
+    {"PTGenCoupling_Rear2", 57},
+    {"PTGenCoupling_Front2", 58},
+    {"PTGenCoupling_HangOn", 59},
+    {"PTGenCoupling_CenterFront", 60},
+    {"PTGenCoupling_CenterRear", 61},
+    {"UserDriver", 62},
+    {"VehicleControl", 63},
+    {"VhclOperator", 64},
+    {"Trailer", 65},
+    {"TrAero", 66},
+    {"TrBrake", 67},
+    {"TrBrakeSystem", 68},
+    {"TrBrakeControl", 69},
+    {"TrSuspF", 70},
+    {"TrSuspR", 71},
+    {"TrSuspM", 72},
+    {"TrSuspExtFrcs", 73},
+    {"TrTireFL", 74},
+    {"TrTireFR", 75},
+    {"TrTireRL", 76},
+    {"TrTireRR", 77},
+    {"TrTireML", 78},
+    {"TrTireMR", 79},
+    {"Trailer2", 80},
+    {"Tr2Aero", 81},
+    {"Tr2Brake", 82},
+    {"Tr2BrakeSystem", 83},
+    {"Tr2BrakeControl", 84},
+    {"Tr2SuspF", 85},
+    {"Tr2SuspR", 86},
+    {"Tr2SuspM", 87},
+    {"Tr2SuspExtFrcs", 88},
+    {"Tr2TireFL", 89},
+    {"Tr2TireFR", 90},
+    {"Tr2TireRL", 91},
+    {"Tr2TireRR", 92},
+    {"Tr2TireML", 93},
+    {"Tr2TireMR", 94},
+    {nullptr, -1},
 };
 static_assert(sizeof(NameMap) / sizeof(NameMap[0]) == InfoParam_nFileIds + 1);
 
 tInfoParamBinding Bindings[InfoParam_nFileIds];
-std::vector<tInfoParam *> Params;  // registered vectors; room for 13 at first
+std::vector<tInfoParam *> Params; // registered vectors; room for 13 at first
 
 bool validId(int id)
 {
@@ -82,8 +155,7 @@ bool sharedAndOwnedElsewhere(int id)
 bool usesNinthSlot(int id)
 {
     return id == InfoParam_PowerTrain || id == InfoParam_PowerTrainXWD ||
-           (id >= InfoParam_PTTransmCU && id <= InfoParam_PTDriveLineXWD) ||
-           id == InfoParam_VhclOperator;
+           (id >= InfoParam_PTTransmCU && id <= InfoParam_PTDriveLineXWD) || id == InfoParam_VhclOperator;
 }
 
 } // namespace
@@ -107,7 +179,7 @@ void InfoParam_Cleanup(void)
     if (InfoParam_Trace)
         printf("InfoParam_CleanupRegistered() Params=%p\n", (void *)Params.data());
     std::vector<tInfoParam *> registered;
-    registered.swap(Params);  // InfoParam_Destroy looks through Params
+    registered.swap(Params); // InfoParam_Destroy looks through Params
     for (tInfoParam *p : registered)
         InfoParam_Destroy(p);
     InfoParam_PurgeBindings();
@@ -247,12 +319,11 @@ int InfoParam_CheckParamsChanged(int id)
     return InfoParam_ParamsChangedFunc(b.MDescr, usesNinthSlot(id) ? 9 : 8, b.MArg);
 }
 
-tInfoParam *InfoParam_Create(int fileId, const char *key, int veclen, const double *defaults,
-                             int nDefaults)
+tInfoParam *InfoParam_Create(int fileId, const char *key, int veclen, const double *defaults, int nDefaults)
 {
     if (InfoParam_Trace)
-        printf("InfoParam_Create(fileid=%s, '%s', veclen=%d, defcount=%d)\n", idName(fileId),
-               key ? key : "", veclen, nDefaults);
+        printf("InfoParam_Create(fileid=%s, '%s', veclen=%d, defcount=%d)\n", idName(fileId), key ? key : "", veclen,
+               nDefaults);
     if (key == nullptr || veclen <= 0)
         return nullptr;
     tInfoParam *p = static_cast<tInfoParam *>(calloc(1, sizeof(tInfoParam)));
@@ -323,8 +394,7 @@ double *InfoParam_ReadKey(int id, const char *key, int count, const double *defa
     if (inf == nullptr) {
         if (defaults != nullptr)
             return copyDefaults();
-        LogErrF(EC_Init, "Parameters for '%s' (%d) not available, key '%s'", idName(id), id,
-                key ? key : "");
+        LogErrF(EC_Init, "Parameters for '%s' (%d) not available, key '%s'", idName(id), id, key ? key : "");
         return nullptr;
     }
     const char *fname = InfoGetFilename(inf);
@@ -362,8 +432,7 @@ int InfoParam_Read(tInfoParam *param, int flag)
         memcpy(param->Vec[target], v, (size_t)param->size);
         free(v);
         if (InfoParam_Trace)
-            printf("InfoParam_Read(%s, %s, vi=%d) succeeded\n", idName(param->FileId), param->Key,
-                   target);
+            printf("InfoParam_Read(%s, %s, vi=%d) succeeded\n", idName(param->FileId), param->Key, target);
         return 0;
     }
     memcpy(param->Vec[target], param->DefVec, (size_t)param->size);

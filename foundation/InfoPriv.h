@@ -18,17 +18,17 @@
 // ---- helper containers (C linkage) -----------------------------------------------------------
 extern "C" {
 typedef struct tInfoDynArr {
-    int elemSize;   // bytes per element
-    int len;        // elements in use (kept by the users)
-    int cap;        // elements allocated
+    int elemSize; // bytes per element
+    int len;      // elements in use (kept by the users)
+    int cap;      // elements allocated
     void *data;
 } tInfoDynArr;
 
 typedef struct tInfoTxtBuf {
-    char **slots;   // NULL-terminated at all times
-    int cap;        // slots allocated
-    int count;      // texts held
-    int nocopy;     // 1: store and drop the caller's pointers without copying or freeing
+    char **slots; // NULL-terminated at all times
+    int cap;      // slots allocated
+    int count;    // texts held
+    int nocopy;   // 1: store and drop the caller's pointers without copying or freeing
 } tInfoTxtBuf;
 
 void _info_dynarr_init(tInfoDynArr *a, int elemSize, int cap);
@@ -55,7 +55,7 @@ char **_info_txtbuf_detach(tInfoTxtBuf *b);
 
 char **_info_txt_concat(const char *const *a, const char *const *b);
 
-extern int _info_byte_order;   // 1 when binary headers must be byte-reversed (little-endian host)
+extern int _info_byte_order; // 1 when binary headers must be byte-reversed (little-endian host)
 void _info_set_byte_order(void);
 // _info_swapN copy N bytes reversed (dst may equal src); _info_revN reverse in place.
 void *_info_swap2(void *dst, const void *src);
@@ -95,44 +95,44 @@ void _info_platform_cleanup(void);
 namespace info {
 
 enum : uint8_t { kUnrec = 0, kComment = 1, kSection = 2, kKey = 3, kTextKey = 4, kText = 5 };
-enum : uint8_t { kChanged = 1, kRead = 2, kNew = 4 };                 // Line::flags
-enum : uint8_t { kOwnKey = 1, kOwnValue = 2, kOwnRaw = 4 };           // Line::own: heap texts
-enum : uint8_t { kPopLine = 1, kRelKey = 2 };                        // Line::misc
+enum : uint8_t { kChanged = 1, kRead = 2, kNew = 4 };       // Line::flags
+enum : uint8_t { kOwnKey = 1, kOwnValue = 2, kOwnRaw = 4 }; // Line::own: heap texts
+enum : uint8_t { kPopLine = 1, kRelKey = 2 };               // Line::misc
 
 // One line of a handle (or of a key value's value, outside any handle). POD: taken from a pool.
 struct Line {
     Line *prev, *next;
-    const char *raw;       // the line as read (no CR/LF); null for created lines
-    char *key;             // full dotted key (section, key and text key lines)
-    char *value;           // value, text of a text line, or text of a comment line
-    char *subst;           // last substitution result (heap) or null
-    int lineNo;            // 1-based in the file it came from; -1 for generated lines
+    const char *raw; // the line as read (no CR/LF); null for created lines
+    char *key;       // full dotted key (section, key and text key lines)
+    char *value;     // value, text of a text line, or text of a comment line
+    char *subst;     // last substitution result (heap) or null
+    int lineNo;      // 1-based in the file it came from; -1 for generated lines
     uint8_t kind;
     uint8_t flags;
-    uint8_t cont;          // continues the previous logical line
-    uint8_t hasRefs;       // value holds substitution references
+    uint8_t cont;    // continues the previous logical line
+    uint8_t hasRefs; // value holds substitution references
     uint8_t own;
     uint8_t misc;
-    const struct KeyOrigin *origin;   // set by the program from another file (InfoSetKeyOrigin), or null
+    const struct KeyOrigin *origin; // set by the program from another file (InfoSetKeyOrigin), or null
 };
 
 // One level of the key tree. POD: taken from a pool, or for keys read from a file from the
 // handle's arena with its path right behind it, so that a look-up finds both in one memory access.
 struct Node {
-    const char *path;      // full dotted key
+    const char *path; // full dotted key
     uint32_t pathLen;
     uint32_t hash;
-    Line *line;            // the file's line for this key
-    Line *over;            // line of a key value in force
-    int ownerGen;          // -1: belongs to the file; else the key-value generation that made it
+    Line *line;   // the file's line for this key
+    Line *over;   // line of a key value in force
+    int ownerGen; // -1: belongs to the file; else the key-value generation that made it
     int overGen;
     Node *parent;
-    const char *name;      // last component (points into path)
-    tInfoDynArr kids;      // Node*, sorted by name when kidsSorted
-    int hintKid;           // index of the child found last (look-ups run in file order)
+    const char *name; // last component (points into path)
+    tInfoDynArr kids; // Node*, sorted by name when kidsSorted
+    int hintKid;      // index of the child found last (look-ups run in file order)
     uint8_t kidsSorted;
     uint8_t heapPath;
-    uint8_t inArena;       // lives in the handle's arena: never returned to the pool
+    uint8_t inArena; // lives in the handle's arena: never returned to the pool
 };
 
 uint32_t keyHash(const char *s, size_t n);
@@ -152,12 +152,13 @@ public:
     Node *find(const char *key, size_t len, uint32_t hash) const;
     void insert(Node *n);
     void erase(Node *n);
-    void setHint(const Node *n);   // after the node's line changed
+    void setHint(const Node *n); // after the node's line changed
     void clear();
     struct Slot {
-        uint64_t node;   // node address << 16 | upper 16 bits of the hash; 0: free
-        uint64_t hint;   // line address << 16 | lower 16 bits of the hash
+        uint64_t node; // node address << 16 | upper 16 bits of the hash; 0: free
+        uint64_t hint; // line address << 16 | lower 16 bits of the hash
     };
+
 private:
     Slot *slots_ = nullptr;
     uint32_t mask_ = 0;
@@ -170,8 +171,20 @@ private:
 class Arena {
 public:
     char *alloc(size_t n, size_t align = 1);
-    char *dup(const char *s, size_t n) { char *p = alloc(n + 1); std::memcpy(p, s, n); p[n] = 0; return p; }
-    void clear() { chunks_.clear(); cur_ = nullptr; left_ = 0; }
+    char *dup(const char *s, size_t n)
+    {
+        char *p = alloc(n + 1);
+        std::memcpy(p, s, n);
+        p[n] = 0;
+        return p;
+    }
+    void clear()
+    {
+        chunks_.clear();
+        cur_ = nullptr;
+        left_ = 0;
+    }
+
 private:
     std::vector<std::unique_ptr<char[]>> chunks_;
     char *cur_ = nullptr;
@@ -179,7 +192,9 @@ private:
     size_t next_ = 4096;
 };
 
-struct FileId { uint64_t dev = 0, ino = 0; };
+struct FileId {
+    uint64_t dev = 0, ino = 0;
+};
 
 // The raw text of one read: a block from VQ_TryMalloc, since its size is the file's.
 using TextBlock = std::unique_ptr<char[], VQ_FreeDeleter>;
@@ -187,7 +202,7 @@ bool fileIdOf(const char *path, FileId *id);
 
 // Record pools (lines, nodes, parse errors): blocks of 29, returned to the system only at clean-up.
 Line *lineNew();
-void lineFree(Line *l);          // frees owned texts and returns the record
+void lineFree(Line *l); // frees owned texts and returns the record
 Node *nodeNew();
 void nodeFree(Node *n);
 tInfoErrMsg *errNew();
@@ -198,18 +213,24 @@ void poolsRelease();
 std::vector<const char *> collectArgs(const char *first, va_list ap);
 char *heapDup(const char *s);
 char *heapDup(const char *s, size_t n);
-void setValue(Line *l, const char *v);         // heap copy, frees the old owned value
+void setValue(Line *l, const char *v); // heap copy, frees the old owned value
 void setKey(Line *l, const char *k);
 
 // ---- library-wide state -------------------------------------------------------------------------
-struct SubstValue { std::string name, value; int refs = 0; };
+struct SubstValue {
+    std::string name, value;
+    int refs = 0;
+};
 struct Unresolved {
     tInfos *h = nullptr;
     std::string file;
     std::vector<std::string> names;
-    std::vector<char *> view;   // NULL-terminated array over names, rebuilt when asked for
+    std::vector<char *> view; // NULL-terminated array over names, rebuilt when asked for
 };
-struct KeyValue { std::string spec, category, key; Line *line = nullptr; };
+struct KeyValue {
+    std::string spec, category, key;
+    Line *line = nullptr;
+};
 
 struct LibState {
     std::vector<tInfos *> handles;
@@ -217,31 +238,35 @@ struct LibState {
     int poolsMax = 0;
     char **suffixes = nullptr;
     int suffixesMax = 0;
-    std::vector<SubstValue> values;     // sorted by name
+    std::vector<SubstValue> values; // sorted by name
     std::vector<Unresolved> unresolved;
-    std::vector<KeyValue> keyValues;    // sorted by spec
+    std::vector<KeyValue> keyValues; // sorted by spec
     int kvGen = 0;
     bool substMode = true;
 };
 LibState &lib();
 
 void setErr(int code, int sysErr = 0);
-inline int fail(int code, int sysErr = 0) { setErr(code, sysErr); return -1; }
+inline int fail(int code, int sysErr = 0)
+{
+    setErr(code, sysErr);
+    return -1;
+}
 
 // ---- handle operations shared between the sources -------------------------------------------------
-Node *findNode(tInfos *h, const char *key, size_t len);      // visible nodes only
-Node *lookupNode(tInfos *h, const char *key);                // visible node after key values; null: 11
-Line *lookup(tInfos *h, const char *key, bool fileOnly);     // null: InfoErrno 11
+Node *findNode(tInfos *h, const char *key, size_t len);  // visible nodes only
+Node *lookupNode(tInfos *h, const char *key);            // visible node after key values; null: 11
+Line *lookup(tInfos *h, const char *key, bool fileOnly); // null: InfoErrno 11
 // owner -1: the key belongs to the file; else the key-value generation that needs it.
 Node *insertKey(tInfos *h, const char *key, size_t len, int owner, bool arena);
-Line *lineForSet(tInfos *h, const char *key);               // null: InfoErrno 8
-void setNodeLine(tInfos *h, Node *n, Line *l);                // n->line, keeping the index's hint
-Line *groupEnd(Line *l);                                     // last line of l's group
-Line *textLineAfter(Line *l);                                // next text line of a text key, or null
+Line *lineForSet(tInfos *h, const char *key);  // null: InfoErrno 8
+void setNodeLine(tInfos *h, Node *n, Line *l); // n->line, keeping the index's hint
+Line *groupEnd(Line *l);                       // last line of l's group
+Line *textLineAfter(Line *l);                  // next text line of a text key, or null
 void unlinkLine(tInfos *h, Line *l);
-void insertAfter(tInfos *h, Line *pos, Line *l);             // pos null: at the front
+void insertAfter(tInfos *h, Line *pos, Line *l); // pos null: at the front
 void appendLine(tInfos *h, Line *l);
-void removeGroupTail(tInfos *h, Line *head);                 // frees continuation and text lines
+void removeGroupTail(tInfos *h, Line *head); // frees continuation and text lines
 void deleteNodeIfEmpty(tInfos *h, Node *n);
 void addParseError(tInfos *h, const std::string &msg, const Line *l);
 void clearParseErrors(tInfos *h);
@@ -249,20 +274,20 @@ void listNodes(tInfos *h, Node *base, int type, std::vector<Node *> &out);
 void sortKids(Node *n);
 void applyKeyValues(tInfos *h);
 void forgetHandleValues(tInfos *h);
-const char *lineValue(tInfos *h, Line *l);                    // value after substitution
+const char *lineValue(tInfos *h, Line *l); // value after substitution
 bool scanHasRefs(const char *v);
-void setLineText(Line *l, const char *value);                 // value + reference flag
+void setLineText(Line *l, const char *value); // value + reference flag
 int setTextLines(tInfos *h, Line *head, int n, const char *const *lines);
 void buildOutput(tInfos *h, std::string &out, bool v1);
 Line *lookupRead(tInfos *h, const char *key);                // effective line, marked read
-int binFromLine(tInfos *h, Line *l, void **data, int *size);  // decodes a text key's binary value
-double toDouble(const char *s);                               // standard decimal conversion, fast path
-void md5(const void *data, size_t n, unsigned char out[16]);  // RFC 1321 digest
+int binFromLine(tInfos *h, Line *l, void **data, int *size); // decodes a text key's binary value
+double toDouble(const char *s);                              // standard decimal conversion, fast path
+void md5(const void *data, size_t n, unsigned char out[16]); // RFC 1321 digest
 std::string dirNameOf(const std::string &path);
 // Locates a file the way the readers do; dir (may be null) is tried before the data pools.
 bool locateIn(const char *name, const std::string *dir, bool exact, std::string &found);
 
-}  // namespace info
+} // namespace info
 
 namespace info {
 // Where a key the program set into a handle stands in the file it came from (a property file a
@@ -281,10 +306,10 @@ struct tInfos {
     int version = 1001;
     bool hasFileName = false;
     std::string fileName;
-    std::vector<std::string> incStack;       // top = back
-    size_t readLines = 0;                    // lines cut by the running read, included files too
+    std::vector<std::string> incStack; // top = back
+    size_t readLines = 0;              // lines cut by the running read, included files too
     size_t readBytes = 0;
-    int readIncludes = 0;                    // includes followed by the running read
+    int readIncludes = 0; // includes followed by the running read
     std::vector<info::FileId> incIds;
     info::FileId topId;
     bool hasTopId = false;
@@ -293,16 +318,16 @@ struct tInfos {
     info::KeyIndex index;
     tInfoErrMsg *errFirst = nullptr, *errLast = nullptr;
     int errCount = 0;
-    std::vector<std::string> categories;     // sorted, unique
+    std::vector<std::string> categories; // sorted, unique
     int kvGenSeen = -1;
-    std::vector<info::Node *> kvNodes;       // nodes touched by key values
-    info::Node *lastParent = nullptr;        // parent of the last key found: siblings are found next
-    std::string lastParentPath;              // its path, kept here so a non-sibling costs no cache miss
+    std::vector<info::Node *> kvNodes; // nodes touched by key values
+    info::Node *lastParent = nullptr;  // parent of the last key found: siblings are found next
+    std::string lastParentPath;        // its path, kept here so a non-sibling costs no cache miss
     std::string fmtBuf;
     info::Arena arena;
-    std::vector<info::TextBlock> blocks;     // raw texts of the reads
-    std::unique_ptr<info::ReadTrace, info::ReadTraceFree> readTrace;   // none unless traced
-    std::vector<std::unique_ptr<info::KeyOrigin>> origins;            // of lines set from other files
+    std::vector<info::TextBlock> blocks;                             // raw texts of the reads
+    std::unique_ptr<info::ReadTrace, info::ReadTraceFree> readTrace; // none unless traced
+    std::vector<std::unique_ptr<info::KeyOrigin>> origins;           // of lines set from other files
 };
 
 namespace info {

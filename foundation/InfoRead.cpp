@@ -26,8 +26,8 @@ constexpr int kMaxIncludes = 1000;
 size_t lineCount(const char *text, size_t len)
 {
     size_t n = 0;
-    for (const char *p = text, *end = text + len; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))));
-         ++p)
+    for (const char *p = text, *end = text + len;
+         (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p)
         ++n;
     return len > 0 && text[len - 1] != '\n' ? n + 1 : n;
 }
@@ -43,7 +43,10 @@ bool takeLines(tInfos *h, const char *text, size_t len)
     return true;
 }
 
-inline bool isWhite(char c) { return c == ' ' || c == '\t'; }
+inline bool isWhite(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Characters the scanner must look at one by one; all others are copied in runs.
 constexpr std::array<bool, 256> specials(const char *set)
@@ -66,11 +69,11 @@ public:
     std::string buf;
     std::string section;
     size_t sigEnd = 0;
-    size_t lastEsc = std::string::npos;   // buffer position of the last character taken via backslash
-    int sep = 0;                           // '=', ':', ']' or 0
+    size_t lastEsc = std::string::npos; // buffer position of the last character taken via backslash
+    int sep = 0;                        // '=', ':', ']' or 0
     size_t keyEnd = 0, valStart = 0;
     bool keyQuoted = false;
-    bool firstEscaped = false;             // "\." at the start: a key that really begins with a dot
+    bool firstEscaped = false; // "\." at the start: a key that really begins with a dot
     const char *msgs[4];
     int nMsgs = 0;
 
@@ -163,7 +166,7 @@ public:
                     } else if (c == ']' && bracket) {
                         section.assign(buf, buf.empty() ? 0 : 1, std::string::npos);
                         sep = ']';
-                        return false;   // the rest of the line is not used
+                        return false; // the rest of the line is not used
                     }
                 }
             } else if (!valueMode && !sepHere) {
@@ -190,7 +193,7 @@ public:
                 if (c == '[' && first && keyStart && buf.empty()) {
                     bracket = true;
                     p = skipWhite(p + 1);
-                    continue;   // keyStart stays: a quoted section name is allowed
+                    continue; // keyStart stays: a quoted section name is allowed
                 }
                 if (c == ']' && bracket) {
                     size_t end = buf.size();
@@ -219,7 +222,7 @@ public:
             sigEnd = buf.size();
         }
         if (cont)
-            sigEnd = buf.size();   // white space before the backslash belongs to the content
+            sigEnd = buf.size(); // white space before the backslash belongs to the content
         return cont;
     }
 
@@ -338,7 +341,7 @@ int cutText(tInfos *h, TextBlock block, size_t len, Line **firstNew)
 // Reads a whole regular file into a block with one spare byte. Returns 0 or the error code 6 / 3.
 int slurp(const char *path, TextBlock &block, size_t &len, size_t limit, int &sysErr)
 {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // non-blocking: a FIFO must not hang us
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); // non-blocking: a FIFO must not hang us
     if (fd < 0) {
         sysErr = errno;
         return InfoErr_Read;
@@ -380,14 +383,14 @@ int slurp(const char *path, TextBlock &block, size_t &len, size_t limit, int &sy
         len += static_cast<size_t>(n);
     }
     close(fd);
-    if (!block) {   // no memory for a block of the file's size
+    if (!block) { // no memory for a block of the file's size
         sysErr = ENOMEM;
         return InfoErr_Read;
     }
     return 0;
 }
 
-constexpr size_t kNoLimit = static_cast<size_t>(2) << 30;   // line numbers and sizes are ints
+constexpr size_t kNoLimit = static_cast<size_t>(2) << 30; // line numbers and sizes are ints
 
 // A whole file; one of 2 GB or more is refused rather than cut short.
 int slurpWhole(const char *path, TextBlock &block, size_t &len, int &sysErr)
@@ -496,7 +499,7 @@ Line *doInclude(tInfos *h, Line *l, const char *args, ParseState &st)
     h->incIds.push_back(id);
     l->kind = kComment;
     l->value = const_cast<char *>("");
-    l->flags |= kChanged;   // written as an empty line; the included lines stand in its place
+    l->flags |= kChanged; // written as an empty line; the included lines stand in its place
     st.prevKind = kComment;
     return l->next;
 }
@@ -516,7 +519,7 @@ Line *doDirective(tInfos *h, Line *l, const char *p, ParseState &st)
         Line *next = l->next;
         unlinkLine(h, l);
         lineFree(l);
-        return next;   // the previous line kind is left as it was
+        return next; // the previous line kind is left as it was
     }
     addParseError(h, "Unknown line type.", l);
     l->kind = kUnrec;
@@ -555,7 +558,7 @@ void storeKeyLine(tInfos *h, Line *l, Scanner &sc, ParseState &st)
         l->hasRefs = scanHasRefs(l->value);
     }
     if (!n)
-        return;   // the empty key is kept but cannot be addressed
+        return; // the empty key is kept but cannot be addressed
     if (n->line && (n->line->kind == kKey || n->line->kind == kTextKey))
         addParseError(h, "Duplicate key.", l);
     setNodeLine(h, n, l);
@@ -603,7 +606,7 @@ void parseLines(tInfos *h, Line *start)
             l->value = h->arena.dup(sc.buf.data(), sc.buf.size());
             l->hasRefs = scanHasRefs(l->value);
             if (allWhite(l->value))
-                l->flags |= kChanged;   // the writer normalises empty text lines
+                l->flags |= kChanged; // the writer normalises empty text lines
         } else if (sc.sep == ']') {
             l->kind = kSection;
             if (sc.section.size() > kMaxKey)
@@ -671,7 +674,7 @@ TextBlock copyBlock(const char *text, size_t len)
     return block;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 // Common start of reading a named file: fresh error list, located path as the handle's name.
@@ -686,7 +689,7 @@ std::string startFileRead(tInfos *h, const char *name)
     h->hasTopId = fileIdOf(path.c_str(), &h->topId);
     return path;
 }
-}  // namespace
+} // namespace
 
 extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
 {

@@ -16,18 +16,18 @@ using namespace info;
 
 struct info::ReadTrace {
     tInfos *owner = nullptr;
-    uint64_t seq = 0;                          // traces are told in the order they began
-    std::string file;                          // the file read, though the handle be written elsewhere since
+    uint64_t seq = 0; // traces are told in the order they began
+    std::string file; // the file read, though the handle be written elsewhere since
     bool named = false;
-    std::mutex lock;                           // the start thread and the main thread may both read
-    std::unordered_set<std::string> missed;    // asked for and not found
+    std::mutex lock;                        // the start thread and the main thread may both read
+    std::unordered_set<std::string> missed; // asked for and not found
 };
 
 namespace {
 
 struct Finding {
-    std::string key, shown;          // the key in the handle, and as the file has it
-    std::string asked, askedShown;   // the key asked for, and as the warning names it
+    std::string key, shown;        // the key in the handle, and as the file has it
+    std::string asked, askedShown; // the key asked for, and as the warning names it
 };
 
 // What one trace found in one file: the file's keys it read, and those that look misspelt.
@@ -214,7 +214,8 @@ std::vector<FileFindings> endTrace(tInfos *h)
 // left out, a key found by several traces told once.
 std::vector<std::string> messages(std::vector<FileFindings> all)
 {
-    std::stable_sort(all.begin(), all.end(), [](const FileFindings &a, const FileFindings &b) { return a.seq < b.seq; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const FileFindings &a, const FileFindings &b) { return a.seq < b.seq; });
     std::vector<std::string> files;
     for (const FileFindings &f : all)
         if (std::find(files.begin(), files.end(), f.file) == files.end())
@@ -342,10 +343,10 @@ extern "C" int InfoSetKeyOrigin(tInfos *h, const char *key, const char *file, co
     h->origins.push_back(std::make_unique<KeyOrigin>(
         KeyOrigin{file != nullptr ? file : "", where != nullptr ? where : "", name != nullptr ? name : key}));
     l->origin = h->origins.back().get();
-    l->flags &= static_cast<uint8_t>(~kRead);   // set, not read
+    l->flags &= static_cast<uint8_t>(~kRead); // set, not read
     if (h->readTrace) {
         std::lock_guard<std::mutex> lk(h->readTrace->lock);
-        h->readTrace->missed.erase(key);   // the reader's test whether the handle held it already
+        h->readTrace->missed.erase(key); // the reader's test whether the handle held it already
     }
     return 0;
 }

@@ -100,7 +100,10 @@ Pool<Node> nodePool;
 Pool<tInfoErrMsg> errPool;
 LibState *state = nullptr;
 
-bool visible(const Node *n) { return n->ownerGen == -1 || n->ownerGen == state->kvGen; }
+bool visible(const Node *n)
+{
+    return n->ownerGen == -1 || n->ownerGen == state->kvGen;
+}
 
 void freeNodeTree(Node *n)
 {
@@ -116,11 +119,14 @@ bool exists(const char *path)
     return stat(path, &st) == 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---- pools and texts ----------------------------------------------------------------------------
 
-Line *info::lineNew() { return linePool.take(); }
+Line *info::lineNew()
+{
+    return linePool.take();
+}
 
 void info::lineFree(Line *l)
 {
@@ -134,7 +140,10 @@ void info::lineFree(Line *l)
     linePool.give(l);
 }
 
-Node *info::nodeNew() { return nodePool.take(); }
+Node *info::nodeNew()
+{
+    return nodePool.take();
+}
 
 void info::nodeFree(Node *n)
 {
@@ -142,12 +151,15 @@ void info::nodeFree(Node *n)
         std::free(const_cast<char *>(n->path));
     _info_dynarr_free(&n->kids);
     if (n->inArena)
-        INFO_POISON(n, sizeof(Node));   // the arena keeps the memory until the handle goes
+        INFO_POISON(n, sizeof(Node)); // the arena keeps the memory until the handle goes
     else
         nodePool.give(n);
 }
 
-tInfoErrMsg *info::errNew() { return errPool.take(); }
+tInfoErrMsg *info::errNew()
+{
+    return errPool.take();
+}
 
 void info::errFree(tInfoErrMsg *e)
 {
@@ -184,7 +196,7 @@ char *Arena::alloc(size_t n, size_t align)
 {
     size_t pad = (align - reinterpret_cast<uintptr_t>(cur_) % align) % align;
     if (n + pad > left_) {
-        pad = 0;   // new chunks are aligned for any record
+        pad = 0; // new chunks are aligned for any record
         size_t size = std::max(n, next_);
         if (next_ < (1u << 20))
             next_ *= 2;
@@ -303,7 +315,10 @@ extern "C" const char *InfoGetFilename(const tInfos *h)
     return h && h->hasFileName ? h->fileName.c_str() : nullptr;
 }
 
-extern "C" int InfoGetFormatVersion(const tInfos *h) { return h ? h->version : 0; }
+extern "C" int InfoGetFormatVersion(const tInfos *h)
+{
+    return h ? h->version : 0;
+}
 
 // ---- data pools, suffixes, locating files -------------------------------------------------------
 
@@ -345,7 +360,7 @@ std::string joinPath(const std::string &dir, const char *name)
         return dir + name;
     return dir + "/" + name;
 }
-}  // namespace
+} // namespace
 
 bool info::locateIn(const char *name, const std::string *dir, bool exact, std::string &found)
 {
@@ -388,7 +403,10 @@ extern "C" char **InfoGetDataPools(void)
     return g.pools;
 }
 
-extern "C" int InfoGetDataPoolsMaxLen(void) { return lib().poolsMax; }
+extern "C" int InfoGetDataPoolsMaxLen(void)
+{
+    return lib().poolsMax;
+}
 
 extern "C" int InfoSetFileSuffixes(const char *const *list)
 {
@@ -396,8 +414,14 @@ extern "C" int InfoSetFileSuffixes(const char *const *list)
     return setList(g.suffixes, g.suffixesMax, list);
 }
 
-extern "C" char **InfoGetFileSuffixes(void) { return lib().suffixes; }
-extern "C" int InfoGetFileSuffixesMaxLen(void) { return lib().suffixesMax; }
+extern "C" char **InfoGetFileSuffixes(void)
+{
+    return lib().suffixes;
+}
+extern "C" int InfoGetFileSuffixesMaxLen(void)
+{
+    return lib().suffixesMax;
+}
 
 extern "C" char *InfoLocateFile(const char *name, int exact)
 {
@@ -413,7 +437,7 @@ std::string info::dirNameOf(const std::string &path)
     if (slash == std::string::npos)
         return ".";
     if (slash == 0)
-        return "/";   // a file in the root directory lives in "/", not in "."
+        return "/"; // a file in the root directory lives in "/", not in "."
     return path.substr(0, slash);
 }
 
@@ -432,7 +456,7 @@ void setLastParent(tInfos *h, Node *parent, const char *key, size_t len)
     h->lastParent = parent;
     h->lastParentPath.assign(key, static_cast<size_t>(static_cast<const char *>(dot) - key));
 }
-}  // namespace
+} // namespace
 
 Node *info::findNode(tInfos *h, const char *key, size_t len)
 {
@@ -456,7 +480,7 @@ bool findSibling(tInfos *h, const char *key, size_t len, Node *&found)
         return false;
     Node *p = h->lastParent;
     const char *rest = key + plen + 1;
-    const size_t restLen = len - plen - 1;   // key need not end at len
+    const size_t restLen = len - plen - 1; // key need not end at len
     if (std::memchr(rest, '.', restLen))
         return false;
     sortKids(p);
@@ -550,12 +574,12 @@ Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
     _info_dynarr_reserve(&kids, kids.len + 1);
     auto **arr = static_cast<Node **>(kids.data);
     if (kids.len && std::strcmp(arr[kids.len - 1]->name, n->name) > 0)
-        parent->kidsSorted = 0;   // sorted lazily, when someone lists the level
+        parent->kidsSorted = 0; // sorted lazily, when someone lists the level
     arr[kids.len++] = n;
     setLastParent(h, parent, key, len);
     return n;
 }
-}  // namespace
+} // namespace
 
 Node *info::insertKey(tInfos *h, const char *key, size_t len, int owner, bool arena)
 {
@@ -612,7 +636,7 @@ KeyTrace *openKeyTrace()
     const char *path = std::getenv("VQ_KEYTRACE");
     if (path == nullptr || *path == '\0')
         return nullptr;
-    auto *t = new KeyTrace;   // lives to the end of the process: handles are read until then
+    auto *t = new KeyTrace; // lives to the end of the process: handles are read until then
     // Appended to by every program of a test at its place; a link or FIFO there is refused, so that
     // the start never waits for a reader.
     const char *why = "";
@@ -637,7 +661,7 @@ void traceKey(const tInfos *h, const char *key, const Node *n)
         keyTrace->fd = -1;
 }
 
-}  // namespace
+} // namespace
 
 Node *info::lookupNode(tInfos *h, const char *key)
 {
@@ -708,7 +732,10 @@ void info::insertAfter(tInfos *h, Line *pos, Line *l)
     (pos ? pos->next : h->first) = l;
 }
 
-void info::appendLine(tInfos *h, Line *l) { insertAfter(h, h->last, l); }
+void info::appendLine(tInfos *h, Line *l)
+{
+    insertAfter(h, h->last, l);
+}
 
 void info::removeGroupTail(tInfos *h, Line *head)
 {
@@ -825,8 +852,11 @@ void moveGroup(tInfos *h, Line *head, Line *pos)
         head->flags |= kChanged;
 }
 
-Line *fileLine(tInfos *h, const char *key) { return lookup(h, key, true); }
-}  // namespace
+Line *fileLine(tInfos *h, const char *key)
+{
+    return lookup(h, key, true);
+}
+} // namespace
 
 namespace {
 // Moves the group of other before the line of key (top of file without key) or behind its group
@@ -845,11 +875,11 @@ int moveKey(tInfos *h, const char *key, const char *other, bool behind)
     Line *end = groupEnd(lo);
     for (Line *p = lo; p != end->next; p = p->next)
         if (p == lk || (behind && p == pos))
-            return 0;   // onto itself
+            return 0; // onto itself
     moveGroup(h, lo, pos);
     return 0;
 }
-}  // namespace
+} // namespace
 
 extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
 {
@@ -871,7 +901,7 @@ Line *newComment(const char *text)
     l->own = kOwnValue;
     return l;
 }
-}  // namespace
+} // namespace
 
 extern "C" int InfoAddLineBefore(tInfos *h, const char *key, const char *text)
 {
@@ -990,13 +1020,24 @@ extern "C" int InfoRemoveFromCategory(tInfos *h, const char *name)
 
 extern "C" const char *InfoStrError(void)
 {
-    static const char *const texts[] = {
-        "No error", "Internal error in infofile library", "Bad file name", "Invalid file type",
-        "Invalid file data", "Incompatible infofile / matrix format", "File read error (#)",
-        "File write error (#)", "Bad key", "Bad subkey", "Too many subkeys", "No such key",
-        "Key type / matrix type mismatch", "Illegal matrix type", "Incompatible matrix format",
-        "Matrix header is not present or contains an error", "Syntax error in table data",
-        "Illegal number of table elements"};
+    static const char *const texts[] = {"No error",
+                                        "Internal error in infofile library",
+                                        "Bad file name",
+                                        "Invalid file type",
+                                        "Invalid file data",
+                                        "Incompatible infofile / matrix format",
+                                        "File read error (#)",
+                                        "File write error (#)",
+                                        "Bad key",
+                                        "Bad subkey",
+                                        "Too many subkeys",
+                                        "No such key",
+                                        "Key type / matrix type mismatch",
+                                        "Illegal matrix type",
+                                        "Incompatible matrix format",
+                                        "Matrix header is not present or contains an error",
+                                        "Syntax error in table data",
+                                        "Illegal number of table elements"};
     static char buf[512];
     const char *t = nullptr;
     if (InfoErrno >= 0 && InfoErrno < static_cast<int>(sizeof texts / sizeof *texts))

@@ -16,12 +16,18 @@ constexpr size_t kMaxName = 63;
 constexpr size_t kMaxUnresolvedFiles = 16;
 constexpr size_t kMaxUnresolvedNames = 31;
 
-inline bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-inline bool isAlnum(char c) { return isAlpha(c) || (c >= '0' && c <= '9'); }
+inline bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+inline bool isAlnum(char c)
+{
+    return isAlpha(c) || (c >= '0' && c <= '9');
+}
 
 struct Ref {
-    size_t start, end;          // the reference in the value
-    std::string_view name;      // at most 63 significant characters
+    size_t start, end;     // the reference in the value
+    std::string_view name; // at most 63 significant characters
     bool hasDef = false;
     bool paren = false;
     std::string_view def;
@@ -58,7 +64,7 @@ bool nextRef(const char *s, size_t from, Ref &r)
             while (s[k] && !(s[k] == ')' && s[k - 1] != '\\'))
                 ++k;
             if (!s[k])
-                continue;   // no closing ")": not a reference
+                continue; // no closing ")": not a reference
             r.hasDef = true;
             r.def = std::string_view(s + j + 1, k - j - 1);
             r.end = k + 1;
@@ -94,8 +100,8 @@ bool nextRef(const char *s, size_t from, Ref &r)
 SubstValue *findValue(std::string_view name)
 {
     auto &v = lib().values;
-    auto it = std::lower_bound(v.begin(), v.end(), name,
-                               [](const SubstValue &a, std::string_view n) { return a.name < n; });
+    auto it =
+        std::lower_bound(v.begin(), v.end(), name, [](const SubstValue &a, std::string_view n) { return a.name < n; });
     return it != v.end() && it->name == name ? &*it : nullptr;
 }
 
@@ -208,7 +214,7 @@ KeyValue *findKeyValue(const char *spec)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool info::scanHasRefs(const char *v)
 {
@@ -263,7 +269,7 @@ void info::forgetHandleValues(tInfos *h)
         return;
     for (Unresolved &u : lib().unresolved)
         if (u.h == h)
-            u.h = nullptr;   // the record stays for inspection, but no new handle may inherit it
+            u.h = nullptr; // the record stays for inspection, but no new handle may inherit it
 }
 
 // ---- substitution values ------------------------------------------------------------------------
@@ -298,9 +304,15 @@ extern "C" int InfoUnsetValue(const char *name)
     return 0;
 }
 
-extern "C" void InfoUnsetAllValues(void) { lib().values.clear(); }
+extern "C" void InfoUnsetAllValues(void)
+{
+    lib().values.clear();
+}
 
-extern "C" int InfoGetValueCount(void) { return static_cast<int>(lib().values.size()); }
+extern "C" int InfoGetValueCount(void)
+{
+    return static_cast<int>(lib().values.size());
+}
 
 extern "C" int InfoGetValueInfo(int i, const char **name, const char **value)
 {
@@ -352,10 +364,19 @@ extern "C" char **InfoListValueNames(tInfos *h)
     return _info_txtbuf_detach(&b);
 }
 
-extern "C" void InfoSetValueSubstMode(int on) { lib().substMode = on != 0; }
-extern "C" int InfoGetValueSubstMode(void) { return lib().substMode ? 1 : 0; }
+extern "C" void InfoSetValueSubstMode(int on)
+{
+    lib().substMode = on != 0;
+}
+extern "C" int InfoGetValueSubstMode(void)
+{
+    return lib().substMode ? 1 : 0;
+}
 
-extern "C" int InfoGetUnresolvedFileCount(void) { return static_cast<int>(lib().unresolved.size()); }
+extern "C" int InfoGetUnresolvedFileCount(void)
+{
+    return static_cast<int>(lib().unresolved.size());
+}
 
 extern "C" const char *InfoGetUnresolvedFile(int i)
 {
@@ -383,7 +404,10 @@ extern "C" char **InfoGetUnresolvedNames(int i, int *n)
     return u.view.data();
 }
 
-extern "C" void InfoClearUnresolved(void) { lib().unresolved.clear(); }
+extern "C" void InfoClearUnresolved(void)
+{
+    lib().unresolved.clear();
+}
 
 // ---- key values ---------------------------------------------------------------------------------
 
@@ -441,7 +465,7 @@ char **kvLines(const Line *head)
     out[n] = nullptr;
     return out;
 }
-}  // namespace
+} // namespace
 
 extern "C" char **InfoGetKeyValueTxt(const char *spec)
 {
@@ -472,7 +496,10 @@ extern "C" void InfoUnsetAllKeyValues(void)
     ++g.kvGen;
 }
 
-extern "C" int InfoGetKeyValueCount(void) { return static_cast<int>(lib().keyValues.size()); }
+extern "C" int InfoGetKeyValueCount(void)
+{
+    return static_cast<int>(lib().keyValues.size());
+}
 
 extern "C" int InfoGetKeyValueInfo2(int i, const char **spec, const char **value, char ***lines)
 {

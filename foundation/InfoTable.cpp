@@ -14,14 +14,27 @@ using namespace info;
 
 namespace {
 
-struct TypeInfo { const char *name; int size; int precision; };
-const TypeInfo kTypes[] = {{"double", 8, 8}, {"single", 4, 8}, {"uint32", 4, 32}, {"int32", 4, 32},
-                           {"uint16", 2, 32}, {"int16", 2, 32}, {"uint8", 1, 32}, {"int8", 1, 32}};
+struct TypeInfo {
+    const char *name;
+    int size;
+    int precision;
+};
+const TypeInfo kTypes[] = {{"double", 8, 8},  {"single", 4, 8}, {"uint32", 4, 32}, {"int32", 4, 32},
+                           {"uint16", 2, 32}, {"int16", 2, 32}, {"uint8", 1, 32},  {"int8", 1, 32}};
 
-bool validType(int t) { return t >= 1 && t <= 8; }
-const TypeInfo &typeInfo(int t) { return kTypes[t - 1]; }
+bool validType(int t)
+{
+    return t >= 1 && t <= 8;
+}
+const TypeInfo &typeInfo(int t)
+{
+    return kTypes[t - 1];
+}
 
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Standard conversion of one number; *end == p when nothing was converted.
 double parseNumber(const char *p, const char **end)
@@ -113,8 +126,7 @@ double *arrange(const std::vector<double> &nums, int ncols)
     return out;
 }
 
-double *table(tInfos *h, const char *key, int ncols, int fixedRows, int *nrows, double *def, int defrows,
-              bool useDef)
+double *table(tInfos *h, const char *key, int ncols, int fixedRows, int *nrows, double *def, int defrows, bool useDef)
 {
     if (nrows)
         *nrows = 0;
@@ -256,8 +268,7 @@ int parseHeader(const char *p, Header &hd)
     if (!hd.type)
         return InfoErr_MatType;
     long long ndims = 0;
-    if (!integer(p, hd.count) || hd.count < 0 || hd.count > INT32_MAX || !integer(p, ndims) || ndims < 2 ||
-        ndims > 64)
+    if (!integer(p, hd.count) || hd.count < 0 || hd.count > INT32_MAX || !integer(p, ndims) || ndims < 2 || ndims > 64)
         return InfoErr_MatHeader;
     uint64_t product = 1;
     bool overflow = false;
@@ -403,7 +414,8 @@ tInfoMat *vector(int type, int n, const double *re, const double *im, bool row)
     if (!validType(type) || n < 0)
         return nullptr;
     std::vector<int64_t> dims = n == 0 ? std::vector<int64_t>{0, 0}
-                                       : row ? std::vector<int64_t>{1, n} : std::vector<int64_t>{n, 1};
+                                : row  ? std::vector<int64_t>{1, n}
+                                       : std::vector<int64_t>{n, 1};
     tInfoMat *m = newMat(type, im != nullptr, dims, n);
     for (int i = 0; i < n; ++i) {
         storeElem(type, m->Re, i, re ? re[i] : 0.0);
@@ -424,7 +436,7 @@ tInfoMat *vector0(int type, int isComplex, int n, bool row, va_list ap)
     return vector(type, n, v.data(), isComplex ? v.data() + n : nullptr, row);
 }
 
-}  // namespace
+} // namespace
 
 // ---- tables -------------------------------------------------------------------------------------
 
@@ -506,8 +518,8 @@ extern "C" int InfoSetMat(tInfos *h, const char *key, const tInfoMat *m, const c
     return InfoSetTxtN(h, key, -1, ptrs.data());
 }
 
-extern "C" tInfoMat *InfoMakeMat(int type, int isComplex, int ndims, const int64_t *dims, int count, void *re,
-                                 void *im, int borrowed)
+extern "C" tInfoMat *InfoMakeMat(int type, int isComplex, int ndims, const int64_t *dims, int count, void *re, void *im,
+                                 int borrowed)
 {
     if (!validType(type) || ndims < 0 || count < 0)
         return nullptr;

@@ -19,14 +19,14 @@ extern "C" {
 #define INFO_SENTINEL
 #endif
 
-typedef struct tInfos tInfos;          // one parameter file in memory
-typedef struct tInfoIter tInfoIter;    // key iterator
+typedef struct tInfos tInfos;       // one parameter file in memory
+typedef struct tInfoIter tInfoIter; // key iterator
 
 // One entry of a handle's parse-error list (filled by the readers, owned by the handle).
 typedef struct tInfoErrMsg {
-    char *Msg;                 // message, " (File <path>)" appended inside included files
-    int LineNo;                // line number in the file it came from; -1 for whole-file failures
-    const char *Line;          // raw text of the line concerned; "" for whole-file failures
+    char *Msg;        // message, " (File <path>)" appended inside included files
+    int LineNo;       // line number in the file it came from; -1 for whole-file failures
+    const char *Line; // raw text of the line concerned; "" for whole-file failures
     struct tInfoErrMsg *Next;
 } tInfoErrMsg;
 
@@ -35,11 +35,26 @@ enum { InfoLine_Unknown = 0, InfoLine_Comment, InfoLine_Section, InfoLine_Key, I
 
 // Error codes (InfoErrno).
 enum {
-    InfoErr_None = 0, InfoErr_Internal = 1, InfoErr_BadFileName = 2, InfoErr_FileType = 3,
-    InfoErr_FileData = 4, InfoErr_Version = 5, InfoErr_Read = 6, InfoErr_Write = 7, InfoErr_BadKey = 8,
-    InfoErr_BadSubkey = 9, InfoErr_TooManySubkeys = 10, InfoErr_NoKey = 11, InfoErr_KeyType = 12,
-    InfoErr_MatType = 13, InfoErr_MatFormat = 14, InfoErr_MatHeader = 15, InfoErr_TableSyntax = 16,
-    InfoErr_TableCount = 17, InfoErr_BinCorrupt = 28, InfoErr_BinFormat = 29
+    InfoErr_None = 0,
+    InfoErr_Internal = 1,
+    InfoErr_BadFileName = 2,
+    InfoErr_FileType = 3,
+    InfoErr_FileData = 4,
+    InfoErr_Version = 5,
+    InfoErr_Read = 6,
+    InfoErr_Write = 7,
+    InfoErr_BadKey = 8,
+    InfoErr_BadSubkey = 9,
+    InfoErr_TooManySubkeys = 10,
+    InfoErr_NoKey = 11,
+    InfoErr_KeyType = 12,
+    InfoErr_MatType = 13,
+    InfoErr_MatFormat = 14,
+    InfoErr_MatHeader = 15,
+    InfoErr_TableSyntax = 16,
+    InfoErr_TableCount = 17,
+    InfoErr_BinCorrupt = 28,
+    InfoErr_BinFormat = 29
 };
 
 // Per thread, as errno: the start, end and result-writer threads use the library too.
@@ -48,13 +63,13 @@ enum {
 #else
 #define INFO_THREAD_LOCAL _Thread_local
 #endif
-extern INFO_THREAD_LOCAL int InfoErrno;      // code of the calling thread's last failure
-extern INFO_THREAD_LOCAL int InfoSysErrno;   // system error number saved with it
-extern int InfoInitialized;        // 1 while the library is set up
-extern const char InfoVersion[];   // "1.15"
-extern const int InfoNumVersion;   // 11500
-extern const char InfoArch[];      // "linux64"
-extern const char InfoCompFlags[]; // build flags
+extern INFO_THREAD_LOCAL int InfoErrno;    // code of the calling thread's last failure
+extern INFO_THREAD_LOCAL int InfoSysErrno; // system error number saved with it
+extern int InfoInitialized;                // 1 while the library is set up
+extern const char InfoVersion[];           // "1.15"
+extern const int InfoNumVersion;           // 11500
+extern const char InfoArch[];              // "linux64"
+extern const char InfoCompFlags[];         // build flags
 
 // ---- set-up, handles, files -------------------------------------------------------------------
 void InfoSetup(void);
@@ -64,7 +79,7 @@ void InfoDelete(tInfos *h);
 void InfoDeleteAll(void);
 void InfoShowHandles(void);
 const char *InfoGetFilename(const tInfos *h);
-int InfoGetFormatVersion(const tInfos *h);      // 1001 for format 1.1, 1000 and below for 1.0
+int InfoGetFormatVersion(const tInfos *h); // 1001 for format 1.1, 1000 and below for 1.0
 
 int InfoSetDataPools(const char *const *dirs);
 int InfoSetDataPoolsV(const char *dir, ...) INFO_SENTINEL;
@@ -76,7 +91,7 @@ int InfoGetFileSuffixesMaxLen(void);
 char *InfoLocateFile(const char *name, int exact);
 
 // ---- keys and lines ---------------------------------------------------------------------------
-int InfoKeyKind(tInfos *h, const char *key);    // 0 none, 1 string key, 2 text key
+int InfoKeyKind(tInfos *h, const char *key); // 0 none, 1 string key, 2 text key
 int InfoDelKey(tInfos *h, const char *key);
 int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other);
 int InfoMoveKeyBehind(tInfos *h, const char *key, const char *other);
@@ -99,7 +114,7 @@ int InfoWrite_v1(tInfos *h, const char *name);
 /* The text InfoWrite would write, for a caller who adds to it before writing it whole: malloc()ed,
    the caller's to free(); none without a handle or memory. */
 char *InfoWriteString(tInfos *h);
-int InfoWriteKeyOrder(tInfos *h, FILE *fp);     // groups in key order, no first line
+int InfoWriteKeyOrder(tInfos *h, FILE *fp); // groups in key order, no first line
 
 // ---- keys nobody read ---------------------------------------------------------------------------
 // From InfoTraceReads on, every key asked of the handle is noted, found or not. InfoTraceReadsEnd
@@ -110,23 +125,23 @@ int InfoWriteKeyOrder(tInfos *h, FILE *fp);     // groups in key order, no first
 // file (InfoSetKeyOrigin); keys that differ only in their numbers are other entries, not
 // misspellings. Deleting a traced handle ends its trace too; what it found is kept for
 // InfoTraceReadsTextAll.
-void   InfoTraceReads(tInfos *h);
+void InfoTraceReads(tInfos *h);
 char **InfoTraceReadsEnd(tInfos *h);
 // The same answer as messages, one line per file: "Keys of '<file>' that no module read: '<key>'
 // (for '<asked>'?), ..." (at most 20 keys a file), malloc()ed for the caller to free(); none when
 // there are none.
-char  *InfoTraceReadsText(tInfos *h);
+char *InfoTraceReadsText(tInfos *h);
 // Ends every trace still open and gives, with what the traces of deleted handles found, one
 // message a file (lines for InfoFreeTxt; none when there are none). A file several handles read
 // is told once, without the keys one of them read.
 char **InfoTraceReadsTextAll(void);
 // The handles whose reads are traced now (at most max of them, in the order their traces began).
-int    InfoTracedHandles(tInfos **out, int max);
+int InfoTracedHandles(tInfos **out, int max);
 // The key, just set by the program, comes from another file that a reader merged into the handle
 // (a property file): nobody reading it names it with that file, as name under where (its section
 // there, may be empty). A look-up of the key before it was set is forgotten. 0, or -1 without
 // such a key.
-int    InfoSetKeyOrigin(tInfos *h, const char *key, const char *file, const char *where, const char *name);
+int InfoSetKeyOrigin(tInfos *h, const char *key, const char *file, const char *where, const char *name);
 
 // ---- typed values -----------------------------------------------------------------------------
 int InfoGetStr(const char **out, tInfos *h, const char *key);
@@ -191,14 +206,14 @@ void InfoSetValueSubstMode(int on);
 int InfoGetValueSubstMode(void);
 int InfoGetUnresolvedFileCount(void);
 const char *InfoGetUnresolvedFile(int i);
-char **InfoGetUnresolvedNames(int i, int *n);   // owned by the library
+char **InfoGetUnresolvedNames(int i, int *n); // owned by the library
 void InfoClearUnresolved(void);
 
 int InfoSetKeyValueStr(const char *spec, const char *value);
 int InfoSetKeyValueTxt(const char *spec, const char *const *lines);
 int InfoSetKeyValueTxtV(const char *spec, const char *line, ...) INFO_SENTINEL;
 const char *InfoGetKeyValueStr(const char *spec);
-char **InfoGetKeyValueTxt(const char *spec);    // array owned by the caller (free())
+char **InfoGetKeyValueTxt(const char *spec); // array owned by the caller (free())
 int InfoUnsetKeyValue(const char *spec);
 void InfoUnsetAllKeyValues(void);
 int InfoGetKeyValueCount(void);
@@ -206,18 +221,26 @@ int InfoGetKeyValueInfo(int i, const char **spec, const char **value);
 int InfoGetKeyValueInfo2(int i, const char **spec, const char **value, char ***lines);
 
 // ---- tables and matrices ----------------------------------------------------------------------
-enum { InfoMat_double = 1, InfoMat_single, InfoMat_uint32, InfoMat_int32, InfoMat_uint16, InfoMat_int16,
-       InfoMat_uint8, InfoMat_int8 };
+enum {
+    InfoMat_double = 1,
+    InfoMat_single,
+    InfoMat_uint32,
+    InfoMat_int32,
+    InfoMat_uint16,
+    InfoMat_int16,
+    InfoMat_uint8,
+    InfoMat_int8
+};
 
 typedef struct tInfoMat {
-    int Type;          // InfoMat_...
-    int IsComplex;     // 1 when Im exists
+    int Type;      // InfoMat_...
+    int IsComplex; // 1 when Im exists
     int nDims;
-    int64_t *Dims;     // nDims sizes, owned
-    int Count;         // product of the dimensions
-    void *Re;          // Count elements, first dimension fastest
-    void *Im;          // complex matrices only
-    int Borrowed;      // 1: Re and Im belong to someone else
+    int64_t *Dims; // nDims sizes, owned
+    int Count;     // product of the dimensions
+    void *Re;      // Count elements, first dimension fastest
+    void *Im;      // complex matrices only
+    int Borrowed;  // 1: Re and Im belong to someone else
 } tInfoMat;
 
 double *InfoGetTable(tInfos *h, const char *key, int ncols, int *nrows);

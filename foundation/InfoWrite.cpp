@@ -14,8 +14,14 @@ using namespace info;
 
 namespace {
 
-inline bool isWhite(char c) { return c == ' ' || c == '\t'; }
-inline bool isSep(char c) { return c == ':' || c == '=' || c == '[' || c == ']'; }
+inline bool isWhite(char c)
+{
+    return c == ' ' || c == '\t';
+}
+inline bool isSep(char c)
+{
+    return c == ':' || c == '=' || c == '[' || c == ']';
+}
 
 // Key form. Keys with two or more separators are quoted and have the separators escaped as well,
 // since the 1.1 scanner treats them as separators even inside a quoted key.
@@ -89,14 +95,15 @@ void putValueV1(std::string &o, const char *v)
         o += '"';
 }
 
-const char *text(const char *s) { return s ? s : ""; }
+const char *text(const char *s)
+{
+    return s ? s : "";
+}
 
 void generate(std::string &o, const Line *l, bool v1)
 {
     switch (l->kind) {
-    case kComment:
-        o += text(l->value);
-        break;
+    case kComment: o += text(l->value); break;
     case kSection:
         o += '[';
         putKey(o, text(l->key));
@@ -126,9 +133,7 @@ void generate(std::string &o, const Line *l, bool v1)
         else
             putValue(o, text(l->value), true);
         break;
-    default:
-        o += text(l->raw);
-        break;
+    default: o += text(l->raw); break;
     }
 }
 
@@ -163,21 +168,21 @@ int writeFile(tInfos *h, const char *name, bool v1)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void info::buildOutput(tInfos *h, std::string &o, bool v1)
 {
     o.clear();
     o += v1 ? "#INFOFILE1 - Do not remove this line!\n" : "#INFOFILE1.1 - Do not remove this line!\n";
     const bool regenerate = !v1 && h->version <= 1000;
-    bool headRaw = true;   // continuation lines follow the fate of the line they continue
+    bool headRaw = true; // continuation lines follow the fate of the line they continue
     for (const Line *l = h->first; l; l = l->next) {
         if (l->cont) {
             if (!headRaw)
-                continue;   // the generated line holds its continuations
+                continue; // the generated line holds its continuations
             o += text(l->raw);
         } else if ((l->flags & kChanged) || regenerate || !l->raw) {
-            headRaw = l->kind == kUnrec;   // unrecognised lines are always written as read
+            headRaw = l->kind == kUnrec; // unrecognised lines are always written as read
             generate(o, l, v1);
         } else {
             headRaw = true;
@@ -187,9 +192,15 @@ void info::buildOutput(tInfos *h, std::string &o, bool v1)
     }
 }
 
-extern "C" int InfoWrite(tInfos *h, const char *name) { return writeFile(h, name, false); }
+extern "C" int InfoWrite(tInfos *h, const char *name)
+{
+    return writeFile(h, name, false);
+}
 
-extern "C" int InfoWrite_v1(tInfos *h, const char *name) { return writeFile(h, name, true); }
+extern "C" int InfoWrite_v1(tInfos *h, const char *name)
+{
+    return writeFile(h, name, true);
+}
 
 extern "C" char *InfoWriteString(tInfos *h)
 {
@@ -226,7 +237,7 @@ void dumpNode(tInfos *h, Node *n, std::string &o)
         if (kids[i]->ownerGen == -1)
             dumpNode(h, kids[i], o);
 }
-}  // namespace
+} // namespace
 
 extern "C" int InfoWriteKeyOrder(tInfos *h, FILE *fp)
 {

@@ -42,7 +42,7 @@ using namespace vqlog;
 
 namespace {
 
-constexpr int msgMax = 2048;               // formatted message incl. terminating zero
+constexpr int msgMax = 2048; // formatted message incl. terminating zero
 constexpr int staticBufSize = 20480;
 constexpr long defaultSizeLimit = 10485760;
 constexpr const char *keepBufferPath = "@LogBuffer@";
@@ -58,8 +58,8 @@ char rbufstatic[staticBufSize];
 
 struct LogState {
     RingBuf RBuf;
-    std::string firstError;   // text of the first error since the log opened or was reset
-    std::unique_ptr<char[], VQ_FreeDeleter> heapBuf;   // a buffer above staticBufSize
+    std::string firstError;                          // text of the first error since the log opened or was reset
+    std::unique_ptr<char[], VQ_FreeDeleter> heapBuf; // a buffer above staticBufSize
     FILE *Logfp = nullptr;
     int Output2File = 0;
     int LogKeepBuffer = 0;
@@ -72,12 +72,12 @@ struct LogState {
     int SizeMsgIssuedEW = 0;
     double StampTime = 0;
     double LastStampTime = 0;
-    double LastFlushTime = 0;     // wall clock of the last flush of a write-out
+    double LastFlushTime = 0; // wall clock of the last flush of a write-out
     double TimeLimit = DBL_MAX;
     int Finish = 0;              // stop request to the writer thread
-    int immediateErrors = 0;      // errors of delay 0 since the log was opened
-    int immediateSeen = 0;        // ... of which the last ending poll took note
-    unsigned lineGeneration = 1;  // bumped when the log is reset: pending lines are dropped
+    int immediateErrors = 0;     // errors of delay 0 since the log was opened
+    int immediateSeen = 0;       // ... of which the last ending poll took note
+    unsigned lineGeneration = 1; // bumped when the log is reset: pending lines are dropped
 };
 
 LogState S;
@@ -220,7 +220,7 @@ void writeOutAll()
             more = S.RBuf.rpos != S.RBuf.wpos;
         }
         if (done < (size_t)len)
-            break;   // refused: tried again at the next write-out
+            break; // refused: tried again at the next write-out
         if (more)
             SysUSleep(50000);
     }
@@ -364,7 +364,7 @@ int problemLocked(int kind, int ec, const char *text)
         FILE *saved = S.Logfp;
         S.Logfp = stdout;
         int rpos = rb.rpos;
-        writeUnreadLocked(true);  // shows what was kept so far, but keeps it for the file
+        writeUnreadLocked(true); // shows what was kept so far, but keeps it for the file
         rb.rpos = rpos;
         S.Logfp = saved;
         S.Copy2Screen = 1;
@@ -407,9 +407,7 @@ std::string escapeControls(const char *s, bool keepFinalNewline)
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
-        default:
-            snprintf(esc, sizeof esc, "\\x%02x", c);
-            out += esc;
+        default: snprintf(esc, sizeof esc, "\\x%02x", c); out += esc;
         }
     }
     return out;
@@ -470,8 +468,7 @@ int infoLocked(const char *text, int len)
     return len;
 }
 
-int specialLocked(int hookKind, bool offerHook, int hold, const char *tag, const char *format,
-                  va_list ap)
+int specialLocked(int hookKind, bool offerHook, int hold, const char *tag, const char *format, va_list ap)
 {
     char line[msgMax + 160];
     int n = 0;
@@ -580,7 +577,7 @@ int openLog(const char *path, bool withThread)
         if (path == nullptr || *path == '\0') {
             S.LogKeepBuffer = 0;
             if (wasEchoed)
-                S.RBuf.rpos = S.RBuf.wpos;  // already on the screen
+                S.RBuf.rpos = S.RBuf.wpos; // already on the screen
             writeUnreadLocked(true);
         } else if (strcmp(path, keepBufferPath) == 0) {
             S.LogKeepBuffer = 1;
@@ -596,7 +593,7 @@ int openLog(const char *path, bool withThread)
                 S.Output2File = 1;
                 S.LogSize = fstat(fileno(fp), &st) == 0 ? (long)st.st_size : 0;
                 result = S.LogSize > 0 ? 1 : 0;
-                writeUnreadLocked(true);  // what was kept until now goes into the file
+                writeUnreadLocked(true); // what was kept until now goes into the file
             }
         }
         S.Copy2Screen = 0;
@@ -739,20 +736,30 @@ int LogFormatV(char *buf, int size, const char *format, va_list ap)
         const bool isLong = length == "l", isLongLong = length == "ll" || length == "q" || length == "j",
                    isSize = length == "z" || length == "t";
         switch (conv) {
-        case '%':
-            out.put("%", 1);
-            continue;
-        case 'd': case 'i':
-            if (isLongLong) emit(va_arg(args, long long));
-            else if (isLong) emit(va_arg(args, long));
-            else if (isSize) emit(va_arg(args, ptrdiff_t));
-            else emit(va_arg(args, int));
+        case '%': out.put("%", 1); continue;
+        case 'd':
+        case 'i':
+            if (isLongLong)
+                emit(va_arg(args, long long));
+            else if (isLong)
+                emit(va_arg(args, long));
+            else if (isSize)
+                emit(va_arg(args, ptrdiff_t));
+            else
+                emit(va_arg(args, int));
             break;
-        case 'o': case 'u': case 'x': case 'X':
-            if (isLongLong) emit(va_arg(args, unsigned long long));
-            else if (isLong) emit(va_arg(args, unsigned long));
-            else if (isSize) emit(va_arg(args, size_t));
-            else emit(va_arg(args, unsigned));
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            if (isLongLong)
+                emit(va_arg(args, unsigned long long));
+            else if (isLong)
+                emit(va_arg(args, unsigned long));
+            else if (isSize)
+                emit(va_arg(args, size_t));
+            else
+                emit(va_arg(args, unsigned));
             break;
         case 'c':
             if (isLong)
@@ -765,15 +772,22 @@ int LogFormatV(char *buf, int size, const char *format, va_list ap)
                 continue;
             }
             break;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-            if (length == "L") emit(va_arg(args, long double));
-            else emit(va_arg(args, double));
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (length == "L")
+                emit(va_arg(args, long double));
+            else
+                emit(va_arg(args, double));
             break;
-        case 'p':
-            emit(va_arg(args, void *));
-            break;
+        case 'p': emit(va_arg(args, void *)); break;
         case 's': {
-            if (!length.empty()) {   // wide text: not from outside input here
+            if (!length.empty()) { // wide text: not from outside input here
                 emit(va_arg(args, const wchar_t *));
                 break;
             }
@@ -781,12 +795,12 @@ int LogFormatV(char *buf, int size, const char *format, va_list ap)
             std::string safe = escapeControls(text != nullptr ? text : "(null)", *f == '\0');
             std::string formatted(safe.size() + 64 + (nStars > 0 ? (size_t)std::max(0, stars[0]) : 0), '\0');
             const char *sv = safe.c_str();
-            int m = nStars == 2 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], stars[1], sv)
+            int m = nStars == 2   ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], stars[1], sv)
                     : nStars == 1 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], sv)
                                   : snprintf(formatted.data(), formatted.size(), spec.c_str(), sv);
             if (m > 0 && (size_t)m >= formatted.size()) {
                 formatted.resize((size_t)m + 1);
-                m = nStars == 2 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], stars[1], sv)
+                m = nStars == 2   ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], stars[1], sv)
                     : nStars == 1 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], sv)
                                   : snprintf(formatted.data(), formatted.size(), spec.c_str(), sv);
             }
@@ -794,9 +808,9 @@ int LogFormatV(char *buf, int size, const char *format, va_list ap)
             continue;
         }
         case 'n':
-            (void)va_arg(args, void *);   // writes nothing back
+            (void)va_arg(args, void *); // writes nothing back
             continue;
-        default:   // not a conversion: kept as written
+        default: // not a conversion: kept as written
             out.put(pct, (size_t)(f - pct));
             continue;
         }
@@ -1020,10 +1034,8 @@ void LogPrint(void)
     Guard lk(logLock);
     printf("Log: nError=%d nWarn=%d nLog=%d thread=%lu fp=%p classes=%zu\n", readCounter(Log_nError),
            readCounter(Log_nWarn), readCounter(Log_nLog),
-           (unsigned long)VQTh_AttribGet(VQThKind_Logging, VQThAttr_ThreadId),
-           (void *)S.Logfp, errClasses.size());
-    printf("Log: StampTime=%g LastStampTime=%g LastFlushTime=%g\n", S.StampTime, S.LastStampTime,
-           S.LastFlushTime);
+           (unsigned long)VQTh_AttribGet(VQThKind_Logging, VQThAttr_ThreadId), (void *)S.Logfp, errClasses.size());
+    printf("Log: StampTime=%g LastStampTime=%g LastFlushTime=%g\n", S.StampTime, S.LastStampTime, S.LastFlushTime);
     printClassesLocked();
 }
 

@@ -58,53 +58,52 @@ extern void (*LogOtherIO)(void);
 #endif
 
 /* "@LogBuffer@" keeps everything in memory, none or "" writes to standard output. */
-int  LogInitSingleThread(const char *path);
-int  LogInit(const char *path);
+int LogInitSingleThread(const char *path);
+int LogInit(const char *path);
 void LogCleanup(void);
 void LogClose(void);
 
-int  Log(const char *format, ...) VQ_PRINTF(1, 2);
-int  LogWarnF(int ec, const char *format, ...) VQ_PRINTF(2, 3);
-int  LogErrF(int ec, const char *format, ...) VQ_PRINTF(2, 3);
+int Log(const char *format, ...) VQ_PRINTF(1, 2);
+int LogWarnF(int ec, const char *format, ...) VQ_PRINTF(2, 3);
+int LogErrF(int ec, const char *format, ...) VQ_PRINTF(2, 3);
 void LogWarnStr(int ec, const char *text);
 void LogErrStr(int ec, const char *text);
 void LogWarn(int ec);
 void LogErr(int ec);
-int  LogVariadic(int kind, int ec, const char *format, va_list ap) VQ_PRINTF(3, 0);
+int LogVariadic(int kind, int ec, const char *format, va_list ap) VQ_PRINTF(3, 0);
 /* vsnprintf for log lines: control characters in the texts of "%s" (names from files, clients,
    the command line) are written as escapes ("\n", "\t", "\x1b"), so a value cannot start a
    line of its own; a newline that ends the whole message stays. Result as vsnprintf's, but
    never negative. */
-int  LogFormatV(char *buf, int size, const char *format, va_list ap) VQ_PRINTF(3, 0);
-int  LogSpecial(int hold, const char *tag, const char *format, ...) VQ_PRINTF(3, 4);
-int  LogSpecialH(int hookKind, int hold, const char *tag, const char *format, ...)
-    VQ_PRINTF(4, 5);
-int  LogUsage(const char *format, ...) VQ_PRINTF(1, 2);
-int  LogTimeStamp(void);
-int  LogPoll(double time);  /* 0: end the running test run, 1: go on */
+int LogFormatV(char *buf, int size, const char *format, va_list ap) VQ_PRINTF(3, 0);
+int LogSpecial(int hold, const char *tag, const char *format, ...) VQ_PRINTF(3, 4);
+int LogSpecialH(int hookKind, int hold, const char *tag, const char *format, ...) VQ_PRINTF(4, 5);
+int LogUsage(const char *format, ...) VQ_PRINTF(1, 2);
+int LogTimeStamp(void);
+int LogPoll(double time); /* 0: end the running test run, 1: go on */
 void LogReset(void);
 /* Text of the first error since the log was opened or reset ("" when none); valid until the next
    log call. */
 const char *LogFirstError(void);
-int  LogGetErrorCount(void);    /* Log_nError, ... read atomically */
-int  LogGetWarnCount(void);
-int  LogGetLineCount(void);
-int  LogGetTriggerSave(void);
+int LogGetErrorCount(void); /* Log_nError, ... read atomically */
+int LogGetWarnCount(void);
+int LogGetLineCount(void);
+int LogGetTriggerSave(void);
 
 /* Errors per operation: an operation (a start, a parameter read, a model's New) fails for the
    errors it logged itself, never for those another thread logged meanwhile. Each thread counts
    the errors it logged, and the errors noted for it: failures reported otherwise than by a logged
    error (a parameter read whose error line a hook or the error class took away). */
-int  LogThreadErrorCount(void);
-int  LogThreadNotedErrorCount(void);
+int LogThreadErrorCount(void);
+int LogThreadNotedErrorCount(void);
 void LogNoteError(void);
 
-int  LogFlush(void);
+int LogFlush(void);
 void LogEmpty(void);
-int  LogProblemsAlsoToScreen(int flag);
+int LogProblemsAlsoToScreen(int flag);
 
-int  LogInitErrClasses(void);
-int  LogDefineErrClass(int ec, int action, const char *text, int saveMode);
+int LogInitErrClasses(void);
+int LogDefineErrClass(int ec, int action, const char *text, int saveMode);
 void LogDefineWarnLimit(int ec, int limit, double interval);
 void LogDefineSaveMode(int ec, int saveMode);
 void LogPrint(void);
@@ -121,8 +120,8 @@ void LogExportErrClasses_info(tInfos *inf);
 class LogErrorScope {
 public:
     LogErrorScope() : logged0_(LogThreadErrorCount()), noted0_(LogThreadNotedErrorCount()) {}
-    int  logged() const { return LogThreadErrorCount() - logged0_; }      /* error lines */
-    int  noted() const { return LogThreadNotedErrorCount() - noted0_; }   /* failed parameter reads */
+    int logged() const { return LogThreadErrorCount() - logged0_; }    /* error lines */
+    int noted() const { return LogThreadNotedErrorCount() - noted0_; } /* failed parameter reads */
     bool failed() const { return logged() != 0 || noted() != 0; }
 
 private:

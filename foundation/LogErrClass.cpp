@@ -22,7 +22,7 @@ using namespace vqlog;
 namespace {
 
 constexpr int initialClasses = 36;
-constexpr int maxClassNumber = 65535;      // higher numbers are refused, not allocated
+constexpr int maxClassNumber = 65535; // higher numbers are refused, not allocated
 
 struct ActionInfo {
     const char *name;
@@ -30,8 +30,7 @@ struct ActionInfo {
 };
 // Indexed by action code; "stop" can only be set by a program call.
 constexpr ActionInfo actions[] = {
-    {"", 0},        {"stop", 0},     {"abort", 0}, {"abort1", 1},
-    {"abort10", 10}, {"abort30", 30}, {"warn", 0},  {"ignore", 0},
+    {"", 0}, {"stop", 0}, {"abort", 0}, {"abort1", 1}, {"abort10", 10}, {"abort30", 30}, {"warn", 0}, {"ignore", 0},
 };
 
 void newClass(ErrClassRec &r)
@@ -51,7 +50,7 @@ bool growClasses(int ec)
     size_t old = errClasses.size();
     if (cap == old)
         return true;
-    errClasses.resize(cap);   // cap is bounded by maxClassNumber; out of memory ends the program (VQMem)
+    errClasses.resize(cap); // cap is bounded by maxClassNumber; out of memory ends the program (VQMem)
     for (size_t i = old; i < cap; i++)
         newClass(errClasses[i]);
     return true;
@@ -133,14 +132,15 @@ void initClassesLocked()
     if (!errClasses.empty())
         return;
     growClasses(0);
-    struct Builtin { const char *text; int action; int save; };
+    struct Builtin {
+        const char *text;
+        int action;
+        int save;
+    };
     const Builtin builtin[] = {
-        {"General", ErrAction_Abort, 0},
-        {"Initialization", ErrAction_Abort, 0},
-        {"Simulation", ErrAction_Abort, 1},
-        {"CycleTime", ErrAction_Abort, 0},
-        {"Engine stalled", ErrAction_Abort, 0},
-        {"Trailer Articulation Angle", ErrAction_Abort, 0},
+        {"General", ErrAction_Abort, 0},        {"Initialization", ErrAction_Abort, 0},
+        {"Simulation", ErrAction_Abort, 1},     {"CycleTime", ErrAction_Abort, 0},
+        {"Engine stalled", ErrAction_Abort, 0}, {"Trailer Articulation Angle", ErrAction_Abort, 0},
         {"Data Storage", ErrAction_Warn, 0},
     };
     int ec = 0;
@@ -180,10 +180,9 @@ void printClassesLocked()
         const ErrClassRec &r = errClasses[i];
         if (r.action == 0)
             continue;
-        printf("%7zu %2d %2d %5d %8.3f %3d %8.3f %s\n", i, r.action, r.saveMode, r.warnCount,
-               r.windowStart, r.warnLimit, r.warnInterval, r.text);
-        printf("default %2d %2d                           (delay %g)\n", r.defAction,
-               r.defSaveMode, r.defAbortDelay);
+        printf("%7zu %2d %2d %5d %8.3f %3d %8.3f %s\n", i, r.action, r.saveMode, r.warnCount, r.windowStart,
+               r.warnLimit, r.warnInterval, r.text);
+        printf("default %2d %2d                           (delay %g)\n", r.defAction, r.defSaveMode, r.defAbortDelay);
     }
 }
 
@@ -229,7 +228,7 @@ void LogDefineErrClasses_info(tInfos *inf)
         return;
     char **keys = InfoListKeys(inf, "ErrorClass", 0);
     for (char **k = keys; k != nullptr && *k != nullptr; k++) {
-        const char *num = *k + 11;  // after "ErrorClass."
+        const char *num = *k + 11; // after "ErrorClass."
         char *end;
         long ec = strtol(num, &end, 10);
         if (end == num || *end != '\0' || ec < 0 || ec > maxClassNumber) {

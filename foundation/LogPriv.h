@@ -28,11 +28,11 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // The class table, under the lock; its size is the capacity maxErrClass.
 extern std::vector<ErrClassRec> errClasses;
 
-void initClassesLocked();                                   // the built-in classes, once
-int  defineClassLocked(int ec, int action, const char *text, int saveMode);
-ErrClassRec *classLocked(int ec);                           // null: outside the table
-void resetClassesLocked();                                  // a test run begins: the defaults
-void freeClassesLocked();                                   // the log closes: capacity 0
-void printClassesLocked();                                  // the classes part of LogPrint
+void initClassesLocked(); // the built-in classes, once
+int defineClassLocked(int ec, int action, const char *text, int saveMode);
+ErrClassRec *classLocked(int ec); // null: outside the table
+void resetClassesLocked();        // a test run begins: the defaults
+void freeClassesLocked();         // the log closes: capacity 0
+void printClassesLocked();        // the classes part of LogPrint
 
 } // namespace vqlog

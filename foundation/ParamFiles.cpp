@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string MsgStr;  // summary message of a read whose parse errors go back to the caller
+std::string MsgStr; // summary message of a read whose parse errors go back to the caller
 tInfoErrMsg PErrors;
 
 const char *fileOf(tInfos *inf)
@@ -170,8 +170,7 @@ int iIterLog(tInfos *inf, const char *prefix, const char *title)
         logKey(inf, prefix, title);
         return 1;
     }
-    Log("%-12p: No keys found for prefix '%s', %s\n", (void *)inf, prefix ? prefix : "",
-        title ? title : "");
+    Log("%-12p: No keys found for prefix '%s', %s\n", (void *)inf, prefix ? prefix : "", title ? title : "");
     return 0;
 }
 

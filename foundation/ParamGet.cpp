@@ -23,7 +23,7 @@
 
 namespace {
 
-std::atomic<int> ErrorCount{0};  // start thread and main thread may both read parameters
+std::atomic<int> ErrorCount{0}; // start thread and main thread may both read parameters
 
 // A failed read counts in the process's total and for the calling thread's operation, also when
 // its error line is not counted as an error (a hook took it, its class only warns).
@@ -101,7 +101,9 @@ long longOf(tInfos *inf, const char *key, const char *v, long def)
         notANumber(inf, key, v);
         return def;
     }
-    const char *what = errno == ERANGE ? "is out of range" : !onlyCommentLeft(end) ? "is not entirely a number" : nullptr;
+    const char *what = errno == ERANGE         ? "is out of range"
+                       : !onlyCommentLeft(end) ? "is not entirely a number"
+                                               : nullptr;
     if (what != nullptr)
         warnValue(inf, key, v, what, std::to_string(x).c_str());
     return x;
@@ -112,7 +114,7 @@ int intOf(tInfos *inf, const char *key, const char *v, int def)
     long x = longOf(inf, key, v, def);
     if (x >= INT_MIN && x <= INT_MAX)
         return (int)x;
-    int clamped = x < INT_MIN ? INT_MIN : INT_MAX;   // never wrapped: 4294967298 is not 2
+    int clamped = x < INT_MIN ? INT_MIN : INT_MAX; // never wrapped: 4294967298 is not 2
     warnValue(inf, key, v, "is out of range", std::to_string(clamped).c_str());
     return clamped;
 }
@@ -132,7 +134,9 @@ double doubleOf(tInfos *inf, const char *key, const char *v, double def)
         notANumber(inf, key, v, "a finite number");
         return def;
     }
-    const char *what = errno == ERANGE ? "is out of range" : !onlyCommentLeft(end) ? "is not entirely a number" : nullptr;
+    const char *what = errno == ERANGE         ? "is out of range"
+                       : !onlyCommentLeft(end) ? "is not entirely a number"
+                                               : nullptr;
     if (what != nullptr) {
         char taken[32];
         snprintf(taken, sizeof taken, "%g", x);
@@ -172,14 +176,13 @@ bool notFiniteTable(tInfos *inf, const char *key)
 void badOptionalTable(tInfos *inf, const char *key)
 {
     if (iEntryHasValue(inf, key) && !notFiniteTable(inf, key))
-        LogErrF(EC_Init, "Wrong number of elements or syntax error in '%s', file '%s'", key,
-                fileOf(inf));
+        LogErrF(EC_Init, "Wrong number of elements or syntax error in '%s', file '%s'", key, fileOf(inf));
 }
 
 // Copies a table into the caller's buffer and frees it; an empty table or one larger than the
 // buffer is a counted failure (reported only when asked).
-int copyTable(double *t, int rows, int ncols, double *dest, int capacity, int *nrows, bool report,
-              tInfos *inf, const char *key)
+int copyTable(double *t, int rows, int ncols, double *dest, int capacity, int *nrows, bool report, tInfos *inf,
+              const char *key)
 {
     int result = 0;
     if (rows == 0 || rows * ncols > capacity) {
@@ -615,7 +618,7 @@ int iPreprocess_Entry(tInfos *inf, const char *oldKey, const char *newKey)
     if (InfoKeyKind(inf, oldKey) == 2) {
         char **lines = nullptr;
         InfoGetTxt(&lines, inf, oldKey);
-        tTxt *copy = Txt_Dup(lines);  // the lines belong to the handle: copy before setting
+        tTxt *copy = Txt_Dup(lines); // the lines belong to the handle: copy before setting
         free(lines);
         InfoSetTxt(inf, newKey, copy != nullptr ? copy->Lines : nullptr);
         Txt_Delete(copy);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t pathMax = 4096;
 
-std::vector<char> PathDest;  // join buffer, created at the first call
+std::vector<char> PathDest; // join buffer, created at the first call
 char absBuf[pathMax];
 char normBuf[pathMax];
 std::string dirNameBuf;
@@ -197,7 +197,7 @@ char *PathDirName(const char *path)
     if (pos == std::string::npos)
         dirNameBuf = ".";
     else if (pos == 0)
-        dirNameBuf = "/";  // a file directly in the root directory
+        dirNameBuf = "/"; // a file directly in the root directory
     else
         dirNameBuf = p.substr(0, pos);
     return dirNameBuf.data();
@@ -241,7 +241,7 @@ int PathOpenRegularFd(const char *path, const char **why)
         reason = "is a directory";
     else if (!S_ISREG(st.st_mode))
         reason = "is no regular file";
-    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)   // reads block again
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) // reads block again
         reason = strerror(errno);
     else
         reason = nullptr;
@@ -295,7 +295,7 @@ int PathCreate(const char *dirPath)
     if (makeDir(p) != 0)
         return -1;
     if (!PathIsDir(dirPath)) {
-        errno = ENOTDIR;   // a file of that name: mkdir's "exists" would hide why
+        errno = ENOTDIR; // a file of that name: mkdir's "exists" would hide why
         return -1;
     }
     return 0;
@@ -336,10 +336,10 @@ char *FindProductDir(const char *root, const char *, const char *arch, const cha
     std::string exe = readExecutablePath();
     size_t s1 = exe.rfind('/');
     if (s1 != std::string::npos && s1 > 0) {
-        std::string holder = exe.substr(0, s1);          // directory of the executable
+        std::string holder = exe.substr(0, s1); // directory of the executable
         size_t s2 = holder.rfind('/');
         if (s2 != std::string::npos && s2 > 0) {
-            std::string product = holder.substr(0, s2);  // its parent
+            std::string product = holder.substr(0, s2); // its parent
             if (productDirName(PathTail(product.c_str())))
                 return ownedCopy(product);
         }

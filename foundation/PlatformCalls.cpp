@@ -21,10 +21,22 @@ namespace {
 #ifdef _WIN32
 thread_local std::string loadingErr;
 
-const char *nativeGetEnv(const char *name) { return std::getenv(name); }
-int nativePutEnv(const char *entry) { return _putenv(entry); }
-int nativeAccess(const char *path, int mode) { return _access(path, mode); }
-FILE *nativeOpen(const char *path, const char *mode) { return std::fopen(path, mode); }
+const char *nativeGetEnv(const char *name)
+{
+    return std::getenv(name);
+}
+int nativePutEnv(const char *entry)
+{
+    return _putenv(entry);
+}
+int nativeAccess(const char *path, int mode)
+{
+    return _access(path, mode);
+}
+FILE *nativeOpen(const char *path, const char *mode)
+{
+    return std::fopen(path, mode);
+}
 
 void *nativeLoad(const char *path)
 {
@@ -46,9 +58,18 @@ void *nativeSymbol(void *lib, const char *name)
 {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(lib), name));
 }
-int nativeUnload(void *lib) { return FreeLibrary(static_cast<HMODULE>(lib)) ? 0 : -1; }
-const char *nativeLoadErr(void) { return loadingErr.c_str(); }
-unsigned nativeWinDir(char *buf, unsigned size) { return GetWindowsDirectoryA(buf, size); }
+int nativeUnload(void *lib)
+{
+    return FreeLibrary(static_cast<HMODULE>(lib)) ? 0 : -1;
+}
+const char *nativeLoadErr(void)
+{
+    return loadingErr.c_str();
+}
+unsigned nativeWinDir(char *buf, unsigned size)
+{
+    return GetWindowsDirectoryA(buf, size);
+}
 
 int nativeCreate(char *cmdLine, unsigned flags, const char *cwd, unsigned *pid)
 {
@@ -84,27 +105,69 @@ int nativeHost(char *buf, int size)
     DWORD len = static_cast<DWORD>(size);
     return GetComputerNameA(buf, &len) ? 0 : -1;
 }
-int nativePid(void) { return static_cast<int>(GetCurrentProcessId()); }
+int nativePid(void)
+{
+    return static_cast<int>(GetCurrentProcessId());
+}
 #else
-const char *nativeGetEnv(const char *name) { return std::getenv(name); }
+const char *nativeGetEnv(const char *name)
+{
+    return std::getenv(name);
+}
 // POSIX putenv keeps the text it is given: hand it a copy that stays.
-int nativePutEnv(const char *entry) { return putenv(strdup(entry)); }
-int nativeAccess(const char *path, int mode) { return ::access(path, mode == 4 ? R_OK : F_OK); }
-FILE *nativeOpen(const char *path, const char *mode) { return std::fopen(path, mode); }
-void *nativeLoad(const char *path) { return VQ_LoadLibrary(path); }
-void *nativeSymbol(void *lib, const char *name) { return VQ_GetSymbol(lib, name); }
-int nativeUnload(void *lib) { return VQ_UnloadLibrary(lib); }
-const char *nativeLoadErr(void) { return VQ_LoadingErrMsg(); }
-unsigned nativeWinDir(char *, unsigned) { return 0; }
-int nativeCreate(char *, unsigned, const char *, unsigned *) { return 0; }
-int nativeRegistry(const char *, const char *, char *, int) { return -1; }
-int nativeHost(char *buf, int size) { return gethostname(buf, static_cast<size_t>(size)); }
-int nativePid(void) { return static_cast<int>(getpid()); }
+int nativePutEnv(const char *entry)
+{
+    return putenv(strdup(entry));
+}
+int nativeAccess(const char *path, int mode)
+{
+    return ::access(path, mode == 4 ? R_OK : F_OK);
+}
+FILE *nativeOpen(const char *path, const char *mode)
+{
+    return std::fopen(path, mode);
+}
+void *nativeLoad(const char *path)
+{
+    return VQ_LoadLibrary(path);
+}
+void *nativeSymbol(void *lib, const char *name)
+{
+    return VQ_GetSymbol(lib, name);
+}
+int nativeUnload(void *lib)
+{
+    return VQ_UnloadLibrary(lib);
+}
+const char *nativeLoadErr(void)
+{
+    return VQ_LoadingErrMsg();
+}
+unsigned nativeWinDir(char *, unsigned)
+{
+    return 0;
+}
+int nativeCreate(char *, unsigned, const char *, unsigned *)
+{
+    return 0;
+}
+int nativeRegistry(const char *, const char *, char *, int)
+{
+    return -1;
+}
+int nativeHost(char *buf, int size)
+{
+    return gethostname(buf, static_cast<size_t>(size));
+}
+int nativePid(void)
+{
+    return static_cast<int>(getpid());
+}
 #endif
 
-const tPlatformCalls kNative = {nativeGetEnv,   nativePutEnv,  nativeAccess,  nativeOpen,    nativeLoad,
-                                nativeSymbol,   nativeUnload,  nativeLoadErr, nativeWinDir,  nativeCreate,
-                                nativeRegistry, nativeHost,    nativePid};
+const tPlatformCalls kNative = {nativeGetEnv,   nativePutEnv, nativeAccess,  nativeOpen,   nativeLoad,
+                                nativeSymbol,   nativeUnload, nativeLoadErr, nativeWinDir, nativeCreate,
+                                nativeRegistry, nativeHost,   nativePid};
 
 std::atomic<const tPlatformCalls *> current{&kNative};
 
@@ -112,13 +175,19 @@ std::atomic<const tPlatformCalls *> current{&kNative};
 
 extern "C" {
 
-const tPlatformCalls *PlatformCalls(void) { return current.load(std::memory_order_acquire); }
+const tPlatformCalls *PlatformCalls(void)
+{
+    return current.load(std::memory_order_acquire);
+}
 
 const tPlatformCalls *PlatformCalls_Set(const tPlatformCalls *calls)
 {
     return current.exchange(calls != nullptr ? calls : &kNative, std::memory_order_acq_rel);
 }
 
-const tPlatformCalls *PlatformCalls_Native(void) { return &kNative; }
+const tPlatformCalls *PlatformCalls_Native(void)
+{
+    return &kNative;
+}
 
 } // extern "C"

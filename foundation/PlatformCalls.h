@@ -13,10 +13,10 @@ extern "C" {
 
 typedef struct tPlatformCalls {
     const char *(*getEnv)(const char *name);   /* none when not set */
-    int (*putEnv)(const char *entry);           /* "NAME=value"; 0 on success; the text may be kept */
-    int (*access)(const char *path, int mode);  /* 0 when the file exists (mode 0) or is readable (4) */
+    int (*putEnv)(const char *entry);          /* "NAME=value"; 0 on success; the text may be kept */
+    int (*access)(const char *path, int mode); /* 0 when the file exists (mode 0) or is readable (4) */
     FILE *(*openFile)(const char *path, const char *mode);
-    void *(*loadLibrary)(const char *path);     /* by file name alone the platform's search applies */
+    void *(*loadLibrary)(const char *path); /* by file name alone the platform's search applies */
     void *(*getSymbol)(void *lib, const char *name);
     int (*unloadLibrary)(void *lib);
     const char *(*loadingErrMsg)(void);

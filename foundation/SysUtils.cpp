@@ -22,7 +22,7 @@ namespace {
 constexpr int catBufSize = 2048;
 char catBuf[catBufSize];
 
-std::vector<char> joinBuf;  // grows by doubling, never shrinks
+std::vector<char> joinBuf; // grows by doubling, never shrinks
 
 constexpr std::array<unsigned, 256> makeCrcTable()
 {
@@ -117,8 +117,7 @@ void StringNextKeyword(const char *s, const char **start, const char **end)
     *end = s;
 }
 
-char *StringNextKeyword2Buf(const char *s, const char **start, const char **end, char *buf,
-                            int bufsize)
+char *StringNextKeyword2Buf(const char *s, const char **start, const char **end, char *buf, int bufsize)
 {
     if (buf == nullptr || bufsize <= 0)
         return nullptr;
@@ -313,7 +312,7 @@ unsigned SysGetUTime(void)
 unsigned SysGetDeltaUTime(unsigned *last)
 {
     unsigned now = SysGetUTime();
-    unsigned delta = now - *last;  // unsigned arithmetic survives the 32-bit wrap
+    unsigned delta = now - *last; // unsigned arithmetic survives the 32-bit wrap
     *last = now;
     return delta;
 }

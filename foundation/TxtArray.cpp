@@ -56,8 +56,7 @@ int Txt_AddLine(tTxt *txt, int index, const char *text)
     // An index beyond the last line appends.
     if (index < 0 || index > txt->nLines)
         index = txt->nLines;
-    memmove(txt->Lines + index + 1, txt->Lines + index,
-            (size_t)(txt->nLines - index) * sizeof(char *));
+    memmove(txt->Lines + index + 1, txt->Lines + index, (size_t)(txt->nLines - index) * sizeof(char *));
     txt->Lines[index] = copy;
     txt->nLines++;
     txt->Lines[txt->nLines] = nullptr;

@@ -148,7 +148,7 @@ void VQ_OutOfMemory(const char *what, size_t bytes)
             ::sleep(5);
             std::_Exit(EXIT_FAILURE);
         }
-        reportingHere = true;   // logging that runs out of memory again only reaches stderr
+        reportingHere = true; // logging that runs out of memory again only reaches stderr
         LogErrF(EC_General, "%s", line);
         LogFlush();
     }

@@ -48,7 +48,7 @@ __attribute__((noreturn))
 void VQ_OutOfMemory(const char *what, size_t bytes);
 
 /* Writes of parameter files, result files and the log: fwrite and write, failing like them. */
-size_t  VQ_FWrite(const void *data, size_t size, size_t count, FILE *fp);
+size_t VQ_FWrite(const void *data, size_t size, size_t count, FILE *fp);
 ssize_t VQ_Write(int fd, const void *data, size_t len);
 
 /* Fault simulation for tests: from now on the nth call of a VQ_Try* allocation or a write fails
@@ -69,8 +69,7 @@ struct VQ_FreeDeleter {
 };
 
 // Resizes such a block to n bytes as VQ_TryRealloc does: false when refused, the block unchanged.
-template <class T>
-bool VQ_TryResize(std::unique_ptr<T[], VQ_FreeDeleter> &block, size_t n)
+template <class T> bool VQ_TryResize(std::unique_ptr<T[], VQ_FreeDeleter> &block, size_t n)
 {
     T *p = static_cast<T *>(VQ_TryRealloc(block.get(), n));
     if (p == nullptr)

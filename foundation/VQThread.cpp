@@ -33,9 +33,8 @@ struct FixedKind {
     int multiThread;
 };
 constexpr FixedKind fixedKinds[] = {
-    {"main", 10240, 0},      {"logging", 51200, 0},  {"dstore", 102400, 0},
-    {"driver", 102400, 0},   {"sim_start", 972800, 1}, {"sim_stop", 972800, 1},
-    {"oversample", 102400, 0}, {"xcp", 102400, 0},
+    {"main", 10240, 0},       {"logging", 51200, 0},   {"dstore", 102400, 0},     {"driver", 102400, 0},
+    {"sim_start", 972800, 1}, {"sim_stop", 972800, 1}, {"oversample", 102400, 0}, {"xcp", 102400, 0},
 };
 
 int setupPolicy = SCHED_OTHER;
@@ -102,7 +101,7 @@ size_t effectiveStackSize(int stackSize)
 {
     size_t s = stackSize > 0 ? (size_t)stackSize : 0;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    s *= 4;  // instrumented frames are several times larger
+    s *= 4; // instrumented frames are several times larger
 #endif
     return s < (size_t)PTHREAD_STACK_MIN ? (size_t)PTHREAD_STACK_MIN : s;
 }
@@ -144,7 +143,7 @@ int setPriority(int kind, bool low)
         rc = pthread_setschedparam(tid, policy, &sp);
     }
     if (rc == EPERM)
-        return 0;  // the process may not raise priorities: keep running as it is
+        return 0; // the process may not raise priorities: keep running as it is
     if (rc != 0) {
         LogErrF(EC_General, "Can't set %s sched param (%s)", kindName(kind).c_str(), strerror(rc));
         return -1;
@@ -273,7 +272,7 @@ int VQTh_Create(int kind, tVQThFunc func)
         pthread_t tid;
         rc = startThread(&tid, e, si.get(), true);
         if (rc == EPERM || rc == EINVAL)
-            rc = startThread(&tid, e, si.get(), false);  // priority refused: inherit ours
+            rc = startThread(&tid, e, si.get(), false); // priority refused: inherit ours
         if (rc == 0) {
             si.release();
             e.Thread = tid;

@@ -36,13 +36,13 @@ enum {
 };
 
 typedef struct tVQThread {
-    char     *Name;        /* owned; an entry without name is free */
-    int       StackSize;   /* bytes */
-    int       Policy;
-    int       Priority;
-    int       LowPriority;
-    pthread_t Thread;      /* 0 when none runs */
-    int       MultiThread; /* 0: the kind starts no thread, its caller works inline */
+    char *Name;    /* owned; an entry without name is free */
+    int StackSize; /* bytes */
+    int Policy;
+    int Priority;
+    int LowPriority;
+    pthread_t Thread; /* 0 when none runs */
+    int MultiThread;  /* 0: the kind starts no thread, its caller works inline */
 } tVQThread;
 
 typedef void *(*tVQThFunc)(void *arg);
@@ -55,15 +55,15 @@ extern int VQPrio_Normal;
 extern int VQPrio_Low;
 
 void VQTh_Init(void);
-int  VQTh_Define(const char *name);
+int VQTh_Define(const char *name);
 void VQTh_Cleanup(void);
-int  VQTh_AttribSet(int kind, int attrib, long value);
+int VQTh_AttribSet(int kind, int attrib, long value);
 long VQTh_AttribGet(int kind, int attrib);
-int  VQTh_Create(int kind, tVQThFunc func);
-int  VQTh_isActive(int kind);
+int VQTh_Create(int kind, tVQThFunc func);
+int VQTh_isActive(int kind);
 void VQTh_Cancel(int kind);
 void VQTh_Exit(int kind);
-int  VQTh_ReconfigurePriority(int kind);
+int VQTh_ReconfigurePriority(int kind);
 void VQTh_AlternatePriorities(int kind);
 
 int VQTh_MutexInit(tVQThMutex *mutex);
@@ -80,13 +80,13 @@ int VQTh_SemWait(tVQThSem *sem);
    compiler): the thread that claimed it last, none at first (any thread may then use it). The
    work is handed over by the new owner claiming it once the old one is done. */
 typedef struct tVQThOwner {
-    const char *What;        /* module name, for the message of a failed check */
-    unsigned long Thread;    /* pthread id of the owner, 0 none; read and written atomically */
+    const char *What;     /* module name, for the message of a failed check */
+    unsigned long Thread; /* pthread id of the owner, 0 none; read and written atomically */
 } tVQThOwner;
 
-void VQTh_OwnerClaim(tVQThOwner *owner);             /* the calling thread owns it from now */
-void VQTh_OwnerRelease(tVQThOwner *owner);           /* no owner: any thread may use it */
-int  VQTh_OwnerIsCaller(const tVQThOwner *owner);    /* 1: no owner, or the calling thread */
+void VQTh_OwnerClaim(tVQThOwner *owner);         /* the calling thread owns it from now */
+void VQTh_OwnerRelease(tVQThOwner *owner);       /* no owner: any thread may use it */
+int VQTh_OwnerIsCaller(const tVQThOwner *owner); /* 1: no owner, or the calling thread */
 /* Debug and test builds: a call from another thread than the owner is a programming error; it is
    reported on standard error with the module and the operation, and the program aborts. */
 void VQTh_OwnerFailed(const tVQThOwner *owner, const char *operation);

@@ -6,7 +6,7 @@
 
 inline int quietLogLine(int, const char *, int)
 {
-    return 1;   // taken: nothing reaches the log
+    return 1; // taken: nothing reaches the log
 }
 
 // Set once at start-up, and again after a set-up that resets the log's hook.

@@ -12,12 +12,17 @@
 
 namespace vq::num {
 
-inline uint32_t byteSwap32(uint32_t v) { return __builtin_bswap32(v); }
-inline uint64_t byteSwap64(uint64_t v) { return __builtin_bswap64(v); }
+inline uint32_t byteSwap32(uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
+inline uint64_t byteSwap64(uint64_t v)
+{
+    return __builtin_bswap64(v);
+}
 
 // Converts one 4- or 8-byte number in place when swap is set.
-template <class T>
-inline void fixOrder(T &v, bool swap)
+template <class T> inline void fixOrder(T &v, bool swap)
 {
     static_assert(sizeof(T) == 4 || sizeof(T) == 8);
     if (!swap)
@@ -47,8 +52,7 @@ inline bool writeBytes(FILE *fp, const void *buf, size_t n)
 
 // Reads n numbers of type T (each 4 or 8 bytes, converted with fixOrder) into out. The buffer grows
 // chunk by chunk with the data read, so a file that claims more than it holds fails cheaply.
-template <class T>
-bool readNumbers(FILE *fp, size_t n, bool swap, std::vector<T> &out)
+template <class T> bool readNumbers(FILE *fp, size_t n, bool swap, std::vector<T> &out)
 {
     out.clear();
     if (n > kMaxElements)
@@ -70,8 +74,7 @@ bool readNumbers(FILE *fp, size_t n, bool swap, std::vector<T> &out)
 class HeaderReader {
 public:
     HeaderReader(const unsigned char *buf, size_t size, bool swap) : buf_(buf), size_(size), swap_(swap) {}
-    template <class T>
-    T get(size_t offset) const
+    template <class T> T get(size_t offset) const
     {
         T v{};
         if (offset + sizeof(T) <= size_)
@@ -86,8 +89,7 @@ private:
     bool swap_;
 };
 
-template <class T>
-inline void putField(unsigned char *buf, size_t offset, T v)
+template <class T> inline void putField(unsigned char *buf, size_t offset, T v)
 {
     std::memcpy(buf + offset, &v, sizeof(T));
 }

@@ -32,16 +32,28 @@ inline constexpr double kPio2Hi = 1.5707963267948966, kPio2Lo = 6.12323399573676
 
 // atan(k / 16), k = 0..16, correctly rounded.
 inline constexpr double kAtanSixteenths[17] = {
-    0.0,                 0.06241880999595735, 0.12435499454676144, 0.18534794999569476,
-    0.24497866312686414, 0.3028848683749714,  0.35877067027057225, 0.4124104415973873,
-    0.4636476090008061,  0.5123894603107377,  0.5585993153435624,  0.6022873461349642,
-    0.6435011087932844,  0.6823165548747481,  0.7188299996216245,  0.7531512809621944,
+    0.0,
+    0.06241880999595735,
+    0.12435499454676144,
+    0.18534794999569476,
+    0.24497866312686414,
+    0.3028848683749714,
+    0.35877067027057225,
+    0.4124104415973873,
+    0.4636476090008061,
+    0.5123894603107377,
+    0.5585993153435624,
+    0.6022873461349642,
+    0.6435011087932844,
+    0.6823165548747481,
+    0.7188299996216245,
+    0.7531512809621944,
     0.7853981633974483,
 };
 
 // Rounds to the nearest integer by pushing the fraction out of the mantissa (no library call and
 // no integer round trip); |x| < 2^51. The integer is in the low bits of the sum's mantissa.
-inline constexpr double kRoundShift = 6755399441055744.0;   // 1.5 * 2^52
+inline constexpr double kRoundShift = 6755399441055744.0; // 1.5 * 2^52
 
 inline int lowBits(double shifted)
 {
@@ -68,18 +80,18 @@ inline double atanUnit(double a)
 inline double sinKernel(double r)
 {
     const double s = r * r, s2 = s * s;
-    const double p = (-0.16666666666666666 + s * 0.008333333333330948)
-                   + s2 * ((-0.00019841269836758574 + s * 2.755731610255244e-06)
-                           + s2 * (-2.5051131845003624e-08 + s * 1.5918129294866608e-10));
+    const double p = (-0.16666666666666666 + s * 0.008333333333330948) +
+                     s2 * ((-0.00019841269836758574 + s * 2.755731610255244e-06) +
+                           s2 * (-2.5051131845003624e-08 + s * 1.5918129294866608e-10));
     return r + r * s * p;
 }
 
 inline double cosKernel(double r)
 {
     const double s = r * r, s2 = s * s;
-    const double p = (0.041666666666666664 + s * -0.0013888888888887398)
-                   + s2 * ((2.480158729876569e-05 + s * -2.7557317271729793e-07)
-                           + s2 * (2.08761462684032e-09 + s * -1.1382632425521717e-11));
+    const double p = (0.041666666666666664 + s * -0.0013888888888887398) +
+                     s2 * ((2.480158729876569e-05 + s * -2.7557317271729793e-07) +
+                           s2 * (2.08761462684032e-09 + s * -1.1382632425521717e-11));
     return (1 - 0.5 * s) + s2 * p;
 }
 
@@ -92,8 +104,8 @@ inline constexpr double kExpLimit = 708;
 inline double expKernel(double hi, double lo)
 {
     const double r = hi - lo, z = r * r, z2 = z * z;
-    const double q = (0.1666666666666666 + z * -0.0027777777777564573) + z2 * (6.613756471707873e-05
-                   + z * -1.6534060165972636e-06 + z2 * 4.1437725653582016e-08);
+    const double q = (0.1666666666666666 + z * -0.0027777777777564573) +
+                     z2 * (6.613756471707873e-05 + z * -1.6534060165972636e-06 + z2 * 4.1437725653582016e-08);
     const double c = r - z * q;
     return 1 - ((lo - (r * c) / (2 - c)) - hi);
 }
@@ -102,8 +114,9 @@ inline double expKernel(double hi, double lo)
 inline double logKernel(double f, double k)
 {
     const double s = f / (2 + f), z = s * s, z2 = z * z, z4 = z2 * z2;
-    const double l = ((0.666666666666667 + z * 0.39999999999899505) + z2 * (0.28571428625975487 + z * 0.2222221113479508))
-                   + z4 * ((0.18182889125261723 + z * 0.15331721600556042) + z2 * 0.14616449685043406);
+    const double l =
+        ((0.666666666666667 + z * 0.39999999999899505) + z2 * (0.28571428625975487 + z * 0.2222221113479508)) +
+        z4 * ((0.18182889125261723 + z * 0.15331721600556042) + z2 * 0.14616449685043406);
     const double R = z * l, hfsq = 0.5 * f * f;
     return k * kLn2Hi - ((hfsq - (s * (hfsq + R) + k * kLn2Lo)) - f);
 }
@@ -129,10 +142,10 @@ inline double reduce(double x, int &n)
     double r;
     if (a <= 1)
         r = atanUnit(a);
-    else if (a > 1)   // up to infinity, where 1 / a is 0
+    else if (a > 1) // up to infinity, where 1 / a is 0
         r = (kPio2Hi - atanUnit(1 / a)) + kPio2Lo;
     else
-        return x;     // NaN
+        return x; // NaN
     return std::copysign(r, x);
 }
 
@@ -190,7 +203,7 @@ inline double fastLog(double x)
     bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
     double m, kd;
     std::memcpy(&m, &bits, sizeof m);
-    const std::uint64_t kBits = 0x4330000000000000ull | expField;   // 2^52 + the exponent field
+    const std::uint64_t kBits = 0x4330000000000000ull | expField; // 2^52 + the exponent field
     std::memcpy(&kd, &kBits, sizeof kd);
     double k = kd - (4503599627370496.0 + 1023);
     if (m > kSqrt2) {
@@ -218,7 +231,10 @@ struct SinCos {
 };
 
 namespace fastmath_detail {
-[[gnu::noinline, gnu::cold]] inline SinCos librarySinCos(double x) { return {std::sin(x), std::cos(x)}; }
+[[gnu::noinline, gnu::cold]] inline SinCos librarySinCos(double x)
+{
+    return {std::sin(x), std::cos(x)};
+}
 } // namespace fastmath_detail
 
 [[gnu::always_inline]] inline SinCos fastSinCos(double x)
@@ -234,7 +250,13 @@ namespace fastmath_detail {
     return {n & 2 ? -sinQ : sinQ, (n + 1) & 2 ? -cosQ : cosQ};
 }
 
-inline double fastSin(double x) { return fastSinCos(x).sin; }
-inline double fastCos(double x) { return fastSinCos(x).cos; }
+inline double fastSin(double x)
+{
+    return fastSinCos(x).sin;
+}
+inline double fastCos(double x)
+{
+    return fastSinCos(x).cos;
+}
 
 } // namespace vq::num

@@ -15,7 +15,7 @@ constexpr double kRad2Deg = 57.29577951;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
 
-constexpr double kArc[6] = {6367449.145859728,    -16038.508647801098,  16.83261322893543,
+constexpr double kArc[6] = {6367449.145859728,    -16038.508647801098, 16.83261322893543,
                             -0.02198443543132107, 3.11414140215684e-5, -4.704495405157788e-8};
 
 double normaliseLong(double lon)
@@ -74,14 +74,14 @@ void ConvertBL2GKK(int zone, double *northing, double *easting, double B, double
     const double eta2 = g.EccP2 * cb * cb;
     const double N = g.PolarRadius / std::sqrt(1 + eta2);
     const double t2 = t * t, eta4 = eta2 * eta2, cb3 = cb * cb * cb;
-    const double G = g.Arc[0] * B + g.Arc[1] * std::sin(2 * B) + g.Arc[2] * std::sin(4 * B)
-                     + g.Arc[3] * std::sin(6 * B) + g.Arc[4] * std::sin(8 * B) + g.Arc[5] * std::sin(10 * B);
-    *northing = G + 0.5 * N * t * cb * cb * l * l
-                + 0.041667 * N * sb * cb3 * (5 - t2 + 9 * eta2 + 4 * eta4) * l * l * l * l;
-    *easting = zone * 1e6 + 500000 + N * cb * l + 0.166667 * N * cb3 * (1 - t2 + eta2) * l * l * l
-               + 0.008333 * N * cb3 * cb * cb
-                     * (5 - 18 * t2 + t2 * t2 + 14 * eta2 - 58 * eta2 * t2 + 13 * eta4 - 64 * eta4 * t2)
-                     * l * l * l * l * l;
+    const double G = g.Arc[0] * B + g.Arc[1] * std::sin(2 * B) + g.Arc[2] * std::sin(4 * B) +
+                     g.Arc[3] * std::sin(6 * B) + g.Arc[4] * std::sin(8 * B) + g.Arc[5] * std::sin(10 * B);
+    *northing =
+        G + 0.5 * N * t * cb * cb * l * l + 0.041667 * N * sb * cb3 * (5 - t2 + 9 * eta2 + 4 * eta4) * l * l * l * l;
+    *easting = zone * 1e6 + 500000 + N * cb * l + 0.166667 * N * cb3 * (1 - t2 + eta2) * l * l * l +
+               0.008333 * N * cb3 * cb * cb *
+                   (5 - 18 * t2 + t2 * t2 + 14 * eta2 - 58 * eta2 * t2 + 13 * eta4 - 64 * eta4 * t2) * l * l * l * l *
+                   l;
 }
 
 unsigned GCS_ConvFr0toGCS(const double p[3], double gcs[3])
@@ -97,17 +97,17 @@ unsigned GCS_ConvFr0toGCS(const double p[3], double gcs[3])
     } else if (g.Mode == GCS_GaussKrueger) {
         const double n = g.ThirdFlat;
         const double mu = (p[1] - g.RefFr0[1] + g.RefX) / g.Rm;
-        const double Bf = mu + 1.5 * (n - 0.5625 * n * n * n) * std::sin(2 * mu) + 1.3125 * n * n * std::sin(4 * mu)
-                          + 1.572916667 * n * n * n * std::sin(6 * mu);
+        const double Bf = mu + 1.5 * (n - 0.5625 * n * n * n) * std::sin(2 * mu) + 1.3125 * n * n * std::sin(4 * mu) +
+                          1.572916667 * n * n * n * std::sin(6 * mu);
         const double t = std::tan(Bf), cb = std::cos(Bf), t2 = t * t;
         const double eta2 = g.EccP2 * cb * cb, eta4 = eta2 * eta2;
         const double N = g.PolarRadius / std::sqrt(1 + eta2), M = N / (1 + eta2);
         const double E = p[0] - g.RefFr0[0] + g.RefY - 500000 - 1e6 * g.Zone;
         const double E2 = E * E, N3 = N * N * N;
-        gcs[1] = Bf - t / (2 * M * N) * E2
-                 + t / (24 * M * N3) * (5 + 3 * t2 + eta2 - 9 * eta2 * t2 - 4 * eta4) * E2 * E2;
-        gcs[0] = 3 * g.Zone * kDeg2Rad + E / (N * cb) - (1 + 2 * t2 + eta2) / (6 * N3 * cb) * E2 * E
-                 + (5 + 28 * t2 + 24 * t2 * t2 + 6 * eta2 + 8 * eta2 * t2) / (120 * N3 * N * N * cb) * E2 * E2 * E;
+        gcs[1] =
+            Bf - t / (2 * M * N) * E2 + t / (24 * M * N3) * (5 + 3 * t2 + eta2 - 9 * eta2 * t2 - 4 * eta4) * E2 * E2;
+        gcs[0] = 3 * g.Zone * kDeg2Rad + E / (N * cb) - (1 + 2 * t2 + eta2) / (6 * N3 * cb) * E2 * E +
+                 (5 + 28 * t2 + 24 * t2 * t2 + 6 * eta2 + 8 * eta2 * t2) / (120 * N3 * N * N * cb) * E2 * E2 * E;
     }
     gcs[0] = normaliseLong(gcs[0]);
     return 1;

@@ -252,8 +252,14 @@ float LMXGetVal(const tLinMap *lm, int idx)
     return 0;
 }
 
-int LMXGetDim(const tLinMap *lm) { return lm ? lm->nRows : 0; }
-int LMZGetDim(const tLinMap *lm) { return lm ? lm->nVec : 0; }
+int LMXGetDim(const tLinMap *lm)
+{
+    return lm ? lm->nRows : 0;
+}
+int LMZGetDim(const tLinMap *lm)
+{
+    return lm ? lm->nVec : 0;
+}
 
 tLinMap *LMResizeAequi(const tLinMap *lm, int n)
 {
@@ -320,8 +326,8 @@ tLinMap *LMRead(FILE *fp)
     const float xMin = h.get<float>(4), xMax = h.get<float>(8), inv = h.get<float>(12);
     const int rows = h.get<int32_t>(16), nVec = h.get<int32_t>(20), nCoeff = h.get<int32_t>(28);
     const size_t count = checkedCount(rows, nVec);
-    if (rows < 1 || nVec < 1 || count == SIZE_MAX || size_t(nCoeff) != count || !std::isfinite(xMin)
-        || !std::isfinite(xMax) || !std::isfinite(inv) || inv < 0)
+    if (rows < 1 || nVec < 1 || count == SIZE_MAX || size_t(nCoeff) != count || !std::isfinite(xMin) ||
+        !std::isfinite(xMax) || !std::isfinite(inv) || inv < 0)
         return nullptr;
 
     std::vector<float> xs, coeff;

@@ -106,8 +106,7 @@ bool setAxis(const std::vector<float> &values, bool aequi, float &lo, float &hi,
 
 extern "C" {
 
-tLinMap2D *LM2DInit(const float *x1, int nx1, const float *x2, int nx2, const float *z, int x1Aequi,
-                    int x2Aequi)
+tLinMap2D *LM2DInit(const float *x1, int nx1, const float *x2, int nx2, const float *z, int x1Aequi, int x2Aequi)
 {
     if (nx1 <= 0 || nx2 <= 0 || !x1 || !x2 || !z)
         return nullptr;
@@ -137,9 +136,9 @@ tLinMap2D *LM2DInit(const float *x1, int nx1, const float *x2, int nx2, const fl
     lm->nx2 = n2;
     lm->nVec = 1;
     lm->LayerSize = n1 * n2;
-    if (!setAxis(a1, eq1, lm->x1Min, lm->x1Max, lm->x1InvDx, lm->x1)
-        || !setAxis(a2, eq2, lm->x2Min, lm->x2Max, lm->x2InvDx, lm->x2)
-        || !(lm->z = allocArray<float>(size_t(lm->LayerSize)))) {
+    if (!setAxis(a1, eq1, lm->x1Min, lm->x1Max, lm->x1InvDx, lm->x1) ||
+        !setAxis(a2, eq2, lm->x2Min, lm->x2Max, lm->x2InvDx, lm->x2) ||
+        !(lm->z = allocArray<float>(size_t(lm->LayerSize)))) {
         LM2DDelete(lm);
         return nullptr;
     }
@@ -153,8 +152,7 @@ tLinMap2D *LM2DInit(const float *x1, int nx1, const float *x2, int nx2, const fl
 
 tLinMap2D *LM2DInitMD(const tMData *md, int x1Aequi, int x2Aequi)
 {
-    if (!md || !md->x1 || !md->x2 || !md->z || md->zDim < 1 || !mdataX1Increasing(md)
-        || !mdataX2Increasing(md))
+    if (!md || !md->x1 || !md->x2 || !md->z || md->zDim < 1 || !mdataX1Increasing(md) || !mdataX2Increasing(md))
         return nullptr;
     if (md->zDim == 1)
         return LM2DInit(md->x1, md->x1Dim, md->x2, md->x2Dim, md->z, x1Aequi, x2Aequi);
@@ -262,9 +260,18 @@ float LM2DX2GetVal(const tLinMap2D *lm, int idx)
     return lm ? mdataAxisVal(lm->x2, lm->nx2, lm->x2Min, lm->x2InvDx, idx) : 0.0f;
 }
 
-int LM2DX1GetDim(const tLinMap2D *lm) { return lm ? lm->nx1 : 0; }
-int LM2DX2GetDim(const tLinMap2D *lm) { return lm ? lm->nx2 : 0; }
-int LM2DZGetDim(const tLinMap2D *lm) { return lm ? lm->nVec : 0; }
+int LM2DX1GetDim(const tLinMap2D *lm)
+{
+    return lm ? lm->nx1 : 0;
+}
+int LM2DX2GetDim(const tLinMap2D *lm)
+{
+    return lm ? lm->nx2 : 0;
+}
+int LM2DZGetDim(const tLinMap2D *lm)
+{
+    return lm ? lm->nVec : 0;
+}
 
 int LM2DGetCoeffx1DeltaConst(const tLinMap2D *lm, double *x)
 {

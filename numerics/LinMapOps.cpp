@@ -41,8 +41,8 @@ double tangent(const float *x, const float *y, int p, double tangentFac)
     return (dya * lb + dyb * la) / (dxa * lb + dxb * la);
 }
 
-int createAequiMaps(const float *x, const float *y, int n, int *nOut, int adaptive, tLinMap **valueMap,
-                    double scale, double tangentFac, tLinMap **integralMap, tLinMap **deriveMap)
+int createAequiMaps(const float *x, const float *y, int n, int *nOut, int adaptive, tLinMap **valueMap, double scale,
+                    double tangentFac, tLinMap **integralMap, tLinMap **deriveMap)
 {
     double minSpacing = 1e9;
     int cross = -1;
@@ -117,8 +117,7 @@ int createAequiMaps(const float *x, const float *y, int n, int *nOut, int adapti
 }
 
 // The grid values of two maps merged into one ascending list; equal values are taken once.
-template <class GetP, class GetQ>
-std::vector<float> mergeGrids(int np, int nq, GetP getP, GetQ getQ)
+template <class GetP, class GetQ> std::vector<float> mergeGrids(int np, int nq, GetP getP, GetQ getQ)
 {
     std::vector<float> out;
     int i = 0, j = 0;
@@ -143,8 +142,8 @@ std::vector<float> mergeGrids(int np, int nq, GetP getP, GetQ getQ)
 
 extern "C" {
 
-int LM_CreateAequiMaps(float *x, float *y, int n, int *nOut, int adaptive, tLinMap **valueMap,
-                       double scale, double tangentFac, tLinMap **integralMap, tLinMap **deriveMap)
+int LM_CreateAequiMaps(float *x, float *y, int n, int *nOut, int adaptive, tLinMap **valueMap, double scale,
+                       double tangentFac, tLinMap **integralMap, tLinMap **deriveMap)
 {
     if (n < 4 || !x || !y || !nOut)
         return -1;

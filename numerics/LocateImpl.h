@@ -6,8 +6,7 @@ namespace vq::num {
 
 // Largest k with values[k] <= x (0 below the first value), then the segment that ends at x when x
 // equals values[k]. Comparisons run in the axis's own precision.
-template <class Real>
-inline int locateSegment(const Real *values, int count, Real x)
+template <class Real> inline int locateSegment(const Real *values, int count, Real x)
 {
     if (count <= 0)
         return 0;
@@ -24,8 +23,7 @@ inline int locateSegment(const Real *values, int count, Real x)
 }
 
 // True when locateSegment(values, count, x) would give r; needs an ascending axis.
-template <class Real>
-inline bool segmentHolds(const Real *values, int count, Real x, int r)
+template <class Real> inline bool segmentHolds(const Real *values, int count, Real x, int r)
 {
     if (r < 0 || r >= count)
         return false;
@@ -40,8 +38,7 @@ inline bool segmentHolds(const Real *values, int count, Real x, int r)
 
 // The segment search with a per-object hint of the last result. The hint is read and written with
 // relaxed atomics: several threads may evaluate one map, and a stale hint only costs a search.
-template <class Real>
-inline int locateSegmentHinted(const Real *values, int count, Real x, int *hint)
+template <class Real> inline int locateSegmentHinted(const Real *values, int count, Real x, int *hint)
 {
     int r = __atomic_load_n(hint, __ATOMIC_RELAXED);
     if (segmentHolds(values, count, x, r))

@@ -19,8 +19,7 @@ void mdataSetArrayAxis(int count, typename MDTraits<MD>::Real *values, typename 
     }
 }
 
-template <class MD>
-int mdataSetArrayType(MD *md, int x1Type, int x2Type)
+template <class MD> int mdataSetArrayType(MD *md, int x1Type, int x2Type)
 {
     using Real = typename MDTraits<MD>::Real;
     if (!md)
@@ -46,31 +45,27 @@ int mdataSetArrayType(MD *md, int x1Type, int x2Type)
     return 0;
 }
 
-template <class MD>
-void mdataSetVal(MD *md, int i, int j, int k, typename MDTraits<MD>::Real val)
+template <class MD> void mdataSetVal(MD *md, int i, int j, int k, typename MDTraits<MD>::Real val)
 {
     if (!md || !md->z || i < 0 || i >= md->x1Dim || j < 0 || j >= md->x2Dim || k < 0 || k >= md->zDim)
         return;
     md->z[mdataIndex(md, i, j, k)] = val;
 }
 
-template <class MD>
-typename MDTraits<MD>::Real mdataGetVal(const MD *md, int i, int j, int k)
+template <class MD> typename MDTraits<MD>::Real mdataGetVal(const MD *md, int i, int j, int k)
 {
     if (!md || !md->z || i < 0 || i >= md->x1Dim || j < 0 || j >= md->x2Dim || k < 0 || k >= md->zDim)
         return 0;
     return md->z[mdataIndex(md, i, j, k)];
 }
 
-template <class Real>
-void axisSetVal(Real *values, int count, int idx, Real val)
+template <class Real> void axisSetVal(Real *values, int count, int idx, Real val)
 {
     if (values && idx >= 0 && idx < count)
         values[idx] = val;
 }
 
-template <class MD>
-int mdataPrint(FILE *fp, const MD *md)
+template <class MD> int mdataPrint(FILE *fp, const MD *md)
 {
     auto printAxis = [fp](const char *name, int count, double lo, double inv) {
         if (inv != 0)
@@ -106,8 +101,7 @@ int mdataPrint(FILE *fp, const MD *md)
     return fputc('\n', fp);
 }
 
-template <class MD>
-void mdataResize(MD **pmd, int dx1, int dx2, int dz)
+template <class MD> void mdataResize(MD **pmd, int dx1, int dx2, int dz)
 {
     if (!pmd || !*pmd)
         return;
@@ -134,8 +128,7 @@ void mdataResize(MD **pmd, int dx1, int dx2, int dz)
 
 // Moves the entries 0..count-1 by d places, in the order that reads every source before it is
 // overwritten; move(src, dst) copies everything that belongs to one index.
-template <class Move>
-void shiftIndices(int count, int d, Move move)
+template <class Move> void shiftIndices(int count, int d, Move move)
 {
     if (d == 0 || d >= count || -d >= count)
         return;
@@ -148,8 +141,7 @@ void shiftIndices(int count, int d, Move move)
     }
 }
 
-template <class MD>
-void mdataShift(MD *md, int sx1, int sx2, int sz)
+template <class MD> void mdataShift(MD *md, int sx1, int sx2, int sz)
 {
     if (!md)
         return;
@@ -182,36 +174,130 @@ void mdataShift(MD *md, int sx1, int sx2, int sz)
 
 extern "C" {
 
-tMData *MDataNew_f(int x1Dim, int x2Dim, int zDim) { return mdataNew<tMData>(x1Dim, x2Dim, zDim); }
-int MDataSetArrayType_f(tMData *md, int x1Type, int x2Type) { return mdataSetArrayType(md, x1Type, x2Type); }
-void MDataDelete_f(tMData *md) { mdataDelete(md); }
-void MDataSetVal_f(tMData *md, int i, int j, int k, float val) { mdataSetVal(md, i, j, k, val); }
-void MDataX1SetVal_f(tMData *md, int idx, float val) { if (md) axisSetVal(md->x1, md->x1Dim, idx, val); }
-void MDataX2SetVal_f(tMData *md, int idx, float val) { if (md) axisSetVal(md->x2, md->x2Dim, idx, val); }
-float MDataGetVal_f(const tMData *md, int i, int j, int k) { return mdataGetVal(md, i, j, k); }
-float MDataX1GetVal_f(const tMData *md, int idx) { return mdataX1(md, idx); }
-float MDataX2GetVal_f(const tMData *md, int idx) { return mdataX2(md, idx); }
-int MDataX1GetDim_f(const tMData *md) { return md ? md->x1Dim : 0; }
-int MDataX2GetDim_f(const tMData *md) { return md ? md->x2Dim : 0; }
-int MDataZGetDim_f(const tMData *md) { return md ? md->zDim : 0; }
-int MDataPrint_f(FILE *fp, const tMData *md) { return fp && md ? mdataPrint(fp, md) : EOF; }
-void MDataResize_f(tMData **pmd, int dx1, int dx2, int dz) { mdataResize(pmd, dx1, dx2, dz); }
-void MDataShift_f(tMData *md, int sx1, int sx2, int sz) { mdataShift(md, sx1, sx2, sz); }
+tMData *MDataNew_f(int x1Dim, int x2Dim, int zDim)
+{
+    return mdataNew<tMData>(x1Dim, x2Dim, zDim);
+}
+int MDataSetArrayType_f(tMData *md, int x1Type, int x2Type)
+{
+    return mdataSetArrayType(md, x1Type, x2Type);
+}
+void MDataDelete_f(tMData *md)
+{
+    mdataDelete(md);
+}
+void MDataSetVal_f(tMData *md, int i, int j, int k, float val)
+{
+    mdataSetVal(md, i, j, k, val);
+}
+void MDataX1SetVal_f(tMData *md, int idx, float val)
+{
+    if (md)
+        axisSetVal(md->x1, md->x1Dim, idx, val);
+}
+void MDataX2SetVal_f(tMData *md, int idx, float val)
+{
+    if (md)
+        axisSetVal(md->x2, md->x2Dim, idx, val);
+}
+float MDataGetVal_f(const tMData *md, int i, int j, int k)
+{
+    return mdataGetVal(md, i, j, k);
+}
+float MDataX1GetVal_f(const tMData *md, int idx)
+{
+    return mdataX1(md, idx);
+}
+float MDataX2GetVal_f(const tMData *md, int idx)
+{
+    return mdataX2(md, idx);
+}
+int MDataX1GetDim_f(const tMData *md)
+{
+    return md ? md->x1Dim : 0;
+}
+int MDataX2GetDim_f(const tMData *md)
+{
+    return md ? md->x2Dim : 0;
+}
+int MDataZGetDim_f(const tMData *md)
+{
+    return md ? md->zDim : 0;
+}
+int MDataPrint_f(FILE *fp, const tMData *md)
+{
+    return fp && md ? mdataPrint(fp, md) : EOF;
+}
+void MDataResize_f(tMData **pmd, int dx1, int dx2, int dz)
+{
+    mdataResize(pmd, dx1, dx2, dz);
+}
+void MDataShift_f(tMData *md, int sx1, int sx2, int sz)
+{
+    mdataShift(md, sx1, sx2, sz);
+}
 
-tMData_d *MDataNew_d(int x1Dim, int x2Dim, int zDim) { return mdataNew<tMData_d>(x1Dim, x2Dim, zDim); }
-int MDataSetArrayType_d(tMData_d *md, int x1Type, int x2Type) { return mdataSetArrayType(md, x1Type, x2Type); }
-void MDataDelete_d(tMData_d *md) { mdataDelete(md); }
-void MDataSetVal_d(tMData_d *md, int i, int j, int k, double val) { mdataSetVal(md, i, j, k, val); }
-void MDataX1SetVal_d(tMData_d *md, int idx, double val) { if (md) axisSetVal(md->x1, md->x1Dim, idx, val); }
-void MDataX2SetVal_d(tMData_d *md, int idx, double val) { if (md) axisSetVal(md->x2, md->x2Dim, idx, val); }
-double MDataGetVal_d(const tMData_d *md, int i, int j, int k) { return mdataGetVal(md, i, j, k); }
-double MDataX1GetVal_d(const tMData_d *md, int idx) { return mdataX1(md, idx); }
-double MDataX2GetVal_d(const tMData_d *md, int idx) { return mdataX2(md, idx); }
-int MDataX1GetDim_d(const tMData_d *md) { return md ? md->x1Dim : 0; }
-int MDataX2GetDim_d(const tMData_d *md) { return md ? md->x2Dim : 0; }
-int MDataZGetDim_d(const tMData_d *md) { return md ? md->zDim : 0; }
-int MDataPrint_d(FILE *fp, const tMData_d *md) { return fp && md ? mdataPrint(fp, md) : EOF; }
-void MDataResize_d(tMData_d **pmd, int dx1, int dx2, int dz) { mdataResize(pmd, dx1, dx2, dz); }
-void MDataShift_d(tMData_d *md, int sx1, int sx2, int sz) { mdataShift(md, sx1, sx2, sz); }
+tMData_d *MDataNew_d(int x1Dim, int x2Dim, int zDim)
+{
+    return mdataNew<tMData_d>(x1Dim, x2Dim, zDim);
+}
+int MDataSetArrayType_d(tMData_d *md, int x1Type, int x2Type)
+{
+    return mdataSetArrayType(md, x1Type, x2Type);
+}
+void MDataDelete_d(tMData_d *md)
+{
+    mdataDelete(md);
+}
+void MDataSetVal_d(tMData_d *md, int i, int j, int k, double val)
+{
+    mdataSetVal(md, i, j, k, val);
+}
+void MDataX1SetVal_d(tMData_d *md, int idx, double val)
+{
+    if (md)
+        axisSetVal(md->x1, md->x1Dim, idx, val);
+}
+void MDataX2SetVal_d(tMData_d *md, int idx, double val)
+{
+    if (md)
+        axisSetVal(md->x2, md->x2Dim, idx, val);
+}
+double MDataGetVal_d(const tMData_d *md, int i, int j, int k)
+{
+    return mdataGetVal(md, i, j, k);
+}
+double MDataX1GetVal_d(const tMData_d *md, int idx)
+{
+    return mdataX1(md, idx);
+}
+double MDataX2GetVal_d(const tMData_d *md, int idx)
+{
+    return mdataX2(md, idx);
+}
+int MDataX1GetDim_d(const tMData_d *md)
+{
+    return md ? md->x1Dim : 0;
+}
+int MDataX2GetDim_d(const tMData_d *md)
+{
+    return md ? md->x2Dim : 0;
+}
+int MDataZGetDim_d(const tMData_d *md)
+{
+    return md ? md->zDim : 0;
+}
+int MDataPrint_d(FILE *fp, const tMData_d *md)
+{
+    return fp && md ? mdataPrint(fp, md) : EOF;
+}
+void MDataResize_d(tMData_d **pmd, int dx1, int dx2, int dz)
+{
+    mdataResize(pmd, dx1, dx2, dz);
+}
+void MDataShift_d(tMData_d *md, int sx1, int sx2, int sz)
+{
+    mdataShift(md, sx1, sx2, sz);
+}
 
 } // extern "C"

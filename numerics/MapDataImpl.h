@@ -6,25 +6,20 @@
 
 namespace vq::num {
 
-template <class MD>
-struct MDTraits;
-template <>
-struct MDTraits<tMData> {
+template <class MD> struct MDTraits;
+template <> struct MDTraits<tMData> {
     using Real = float;
 };
-template <>
-struct MDTraits<tMData_d> {
+template <> struct MDTraits<tMData_d> {
     using Real = double;
 };
 
-template <class MD>
-size_t mdataIndex(const MD *md, int i, int j, int k)
+template <class MD> size_t mdataIndex(const MD *md, int i, int j, int k)
 {
     return (size_t(i) + size_t(j) * size_t(md->x1Dim)) * size_t(md->zDim) + size_t(k);
 }
 
-template <class Real>
-Real mdataAxisVal(const Real *values, int count, Real lo, Real inv, int idx)
+template <class Real> Real mdataAxisVal(const Real *values, int count, Real lo, Real inv, int idx)
 {
     if (inv != 0)
         return Real(idx) / inv + lo;
@@ -33,20 +28,17 @@ Real mdataAxisVal(const Real *values, int count, Real lo, Real inv, int idx)
     return 0;
 }
 
-template <class MD>
-typename MDTraits<MD>::Real mdataX1(const MD *md, int idx)
+template <class MD> typename MDTraits<MD>::Real mdataX1(const MD *md, int idx)
 {
     return md ? mdataAxisVal(md->x1, md->x1Dim, md->x1Min, md->x1InvDelta, idx) : 0;
 }
 
-template <class MD>
-typename MDTraits<MD>::Real mdataX2(const MD *md, int idx)
+template <class MD> typename MDTraits<MD>::Real mdataX2(const MD *md, int idx)
 {
     return md ? mdataAxisVal(md->x2, md->x2Dim, md->x2Min, md->x2InvDelta, idx) : 0;
 }
 
-template <class MD>
-void mdataDelete(MD *md)
+template <class MD> void mdataDelete(MD *md)
 {
     if (!md)
         return;
@@ -57,8 +49,7 @@ void mdataDelete(MD *md)
 }
 
 // New zeroed container; null when memory runs out or the table would be absurdly large.
-template <class MD>
-MD *mdataNew(int x1Dim, int x2Dim, int zDim)
+template <class MD> MD *mdataNew(int x1Dim, int x2Dim, int zDim)
 {
     using Real = typename MDTraits<MD>::Real;
     if (x2Dim <= 0 && x1Dim > 0)
@@ -85,8 +76,7 @@ MD *mdataNew(int x1Dim, int x2Dim, int zDim)
 
 // True when the x1 values of the container increase strictly (through the axis getter, so an
 // equidistant axis counts by its step).
-template <class MD>
-bool mdataX1Increasing(const MD *md)
+template <class MD> bool mdataX1Increasing(const MD *md)
 {
     for (int i = 1; i < md->x1Dim; ++i)
         if (!(mdataX1(md, i) - mdataX1(md, i - 1) > 0))
@@ -94,8 +84,7 @@ bool mdataX1Increasing(const MD *md)
     return true;
 }
 
-template <class MD>
-bool mdataX2Increasing(const MD *md)
+template <class MD> bool mdataX2Increasing(const MD *md)
 {
     for (int j = 1; j < md->x2Dim; ++j)
         if (!(mdataX2(md, j) - mdataX2(md, j - 1) > 0))

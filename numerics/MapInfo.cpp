@@ -89,8 +89,7 @@ private:
 };
 
 // Reads n numbers from a text key; false when the key is missing, has no line or runs short.
-template <class Real>
-bool readTextNumbers(tInfos *inf, const std::string &key, size_t n, std::vector<Real> &out)
+template <class Real> bool readTextNumbers(tInfos *inf, const std::string &key, size_t n, std::vector<Real> &out)
 {
     out.clear();
     char **lines = MiGetTxtOpt(inf, key.c_str());
@@ -106,8 +105,7 @@ bool readTextNumbers(tInfos *inf, const std::string &key, size_t n, std::vector<
     return out.size() == n;
 }
 
-template <class Real>
-Real *newArray(const std::vector<Real> &v)
+template <class Real> Real *newArray(const std::vector<Real> &v)
 {
     if (v.empty())
         return nullptr;
@@ -118,8 +116,7 @@ Real *newArray(const std::vector<Real> &v)
 }
 
 // One axis of a group ("x1" or "x2"): its definition key and, for explicit axes, its value key.
-template <class Real>
-struct Axis {
+template <class Real> struct Axis {
     int count = 0;
     Real lo = 0, inv = 0;
     std::vector<Real> values;
@@ -168,8 +165,8 @@ bool readAxis(tInfos *inf, const std::string &P, const char *name, bool zeroCoun
 }
 
 template <class Real>
-int miGetxyz(tInfos *inf, const char *prefix, int *vecSize, Real **x1, Real *x1Min, Real *x1Inv, int *x1Dim,
-             Real **x2, Real *x2Min, Real *x2Inv, int *x2Dim)
+int miGetxyz(tInfos *inf, const char *prefix, int *vecSize, Real **x1, Real *x1Min, Real *x1Inv, int *x1Dim, Real **x2,
+             Real *x2Min, Real *x2Inv, int *x2Dim)
 {
     const std::string P = groupPrefix(prefix);
     const int vs = MiGetInt(inf, (P + "VectorSize").c_str());
@@ -236,8 +233,7 @@ bool setTxtLines(tInfos *inf, const std::string &key, char **lines)
     return rv == 0;
 }
 
-template <class Real>
-char **numberLines(const Real *v, size_t n, int perLine)
+template <class Real> char **numberLines(const Real *v, size_t n, int perLine)
 {
     if constexpr (std::is_same_v<Real, float>)
         return ValueArray2Txt_f(v, int(n), perLine);
@@ -245,8 +241,8 @@ char **numberLines(const Real *v, size_t n, int perLine)
         return ValueArray2Txt_d(v, int(n), perLine);
 }
 
-void setHead(tInfos *inf, const std::string &P, const char *kind, int vecSize, const char *descr,
-             const char *x1Descr, bool withX2, const char *vecDescrLine)
+void setHead(tInfos *inf, const std::string &P, const char *kind, int vecSize, const char *descr, const char *x1Descr,
+             bool withX2, const char *vecDescrLine)
 {
     InfoSetStrF(inf, (P + "MappingType").c_str(), "%s %s", MAPPING_REVISION, kind);
     InfoSetInt(inf, (P + "VectorSize").c_str(), vecSize);
@@ -277,15 +273,14 @@ bool setAxis(tInfos *inf, const std::string &P, const char *name, int count, Rea
     return values && count > 0 && setTxtLines(inf, key + "Values", numberLines(values, size_t(count), 5));
 }
 
-template <class MD>
-int mdataInfoSet(tInfos *inf, const MD *md, const char *prefix)
+template <class MD> int mdataInfoSet(tInfos *inf, const MD *md, const char *prefix)
 {
     if (!inf || !md)
         return -1;
     const std::string P = groupPrefix(prefix);
     setHead(inf, P, "MData", md->zDim, "Mapping data", "x1", true, "");
-    if (!setAxis(inf, P, "x1", md->x1Dim, md->x1Min, md->x1InvDelta, md->x1)
-        || !setAxis(inf, P, "x2", md->x2Dim, md->x2Min, md->x2InvDelta, md->x2) || !md->z)
+    if (!setAxis(inf, P, "x1", md->x1Dim, md->x1Min, md->x1InvDelta, md->x1) ||
+        !setAxis(inf, P, "x2", md->x2Dim, md->x2Min, md->x2InvDelta, md->x2) || !md->z)
         return -1;
     const size_t n = size_t(std::max(md->x1Dim, 1)) * size_t(std::max(md->x2Dim, 1)) * size_t(std::max(md->zDim, 1));
     int perLine = std::min(6, md->zDim == 1 ? md->x2Dim : md->zDim);
@@ -294,8 +289,7 @@ int mdataInfoSet(tInfos *inf, const MD *md, const char *prefix)
     return setTxtLines(inf, P + "MData", numberLines(md->z, n, perLine)) ? 0 : -1;
 }
 
-template <class MD>
-MD *mdataInfoGet(tInfos *inf, const char *prefix)
+template <class MD> MD *mdataInfoGet(tInfos *inf, const char *prefix)
 {
     using Real = typename MDTraits<MD>::Real;
     if (!inf || checkRevision(inf, prefix, "MData") != 0)
@@ -513,11 +507,17 @@ int MiGetDblCharacteristic(tInfos *inf, const char *key, double **values, int *n
     return 0;
 }
 
-int MapCheckRevision_f(tInfos *inf, const char *prefix, const char *kind) { return checkRevision(inf, prefix, kind); }
-int MapCheckRevision_d(tInfos *inf, const char *prefix, const char *kind) { return checkRevision(inf, prefix, kind); }
+int MapCheckRevision_f(tInfos *inf, const char *prefix, const char *kind)
+{
+    return checkRevision(inf, prefix, kind);
+}
+int MapCheckRevision_d(tInfos *inf, const char *prefix, const char *kind)
+{
+    return checkRevision(inf, prefix, kind);
+}
 
-int MiGetxyz_f(tInfos *inf, const char *prefix, int *vecSize, float **x1, float *x1Min, float *x1InvDelta,
-               int *x1Dim, float **x2, float *x2Min, float *x2InvDelta, int *x2Dim)
+int MiGetxyz_f(tInfos *inf, const char *prefix, int *vecSize, float **x1, float *x1Min, float *x1InvDelta, int *x1Dim,
+               float **x2, float *x2Min, float *x2InvDelta, int *x2Dim)
 {
     return miGetxyz<float>(inf, prefix, vecSize, x1, x1Min, x1InvDelta, x1Dim, x2, x2Min, x2InvDelta, x2Dim);
 }
@@ -528,10 +528,22 @@ int MiGetxyz_d(tInfos *inf, const char *prefix, int *vecSize, double **x1, doubl
     return miGetxyz<double>(inf, prefix, vecSize, x1, x1Min, x1InvDelta, x1Dim, x2, x2Min, x2InvDelta, x2Dim);
 }
 
-int MDataInfoSet_f(tInfos *inf, const tMData *md, const char *prefix) { return mdataInfoSet(inf, md, prefix); }
-tMData *MDataInfoGet_f(tInfos *inf, const char *prefix) { return mdataInfoGet<tMData>(inf, prefix); }
-int MDataInfoSet_d(tInfos *inf, const tMData_d *md, const char *prefix) { return mdataInfoSet(inf, md, prefix); }
-tMData_d *MDataInfoGet_d(tInfos *inf, const char *prefix) { return mdataInfoGet<tMData_d>(inf, prefix); }
+int MDataInfoSet_f(tInfos *inf, const tMData *md, const char *prefix)
+{
+    return mdataInfoSet(inf, md, prefix);
+}
+tMData *MDataInfoGet_f(tInfos *inf, const char *prefix)
+{
+    return mdataInfoGet<tMData>(inf, prefix);
+}
+int MDataInfoSet_d(tInfos *inf, const tMData_d *md, const char *prefix)
+{
+    return mdataInfoSet(inf, md, prefix);
+}
+tMData_d *MDataInfoGet_d(tInfos *inf, const char *prefix)
+{
+    return mdataInfoGet<tMData_d>(inf, prefix);
+}
 
 int LMInfoSet(tInfos *inf, const tLinMap *lm, const char *prefix)
 {
@@ -618,8 +630,8 @@ int LM2DInfoSet(tInfos *inf, const tLinMap2D *lm, const char *prefix)
         return -1;
     const std::string P = groupPrefix(prefix);
     setHead(inf, P, "LinMap2D", lm->nVec, "2D linear mapping", "x1", true, "");
-    if (!setAxis(inf, P, "x1", lm->nx1, lm->x1Min, lm->x1InvDx, lm->x1)
-        || !setAxis(inf, P, "x2", lm->nx2, lm->x2Min, lm->x2InvDx, lm->x2))
+    if (!setAxis(inf, P, "x1", lm->nx1, lm->x1Min, lm->x1InvDx, lm->x1) ||
+        !setAxis(inf, P, "x2", lm->nx2, lm->x2Min, lm->x2InvDx, lm->x2))
         return -1;
     // A layered map writes its layers one after the other.
     const float *table = lm->Layers ? lm->Layers : lm->z;
@@ -645,8 +657,8 @@ tLinMap2D *LM2DInfoGet(tInfos *inf, const char *prefix)
         const int nVec = std::max(vecSize, 1);
         const size_t layer = checkedCount(n1, n2), total = checkedCount(n1, n2, nVec);
         std::vector<float> table;
-        const bool haveData = rv == 0 && n1 >= 1 && n2 >= 1 && total != SIZE_MAX
-                              && readTextNumbers(inf, P + "LinMap2D", total, table);
+        const bool haveData =
+            rv == 0 && n1 >= 1 && n2 >= 1 && total != SIZE_MAX && readTextNumbers(inf, P + "LinMap2D", total, table);
         if (haveData && (inv1 != 0 || ascending(x1, n1)) && (inv2 != 0 || ascending(x2, n2))) {
             tLinMap2D *lm = allocRecord<tLinMap2D>();
             if (!lm) {

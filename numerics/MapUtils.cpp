@@ -19,8 +19,7 @@ using namespace vq::num;
 
 namespace {
 
-template <class Real>
-char **valueArray2Txt(const Real *values, int n, int perLine)
+template <class Real> char **valueArray2Txt(const Real *values, int n, int perLine)
 {
     if (n <= 0 || !values)
         return nullptr;
@@ -84,11 +83,23 @@ tLinMap *curveMap(const std::vector<float> &x, const std::vector<float> &z)
 
 extern "C" {
 
-int Mlocate_f(const float *values, int count, float x) { return locateSegment(values, count, x); }
-int Mlocate_d(const double *values, int count, double x) { return locateSegment(values, count, x); }
+int Mlocate_f(const float *values, int count, float x)
+{
+    return locateSegment(values, count, x);
+}
+int Mlocate_d(const double *values, int count, double x)
+{
+    return locateSegment(values, count, x);
+}
 
-char **ValueArray2Txt_f(const float *values, int n, int perLine) { return valueArray2Txt(values, n, perLine); }
-char **ValueArray2Txt_d(const double *values, int n, int perLine) { return valueArray2Txt(values, n, perLine); }
+char **ValueArray2Txt_f(const float *values, int n, int perLine)
+{
+    return valueArray2Txt(values, n, perLine);
+}
+char **ValueArray2Txt_d(const double *values, int n, int perLine)
+{
+    return valueArray2Txt(values, n, perLine);
+}
 
 tMData *GetAquiMap2D_f(char **lines, const char *mapName, const char *x1Name, const char *x2Name,
                        const char * /*zName*/, double x1Scale, double x2Scale, double zScale, double tol)
@@ -113,16 +124,14 @@ tMData *GetAquiMap2D_f(char **lines, const char *mapName, const char *x1Name, co
         }
         if (curves.empty() || !(x1 - prevX1 < tol)) {
             if (int(curves.size()) >= kMaxCurves) {
-                numLogInitError("%s: too many different values for the %s (max is %d)", mapName, x1Name,
-                                kMaxCurves);
+                numLogInitError("%s: too many different values for the %s (max is %d)", mapName, x1Name, kMaxCurves);
                 return nullptr;
             }
             curves.push_back(Curve{x1, {}, {}});
         }
         Curve &c = curves.back();
         if (int(c.x2.size()) >= kMaxCurvePoints) {
-            numLogInitError("%s: too many different values for the %s (max is %d)", mapName, x2Name,
-                            kMaxCurvePoints);
+            numLogInitError("%s: too many different values for the %s (max is %d)", mapName, x2Name, kMaxCurvePoints);
             return nullptr;
         }
         c.x2.push_back(float(x2 * x2Scale));

@@ -19,8 +19,8 @@ char **ValueArray2Txt_f(const float *values, int n, int perLine);
 char **ValueArray2Txt_d(const double *values, int n, int perLine);
 
 // Scattered (x1, x2, z) lines, x1 increasing, into an equidistant grid; null after a logged error.
-tMData *GetAquiMap2D_f(char **lines, const char *mapName, const char *x1Name, const char *x2Name,
-                       const char *zName, double x1Scale, double x2Scale, double zScale, double tol);
+tMData *GetAquiMap2D_f(char **lines, const char *mapName, const char *x1Name, const char *x2Name, const char *zName,
+                       double x1Scale, double x2Scale, double zScale, double tol);
 
 #ifdef __cplusplus
 }

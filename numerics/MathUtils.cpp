@@ -121,12 +121,13 @@ struct Refal {
 // moves any unknown by more than a part in 1e10 of its size ends the solve: with stiff equations
 // (forces of 1e8 N/m springs) the residual's own rounding lies far above a fixed threshold, while
 // a fixed difference step of 1e-3 reaches across their nonlinearity.
-constexpr double kScaledStep = 1e-7;     // of an unknown's size: the difference step
-constexpr double kScaledDone = 1e-10;    // of an unknown's size: a step this small has converged
-constexpr double kChordGain = 0.5;       // a step that kept more of the residual renews the Jacobian
+constexpr double kScaledStep = 1e-7;  // of an unknown's size: the difference step
+constexpr double kScaledDone = 1e-10; // of an unknown's size: a step this small has converged
+constexpr double kChordGain = 0.5;    // a step that kept more of the residual renews the Jacobian
 constexpr int kScaledHalvings = 12;
 constexpr int kScaledKeep = 128;
-constexpr double kScaledMaxStep = 2;     // of the unknowns' typical size: the longest step         // unknowns whose start the fallback can go back to
+constexpr double kScaledMaxStep =
+    2; // of the unknowns' typical size: the longest step         // unknowns whose start the fallback can go back to
 
 int refalCode(double r, double s1);
 
@@ -194,7 +195,7 @@ struct ScaledRefal {
                 improved = true;
                 if (rt <= fTol)
                     return 0;
-                bool moved = q > 0 || cut < 1;   // a shortened step says nothing of the distance left
+                bool moved = q > 0 || cut < 1; // a shortened step says nothing of the distance left
                 for (int k = 0; k < n && !moved; ++k)
                     moved = std::fabs(s.dx[k]) > kScaledDone * sizeOf(k);
                 if (!moved)
@@ -221,8 +222,18 @@ struct ScaledRefal {
 Refal refalOn(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data)
 {
     const size_t nn = size_t(n) * size_t(n);
-    return Refal{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
-                 work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+    return Refal{n,
+                 f,
+                 data,
+                 x,
+                 work,
+                 work + nn,
+                 work + 2 * nn,
+                 work + 2 * nn + n,
+                 work + 2 * nn + 2 * n,
+                 work + 2 * nn + 3 * n,
+                 work + 2 * nn + 4 * n,
+                 perm};
 }
 
 // No unknowns: the residual function still runs once, at x, as it would at a solution.
@@ -368,9 +379,18 @@ int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data
         double h = s1;
         int next = 1;
         switch (stall) {
-        case 0: h = s1; next = 1; break;
-        case 1: h = s2; next = 2; break;
-        case 2: h = s3; next = 3; break;
+        case 0:
+            h = s1;
+            next = 1;
+            break;
+        case 1:
+            h = s2;
+            next = 2;
+            break;
+        case 2:
+            h = s3;
+            next = 3;
+            break;
         default:
             r = s.coordinateSearch(r, s1);
             h = s1;

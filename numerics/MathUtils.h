@@ -13,10 +13,10 @@ typedef int (*tMRefalFunc)(const double *x, double *res, void *data);
 
 // Smooth saturation: rises from 0 with slope Gain and meets Limit with zero slope at |x| = xSat.
 typedef struct tPseudoTanH {
-    double k2;      // Gain^2 / (4 Limit)
-    double xSat;    // 2 Limit / Gain
-    double In;      // last input
-    double Out;     // last output
+    double k2;   // Gain^2 / (4 Limit)
+    double xSat; // 2 Limit / Gain
+    double In;   // last input
+    double Out;  // last output
     double Gain;
     double Limit;
 } tPseudoTanH;
@@ -37,22 +37,24 @@ int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data
 // the start.
 int m_refal_scaled(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data, double tol, double typical);
 
-void   M_SINCOS_SIMP(double *s, double *c, double x);
-void   Init_PseudoTanH(tPseudoTanH *p, double a, double b);
-void   Calc_PseudoTanH(tPseudoTanH *p, double x);
-int    NEV2FreiZYX(const double ex[3], const double ey[3], const double ez[3], double *phi, double *theta,
-                   double *psi);
-int    m_GetZero(double *v, double rate, double dt);
-int    m_GetZero2(double *v, double rate, double dt);
+void M_SINCOS_SIMP(double *s, double *c, double x);
+void Init_PseudoTanH(tPseudoTanH *p, double a, double b);
+void Calc_PseudoTanH(tPseudoTanH *p, double x);
+int NEV2FreiZYX(const double ex[3], const double ey[3], const double ez[3], double *phi, double *theta, double *psi);
+int m_GetZero(double *v, double rate, double dt);
+int m_GetZero2(double *v, double rate, double dt);
 double Fac4VelZero(double v, double v0);
-int    Locate(const double *table, int n, double x);
-void   m_subs_break(void);
+int Locate(const double *table, int n, double x);
+void m_subs_break(void);
 
 // A filter state that decays towards zero (a lag, a relaxation) never reaches it: it sinks through
 // the denormal numbers, which read as noise in the results (1e-320 for 0) and cost many times a
 // normal operation. Below this bound, far below any physical value in SI units, it is 0.
 #define M_TINY 1e-30
-static inline double m_FlushTiny(double x) { return x < M_TINY && x > -M_TINY ? 0.0 : x; }
+static inline double m_FlushTiny(double x)
+{
+    return x < M_TINY && x > -M_TINY ? 0.0 : x;
+}
 
 #ifdef __cplusplus
 }

@@ -20,23 +20,21 @@ inline size_t checkedCount(long long a, long long b = 1, long long c = 1)
     if (a < 0 || b < 0 || c < 0)
         return SIZE_MAX;
     unsigned long long ab = 0, abc = 0;
-    if (__builtin_mul_overflow((unsigned long long)a, (unsigned long long)b, &ab)
-        || __builtin_mul_overflow(ab, (unsigned long long)c, &abc) || abc > kMaxElements)
+    if (__builtin_mul_overflow((unsigned long long)a, (unsigned long long)b, &ab) ||
+        __builtin_mul_overflow(ab, (unsigned long long)c, &abc) || abc > kMaxElements)
         return SIZE_MAX;
     return size_t(abc);
 }
 
 // Zeroed array of n elements (null for n == 0 or when memory runs out); release with freeArray.
-template <class T>
-T *allocArray(size_t n)
+template <class T> T *allocArray(size_t n)
 {
     if (n == 0 || n > kMaxElements)
         return nullptr;
     return static_cast<T *>(VQ_TryCalloc(n, sizeof(T)));
 }
 
-template <class T>
-T *dupArray(const T *src, size_t n)
+template <class T> T *dupArray(const T *src, size_t n)
 {
     T *dst = allocArray<T>(n);
     if (dst && src)
@@ -44,8 +42,7 @@ T *dupArray(const T *src, size_t n)
     return dst;
 }
 
-template <class T>
-T *allocRecord()
+template <class T> T *allocRecord()
 {
     return static_cast<T *>(VQ_TryCalloc(1, sizeof(T)));
 }

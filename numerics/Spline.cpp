@@ -14,31 +14,26 @@ using namespace vq::num;
 
 namespace {
 
-template <class Sp>
-using SpTraits = SplineTraits<Sp>;
+template <class Sp> using SpTraits = SplineTraits<Sp>;
 
 constexpr size_t kSplineHeaderSize = 56;
 
-template <class Sp>
-int spLocateDeltaConst(const Sp *sp, double *x)
+template <class Sp> int spLocateDeltaConst(const Sp *sp, double *x)
 {
     return locateEquidistant(*x, sp->xMin, sp->invDx, sp->nPiece - 1, x);
 }
 
-template <class Sp>
-int spLocateTable(const Sp *sp, double *x)
+template <class Sp> int spLocateTable(const Sp *sp, double *x)
 {
     return splineLocate(*x, sp->xMin, 0.0, sp->xTab, sp->nPiece, const_cast<int *>(&sp->SegHint));
 }
 
-template <class Sp>
-inline int spLocate(const Sp *sp, double &x)
+template <class Sp> inline int spLocate(const Sp *sp, double &x)
 {
     return splineLocate(x, sp->xMin, sp->invDx, sp->xTab, sp->nPiece, const_cast<int *>(&sp->SegHint));
 }
 
-template <class Sp>
-void spDelete(Sp *sp)
+template <class Sp> void spDelete(Sp *sp)
 {
     if (!sp)
         return;
@@ -48,8 +43,7 @@ void spDelete(Sp *sp)
 }
 
 // A record with its arrays for n pieces and m components; null when memory runs out.
-template <class Sp>
-Sp *spAlloc(int n, int m, bool withTable)
+template <class Sp> Sp *spAlloc(int n, int m, bool withTable)
 {
     using T = SpTraits<Sp>;
     Sp *sp = newSplineRecords<Sp>(1);
@@ -68,8 +62,7 @@ Sp *spAlloc(int n, int m, bool withTable)
     return sp;
 }
 
-template <class Sp>
-void spStore(Sp *sp, int piece, int comp, const Cubic &c)
+template <class Sp> void spStore(Sp *sp, int piece, int comp, const Cubic &c)
 {
     using R = typename SpTraits<Sp>::Real;
     sp->coeff[size_t(piece) * size_t(sp->nComp) + size_t(comp)] = {R(c.d), R(c.c), R(c.b), R(c.a)};
@@ -77,8 +70,7 @@ void spStore(Sp *sp, int piece, int comp, const Cubic &c)
 
 // Spline over count points with m components; y point-major (component k of point j at j*m + k).
 template <class Sp>
-Sp *spBuild(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Real *y, int count, int m,
-            bool equi)
+Sp *spBuild(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Real *y, int count, int m, bool equi)
 {
     const int n = count == 1 ? 1 : count - 1;
     Sp *sp = spAlloc<Sp>(n, m, !equi);
@@ -112,8 +104,8 @@ Sp *spBuild(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::R
 
 // Spline through count points of m components; fewer than three points are always equidistant.
 template <class Sp>
-Sp *spInitPoints(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Real *y, int count, int m,
-                 int mode, int minCount)
+Sp *spInitPoints(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Real *y, int count, int m, int mode,
+                 int minCount)
 {
     if (count < minCount || count <= 0 || m < 1 || !x || !y)
         return nullptr;
@@ -134,14 +126,12 @@ Sp *spInit(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Re
 }
 
 template <class Sp>
-Sp *spVInit(const typename SpTraits<Sp>::Real *x, int count, const typename SpTraits<Sp>::Real *y, int m,
-            int mode)
+Sp *spVInit(const typename SpTraits<Sp>::Real *x, int count, const typename SpTraits<Sp>::Real *y, int m, int mode)
 {
     return spInitPoints<Sp>(x, y, count, m, mode, 2);
 }
 
-template <class Sp>
-Sp *spInitMD(const typename SpTraits<Sp>::MD *md, int mode)
+template <class Sp> Sp *spInitMD(const typename SpTraits<Sp>::MD *md, int mode)
 {
     if (!md || !md->x1 || !md->z || md->x1Dim < 1 || !mdataX1Increasing(md))
         return nullptr;
@@ -152,8 +142,7 @@ Sp *spInitMD(const typename SpTraits<Sp>::MD *md, int mode)
     return nullptr;
 }
 
-template <class Sp>
-double spEval(const Sp *sp, double x)
+template <class Sp> double spEval(const Sp *sp, double x)
 {
     const auto &c = sp->coeff[spLocate(sp, x)];
     if constexpr (std::is_same_v<Sp, tSpline_f>)
@@ -162,24 +151,21 @@ double spEval(const Sp *sp, double x)
         return ((c.d * x + c.c) * x + c.b) * x + c.a;
 }
 
-template <class Sp>
-void spVEval(const Sp *sp, double *out, double x)
+template <class Sp> void spVEval(const Sp *sp, double *out, double x)
 {
     const auto *c = sp->coeff + size_t(spLocate(sp, x)) * size_t(sp->nComp);
     for (int k = 0; k < sp->nComp; ++k)
         out[k] = ((double(c[k].d) * x + double(c[k].c)) * x + double(c[k].b)) * x + double(c[k].a);
 }
 
-template <class Sp>
-double spEvalDerive(const Sp *sp, double x)
+template <class Sp> double spEvalDerive(const Sp *sp, double x)
 {
     const auto &c = sp->coeff[spLocate(sp, x)];
     double v = (3 * double(c.d) * x + 2 * double(c.c)) * x + double(c.b);
     return sp->invDx != 0 ? v * sp->invDx : v;
 }
 
-template <class Sp>
-void spVEvalDerive(const Sp *sp, double *out, double x)
+template <class Sp> void spVEvalDerive(const Sp *sp, double *out, double x)
 {
     const auto *c = sp->coeff + size_t(spLocate(sp, x)) * size_t(sp->nComp);
     for (int k = 0; k < sp->nComp; ++k) {
@@ -188,8 +174,7 @@ void spVEvalDerive(const Sp *sp, double *out, double x)
     }
 }
 
-template <class Sp>
-double spXGetVal(const Sp *sp, int i)
+template <class Sp> double spXGetVal(const Sp *sp, int i)
 {
     if (!sp)
         return 0;
@@ -200,8 +185,7 @@ double spXGetVal(const Sp *sp, int i)
     return i >= 0 && i <= sp->nPiece ? double(sp->xTab[i]) : 0.0;
 }
 
-template <class Sp>
-Sp *spCreateAequi(const typename SpTraits<Sp>::MD *md, int count)
+template <class Sp> Sp *spCreateAequi(const typename SpTraits<Sp>::MD *md, int count)
 {
     using MD = typename SpTraits<Sp>::MD;
     using Real = typename SpTraits<Sp>::Real;
@@ -231,8 +215,7 @@ Sp *spCreateAequi(const typename SpTraits<Sp>::MD *md, int count)
     return out;
 }
 
-template <class Sp>
-int spWrite(FILE *fp, const Sp *sp)
+template <class Sp> int spWrite(FILE *fp, const Sp *sp)
 {
     using Real = typename SpTraits<Sp>::Real;
     if (!fp || !sp)
@@ -258,8 +241,7 @@ int spWrite(FILE *fp, const Sp *sp)
     return int(std::fwrite(sp->coeff, sizeof(*sp->coeff), size_t(sp->nCoeff), fp));
 }
 
-template <class Sp>
-Sp *spRead(FILE *fp)
+template <class Sp> Sp *spRead(FILE *fp)
 {
     using Real = typename SpTraits<Sp>::Real;
     unsigned char head[kSplineHeaderSize];
@@ -271,8 +253,8 @@ Sp *spRead(FILE *fp)
     const int n = h.get<int32_t>(4), m = h.get<int32_t>(8), nCoeff = h.get<int32_t>(40);
     const double xMin = h.get<double>(16), xMax = h.get<double>(24), invDx = h.get<double>(32);
     const size_t count = checkedCount(n, m);
-    if (n < 1 || m < 1 || count == SIZE_MAX || size_t(nCoeff) != count || !std::isfinite(xMin)
-        || !std::isfinite(xMax) || !std::isfinite(invDx) || invDx < 0 || xMax < xMin)
+    if (n < 1 || m < 1 || count == SIZE_MAX || size_t(nCoeff) != count || !std::isfinite(xMin) ||
+        !std::isfinite(xMax) || !std::isfinite(invDx) || invDx < 0 || xMax < xMin)
         return nullptr;
     std::vector<Real> starts, coeff;
     if (invDx == 0 && !readAxis(fp, n, xMax, swap, starts))
@@ -295,29 +277,83 @@ Sp *spRead(FILE *fp)
 
 } // namespace
 
-#define VQ_SP_FUNCS(S, Sp, Real, MD)                                                                            \
-    Sp *SpNew##S(int count) { return newSplineRecords<Sp>(count); }                                             \
-    void SpDelete##S(Sp *sp) { spDelete(sp); }                                                                  \
-    Sp *SpInit##S(const Real *x, const Real *y, int count, int mode) { return spInit<Sp>(x, y, count, mode); }  \
-    Sp *SpVInit##S(const Real *x, int count, const Real *y, int nComp, int mode)                               \
-    {                                                                                                           \
-        return spVInit<Sp>(x, count, y, nComp, mode);                                                           \
-    }                                                                                                           \
-    Sp *SpInitMD##S(const MD *md, int mode) { return spInitMD<Sp>(md, mode); }                                 \
-    Sp *SpCreateAequi##S(const MD *md, int count) { return spCreateAequi<Sp>(md, count); }                     \
-    double SpEval##S(const Sp *sp, double x) { return spEval(sp, x); }                                         \
-    void SpVEval##S(const Sp *sp, double *out, double x) { spVEval(sp, out, x); }                              \
-    double SpEvalDerive##S(const Sp *sp, double x) { return spEvalDerive(sp, x); }                             \
-    void SpVEvalDerive##S(const Sp *sp, double *out, double x) { spVEvalDerive(sp, out, x); }                  \
-    double SpXGetMin##S(const Sp *sp) { return sp ? sp->xMin : 0; }                                            \
-    double SpXGetMax##S(const Sp *sp) { return sp ? sp->xMax : 0; }                                            \
-    int SpXGetDim##S(const Sp *sp) { return sp ? sp->nPiece : 0; }                                             \
-    int SpZGetDim##S(const Sp *sp) { return sp ? sp->nComp : 0; }                                              \
-    double SpXGetVal##S(const Sp *sp, int i) { return spXGetVal(sp, i); }                                      \
-    int SpGetCoeffx1DeltaConst##S(const Sp *sp, double *x) { return spLocateDeltaConst(sp, x); }               \
-    int SpGetCoeffx1##S(const Sp *sp, double *x) { return spLocateTable(sp, x); }                              \
-    int SpWrite##S(FILE *fp, const Sp *sp) { return spWrite(fp, sp); }                                         \
-    Sp *SpRead##S(FILE *fp) { return spRead<Sp>(fp); }
+#define VQ_SP_FUNCS(S, Sp, Real, MD)                                             \
+    Sp *SpNew##S(int count)                                                      \
+    {                                                                            \
+        return newSplineRecords<Sp>(count);                                      \
+    }                                                                            \
+    void SpDelete##S(Sp *sp)                                                     \
+    {                                                                            \
+        spDelete(sp);                                                            \
+    }                                                                            \
+    Sp *SpInit##S(const Real *x, const Real *y, int count, int mode)             \
+    {                                                                            \
+        return spInit<Sp>(x, y, count, mode);                                    \
+    }                                                                            \
+    Sp *SpVInit##S(const Real *x, int count, const Real *y, int nComp, int mode) \
+    {                                                                            \
+        return spVInit<Sp>(x, count, y, nComp, mode);                            \
+    }                                                                            \
+    Sp *SpInitMD##S(const MD *md, int mode)                                      \
+    {                                                                            \
+        return spInitMD<Sp>(md, mode);                                           \
+    }                                                                            \
+    Sp *SpCreateAequi##S(const MD *md, int count)                                \
+    {                                                                            \
+        return spCreateAequi<Sp>(md, count);                                     \
+    }                                                                            \
+    double SpEval##S(const Sp *sp, double x)                                     \
+    {                                                                            \
+        return spEval(sp, x);                                                    \
+    }                                                                            \
+    void SpVEval##S(const Sp *sp, double *out, double x)                         \
+    {                                                                            \
+        spVEval(sp, out, x);                                                     \
+    }                                                                            \
+    double SpEvalDerive##S(const Sp *sp, double x)                               \
+    {                                                                            \
+        return spEvalDerive(sp, x);                                              \
+    }                                                                            \
+    void SpVEvalDerive##S(const Sp *sp, double *out, double x)                   \
+    {                                                                            \
+        spVEvalDerive(sp, out, x);                                               \
+    }                                                                            \
+    double SpXGetMin##S(const Sp *sp)                                            \
+    {                                                                            \
+        return sp ? sp->xMin : 0;                                                \
+    }                                                                            \
+    double SpXGetMax##S(const Sp *sp)                                            \
+    {                                                                            \
+        return sp ? sp->xMax : 0;                                                \
+    }                                                                            \
+    int SpXGetDim##S(const Sp *sp)                                               \
+    {                                                                            \
+        return sp ? sp->nPiece : 0;                                              \
+    }                                                                            \
+    int SpZGetDim##S(const Sp *sp)                                               \
+    {                                                                            \
+        return sp ? sp->nComp : 0;                                               \
+    }                                                                            \
+    double SpXGetVal##S(const Sp *sp, int i)                                     \
+    {                                                                            \
+        return spXGetVal(sp, i);                                                 \
+    }                                                                            \
+    int SpGetCoeffx1DeltaConst##S(const Sp *sp, double *x)                       \
+    {                                                                            \
+        return spLocateDeltaConst(sp, x);                                        \
+    }                                                                            \
+    int SpGetCoeffx1##S(const Sp *sp, double *x)                                 \
+    {                                                                            \
+        return spLocateTable(sp, x);                                             \
+    }                                                                            \
+    int SpWrite##S(FILE *fp, const Sp *sp)                                       \
+    {                                                                            \
+        return spWrite(fp, sp);                                                  \
+    }                                                                            \
+    Sp *SpRead##S(FILE *fp)                                                      \
+    {                                                                            \
+        return spRead<Sp>(fp);                                                   \
+    }
 
 extern "C" {
 VQ_SP_FUNCS(_d, tSpline, double, tMData_d)

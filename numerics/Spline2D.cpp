@@ -13,34 +13,28 @@ using namespace vq::num;
 
 namespace {
 
-template <class Sp>
-using Sp2DTraits = SplineTraits<Sp>;
+template <class Sp> using Sp2DTraits = SplineTraits<Sp>;
 
 constexpr size_t kSpline2DHeaderSize = 88;
 
-template <class Sp>
-int locate1DeltaConst(const Sp *sp, double *x)
+template <class Sp> int locate1DeltaConst(const Sp *sp, double *x)
 {
     return locateEquidistant(*x, sp->x1Min, sp->invDx1, sp->nPiece1 - 1, x);
 }
-template <class Sp>
-int locate2DeltaConst(const Sp *sp, double *x)
+template <class Sp> int locate2DeltaConst(const Sp *sp, double *x)
 {
     return locateEquidistant(*x, sp->x2Min, sp->invDx2, sp->nPiece2 - 1, x);
 }
-template <class Sp>
-int locate1Table(const Sp *sp, double *x)
+template <class Sp> int locate1Table(const Sp *sp, double *x)
 {
     return splineLocate(*x, sp->x1Min, 0.0, sp->x1Tab, sp->nPiece1, const_cast<int *>(&sp->x1Hint));
 }
-template <class Sp>
-int locate2Table(const Sp *sp, double *x)
+template <class Sp> int locate2Table(const Sp *sp, double *x)
 {
     return splineLocate(*x, sp->x2Min, 0.0, sp->x2Tab, sp->nPiece2, const_cast<int *>(&sp->x2Hint));
 }
 
-template <class Sp>
-void sp2DDelete(Sp *sp)
+template <class Sp> void sp2DDelete(Sp *sp)
 {
     if (!sp)
         return;
@@ -51,8 +45,7 @@ void sp2DDelete(Sp *sp)
 }
 
 // A record with arrays for n1 x n2 pieces of m components and the wanted axis tables.
-template <class Sp>
-Sp *sp2DAlloc(int n1, int n2, int m, bool tab1, bool tab2)
+template <class Sp> Sp *sp2DAlloc(int n1, int n2, int m, bool tab1, bool tab2)
 {
     using T = Sp2DTraits<Sp>;
     Sp *sp = newSplineRecords<Sp>(1);
@@ -140,8 +133,7 @@ Sp *sp2DBuild(const typename Sp2DTraits<Sp>::Real *x1, int N1, const typename Sp
     return sp;
 }
 
-template <class Sp>
-Sp *sp2DInitMD(const typename Sp2DTraits<Sp>::MD *md, int mode1, int mode2)
+template <class Sp> Sp *sp2DInitMD(const typename Sp2DTraits<Sp>::MD *md, int mode1, int mode2)
 {
     if (!md || !md->x1 || !md->x2 || !md->z || md->zDim < 1 || !mdataX1Increasing(md) || !mdataX2Increasing(md))
         return nullptr;
@@ -149,101 +141,87 @@ Sp *sp2DInitMD(const typename Sp2DTraits<Sp>::MD *md, int mode1, int mode2)
 }
 
 // Cell and local coordinates of (x1, x2); t1, t2 in and out.
-template <class Sp>
-inline const typename Sp2DTraits<Sp>::Cell *sp2DCell(const Sp *sp, double &t1, double &t2)
+template <class Sp> inline const typename Sp2DTraits<Sp>::Cell *sp2DCell(const Sp *sp, double &t1, double &t2)
 {
     const int i1 = splineLocate(t1, sp->x1Min, sp->invDx1, sp->x1Tab, sp->nPiece1, const_cast<int *>(&sp->x1Hint));
     const int i2 = splineLocate(t2, sp->x2Min, sp->invDx2, sp->x2Tab, sp->nPiece2, const_cast<int *>(&sp->x2Hint));
     return sp->coeff + (size_t(i1) + size_t(i2) * size_t(sp->nPiece1)) * size_t(sp->nComp);
 }
 
-template <class Cell>
-inline double rowValue(const Cell &c, int r, double t1)
+template <class Cell> inline double rowValue(const Cell &c, int r, double t1)
 {
     return ((double(c.C[r][0]) * t1 + double(c.C[r][1])) * t1 + double(c.C[r][2])) * t1 + double(c.C[r][3]);
 }
 
-template <class Cell>
-inline double rowDerive(const Cell &c, int r, double t1)
+template <class Cell> inline double rowDerive(const Cell &c, int r, double t1)
 {
     return (3 * double(c.C[r][0]) * t1 + 2 * double(c.C[r][1])) * t1 + double(c.C[r][2]);
 }
 
-template <class Cell>
-inline double cellValue(const Cell &c, double t1, double t2)
+template <class Cell> inline double cellValue(const Cell &c, double t1, double t2)
 {
     return ((rowValue(c, 0, t1) * t2 + rowValue(c, 1, t1)) * t2 + rowValue(c, 2, t1)) * t2 + rowValue(c, 3, t1);
 }
 
-template <class Cell>
-inline double cellPx1(const Cell &c, double t1, double t2, double inv)
+template <class Cell> inline double cellPx1(const Cell &c, double t1, double t2, double inv)
 {
     double v = ((rowDerive(c, 0, t1) * t2 + rowDerive(c, 1, t1)) * t2 + rowDerive(c, 2, t1)) * t2 + rowDerive(c, 3, t1);
     return inv != 0 ? v * inv : v;
 }
 
-template <class Cell>
-inline double cellPx2(const Cell &c, double t1, double t2, double inv)
+template <class Cell> inline double cellPx2(const Cell &c, double t1, double t2, double inv)
 {
     double v = (3 * rowValue(c, 0, t1) * t2 + 2 * rowValue(c, 1, t1)) * t2 + rowValue(c, 2, t1);
     return inv != 0 ? v * inv : v;
 }
 
-template <class Sp>
-double sp2DEval(const Sp *sp, double x1, double x2)
+template <class Sp> double sp2DEval(const Sp *sp, double x1, double x2)
 {
     const auto *c = sp2DCell(sp, x1, x2); // turns x1, x2 into the local coordinates
     return cellValue(*c, x1, x2);
 }
 
-template <class Sp>
-void spV2DEval(const Sp *sp, double *out, double x1, double x2)
+template <class Sp> void spV2DEval(const Sp *sp, double *out, double x1, double x2)
 {
     const auto *c = sp2DCell(sp, x1, x2);
     for (int k = 0; k < sp->nComp; ++k)
         out[k] = cellValue(c[k], x1, x2);
 }
 
-template <class Sp>
-double sp2DEvalPx1(const Sp *sp, double x1, double x2)
+template <class Sp> double sp2DEvalPx1(const Sp *sp, double x1, double x2)
 {
     const auto *c = sp2DCell(sp, x1, x2);
     return cellPx1(*c, x1, x2, sp->invDx1);
 }
 
-template <class Sp>
-double sp2DEvalPx2(const Sp *sp, double x1, double x2)
+template <class Sp> double sp2DEvalPx2(const Sp *sp, double x1, double x2)
 {
     const auto *c = sp2DCell(sp, x1, x2);
     return cellPx2(*c, x1, x2, sp->invDx2);
 }
 
-template <class Sp>
-void spV2DEvalPx1(const Sp *sp, double *out, double x1, double x2)
+template <class Sp> void spV2DEvalPx1(const Sp *sp, double *out, double x1, double x2)
 {
     const auto *c = sp2DCell(sp, x1, x2);
     for (int k = 0; k < sp->nComp; ++k)
         out[k] = cellPx1(c[k], x1, x2, sp->invDx1);
 }
 
-template <class Sp>
-void spV2DEvalPx2(const Sp *sp, double *out, double x1, double x2)
+template <class Sp> void spV2DEvalPx2(const Sp *sp, double *out, double x1, double x2)
 {
     const auto *c = sp2DCell(sp, x1, x2);
     for (int k = 0; k < sp->nComp; ++k)
         out[k] = cellPx2(c[k], x1, x2, sp->invDx2);
 }
 
-template <class Real>
-double axisVal(const Real *tab, int nPiece, double lo, double inv, int i)
+template <class Real> double axisVal(const Real *tab, int nPiece, double lo, double inv, int i)
 {
     if (inv != 0)
         return lo + i / inv;
     return tab && i >= 0 && i <= nPiece ? double(tab[i]) : 0.0;
 }
 
-template <class Sp>
-Sp *sp2DCreateAequi(const typename Sp2DTraits<Sp>::MD *md, int N1, int N2)
+template <class Sp> Sp *sp2DCreateAequi(const typename Sp2DTraits<Sp>::MD *md, int N1, int N2)
 {
     using MD = typename Sp2DTraits<Sp>::MD;
     using Real = typename Sp2DTraits<Sp>::Real;
@@ -275,8 +253,7 @@ Sp *sp2DCreateAequi(const typename Sp2DTraits<Sp>::MD *md, int N1, int N2)
     return out;
 }
 
-template <class Sp>
-int sp2DWrite(FILE *fp, const Sp *sp)
+template <class Sp> int sp2DWrite(FILE *fp, const Sp *sp)
 {
     using Real = typename Sp2DTraits<Sp>::Real;
     if (!fp || !sp)
@@ -302,8 +279,7 @@ int sp2DWrite(FILE *fp, const Sp *sp)
     return int(std::fwrite(sp->coeff, sizeof(*sp->coeff), size_t(sp->nCell), fp));
 }
 
-template <class Sp>
-Sp *sp2DRead(FILE *fp)
+template <class Sp> Sp *sp2DRead(FILE *fp)
 {
     using Real = typename Sp2DTraits<Sp>::Real;
     unsigned char head[kSpline2DHeaderSize];
@@ -349,47 +325,115 @@ Sp *sp2DRead(FILE *fp)
 
 } // namespace
 
-#define VQ_SP2D_FUNCS(S, Sp, Real, MD)                                                                          \
-    Sp *Sp2DNew##S(int count) { return newSplineRecords<Sp>(count); }                                                   \
-    void Sp2DDelete##S(Sp *sp) { sp2DDelete(sp); }                                                             \
-    Sp *Sp2DInit##S(const Real *x1, int n1, const Real *x2, int n2, const Real *z, int mode1, int mode2)        \
-    {                                                                                                           \
-        return sp2DBuild<Sp>(x1, n1, x2, n2, z, 1, mode1, mode2);                                               \
-    }                                                                                                           \
-    Sp *SpV2DInit##S(const Real *x1, int n1, const Real *x2, int n2, const Real *z, int nComp, int mode1,       \
-                     int mode2)                                                                                 \
-    {                                                                                                           \
-        return sp2DBuild<Sp>(x1, n1, x2, n2, z, nComp, mode1, mode2);                                           \
-    }                                                                                                           \
-    Sp *Sp2DInitMD##S(const MD *md, int mode1, int mode2) { return sp2DInitMD<Sp>(md, mode1, mode2); }         \
-    Sp *Sp2DCreateAequi##S(const MD *md, int n1, int n2) { return sp2DCreateAequi<Sp>(md, n1, n2); }           \
-    double Sp2DEval##S(const Sp *sp, double x1, double x2) { return sp2DEval(sp, x1, x2); }                    \
-    void SpV2DEval##S(const Sp *sp, double *out, double x1, double x2) { spV2DEval(sp, out, x1, x2); }         \
-    double Sp2DEvalPx1##S(const Sp *sp, double x1, double x2) { return sp2DEvalPx1(sp, x1, x2); }              \
-    double Sp2DEvalPx2##S(const Sp *sp, double x1, double x2) { return sp2DEvalPx2(sp, x1, x2); }              \
-    void SpV2DEvalPx1##S(const Sp *sp, double *out, double x1, double x2) { spV2DEvalPx1(sp, out, x1, x2); }   \
-    void SpV2DEvalPx2##S(const Sp *sp, double *out, double x1, double x2) { spV2DEvalPx2(sp, out, x1, x2); }   \
-    double Sp2DX1GetMin##S(const Sp *sp) { return sp ? sp->x1Min : 0; }                                        \
-    double Sp2DX1GetMax##S(const Sp *sp) { return sp ? sp->x1Max : 0; }                                        \
-    double Sp2DX2GetMin##S(const Sp *sp) { return sp ? sp->x2Min : 0; }                                        \
-    double Sp2DX2GetMax##S(const Sp *sp) { return sp ? sp->x2Max : 0; }                                        \
-    int Sp2DX1GetDim##S(const Sp *sp) { return sp ? sp->nPiece1 : 0; }                                         \
-    int Sp2DX2GetDim##S(const Sp *sp) { return sp ? sp->nPiece2 : 0; }                                         \
-    int Sp2DZGetDim##S(const Sp *sp) { return sp ? sp->nComp : 0; }                                            \
-    double Sp2DX1GetVal##S(const Sp *sp, int i)                                                                 \
-    {                                                                                                           \
-        return sp ? axisVal(sp->x1Tab, sp->nPiece1, sp->x1Min, sp->invDx1, i) : 0;                             \
-    }                                                                                                           \
-    double Sp2DX2GetVal##S(const Sp *sp, int i)                                                                 \
-    {                                                                                                           \
-        return sp ? axisVal(sp->x2Tab, sp->nPiece2, sp->x2Min, sp->invDx2, i) : 0;                             \
-    }                                                                                                           \
-    int Sp2DGetCoeffx1DeltaConst##S(const Sp *sp, double *x) { return locate1DeltaConst(sp, x); }              \
-    int Sp2DGetCoeffx1##S(const Sp *sp, double *x) { return locate1Table(sp, x); }                             \
-    int Sp2DGetCoeffx2DeltaConst##S(const Sp *sp, double *x) { return locate2DeltaConst(sp, x); }              \
-    int Sp2DGetCoeffx2##S(const Sp *sp, double *x) { return locate2Table(sp, x); }                             \
-    int Sp2DWrite##S(FILE *fp, const Sp *sp) { return sp2DWrite(fp, sp); }                                     \
-    Sp *Sp2DRead##S(FILE *fp) { return sp2DRead<Sp>(fp); }
+#define VQ_SP2D_FUNCS(S, Sp, Real, MD)                                                                               \
+    Sp *Sp2DNew##S(int count)                                                                                        \
+    {                                                                                                                \
+        return newSplineRecords<Sp>(count);                                                                          \
+    }                                                                                                                \
+    void Sp2DDelete##S(Sp *sp)                                                                                       \
+    {                                                                                                                \
+        sp2DDelete(sp);                                                                                              \
+    }                                                                                                                \
+    Sp *Sp2DInit##S(const Real *x1, int n1, const Real *x2, int n2, const Real *z, int mode1, int mode2)             \
+    {                                                                                                                \
+        return sp2DBuild<Sp>(x1, n1, x2, n2, z, 1, mode1, mode2);                                                    \
+    }                                                                                                                \
+    Sp *SpV2DInit##S(const Real *x1, int n1, const Real *x2, int n2, const Real *z, int nComp, int mode1, int mode2) \
+    {                                                                                                                \
+        return sp2DBuild<Sp>(x1, n1, x2, n2, z, nComp, mode1, mode2);                                                \
+    }                                                                                                                \
+    Sp *Sp2DInitMD##S(const MD *md, int mode1, int mode2)                                                            \
+    {                                                                                                                \
+        return sp2DInitMD<Sp>(md, mode1, mode2);                                                                     \
+    }                                                                                                                \
+    Sp *Sp2DCreateAequi##S(const MD *md, int n1, int n2)                                                             \
+    {                                                                                                                \
+        return sp2DCreateAequi<Sp>(md, n1, n2);                                                                      \
+    }                                                                                                                \
+    double Sp2DEval##S(const Sp *sp, double x1, double x2)                                                           \
+    {                                                                                                                \
+        return sp2DEval(sp, x1, x2);                                                                                 \
+    }                                                                                                                \
+    void SpV2DEval##S(const Sp *sp, double *out, double x1, double x2)                                               \
+    {                                                                                                                \
+        spV2DEval(sp, out, x1, x2);                                                                                  \
+    }                                                                                                                \
+    double Sp2DEvalPx1##S(const Sp *sp, double x1, double x2)                                                        \
+    {                                                                                                                \
+        return sp2DEvalPx1(sp, x1, x2);                                                                              \
+    }                                                                                                                \
+    double Sp2DEvalPx2##S(const Sp *sp, double x1, double x2)                                                        \
+    {                                                                                                                \
+        return sp2DEvalPx2(sp, x1, x2);                                                                              \
+    }                                                                                                                \
+    void SpV2DEvalPx1##S(const Sp *sp, double *out, double x1, double x2)                                            \
+    {                                                                                                                \
+        spV2DEvalPx1(sp, out, x1, x2);                                                                               \
+    }                                                                                                                \
+    void SpV2DEvalPx2##S(const Sp *sp, double *out, double x1, double x2)                                            \
+    {                                                                                                                \
+        spV2DEvalPx2(sp, out, x1, x2);                                                                               \
+    }                                                                                                                \
+    double Sp2DX1GetMin##S(const Sp *sp)                                                                             \
+    {                                                                                                                \
+        return sp ? sp->x1Min : 0;                                                                                   \
+    }                                                                                                                \
+    double Sp2DX1GetMax##S(const Sp *sp)                                                                             \
+    {                                                                                                                \
+        return sp ? sp->x1Max : 0;                                                                                   \
+    }                                                                                                                \
+    double Sp2DX2GetMin##S(const Sp *sp)                                                                             \
+    {                                                                                                                \
+        return sp ? sp->x2Min : 0;                                                                                   \
+    }                                                                                                                \
+    double Sp2DX2GetMax##S(const Sp *sp)                                                                             \
+    {                                                                                                                \
+        return sp ? sp->x2Max : 0;                                                                                   \
+    }                                                                                                                \
+    int Sp2DX1GetDim##S(const Sp *sp)                                                                                \
+    {                                                                                                                \
+        return sp ? sp->nPiece1 : 0;                                                                                 \
+    }                                                                                                                \
+    int Sp2DX2GetDim##S(const Sp *sp)                                                                                \
+    {                                                                                                                \
+        return sp ? sp->nPiece2 : 0;                                                                                 \
+    }                                                                                                                \
+    int Sp2DZGetDim##S(const Sp *sp)                                                                                 \
+    {                                                                                                                \
+        return sp ? sp->nComp : 0;                                                                                   \
+    }                                                                                                                \
+    double Sp2DX1GetVal##S(const Sp *sp, int i)                                                                      \
+    {                                                                                                                \
+        return sp ? axisVal(sp->x1Tab, sp->nPiece1, sp->x1Min, sp->invDx1, i) : 0;                                   \
+    }                                                                                                                \
+    double Sp2DX2GetVal##S(const Sp *sp, int i)                                                                      \
+    {                                                                                                                \
+        return sp ? axisVal(sp->x2Tab, sp->nPiece2, sp->x2Min, sp->invDx2, i) : 0;                                   \
+    }                                                                                                                \
+    int Sp2DGetCoeffx1DeltaConst##S(const Sp *sp, double *x)                                                         \
+    {                                                                                                                \
+        return locate1DeltaConst(sp, x);                                                                             \
+    }                                                                                                                \
+    int Sp2DGetCoeffx1##S(const Sp *sp, double *x)                                                                   \
+    {                                                                                                                \
+        return locate1Table(sp, x);                                                                                  \
+    }                                                                                                                \
+    int Sp2DGetCoeffx2DeltaConst##S(const Sp *sp, double *x)                                                         \
+    {                                                                                                                \
+        return locate2DeltaConst(sp, x);                                                                             \
+    }                                                                                                                \
+    int Sp2DGetCoeffx2##S(const Sp *sp, double *x)                                                                   \
+    {                                                                                                                \
+        return locate2Table(sp, x);                                                                                  \
+    }                                                                                                                \
+    int Sp2DWrite##S(FILE *fp, const Sp *sp)                                                                         \
+    {                                                                                                                \
+        return sp2DWrite(fp, sp);                                                                                    \
+    }                                                                                                                \
+    Sp *Sp2DRead##S(FILE *fp)                                                                                        \
+    {                                                                                                                \
+        return sp2DRead<Sp>(fp);                                                                                     \
+    }
 
 extern "C" {
 VQ_SP2D_FUNCS(_d, tSpline2D, double, tMData_d)

@@ -14,28 +14,23 @@
 namespace vq::num {
 
 // Storage types of the four spline records: values, coefficient records and map data.
-template <class Sp>
-struct SplineTraits;
-template <>
-struct SplineTraits<tSpline> {
+template <class Sp> struct SplineTraits;
+template <> struct SplineTraits<tSpline> {
     using Real = double;
     using Coeff = tSpCoeff_d;
     using MD = tMData_d;
 };
-template <>
-struct SplineTraits<tSpline_f> {
+template <> struct SplineTraits<tSpline_f> {
     using Real = float;
     using Coeff = tSpCoeff_f;
     using MD = tMData;
 };
-template <>
-struct SplineTraits<tSpline2D> {
+template <> struct SplineTraits<tSpline2D> {
     using Real = double;
     using Cell = tSp2DCell_d;
     using MD = tMData_d;
 };
-template <>
-struct SplineTraits<tSpline2D_f> {
+template <> struct SplineTraits<tSpline2D_f> {
     using Real = float;
     using Cell = tSp2DCell_f;
     using MD = tMData;
@@ -85,8 +80,7 @@ inline std::vector<Cubic> naturalSpline(const double *x, const double *y, int co
 }
 
 // count zeroed spline records carrying the format word 1; null for count <= 0.
-template <class Sp>
-Sp *newSplineRecords(int count)
+template <class Sp> Sp *newSplineRecords(int count)
 {
     if (count <= 0)
         return nullptr;
@@ -98,8 +92,7 @@ Sp *newSplineRecords(int count)
 
 // Axis check of a spline: ascending, and no coinciding values where they would be divided by
 // (equal neighbours in x-table mode, equal ends in equidistant mode).
-template <class Real>
-bool splineAxisOk(const Real *x, int count, bool equi)
+template <class Real> bool splineAxisOk(const Real *x, int count, bool equi)
 {
     if (count < 1 || !std::isfinite(double(x[0])) || !std::isfinite(double(x[count - 1])))
         return false;
@@ -114,8 +107,7 @@ bool splineAxisOk(const Real *x, int count, bool equi)
 
 // True when the values ascend (equal neighbours allowed) and are finite: the check of tables read
 // from files, whose evaluation never divides by a spacing.
-template <class Real>
-bool ascendingFinite(const Real *x, int count)
+template <class Real> bool ascendingFinite(const Real *x, int count)
 {
     if (count < 1 || !std::isfinite(double(x[0])) || !std::isfinite(double(x[count - 1])))
         return false;
@@ -133,8 +125,7 @@ inline double equiPoint(double lo, double hi, int count, int i)
 
 // Reads the n piece starts of a spline axis from its file and completes the table with the axis
 // end hi; false for a short file or a table that does not ascend.
-template <class Real>
-bool readAxis(FILE *fp, int n, double hi, bool swap, std::vector<Real> &tab)
+template <class Real> bool readAxis(FILE *fp, int n, double hi, bool swap, std::vector<Real> &tab)
 {
     if (!readNumbers(fp, size_t(n), swap, tab))
         return false;
@@ -143,8 +134,7 @@ bool readAxis(FILE *fp, int n, double hi, bool swap, std::vector<Real> &tab)
 }
 
 // Piece index and local coordinate on a spline axis (equidistant when inv != 0).
-template <class Real>
-inline int splineLocate(double &x, double lo, double inv, const Real *tab, int nPiece, int *hint)
+template <class Real> inline int splineLocate(double &x, double lo, double inv, const Real *tab, int nPiece, int *hint)
 {
     if (inv != 0)
         return locateEquidistant(x, lo, inv, nPiece - 1, &x);

@@ -19,8 +19,7 @@ void fillCfg(tPTBatteryCU_CfgIF &cfg)
     cfg = powerTrain.PTPowerSupply.CfgIF;
 }
 
-template <class Dst, class Src>
-void copyBattery(Dst &dst, const Src &src)
+template <class Dst, class Src> void copyBattery(Dst &dst, const Src &src)
 {
     dst.Current = src.Current;
     dst.AOC = src.AOC;
@@ -30,7 +29,7 @@ void copyBattery(Dst &dst, const Src &src)
 }
 
 struct tBatteryCU_LV {
-    double CapLV, CapLV_inv;        // Ah, 1/Ah
+    double CapLV, CapLV_inv; // Ah, 1/Ah
 };
 
 struct tBatteryCU_LV_HV1 {
@@ -44,8 +43,7 @@ bool capacityOk(const char *kind, const char *battery, double capacity)
 {
     if (capacity > 0)
         return true;
-    LogErrF(EC_Init, "PowerTrain.BCU %s: the power supply has no %s battery (capacity %g Ah)", kind, battery,
-            capacity);
+    LogErrF(EC_Init, "PowerTrain.BCU %s: the power supply has no %s battery (capacity %g Ah)", kind, battery, capacity);
     return false;
 }
 
@@ -75,8 +73,8 @@ void lv_Delete(tBatteryCU_LV *u)
 
 void *lvhv1_New(tInfos *inf, tPTBatteryCU_CfgIF *cfg, const char *kindKey)
 {
-    if (!pt::kindVersionOk(inf, ModelClass_PTBatteryCU, kindKey) ||
-        !capacityOk("LV_HV1", "LV", cfg->BattLV.Capacity) || !capacityOk("LV_HV1", "HV", cfg->BattHV.Capacity))
+    if (!pt::kindVersionOk(inf, ModelClass_PTBatteryCU, kindKey) || !capacityOk("LV_HV1", "LV", cfg->BattLV.Capacity) ||
+        !capacityOk("LV_HV1", "HV", cfg->BattHV.Capacity))
         return nullptr;
     return new tBatteryCU_LV_HV1{cfg->BattLV.Capacity, 1 / cfg->BattLV.Capacity, cfg->BattHV.Capacity,
                                  1 / cfg->BattHV.Capacity};
@@ -119,7 +117,8 @@ void declQuants(tPTBatteryCU_IF &IF)
 int registerLV_HV1(const char *name)
 {
     return pt::registerComponentKind(ModelClass_PTBatteryCU, name, 1, 0, true, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, lvhv1_New), pt::kindOp(PTOp_Calc, pt::onInstance<lvhv1_Calc>),
+                                     {pt::kindOp(PTOp_New, lvhv1_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<lvhv1_Calc>),
                                       pt::kindOp(PTOp_Delete, pt::onInstance<lvhv1_Delete>)});
 }
 

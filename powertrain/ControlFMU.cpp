@@ -384,9 +384,9 @@ void PTControl_Register_FMU(void)
         d.out(p + "Trq_BrakeReg_max", "Nm", io.WheelOut[w].Trq_BrakeReg_max);
     }
     const int C = ModelClass_PTControl;
-    FMU_AddConfigStr(C, "PowerTrain.Control.StartEngineWithSST", "Control element for switching operation states:",
-                     "1 = switch operation states with start button", "0 = switch operation states with key only",
-                     "Default is 0", nullptr);
+    FMU_AddConfigStr(C, "PowerTrain.Control.StartEngineWithSST",
+                     "Control element for switching operation states:", "1 = switch operation states with start button",
+                     "0 = switch operation states with key only", "Default is 0", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Control.Velocity_max", "Specifies the vehicle maximum possible velocity",
                      "for instruments.", "Default is 260km/h", nullptr);
 }
@@ -399,8 +399,8 @@ void PTControlOSM_Register_FMU(void)
     const auto &cfg = d.cfg;
     d.param("CfgIF.StartEngineWithSST", "", cfg.StartEngineWithSST);
     d.param("CfgIF.GBKind", "", cfg.GBKind);
-    static const char *const funcs[OSMFunc_Count] = {"OSMFunc_None",     "OSMFunc_Absent",  "OSMFunc_PowerOff",
-                                                     "OSMFunc_PowerAcc", "OSMFunc_PowerOn", "OSMFunc_Start",
+    static const char *const funcs[OSMFunc_Count] = {"OSMFunc_None",      "OSMFunc_Absent",  "OSMFunc_PowerOff",
+                                                     "OSMFunc_PowerAcc",  "OSMFunc_PowerOn", "OSMFunc_Start",
                                                      "OSMFunc_SkipStart", "OSMFunc_Drive"};
     for (int i = 0; i < OSMFunc_Count; i++)
         d.param(std::string("CfgIF.Func_used.") + funcs[i], "", cfg.Func_used[i]);

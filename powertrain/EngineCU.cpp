@@ -42,8 +42,8 @@ void fillCfg(tPTEngineCU_CfgIF &cfg)
 // Two one-component maps on the same grid, so the segment one look-up finds serves both.
 bool sameAxis(const tLinMap *a, const tLinMap *b)
 {
-    if (a == nullptr || b == nullptr || a->nVec != 1 || b->nVec != 1 || a->nRows != b->nRows ||
-        a->InvDx != b->InvDx || a->xMin != b->xMin)
+    if (a == nullptr || b == nullptr || a->nVec != 1 || b->nVec != 1 || a->nRows != b->nRows || a->InvDx != b->InvDx ||
+        a->xMin != b->xMin)
         return false;
     return a->InvDx != 0 || (a->x != nullptr && b->x != nullptr && std::equal(a->x, a->x + a->nRows, b->x));
 }

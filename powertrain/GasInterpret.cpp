@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr double kIdleBand = 10.4719755;               // 100 rpm
-constexpr double kStandBand = 0.5555555555555556;      // 2 km/h
+constexpr double kIdleBand = 10.4719755;          // 100 rpm
+constexpr double kStandBand = 0.5555555555555556; // 2 km/h
 
 // The curve of normed torque over pedal, both running from 0 to 1, scaled to the torque span.
 tLinMap *readCurve(tInfos *inf, const std::string &key, const char *msgPrefix, double zero, double range)

@@ -25,7 +25,7 @@ struct MachineNames {
     const char *prefix;
     const char *defKind;
     int fileId;
-    const char *name;      // machine name in keys and quantities
+    const char *name; // machine name in keys and quantities
 };
 
 const MachineNames kMachines[9] = {
@@ -75,14 +75,14 @@ void declQuants(int index)
 // ---- kind Starter --------------------------------------------------------------------------------
 
 struct tMotor_Starter {
-    tLinMap *Curve = nullptr;      // machine torque over machine speed
-    double Trq_max = 0;            // Nm
-    double Pwr_max = 0;            // W
+    tLinMap *Curve = nullptr; // machine torque over machine speed
+    double Trq_max = 0;       // Nm
+    double Pwr_max = 0;       // W
     double Ratio = 0;
-    double rotv_ref = 0;           // rad/s, corner speed
-    double rotv_max = 0;           // rad/s
-    double I = 0;                  // kgm^2 at the machine
-    double Trq = 0, rotv = 0;      // machine side, last step
+    double rotv_ref = 0;      // rad/s, corner speed
+    double rotv_max = 0;      // rad/s
+    double I = 0;             // kgm^2 at the machine
+    double Trq = 0, rotv = 0; // machine side, last step
 };
 
 // A positive magnitude from "<key>", else the message and false.
@@ -141,7 +141,7 @@ void *starter_New(tInfos *inf, tPTMotor_CfgIF *cfg, const char *kindKey, const c
 int starter_Calc(tMotor_Starter *s, tPTMotor_IF *IF, double)
 {
     s->rotv = IF->rotv * s->Ratio;
-    s->Trq = IF->Load != 0 ? LMEval(s->Curve, std::fabs(s->rotv)) * IF->Load : 0;   // idle while not cranking
+    s->Trq = IF->Load != 0 ? LMEval(s->Curve, std::fabs(s->rotv)) * IF->Load : 0; // idle while not cranking
     IF->Trq = s->Trq * s->Ratio;
     IF->PwrElec = IF->Trq * IF->rotv;
     IF->Inert = s->Ratio * s->Ratio * s->I;
@@ -181,8 +181,8 @@ int Motor_New(tInfos *vehicleInf, int index)
         return fail();
     pt::copyOps(slot.Kind, descr);
     if (slot.Kind.Op[PTOp_New] != nullptr) {
-        slot.Inst = pt::op<tPTMotor_NewFunc>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF, choice.keyName.c_str(),
-                                                                  m.name);
+        slot.Inst =
+            pt::op<tPTMotor_NewFunc>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF, choice.keyName.c_str(), m.name);
         if (slot.Inst == nullptr || slot.Kind.Op[PTOp_Delete] == nullptr)
             return fail();
         InfoParam_GetModelDescr(spec.fileId, const_cast<tModelDescr *>(descr), slot.Inst);
@@ -232,7 +232,7 @@ void Motor_Delete(int index)
         return;
     tPTMotorSlot &slot = slotOf(index);
     pt::deleteSlot(slot.Kind, slot.Inst);
-    slot.CfgIF = tPTMotor_CfgIF{};   // its maps belonged to the instance
+    slot.CfgIF = tPTMotor_CfgIF{}; // its maps belonged to the instance
     slot.PwrElm = nullptr;
 }
 

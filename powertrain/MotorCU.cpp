@@ -22,11 +22,15 @@ namespace {
 const pt::SlotSpec kSpec = {"PowerTrain.MCU", "Basic 1", ModelClass_PTMotorCU, InfoParam_PTMotorCU};
 
 struct Machine {
-    struct { double P, I, Load_P, Load_I; } TrqCtrl, RotvCtrl;
-    struct { double P, Load; } MaxSpeed;
+    struct {
+        double P, I, Load_P, Load_I;
+    } TrqCtrl, RotvCtrl;
+    struct {
+        double P, Load;
+    } MaxSpeed;
     double Ratio, rotv_Mot_max, rotv_Gen_max;
-    tLinMap *MotTrqMap, *GenTrqMap;   // the machine's, not owned
-    bool SharedCurve;                 // a starter's one curve serves both
+    tLinMap *MotTrqMap, *GenTrqMap; // the machine's, not owned
+    bool SharedCurve;               // a starter's one curve serves both
 };
 
 struct tMotorCU_Basic {
@@ -149,7 +153,7 @@ int basic_Calc(tMotorCU_Basic *b, tPTMotorCU_IF *IF, double)
         off(IF->ISGOut);
         for (int i = 0; i < b->nMotor; i++)
             off(IF->MotorOut[i]);
-        return 0;   // the controllers keep their states
+        return 0; // the controllers keep their states
     }
     machineStep(b->ISG, IF->ISGIn, IF->ISGOut, -1);
     motorSteps(b, IF);
@@ -279,7 +283,8 @@ void MotorCU_Delete(void)
 int MotorCU_Register_Basic(void)
 {
     return pt::registerComponentKind(ModelClass_PTMotorCU, "Basic", 1, 0, true, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, basic_New), pt::kindOp(PTOp_Calc, pt::onInstance<basic_Calc>),
+                                     {pt::kindOp(PTOp_New, basic_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<basic_Calc>),
                                       pt::kindOp(PTOp_Delete, pt::onInstance<basic_Delete>)});
 }
 

@@ -44,20 +44,20 @@ struct tInfos;
 
 // The motor control unit slot ("PowerTrain.MCU", default kind "Basic 1"), created after the
 // machines; it turns the powertrain control's demands into each machine's load.
-int  MotorCU_New(struct tInfos *vehicleInf);   // 0, -1
-int  MotorCU_Calc(double dt);                  // 0
+int MotorCU_New(struct tInfos *vehicleInf); // 0, -1
+int MotorCU_Calc(double dt);                // 0
 // True when the unit's step, given this cycle's demands, leaves the same load for every sub-step:
 // the kind "Basic" driving the starter-generator alone. Only the machine's limits then follow its
 // speed, and they are read after the cycle.
-int  MotorCU_SteadyInCycle(void);
+int MotorCU_SteadyInCycle(void);
 // True when the kind "Basic" leaves the starter-generator at zero load for the whole cycle: its
 // step then changes nothing the sub-steps read but its limits, which are read after the cycle.
-int  MotorCU_ISGSteadyInCycle(void);
+int MotorCU_ISGSteadyInCycle(void);
 // The unit's step without the starter-generator, for the sub-steps between the first and the last
 // of a cycle in which MotorCU_ISGSteadyInCycle holds (else the full step).
-int  MotorCU_CalcMotors(double dt);
+int MotorCU_CalcMotors(double dt);
 void MotorCU_Delete(void);
-int  MotorCU_Register_Basic(void);
+int MotorCU_Register_Basic(void);
 
 #ifdef __cplusplus
 }

@@ -35,9 +35,18 @@ typedef struct tPTKindOps9 {
 } tPTKindOps9;
 
 // Operation slots by position (slot n of the descriptor is Op[n-1]).
-enum { PTOp_New = 0, PTOp_Calc, PTOp_Delete, PTOp_DeclQuants, PTOp_Slot5, PTOp_ModelCheck,
-       PTOp_Slot7, PTOp_Slot8, PTOp_Slot9 };
-#define PTOp_PreSimSetup PTOp_Slot8   // classes with nine slots
+enum {
+    PTOp_New = 0,
+    PTOp_Calc,
+    PTOp_Delete,
+    PTOp_DeclQuants,
+    PTOp_Slot5,
+    PTOp_ModelCheck,
+    PTOp_Slot7,
+    PTOp_Slot8,
+    PTOp_Slot9
+};
+#define PTOp_PreSimSetup PTOp_Slot8 // classes with nine slots
 
 #ifdef __cplusplus
 }

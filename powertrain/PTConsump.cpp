@@ -21,8 +21,10 @@ constexpr double kJ2kWh = 2.7778e-07;
 void declValues(tDDefPrefix *p, const char *group, const char *perDist, const char *abs, tPTConsumpValues &v)
 {
     std::string g = group;
-    const std::string what = g == "Fuel" ? "fuel consumption" : g == "Elec" ? "electric energy consumption"
-                           : g == "Comb_F" ? "combined consumption as fuel" : "combined consumption as electric energy";
+    const std::string what = g == "Fuel"     ? "fuel consumption"
+                             : g == "Elec"   ? "electric energy consumption"
+                             : g == "Comb_F" ? "combined consumption as fuel"
+                                             : "combined consumption as electric energy";
     DDefMeaning(("present " + what + " per distance").c_str());
     DDefDouble4(p, (g + ".Act").c_str(), perDist, &v.Act, DVA_None);
     DDefMeaning(("mean " + what + " per distance since the last reset").c_str());

@@ -227,8 +227,8 @@ void copyGearBoxIn(tPTControl_GBIn &dst, const tPTTransmCU_GBIn &in, const tPTTr
         dst.Trq_DriveSrc_trg = out.Trq_DriveSrc_trg;
 }
 
-void copyBattIn(tPTControl_BattIn &dst, double soc, double soh, double current, double aoc, double temp,
-                double energy, double pwrMax)
+void copyBattIn(tPTControl_BattIn &dst, double soc, double soh, double current, double aoc, double temp, double energy,
+                double pwrMax)
 {
     dst.SOC = soc;
     dst.SOH = soh;
@@ -420,8 +420,7 @@ int generic_Calc(tPTControl_Generic *g, tPTControl_IF *IF, double dt)
         }
         result = 0;
         break;
-    default:
-        break;
+    default: break;
     }
     ptControl.OSM_IF.FuncReturn = result;
 
@@ -434,9 +433,7 @@ int generic_Calc(tPTControl_Generic *g, tPTControl_IF *IF, double dt)
         IF->GearBoxOut.GearNoTrg =
             IF->SelectorCtrl == 2 && IF->OperationState == OperState_Drive ? IF->GearNoTrg : PT_NOTSET;
         break;
-    default:
-        IF->GearBoxOut.GearNoTrg = PT_NOTSET;
-        break;
+    default: IF->GearBoxOut.GearNoTrg = PT_NOTSET; break;
     }
     return result;
 }

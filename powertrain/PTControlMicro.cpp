@@ -22,7 +22,7 @@ constexpr const char *kPrefix = "PowerTrain.Control.";
 
 struct tPTControl_Micro {
     int GBKind = 0;
-    int AMT = 0;                        // automated manual gearbox: its clutch opens during starts and stops
+    int AMT = 0; // automated manual gearbox: its clutch opens during starts and stops
     tSM_Module *Boost = nullptr;
     tSM_Module *StartStop = nullptr;
     tSM_EngStartStop *EngStartStop = nullptr;
@@ -110,8 +110,8 @@ void *micro_New(tInfos *inf, tPTControl_CfgIF *cfg, const char *kindKey)
     for (int f : {OSMFunc_Absent, OSMFunc_PowerOff, OSMFunc_PowerOn, OSMFunc_Start, OSMFunc_SkipStart, OSMFunc_Drive})
         osm.Func_used[f] = 1;
 
-    bool ok = PTControlOSM_New(inf) == 0 &&
-              GasInterpret_New(&ptControl.GasInterpret, inf, kPrefix, kMsgPrefix, cfg) == 0;
+    bool ok =
+        PTControlOSM_New(inf) == 0 && GasInterpret_New(&ptControl.GasInterpret, inf, kPrefix, kMsgPrefix, cfg) == 0;
     if (ok)
         ok = (m->Boost = SM_Boost_New(inf, kPrefix, kMsgPrefix, cfg, -1)) != nullptr &&
              (m->StartStop = SM_StartStop_New(inf, kPrefix, kMsgPrefix, cfg, -1)) != nullptr &&
@@ -199,8 +199,7 @@ void strategyStep(tPTControl_Micro &m, tPTControl_IF &IF, double dt)
             SM_EngStartStop_Reset(m.EngStartStop);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     // The action of the (new) mode: a sequence that has just begun takes its first step at once.
@@ -213,7 +212,7 @@ void strategyStep(tPTControl_Micro &m, tPTControl_IF &IF, double dt)
         break;
     case SMode_Boost:
         if (SM_Boost_Calc(m.Boost, &IF, D) < 0)
-            M = SMode_EngStart;   // the engine died: start it again
+            M = SMode_EngStart; // the engine died: start it again
         break;
     case SMode_EngDrive:
         if (SM_EngDrive_Calc(&IF, D) < 0)
@@ -234,13 +233,12 @@ void strategyStep(tPTControl_Micro &m, tPTControl_IF &IF, double dt)
         if (SM_EngStop_Calc(m.EngStartStop, &IF))
             M = SMode_StartStop;
         break;
-    default:
-        break;
+    default: break;
     }
 
     if (M == SMode_Boost || M == SMode_EngDrive) {
-        const double ext = IF.DriveSrcIn[0].Trq_trg != PT_NOTSET ? IF.DriveSrcIn[0].Trq_trg
-                                                                 : IF.GearBoxIn.Trq_DriveSrc_trg;
+        const double ext =
+            IF.DriveSrcIn[0].Trq_trg != PT_NOTSET ? IF.DriveSrcIn[0].Trq_trg : IF.GearBoxIn.Trq_DriveSrc_trg;
         if (ext != PT_NOTSET) {
             IF.EngineOut.Trq_trg = clampTrq(ext, IF);
             IF.ISGOut.Trq_trg = 0;
@@ -271,7 +269,7 @@ int micro_Calc(tPTControl_Micro *m, tPTControl_IF *IF, double dt)
         result = 1;
         break;
     case OSMFunc_Start:
-        IF->ISGOut.Load = 1;   // crank
+        IF->ISGOut.Load = 1; // crank
         if (m->AMT)
             IF->GearBoxOut.Clutch.Pos = 1;
         if (IF->EngineIn.Engine_on) {
@@ -292,11 +290,8 @@ int micro_Calc(tPTControl_Micro *m, tPTControl_IF *IF, double dt)
             IF->GearBoxOut.Clutch.Pos = 0;
         result = 1;
         break;
-    case OSMFunc_Drive:
-        strategyStep(*m, *IF, dt);
-        break;
-    default:
-        break;
+    case OSMFunc_Drive: strategyStep(*m, *IF, dt); break;
+    default: break;
     }
 
     switch (m->GBKind) {
@@ -308,9 +303,7 @@ int micro_Calc(tPTControl_Micro *m, tPTControl_IF *IF, double dt)
         IF->GearBoxOut.GearNoTrg =
             IF->SelectorCtrl == 2 && IF->OperationState == OperState_Drive ? IF->GearNoTrg : PT_NOTSET;
         break;
-    default:
-        IF->GearBoxOut.GearNoTrg = PT_NOTSET;
-        break;
+    default: IF->GearBoxOut.GearNoTrg = PT_NOTSET; break;
     }
     ptControl.OSM_IF.FuncReturn = result;
     return result;

@@ -16,8 +16,7 @@
 
 namespace {
 
-const pt::SlotSpec kSpec = {"PowerTrain.ControlOSM", "Generic 1", ModelClass_PTControlOSM,
-                            InfoParam_PTControlOSM};
+const pt::SlotSpec kSpec = {"PowerTrain.ControlOSM", "Generic 1", ModelClass_PTControlOSM, InfoParam_PTControlOSM};
 
 // One call of kind Generic: one step action on the instance and the interface record.
 class Step {
@@ -32,7 +31,7 @@ public:
         case OperState_PowerAcc: powerAcc(); break;
         case OperState_PowerOn: powerOn(); break;
         case OperState_Drive: drive(); break;
-        default: break;   // outside the known states the machine stands still
+        default: break; // outside the known states the machine stands still
         }
     }
 

@@ -24,14 +24,12 @@ void *dummy_New(tInfos *inf, tPowerTrain_CfgIF *, const char *kindKey)
 int dummy_Calc(void *, tPowerTrain_IF *IF, double)
 {
     const int target = PowerTrain_TargetOperationState();
-    if (target >= 0)   // -1 keeps the state
+    if (target >= 0) // -1 keeps the state
         IF->OperationState = target;
     return 0;
 }
 
-void dummy_Nothing(void *)
-{
-}
+void dummy_Nothing(void *) {}
 
 } // namespace
 

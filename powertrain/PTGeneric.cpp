@@ -51,8 +51,8 @@ bool readRetarder(tInfos *inf, tPTGeneric &g)
     std::unique_ptr<char *, decltype(&std::free)> lines(iGetTxt(inf, key), &std::free);
     if (lines == nullptr)
         return false;
-    tMData *md = GetAquiMap2D_f(lines.get(), "Retarder map", "shaft speed", "stage", "torque", pt::kRpm2RadS, 1,
-                                amplify, 0.01);
+    tMData *md =
+        GetAquiMap2D_f(lines.get(), "Retarder map", "shaft speed", "stage", "torque", pt::kRpm2RadS, 1, amplify, 0.01);
     if (md == nullptr)
         return false;
     g.Retarder_Map = LM2DInitMD(md, 1, 1);
@@ -88,8 +88,7 @@ double clutchFactor(int clKind, double converterRatio)
     return clKind == PTClKind_Converter ? converterRatio : 1;
 }
 
-template <class Ops>
-bool hasKind(const Ops &ops)
+template <class Ops> bool hasKind(const Ops &ops)
 {
     return ops.Op[PTOp_Calc] != nullptr;
 }
@@ -105,16 +104,14 @@ void takeGearBoxCfg(tPowerTrain_CfgIF &cfg)
     cfg.GBKind = g.GBKind;
 }
 
-template <class Ops, class F, class... A>
-int callPreSim(const Ops &ops, void *inst, A... args)
+template <class Ops, class F, class... A> int callPreSim(const Ops &ops, void *inst, A... args)
 {
     if (ops.Op[PTOp_PreSimSetup] == nullptr)
         return 0;
     return pt::op<F>(ops, PTOp_PreSimSetup)(inst, args...);
 }
 
-template <class Ops, class F>
-void callModelCheck(const Ops &ops, void *inst, tInfos *inf, int &result)
+template <class Ops, class F> void callModelCheck(const Ops &ops, void *inst, tInfos *inf, int &result)
 {
     if (ops.Op[PTOp_ModelCheck] != nullptr)
         result = pt::op<F>(ops, PTOp_ModelCheck)(inst, inf);
@@ -130,7 +127,7 @@ void *PT_Gen_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
     if (SimCore_GetKindInfo(inf, ModelClass_PowerTrain, kindKey, 0, 1, &version) == nullptr)
         return nullptr;
     tPTGeneric &g = MyPTGeneric;
-    DynOSRate_Delete(&g.OSR);   // what a run that was never deleted left behind
+    DynOSRate_Delete(&g.OSR); // what a run that was never deleted left behind
     LM2DDelete(g.Retarder_Map);
     g = tPTGeneric{};
     g.Temperature = Env.Temperature;
@@ -140,7 +137,7 @@ void *PT_Gen_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
     cfg->PTKind = PTKind_Generic;
 
     auto fail = [&g]() -> void * {
-        PT_Gen_Delete(&g);   // release what was created so far
+        PT_Gen_Delete(&g); // release what was created so far
         return nullptr;
     };
     if (PowerSupply_New(inf) != 0 || BatteryCU_New(inf) != 0)
@@ -181,8 +178,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     // Ratios from the starter-generator to each wheel, for the powertrain control.
     const tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
     const double through = clutchFactor(powerTrain.PTClutch.CfgIF.ClKind, PowerTrain.Clutch_IF.i_TrqIn2Out) *
-                           clutchFactor(powerTrain.PTGearBox.CfgIF.ClKind, gb.ClutchOut.i_TrqIn2Out) *
-                           gb.i_TrqIn2Out;
+                           clutchFactor(powerTrain.PTGearBox.CfgIF.ClKind, gb.ClutchOut.i_TrqIn2Out) * gb.i_TrqIn2Out;
     tPTControl_MachineIn &isg = PowerTrain.PTControl_IF.ISGIn;
     for (int w = 0; w < std::min(g->nWheels, 8); w++)
         isg.i_M2W[w] = PowerTrain.DriveLine_IF.DriveOut[0].i_D2W[w] * through;
@@ -193,7 +189,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const double h = n > 0 ? dt / n : 0;
     const int nDof = std::clamp(g->nDof, 0, PT_MAX_DOF);
     double watched[PT_MAX_DOF];
-    const bool watch = simulating() && g->OSR.Active;   // inactive, the rate stays as it is
+    const bool watch = simulating() && g->OSR.Active; // inactive, the rate stays as it is
     // A unit the car does not have only hands records on: the transmission unit passes the
     // control's requests (fixed within the cycle) to clutch and gearbox and reports their states
     // to the control's next cycle; battery unit and power supply sum the machines' power for the
@@ -212,7 +208,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         const bool last = k == n - 1;
-        DriveLine_Gen_PowerStep(last);   // the power terms of the last sub-step stand for the cycle
+        DriveLine_Gen_PowerStep(last); // the power terms of the last sub-step stand for the cycle
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
         EngineCU_Calc(h);
@@ -299,13 +295,13 @@ int PT_Gen_ModelCheck(tPTGeneric *, tInfos *inf)
     fprintf(fp, "\n### PowerTrain.Kind = Generic\n\n");
     int result = 0;
     callModelCheck<tPTKindOps9, tPTEngine_ModelCheckFunc>(powerTrain.PTEngine.Kind, powerTrain.PTEngine.Inst, inf,
-                                                         result);
-    callModelCheck<tPTKindOps9, tPTClutch_ModelCheckFunc>(powerTrain.PTClutch.Kind, powerTrain.PTClutch.Inst, inf,
-                                                         result);
-    callModelCheck<tPTKindOps9, tPTGearBox_ModelCheckFunc>(powerTrain.PTGearBox.Kind, powerTrain.PTGearBox.Inst, inf,
                                                           result);
-    callModelCheck<tPTKindOps9, tPTDriveLine_ModelCheckFunc>(powerTrain.PTDriveLine.Kind,
-                                                            powerTrain.PTDriveLine.Inst, inf, result);
+    callModelCheck<tPTKindOps9, tPTClutch_ModelCheckFunc>(powerTrain.PTClutch.Kind, powerTrain.PTClutch.Inst, inf,
+                                                          result);
+    callModelCheck<tPTKindOps9, tPTGearBox_ModelCheckFunc>(powerTrain.PTGearBox.Kind, powerTrain.PTGearBox.Inst, inf,
+                                                           result);
+    callModelCheck<tPTKindOps9, tPTDriveLine_ModelCheckFunc>(powerTrain.PTDriveLine.Kind, powerTrain.PTDriveLine.Inst,
+                                                             inf, result);
     return result;
 }
 
@@ -318,8 +314,7 @@ int PT_Gen_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrain_IF 
     if (callPreSim<tPTKindOps9, tPTDriveLine_PreSimSetupFunc>(dl.Kind, dl.Inst, static_cast<void *>(wheels),
                                                               &PowerTrain.DriveLine_IF) < 0)
         return -1;
-    tPTClutch_PreSimIF clutch{powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual ? pre->Clutch : 1.0,
-                              pre->rotv_in};
+    tPTClutch_PreSimIF clutch{powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual ? pre->Clutch : 1.0, pre->rotv_in};
     const auto &cl = powerTrain.PTClutch;
     if (callPreSim<tPTKindOps9, tPTClutch_PreSimSetupFunc>(cl.Kind, cl.Inst, &clutch, &PowerTrain.Clutch_IF) < 0)
         return -1;
@@ -337,12 +332,13 @@ int PT_Gen_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrain_IF 
 
 int PowerTrain_Register_Generic(void)
 {
-    return pt::registerComponentKind(
-        ModelClass_PowerTrain, "Generic", 0, 0, true, PTOp_Slot9,
-        {pt::kindOp(PTOp_New, PT_Gen_New), pt::kindOp(PTOp_Calc, pt::onInstance<PT_Gen_Calc>),
-         pt::kindOp(PTOp_Delete, pt::onInstance<PT_Gen_Delete>), pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Gen_DeclQuants>),
-         pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Gen_ModelCheck>),
-         pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Gen_PreSimSetup>)});
+    return pt::registerComponentKind(ModelClass_PowerTrain, "Generic", 0, 0, true, PTOp_Slot9,
+                                     {pt::kindOp(PTOp_New, PT_Gen_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<PT_Gen_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<PT_Gen_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Gen_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Gen_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Gen_PreSimSetup>)});
 }
 
 } // extern "C"

@@ -37,13 +37,13 @@ struct PowerTrainMC {
     bool endPhase = false;
     int shiftStep = 0;
     int gearTrg = 0;
-    double clutch = 0;                 // clutch command 0..1
-    double brakeI[8] = {};             // Nm
+    double clutch = 0;     // clutch command 0..1
+    double brakeI[8] = {}; // Nm
     double vVehicle = 0, Frc_drive = 0, Pwr_drive = 0;
     double slipI[8] = {}, slipF[8] = {};
     double rotvPrev[8] = {};
-    double v = 0;                      // m/s, the simplified vehicle
-    double mass = 0;                   // kg
+    double v = 0;    // m/s, the simplified vehicle
+    double mass = 0; // kg
 };
 
 PowerTrainMC mc;
@@ -143,7 +143,11 @@ void vehicleStep(double dt)
         const double tau = av > 2 ? 0.05 / av : 0.025;
         mc.slipF[i] += (slip - mc.slipF[i]) * dt / (tau + dt);
         const double s = mc.slipF[i];
-        const double F = mc.mass * 9.806 / n * (s < 0 ? -1 : s > 0 ? 1 : 0) * 0.9 * (1 - std::exp(-33 * std::fabs(s))) -
+        const double F = mc.mass * 9.806 / n *
+                             (s < 0   ? -1
+                              : s > 0 ? 1
+                                      : 0) *
+                             0.9 * (1 - std::exp(-33 * std::fabs(s))) -
                          0.1 * std::fabs(s);
         if (tVhclWheel *w = wheel(i))
             w->Trq_T2W = -r * F;
@@ -227,8 +231,7 @@ void manualDriver(double dt)
         if (Vehicle.GearNo == mc.gearTrg)
             mc.shiftStep = 0;
         break;
-    default:
-        break;
+    default: break;
     }
     G = std::clamp(G, 0.0, 1.0);
     DrivMan.Clutch = std::clamp(C, 0.0, 1.0);
@@ -502,9 +505,7 @@ int DoMC_PowerTrain(tInfos *inf)
     const double e5 = 5 * kKmh;
     std::vector<Run> runs;
     switch (cfg.PTKind) {
-    case PTKind_Generic:
-        runs = {{SMode_EngDrive, 1, vF}, {SMode_EngDrive, -1, vB}};
-        break;
+    case PTKind_Generic: runs = {{SMode_EngDrive, 1, vF}, {SMode_EngDrive, -1, vB}}; break;
     case PTKind_HEV_Parallel_P1:
         runs = {{SMode_EngDrive, 1, vF}, {SMode_EngDrive, -1, vB}, {SMode_Boost, 1, vF}};
         break;
@@ -516,11 +517,8 @@ int DoMC_PowerTrain(tInfos *inf)
         runs = {{SMode_EngDrive, 1, vF}, {SMode_Boost, 1, vF}, {SMode_ElecDrive, 1, e5}, {SMode_ElecDrive, -1, -e5}};
         break;
     case PTKind_HEV_Serial:
-    case PTKind_BEV:
-        runs = {{SMode_ElecDrive, 1, e5}, {SMode_ElecDrive, -1, -e5}};
-        break;
-    default:
-        break;
+    case PTKind_BEV: runs = {{SMode_ElecDrive, 1, e5}, {SMode_ElecDrive, -1, -e5}}; break;
+    default: break;
     }
     for (const Run &r : runs) {
         if (Calc_PT(r.mode, r.direction, r.v) < 0) {

@@ -19,8 +19,7 @@ constexpr double kRadS2Rpm = 9.549296586;
 // Largest oversampling rate (sub-steps per cycle): no parameter makes a cycle endless.
 constexpr int kMaxOSRate = 1000;
 
-template <class Ops>
-void copyOps(Ops &dst, const tModelDescr *descr)
+template <class Ops> void copyOps(Ops &dst, const tModelDescr *descr)
 {
     dst = Ops{};
     dst.VersionId = descr->VersionId;
@@ -30,8 +29,7 @@ void copyOps(Ops &dst, const tModelDescr *descr)
         dst.Op[i] = descr->Slot[i];
 }
 
-template <class F, class Ops>
-F op(const Ops &ops, int slot)
+template <class F, class Ops> F op(const Ops &ops, int slot)
 {
     return Model_Op<F>(ops.Op[slot]);
 }
@@ -58,9 +56,9 @@ inline void advance(double &rotv, double &rot, double rota, double dt)
 // against the tire): the slip stiffness grows without bound as the speed falls, and an explicit
 // step flips the wheel.
 struct WheelTireLin {
-    double elapsed;                      // s since the cycle began
-    double damp[8];                      // Nm s/rad
-    double rotvRef[8], rotaRef[8];       // rad/s, rad/s^2
+    double elapsed;                // s since the cycle began
+    double damp[8];                // Nm s/rad
+    double rotvRef[8], rotaRef[8]; // rad/s, rad/s^2
 };
 extern WheelTireLin wheelTireLin;
 
@@ -88,16 +86,15 @@ inline WheelTireTrq wheelTireTrq(int w, double trqT2W, double rotv)
 
 // The brake torque on a wheel: at most what stops the wheel (of inertia I, with the other torques
 // on it) in about two steps of dt, so a brake never turns it backwards.
-inline double wheelBrakeTrq(double trqBrake, double trqTire, double trqDrive, double trqBearing, double rotv,
-                            double I, double dt)
+inline double wheelBrakeTrq(double trqBrake, double trqTire, double trqDrive, double trqBearing, double rotv, double I,
+                            double dt)
 {
     const double a = trqTire + trqDrive + rotv * (0.55 / dt) * (I + 0.001) + trqBearing;
     return -(a < 0 ? -1 : 1) * std::min(std::fabs(a), trqBrake);
 }
 
 // The index of value in names, or -1.
-template <size_t N>
-int indexOf(const char *const (&names)[N], const char *value)
+template <size_t N> int indexOf(const char *const (&names)[N], const char *value)
 {
     for (size_t k = 0; k < N; k++)
         if (strcmp(value, names[k]) == 0)
@@ -106,8 +103,7 @@ int indexOf(const char *const (&names)[N], const char *value)
 }
 
 // The driver's commands, between records that name them alike.
-template <class Dst, class Src>
-void copyDriverCommands(Dst &dst, const Src &src)
+template <class Dst, class Src> void copyDriverCommands(Dst &dst, const Src &src)
 {
     dst.Key = src.Key;
     dst.SST = src.SST;
@@ -122,38 +118,33 @@ void copyDriverCommands(Dst &dst, const Src &src)
 // The kind operations of the component classes that follow the slot protocol, with their exact
 // types: New takes the class's configuration record, Calc its interface record, the others the
 // instance alone. A kind is called through the type it was registered with, never another.
-template <class Cfg>
-using tSlotNewFunc = void *(*)(tInfos *inf, Cfg *cfg, const char *kindKey);
-template <class IF>
-using tSlotCalcFunc = int (*)(void *inst, IF *intf, double dt);
+template <class Cfg> using tSlotNewFunc = void *(*)(tInfos *inf, Cfg *cfg, const char *kindKey);
+template <class IF> using tSlotCalcFunc = int (*)(void *inst, IF *intf, double dt);
 typedef void (*tSlotInstFunc)(void *inst);
 
 // A kind operation written for its own instance type, called as the slots and the registry call
 // every operation: with the instance as void *.
-template <auto F>
-struct OnInstance;
-template <class R, class I, class... A, R (*F)(I *, A...)>
-struct OnInstance<F> {
+template <auto F> struct OnInstance;
+template <class R, class I, class... A, R (*F)(I *, A...)> struct OnInstance<F> {
     static R call(void *inst, A... args) { return F(static_cast<I *>(inst), args...); }
 };
-template <auto F>
-constexpr auto onInstance = &OnInstance<F>::call;
+template <auto F> constexpr auto onInstance = &OnInstance<F>::call;
 
 
 struct SlotSpec {
-    const char *prefix;      // "PowerTrain.Control"
-    const char *defKind;     // "Generic 1"
+    const char *prefix;  // "PowerTrain.Control"
+    const char *defKind; // "Generic 1"
     int modelClass;
     int fileId;
 };
 
 // The kind a component's parameters name.
 struct KindChoice {
-    tInfos *inf = nullptr;   // the component's parameter handle (the vehicle's, or its own file)
-    bool separate = false;   // a file of its own, named by "<prefix>.FName"
+    tInfos *inf = nullptr; // the component's parameter handle (the vehicle's, or its own file)
+    bool separate = false; // a file of its own, named by "<prefix>.FName"
     std::string kind;
     int version = 0;
-    std::string keyName;     // "FileIdent" or "<prefix>.Kind"
+    std::string keyName; // "FileIdent" or "<prefix>.Kind"
 };
 
 // Parameter handle and kind of a component: false (after the parser's message) when there is no
@@ -171,8 +162,7 @@ void logUnknownKind(const char *prefix, const KindChoice &choice);
 const tModelDescr *findKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice &choice);
 
 // Calls the kind's Delete with the instance when both exist; clears the slot.
-template <class Ops>
-void deleteSlot(Ops &ops, void *&inst)
+template <class Ops> void deleteSlot(Ops &ops, void *&inst)
 {
     if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
         op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
@@ -185,8 +175,7 @@ void deleteSlot(Ops &ops, void *&inst)
 // configuration record, and the kind's quantities are declared. fill() fills the configuration
 // record before the kind's New. On failure the slot is cleared (deleting a created instance).
 template <class Ops, class Cfg, class Fill>
-int createSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, Cfg &cfg, Cfg *&ifCfg,
-               Fill fill)
+int createSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, Cfg &cfg, Cfg *&ifCfg, Fill fill)
 {
     KindChoice choice;
     auto fail = [&]() {
@@ -237,8 +226,7 @@ int createOptionalSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void 
 }
 
 // The kind's Calc on the slot's instance and interface record; 0 when the kind has none.
-template <class Ops, class IF>
-int calcSlot(const Ops &ops, void *inst, IF *intf, double dt)
+template <class Ops, class IF> int calcSlot(const Ops &ops, void *inst, IF *intf, double dt)
 {
     if (ops.Op[PTOp_Calc] == nullptr)
         return 0;

@@ -22,8 +22,8 @@ bool chooseKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice &choice)
     const char *kind;
     if (choice.separate) {
         choice.keyName = "FileIdent";
-        kind = SimCore_ParseExtFileIdent(choice.inf, Model_Class2Str((unsigned)spec.modelClass), -1, -1,
-                                         &choice.version);
+        kind =
+            SimCore_ParseExtFileIdent(choice.inf, Model_Class2Str((unsigned)spec.modelClass), -1, -1, &choice.version);
     } else {
         choice.keyName = std::string(spec.prefix) + ".Kind";
         kind = SimCore_ParseKindKey(choice.inf, spec.prefix, spec.defKind, -1, -1, &choice.version);

@@ -14,14 +14,14 @@
 namespace {
 
 constexpr double kKmh = 1 / 3.6;
-constexpr double kIdleBand = 10.4719755;   // 100 rpm
+constexpr double kIdleBand = 10.4719755; // 100 rpm
 
 // Whether the module's SOC condition is "at least" (true) or "at most" the threshold.
 enum class SocSide { AtLeast, AtMost };
 
 struct ModuleSpec {
-    const char *name;       // key group and message word: "Boost", ...
-    int mode;               // the module's own strategy mode
+    const char *name; // key group and message word: "Boost", ...
+    int mode;         // the module's own strategy mode
     double socLim, socRange;
     SocSide side;
 };
@@ -121,8 +121,8 @@ void readTrqRange(tSM_Module *m, const Keys &keys)
 }
 
 // A pedal limit with its range: "in" = lim + range/2 or lim - range/2 as the caller says.
-void pedalPair(const Keys &keys, const char *limKey, double limDef, const char *rangeKey, double rangeDef,
-               bool inAbove, double &in, double &out)
+void pedalPair(const Keys &keys, const char *limKey, double limDef, const char *rangeKey, double rangeDef, bool inAbove,
+               double &in, double &out)
 {
     double lim = keys.dbl(limKey, limDef), half = keys.dbl(rangeKey, rangeDef) / 2;
     in = clamp01(inAbove ? lim + half : lim - half);
@@ -248,14 +248,38 @@ tSM_Module *SM_ElecDrive_New(tInfos *inf, const char *prefix, const char *msgPre
     return m;
 }
 
-void SM_Boost_Delete(tSM_Module *m) { delete m; }
-void SM_Assist_Delete(tSM_Module *m) { delete m; }
-void SM_LoadShift_Delete(tSM_Module *m) { delete m; }
-void SM_StartStop_Delete(tSM_Module *m) { delete m; }
-void SM_Coasting_Delete(tSM_Module *m) { delete m; }
-void SM_RegBrake_Delete(tSM_Module *m) { delete m; }
-void SM_RegDrag_Delete(tSM_Module *m) { delete m; }
-void SM_ElecDrive_Delete(tSM_Module *m) { delete m; }
+void SM_Boost_Delete(tSM_Module *m)
+{
+    delete m;
+}
+void SM_Assist_Delete(tSM_Module *m)
+{
+    delete m;
+}
+void SM_LoadShift_Delete(tSM_Module *m)
+{
+    delete m;
+}
+void SM_StartStop_Delete(tSM_Module *m)
+{
+    delete m;
+}
+void SM_Coasting_Delete(tSM_Module *m)
+{
+    delete m;
+}
+void SM_RegBrake_Delete(tSM_Module *m)
+{
+    delete m;
+}
+void SM_RegDrag_Delete(tSM_Module *m)
+{
+    delete m;
+}
+void SM_ElecDrive_Delete(tSM_Module *m)
+{
+    delete m;
+}
 
 int SM_StartStop_Check(tSM_Module *m, const tPTControl_IF *IF, int mode)
 {

@@ -63,9 +63,8 @@ extern "C" int PowerFlow_Calc(void)
         if (wheel(i) != nullptr)
             d[PwrD_PT_DriveLine] += std::fabs(wheel(i)->Trq_WhlBearing * wheel(i)->rotv);
 
-    double total = d[PwrD_PT_Engine] + d[PwrD_PT_ISG] + d[PwrD_PT_Clutch] + d[PwrD_PT_GearBox] +
-                   d[PwrD_PT_PlanetGear] + d[PwrD_PT_DriveLine] + d[PwrD_PT_Battery_LV] + d[PwrD_PT_Battery_HV] +
-                   d[PwrD_PT_PowerSupply];
+    double total = d[PwrD_PT_Engine] + d[PwrD_PT_ISG] + d[PwrD_PT_Clutch] + d[PwrD_PT_GearBox] + d[PwrD_PT_PlanetGear] +
+                   d[PwrD_PT_DriveLine] + d[PwrD_PT_Battery_LV] + d[PwrD_PT_Battery_HV] + d[PwrD_PT_PowerSupply];
     for (int m = 0; m < 8; m++)
         total += d[PwrD_PT_Motor + m] + d[PwrD_PT_GearBoxM + m];
     d[PwrD_PT_Total] = total;
@@ -75,7 +74,7 @@ extern "C" int PowerFlow_Calc(void)
         d[PwrD_Brake_Wheel + i] = wheel(i) != nullptr ? wheel(i)->Trq_B2WC * wheel(i)->rotv : 0;
         brake += d[PwrD_Brake_Wheel + i];
         tire += *tireTotal(i, false);
-        const double *s = &d[PwrD_Susp_Wheel + 5 * i];   // Spring, Damper, Buffer, Stabi, Total
+        const double *s = &d[PwrD_Susp_Wheel + 5 * i]; // Spring, Damper, Buffer, Stabi, Total
         susp += s[4];
         suspStored += s[0] + s[2] + s[3];
     }
@@ -85,12 +84,12 @@ extern "C" int PowerFlow_Calc(void)
     d[PwrD_Brake_Total] = brake;
     d[PwrD_Tire_Total] = tire;
     d[PwrD_Susp_Total] = susp;
-    d[PwrD_Total] = total + tire + susp + brake + d[PwrD_Aero_Total] + d[PwrD_Inert_Chassis] +
-                    d[PwrD_Hitch_Total] + d[PwrD_Grvt];
+    d[PwrD_Total] =
+        total + tire + susp + brake + d[PwrD_Aero_Total] + d[PwrD_Inert_Chassis] + d[PwrD_Hitch_Total] + d[PwrD_Grvt];
 
     double *S = PowerStore, *L = PowerLoss;
-    S[PwrSL_PT] = d[PwrD_PT_Inert] + d[PwrD_PT_Inert_DL] + d[PwrD_PT_Spring_DL] + d[PwrD_PT_Battery_LV] +
-                  d[PwrD_PT_Battery_HV];
+    S[PwrSL_PT] =
+        d[PwrD_PT_Inert] + d[PwrD_PT_Inert_DL] + d[PwrD_PT_Spring_DL] + d[PwrD_PT_Battery_LV] + d[PwrD_PT_Battery_HV];
     S[PwrSL_Susp] = suspStored;
     S[PwrSL_Grvt] = d[PwrD_Grvt];
     S[PwrSL_Inert_Chassis] = d[PwrD_Inert_Chassis];

@@ -89,7 +89,7 @@ int PowerSupply_New(tInfos *vehicleInf)
     if (pt::createOptionalSlot(kSpec, vehicleInf, slot.Kind, slot.Inst, slot.CfgIF, IF.CfgIF, noFill) < 0)
         return -1;
     if (slot.Inst == nullptr && slot.Kind.Op[PTOp_Calc] == nullptr)
-        return 0;   // no supply
+        return 0; // no supply
     // The slot's own keys, from the handle the kind was created from (bound to the file id).
     tInfos *inf = InfoParam_GetInf(kSpec.fileId);
     if (inf == nullptr)

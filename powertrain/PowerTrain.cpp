@@ -130,8 +130,8 @@ void publishCfg(const tPowerTrain_CfgIF &cfg)
 // The wheels of the reduced powertrain: each rolls free, unless outside code writes its speed
 // (noticed as a speed other than the one written here last), which then keeps it for the run.
 struct ReducedWheels {
-    double inertia[8];          // kgm^2
-    double written[8];          // rad/s
+    double inertia[8]; // kgm^2
+    double written[8]; // rad/s
     bool outside[8];
 };
 ReducedWheels reduced;
@@ -178,13 +178,25 @@ void declPowerQuants()
         snprintf(name, sizeof name, i == 0 ? "GearBoxM" : "GearBoxM%d", i);
         term(name, PwrD_PT_GearBoxM + i);
     }
-    static const struct { const char *name; int idx; } terms[] = {
-        {"Clutch", PwrD_PT_Clutch}, {"GearBox", PwrD_PT_GearBox}, {"PlanetGear", PwrD_PT_PlanetGear},
-        {"FDiff", PwrD_PT_FDiff}, {"RDiff", PwrD_PT_RDiff}, {"CDiff", PwrD_PT_CDiff},
-        {"HangOn", PwrD_PT_HangOn}, {"Shafts", PwrD_PT_Shafts}, {"DriveLine", PwrD_PT_DriveLine},
-        {"Inert", PwrD_PT_Inert}, {"Inert_DL", PwrD_PT_Inert_DL}, {"Spring_DL", PwrD_PT_Spring_DL},
-        {"Battery_LV", PwrD_PT_Battery_LV}, {"Battery_HV", PwrD_PT_Battery_HV},
-        {"PowerSupply", PwrD_PT_PowerSupply}, {"Total", PwrD_PT_Total}};
+    static const struct {
+        const char *name;
+        int idx;
+    } terms[] = {{"Clutch", PwrD_PT_Clutch},
+                 {"GearBox", PwrD_PT_GearBox},
+                 {"PlanetGear", PwrD_PT_PlanetGear},
+                 {"FDiff", PwrD_PT_FDiff},
+                 {"RDiff", PwrD_PT_RDiff},
+                 {"CDiff", PwrD_PT_CDiff},
+                 {"HangOn", PwrD_PT_HangOn},
+                 {"Shafts", PwrD_PT_Shafts},
+                 {"DriveLine", PwrD_PT_DriveLine},
+                 {"Inert", PwrD_PT_Inert},
+                 {"Inert_DL", PwrD_PT_Inert_DL},
+                 {"Spring_DL", PwrD_PT_Spring_DL},
+                 {"Battery_LV", PwrD_PT_Battery_LV},
+                 {"Battery_HV", PwrD_PT_Battery_HV},
+                 {"PowerSupply", PwrD_PT_PowerSupply},
+                 {"Total", PwrD_PT_Total}};
     for (const auto &t : terms)
         term(t.name, t.idx);
     DDefaultDelete(p);
@@ -396,7 +408,7 @@ int PowerTrain_Reduced_Calc(double dt)
     const bool moving = state == SCState_Simulate || state == SCState_EndIdleGet;
     const bool braking = state == SCState_Simulate;
     pt::wheelTireCycle();
-    pt::wheelTireLin.elapsed = dt;   // one step, to the end of the cycle
+    pt::wheelTireLin.elapsed = dt; // one step, to the end of the cycle
     for (int i = 0; i < wheelCount(); i++) {
         auto &out = PowerTrain.PowerTrain_IF.WheelOut[i];
         if (out.rotv != reduced.written[i])
@@ -411,7 +423,8 @@ int PowerTrain_Reduced_Calc(double dt)
         } else if (moving) {
             const pt::WheelTireTrq tire = pt::wheelTireTrq(i, w->Trq_T2W, out.rotv);
             const double I = reduced.inertia[i] + dt * tire.damp;
-            out.Trq_B2W = braking ? pt::wheelBrakeTrq(w->Trq_Brake, tire.trq, 0, w->Trq_WhlBearing, out.rotv, I, dt) : 0;
+            out.Trq_B2W =
+                braking ? pt::wheelBrakeTrq(w->Trq_Brake, tire.trq, 0, w->Trq_WhlBearing, out.rotv, I, dt) : 0;
             pt::advance(out.rotv, out.rot, (out.Trq_B2W + tire.trq + w->Trq_WhlBearing) / I, dt);
         }
         reduced.written[i] = out.rotv;
@@ -549,9 +562,8 @@ int PowerTrain_CalcPost(double)
     Vehicle.OperationState = IF.OperationState;
     Vehicle.OperationError = IF.OperationError;
     Vehicle.GearNo = IF.GearNo;
-    const double supp[8] = {IF.Trq_Supp2Bdy1.rx,  IF.Trq_Supp2Bdy1.ry,  IF.Trq_Supp2Bdy1.rz,
-                            IF.Trq_Supp2Bdy1B.rx, IF.Trq_Supp2Bdy1B.ry, IF.Trq_Supp2Bdy1B.rz,
-                            IF.Trq_Supp2BdyEng.rx, IF.Trq_Supp2BdyEng.ry};
+    const double supp[8] = {IF.Trq_Supp2Bdy1.rx,  IF.Trq_Supp2Bdy1.ry,  IF.Trq_Supp2Bdy1.rz,   IF.Trq_Supp2Bdy1B.rx,
+                            IF.Trq_Supp2Bdy1B.ry, IF.Trq_Supp2Bdy1B.rz, IF.Trq_Supp2BdyEng.rx, IF.Trq_Supp2BdyEng.ry};
     for (int k = 0; k < 8; k++)
         Vehicle.SuppTrq[k] = supp[k];
     for (int i = 0; i < wheelCount(); i++) {
@@ -582,9 +594,7 @@ int PowerTrain_Delete(void)
     return 0;
 }
 
-void PowerTrain_Cleanup(void)
-{
-}
+void PowerTrain_Cleanup(void) {}
 
 int PowerTrain_ModelCheck_BeforePre(tInfos *inf)
 {
@@ -611,15 +621,18 @@ int PowerTrain_GetCfgOutIF(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name
     bool ok = true;
     cfg->StartEngineWithSST = iGetIntOpt(inf, "PowerTrain.Control.StartEngineWithSST", 1);
 
-    static const char *const ptKinds[] = {"Generic", "HEV_Parallel_P1", "HEV_Parallel_P2", "HEV_AxleSplit",
-                                          "HEV_PowerSplit", "HEV_Serial", "BEV", "HEV_Any"};
+    static const char *const ptKinds[] = {"Generic",       "HEV_Parallel_P1", "HEV_Parallel_P2",
+                                          "HEV_AxleSplit", "HEV_PowerSplit",  "HEV_Serial",
+                                          "BEV",           "HEV_Any"};
     const char *key = "PowerTrain.PTKind";
     if (const char *v = iGetStr(inf, key)) {
-        auto it = std::find_if(std::begin(ptKinds), std::end(ptKinds), [v](const char *k) { return std::string(k) == v; });
+        auto it =
+            std::find_if(std::begin(ptKinds), std::end(ptKinds), [v](const char *k) { return std::string(k) == v; });
         if (it != std::end(ptKinds)) {
             cfg->PTKind = (int)(it - std::begin(ptKinds));
         } else {
-            LogErrF(EC_Init, "%s: %s = %s is not a valid Powertrain kind. Following kinds are supported: Generic, "
+            LogErrF(EC_Init,
+                    "%s: %s = %s is not a valid Powertrain kind. Following kinds are supported: Generic, "
                     "HEV_Parallel_P1, HEV_Parallel_P2, HEV_AxleSplit, HEV_PowerSplit, HEV_Serial, HEV_Any, BEV",
                     who.c_str(), key, v);
             ok = false;
@@ -631,12 +644,15 @@ int PowerTrain_GetCfgOutIF(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name
     static const char *const gbKinds[] = {"NoGearBox", "Manual", "AutoWithManual", "AutoNoManual"};
     key = "PowerTrain.GearBox.GBKind";
     if (const char *v = iGetStr(inf, key)) {
-        auto it = std::find_if(std::begin(gbKinds), std::end(gbKinds), [v](const char *k) { return std::string(k) == v; });
+        auto it =
+            std::find_if(std::begin(gbKinds), std::end(gbKinds), [v](const char *k) { return std::string(k) == v; });
         if (it != std::end(gbKinds)) {
             cfg->GBKind = (int)(it - std::begin(gbKinds));
         } else {
-            LogErrF(EC_Init, "%s:  %s = %s is not a valid Gearbox kind. Following kinds are supported: NoGearBox, "
-                    "Manual, AutoWithManual, AutoNoManual", who.c_str(), key, v);
+            LogErrF(EC_Init,
+                    "%s:  %s = %s is not a valid Gearbox kind. Following kinds are supported: NoGearBox, "
+                    "Manual, AutoWithManual, AutoNoManual",
+                    who.c_str(), key, v);
             ok = false;
         }
     } else {
@@ -649,7 +665,8 @@ int PowerTrain_GetCfgOutIF(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name
         if (fwd == nullptr) {
             ok = false;
         } else if (rows < 1 || rows > PT_MAX_GEARS) {
-            LogErrF(EC_Init, "%s: Wrong number of forward gears, got %d (%d .. %d)", who.c_str(), rows, 1, PT_MAX_GEARS);
+            LogErrF(EC_Init, "%s: Wrong number of forward gears, got %d (%d .. %d)", who.c_str(), rows, 1,
+                    PT_MAX_GEARS);
             ok = false;
         } else {
             cfg->nFGears = rows;
@@ -660,7 +677,8 @@ int PowerTrain_GetCfgOutIF(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name
         rows = 0;
         double *bwd = iGetTableOpt2(inf, "PowerTrain.GearBox.iBackwardGears", nullptr, 1, &rows);
         if (bwd != nullptr && rows > PT_MAX_GEARS) {
-            LogErrF(EC_Init, "%s: Wrong number of backward gears, got %d (%d .. %d)", who.c_str(), rows, 0, PT_MAX_GEARS);
+            LogErrF(EC_Init, "%s: Wrong number of backward gears, got %d (%d .. %d)", who.c_str(), rows, 0,
+                    PT_MAX_GEARS);
             ok = false;
         } else if (bwd != nullptr) {
             cfg->nBGears = rows;

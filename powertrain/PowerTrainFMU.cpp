@@ -69,7 +69,8 @@ extern "C" void PowerTrain_Register_FMU(void)
     for (int i = 0; i < 4; i++)
         d.in("DriveSrcIn.d" + std::to_string(i) + ".Trq_trg", "Nm", io.DriveSrcIn[i].Trq_trg);
     for (int w = 0; w < 4; w++) {
-        const std::string in = std::string("WheelIn.") + kWheel[w] + ".", out = std::string("WheelOut.") + kWheel[w] + ".";
+        const std::string in = std::string("WheelIn.") + kWheel[w] + ".",
+                          out = std::string("WheelOut.") + kWheel[w] + ".";
         d.in(in + "Trq_Brake", "Nm", io.WheelIn[w].Trq_Brake);
         d.in(in + "Trq_BrakeReg_trg", "Nm", io.WheelIn[w].Trq_BrakeReg_trg);
         d.in(in + "Trq_T2W", "Nm", io.WheelIn[w].Trq_T2W);
@@ -100,9 +101,9 @@ extern "C" void PowerTrain_Register_FMU(void)
     FMU_AddConfigStr(C, "PowerTrain.PTKind", "Specifies the kind of the powertrain model.",
                      "Following kinds are supported: Generic,", "HEV_Parallel_P1, HEV_Parallel_P2, HEV_AxleSplit,",
                      "HEV_PowerSplit, HEV_Serial, HEV_Any, BEV.", nullptr);
-    FMU_AddConfigStr(C, "PowerTrain.Control.StartEngineWithSST", "Control element for switching operation states:",
-                     "1 = switch operation states with start button", "0 = switch operation states with key only",
-                     "Default is 1", nullptr);
+    FMU_AddConfigStr(C, "PowerTrain.Control.StartEngineWithSST",
+                     "Control element for switching operation states:", "1 = switch operation states with start button",
+                     "0 = switch operation states with key only", "Default is 1", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Control.Velocity_max", "Specifies the vehicle maximum possible velocity",
                      "for instruments.", "Default is 260km/h", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Engine.rotv_idle", "Specifies the engine idle speed of the engine.",
@@ -115,8 +116,8 @@ extern "C" void PowerTrain_Register_FMU(void)
                      "forward gear of the gearbox. Only required if", "manual gearbox or automatic gearbox with manual",
                      "gear target are used.", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.GearBox.iBackwardGears", "State the transmission ratio for every single",
-                     "backward gear of the gearbox. Only required if", "manual gearbox or automatic gearbox with manual",
-                     "gear target are used.", nullptr);
+                     "backward gear of the gearbox. Only required if",
+                     "manual gearbox or automatic gearbox with manual", "gear target are used.", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.DL.iDiff_mean", "Specifies the driveline mean differential ratio.",
                      "Default is 3.0", nullptr);
 }

@@ -144,7 +144,8 @@ int TransmCU_New(tInfos *vehicleInf)
     pt::copyOps(slot.Kind, descr);
     if (slot.Kind.Op[PTOp_New] != nullptr) {
         fillCfg(slot.CfgIF);
-        slot.Inst = pt::op<pt::tSlotNewFunc<tPTTransmCU_CfgIF>>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF, choice.keyName.c_str());
+        slot.Inst = pt::op<pt::tSlotNewFunc<tPTTransmCU_CfgIF>>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF,
+                                                                                     choice.keyName.c_str());
         if (slot.Inst == nullptr || slot.Kind.Op[PTOp_Delete] == nullptr)
             return fail();
         InfoParam_GetModelDescr(kSpec.fileId, const_cast<tModelDescr *>(descr), slot.Inst);

@@ -58,8 +58,8 @@ extern int (*RoadProgressCleanup)(void);
 extern int (*RoadGetObjectBB)(const char *fname, double bbMin[3], double bbMax[3], int *flag);
 /* Display list of a sign type (name, variant, the two values): its id (negative for none) and
  * the board size. */
-extern int (*RoadGetTrfSignDspList)(const char *name, const char *variant, float val0, float val1,
-                                    float *width, float *height);
+extern int (*RoadGetTrfSignDspList)(const char *name, const char *variant, float val0, float val1, float *width,
+                                    float *height);
 extern int (*RoadGetTrfLightDspList)(int kind, float *width, float *height);
 extern int (*roadGetTerrainZ)(tRoad *road, double *res, double x, double y);
 extern int (*roadGetArea)(tRoad *road, int id, tRoadArea *area);
@@ -283,24 +283,22 @@ int roadReverseRefline(tRoad *road, tRefLine *line);
 int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg);
 int RoadConvertFileSegment(tRoad *road, int segId);
 int RoadConvertAllSegFile2SegPointList(tRoad *road);
-tRoadSpline2D *roadReflineSpline2GlobalSpline(const tRefLine *line, const tRoadSpline2D *spline,
-                                              double step, double offset);
+tRoadSpline2D *roadReflineSpline2GlobalSpline(const tRefLine *line, const tRoadSpline2D *spline, double step,
+                                              double offset);
 /* Appends nodes through points relative to the start of the last node (first point (0, 0));
  * *points may be replaced by a grown array. 0 or more, negative on failure. */
-int addPoints2RL(tRoad *road, tRoadList *nodes, double (**points)[2], int *count,
-                 const double pair[2], double dir0[2], double smoothing, double dir1[2]);
+int addPoints2RL(tRoad *road, tRoadList *nodes, double (**points)[2], int *count, const double pair[2], double dir0[2],
+                 double smoothing, double dir1[2]);
 
 /* Position queries */
-int roadRefLineST2XY(tRoad *road, const tRefLine *line, const double st[2], double xy[2],
-                     double dir[2], int clamp);
-int roadRefLineObjectCalcXY(tRoad *road, const tRoadObj *lineObj, double xy[2], double dir[2],
-                            double s, double t);
-int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double st[2],
-                            double xyz[3], double tangent[3], double lateral[3], double normal[3]);
-int roadRefLineObjectEvalST(tRoad *road, const tRoadObj *lineObj, const double st[2],
-                            double xyz[3], double dir[2], double normal[3]);
-int roadRefLineObjectEvalXY(tRoad *road, const tRoadObj *lineObj, const double xy[2], double st[2],
-                            double xyz[3], double dir[2], double normal[3]);
+int roadRefLineST2XY(tRoad *road, const tRefLine *line, const double st[2], double xy[2], double dir[2], int clamp);
+int roadRefLineObjectCalcXY(tRoad *road, const tRoadObj *lineObj, double xy[2], double dir[2], double s, double t);
+int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double st[2], double xyz[3], double tangent[3],
+                            double lateral[3], double normal[3]);
+int roadRefLineObjectEvalST(tRoad *road, const tRoadObj *lineObj, const double st[2], double xyz[3], double dir[2],
+                            double normal[3]);
+int roadRefLineObjectEvalXY(tRoad *road, const tRoadObj *lineObj, const double xy[2], double st[2], double xyz[3],
+                            double dir[2], double normal[3]);
 int roadRefLineS2XY(const tRefLine *line, double xy[2], double s);
 int roadRefLineGetCurvature(void *ignored, const tRefLine *line, double *curvature, double s);
 int roadRefLineGetSUV(void *ignored, const tRefLine *line, double out[2], double s);
@@ -311,8 +309,8 @@ double roadGetRefLineHeading(tRoad *road, int lineId, double s);
  * External geometry files
  * ------------------------------------------------------------------------------------------- */
 enum {
-    ROAD_EXTF_XY = 0,     /* text point list in x and y */
-    ROAD_EXTF_LATLONG = 1,/* text point list in latitude and longitude */
+    ROAD_EXTF_XY = 0,      /* text point list in x and y */
+    ROAD_EXTF_LATLONG = 1, /* text point list in latitude and longitude */
     ROAD_EXTF_DIGROAD = 2,
     ROAD_EXTF_KML = 3,
     ROAD_EXTF_CRG = 4,
@@ -344,8 +342,8 @@ int RoadDeleteZProfile(tRoad *road, int id);
 void roadDeleteZP(tRoad *road, tRoadZP *zp);
 int roadUpdateZProfile(tRoad *road, tLink *link, int kind);
 int roadAlignElevationProfile(tRoad *road, tLink *link, int atEnd, double dz);
-int mergeExtFile(tRoad *road, int kind, const tRoadExtFile *file, tRoadList *target,
-                 int hasElevNodes, double s0, double length, const tRoadMergeParam *param);
+int mergeExtFile(tRoad *road, int kind, const tRoadExtFile *file, tRoadList *target, int hasElevNodes, double s0,
+                 double length, const tRoadMergeParam *param);
 
 /* ---------------------------------------------------------------------------------------------
  * Links
@@ -378,32 +376,27 @@ void roadLinkSetJuncUpdate(tRoad *road, const tLink *link);
 int roadLinkCalcZ(const tLink *link, double *z, double *dzds, double *dzdt, double s, double t);
 int roadLinkCalcXY(const tLink *link, double xy[2], double dir[2], double s, double t);
 int roadLinkCalcXYZ(tRoad *road, int linkIdx, double xyz[3], double normal[3], double s, double t);
-int roadLinkEvalST(const tLink *link, const double st[2], double xyz[3], double dir[2],
-                   double normal[3]);
-int roadLinkEvalXY(const tLink *link, const double xy[2], double st[2], double xyz[3],
-                   double dir[2], double normal[3]);
+int roadLinkEvalST(const tLink *link, const double st[2], double xyz[3], double dir[2], double normal[3]);
+int roadLinkEvalXY(const tLink *link, const double xy[2], double st[2], double xyz[3], double dir[2], double normal[3]);
 int roadLinkGetProperty(tRoad *road, const tLink *link, tLinkPoint *out, double s, double t);
 int roadLinkGetEdgeProperty(tRoad *road, const tLink *link, int side, tLinkPoint *out, double s);
 int roadLinkGetBorderT(const tLink *link, int column, double *t, double *dtds, double s);
 int roadLinkGetBorderTM(const tLink *link, int side, double *t, double *dtds, double s);
-int roadLinkGetLRBorderT(const tLink *link, double *left, double *leftSlope, double *right,
-                         double *rightSlope, double s);
-int roadLinkGetLRBorderTM(const tLink *link, double *left, double *leftSlope, double *right,
-                          double *rightSlope, double s);
+int roadLinkGetLRBorderT(const tLink *link, double *left, double *leftSlope, double *right, double *rightSlope,
+                         double s);
+int roadLinkGetLRBorderTM(const tLink *link, double *left, double *leftSlope, double *right, double *rightSlope,
+                          double s);
 int roadLinkGetBorderXY(const tLink *link, int side, double point[3], double dir[3], double s);
-int roadLinkGetStraightLines(const tLink *link, double left[6], double centre[6], double right[6],
-                             double s);
-int roadLinkGetRLAndRoadEdges(const tLink *link, double leftEdge[3], double leftDir[3],
-                              double centre[3], double centreDir[3], double rightEdge[3], double s,
-                              double rightDir[3]);
+int roadLinkGetStraightLines(const tLink *link, double left[6], double centre[6], double right[6], double s);
+int roadLinkGetRLAndRoadEdges(const tLink *link, double leftEdge[3], double leftDir[3], double centre[3],
+                              double centreDir[3], double rightEdge[3], double s, double rightDir[3]);
 int roadLinkGetRL(const tLink *link, double point[3], double dir[3], double s);
 int roadLinkGetWT(const tLink *link, int side, int lane, double *w, double *t, double s);
 int roadLinkGetRoadsideWidth(const tLink *link, int side, double *w, double s);
 int roadLinkGetLateralOffset(const tLink *link, double *value, double s);
 int roadLinkObjectGetLatRefWT(tRoad *road, int linkId, int code, double *w, double *t, double s);
-int roadLinkGetSTAtLineBorderIntersection(tRoad *road, const tLink *link, int side,
-                                          const double p[2], double st[2], double *tol,
-                                          double angle);
+int roadLinkGetSTAtLineBorderIntersection(tRoad *road, const tLink *link, int side, const double p[2], double st[2],
+                                          double *tol, double angle);
 int roadLinkGetLatRTUV(const tLink *link, int code, double dir[2], double s);
 double roadLinkGetSMaxFac(tRoad *road, const tLink *link, double defaultFac);
 double roadLinkGetMaxJEntryDist(tRoad *road, tLink *link, int end);
@@ -459,20 +452,17 @@ int roadUpdateLinkLS(tRoad *road, tLink *link);
 int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls);
 int roadReverseLaneSections(tRoad *road, tLink *link);
 tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s);
-int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **ls,
-                        tLSPiece **piece, double s);
+int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **ls, tLSPiece **piece, double s);
 /* As roadLinkGetLSAndSub, trying first the section in slot *lsSlot and its piece *pieceIdx (the
    last lookup's, -1 none); both are set to the section and piece found. */
-int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, double *lsS, double *u,
-                            tLaneSection **ls, tLSPiece **piece, double s);
+int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, double *lsS, double *u, tLaneSection **ls,
+                            tLSPiece **piece, double s);
 tLSPiece *roadLinkGetSub(const tLink *link, double *u, int *nLeft, int *nRight, double s);
 int roadLaneGetWT(tRoad *road, const tLane *lane, double *w, double *t, double s);
 int roadLaneGetXY(tRoad *road, const tLane *lane, double st[2], double xy[2], double dir[2], double s);
 int roadLinkGetLatRefWT(const tLink *link, int code, double *w, double *t, double *dt, double s);
-int roadAdjustARPCount2LaneCount(tRoad *road, int parentId, const tLaneSection *ls,
-                                 tARPTable table[2]);
-int roadCalcARP(tRoad *road, const tLink *link, const tLaneSection *ls, int reversed,
-                tARPTable table[2], double lsS);
+int roadAdjustARPCount2LaneCount(tRoad *road, int parentId, const tLaneSection *ls, tARPTable table[2]);
+int roadCalcARP(tRoad *road, const tLink *link, const tLaneSection *ls, int reversed, tARPTable table[2], double lsS);
 /* Deletes the points of both row tables (left, right) with their registrations. */
 int roadDeleteARPList(tRoad *road, tARPTable table[2]);
 
@@ -487,8 +477,7 @@ int RoadDeleteJunction(tRoad *road, int juncId);
 void roadDeleteJunction(tRoad *road, tJunc **junc);
 int RoadAddJunctionArm(tRoad *road, int juncId, const tRoadJArm *p);
 int RoadAddJunctionArmExt(tRoad *road, int juncId, int refArmId, int before, const tRoadJArm *p);
-int roadAddJunctionArm(tRoad *road, int juncId, int refArmId, int before, const tRoadJArm *p,
-                       int requestedId);
+int roadAddJunctionArm(tRoad *road, int juncId, int refArmId, int before, const tRoadJArm *p, int requestedId);
 int RoadGetJunctionArm(tRoad *road, int armId, tRoadJArm *out);
 int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p);
 double RoadGetJunctionArmAngle(tRoad *road, int armId);
@@ -504,8 +493,7 @@ int RoadJunctionGetConnectedLink(tRoad *road, int juncId, int slot);
 int RoadJunctionArmGetConnectedLink(tRoad *road, int armId);
 int RoadGetJunctionArmPOI(tRoad *road, int armId, tRoadJArmPOI *out);
 int RoadGetJunctionPOI(tRoad *road, int juncId, tRoadJuncPOI *out);
-int RoadJunctionArmGeoEval(tRoad *road, int armId, const double uv[2], double xyz[3],
-                           double normal[3]);
+int RoadJunctionArmGeoEval(tRoad *road, int armId, const double uv[2], double xyz[3], double normal[3]);
 int RoadFindJunction(tRoad *road, double x, double y, double z, double dxy, double dz);
 int RoadGetJunctionCount(const tRoad *road);
 int RoadGetBPMCount(const tRoad *road);
@@ -578,10 +566,9 @@ int roadGetXYItemListId(const tRoadXYItemList *list, const double key[2], int ax
 int roadXYItemListAddItem(tRoadXYItemList *list, const double key[2], void *item);
 void roadXYItemListFree(tRoadXYItemList *list);
 /* Start and end (s, t) of an object placed on a reference line. */
-int roadObjectGetST(tRoad *road, const tRoadObj *obj, int refId, const tRoadPlacement *def,
-                    int startMode, int endMode, double st0[2], double st1[2]);
-int roadObjectGetSTOld(tRoad *road, const tRoadObj *obj, const tRoadPlacement *def,
-                       double st0[2], double st1[2]);
+int roadObjectGetST(tRoad *road, const tRoadObj *obj, int refId, const tRoadPlacement *def, int startMode, int endMode,
+                    double st0[2], double st1[2]);
+int roadObjectGetSTOld(tRoad *road, const tRoadObj *obj, const tRoadPlacement *def, double st0[2], double st1[2]);
 
 /* Marker placement and the marker comb of a link */
 int roadUpdateMarker(tRoad *road, tRoadObj *lineObj);
@@ -608,8 +595,8 @@ void *roadListGetElement(const tRoadList *list, int idx);
 int roadCalcNode1DList(const tRoadList *list, double *value, double *deriv, double s);
 /* The same with a search hint kept by the caller (the index used last, -1 at first). */
 int roadCalcNode1DListHint(const tRoadList *list, int *hint, double *value, double *deriv, double s);
-void roadUpdateNode1DList(tRoad *road, tRoadList *list, int kind, double smoothing, double s0,
-                          double y0, double s1, double y1);
+void roadUpdateNode1DList(tRoad *road, tRoadList *list, int kind, double smoothing, double s0, double y0, double s1,
+                          double y1);
 int roadResortNode1DList(tRoad *road, tRoadList *list, double length);
 int roadReverseNode1DList(tRoad *road, tRoadList *list, double length);
 int roadGetNode1DExtrema(tRoad *road, const tRoadList *list, double *min, double *max);
@@ -635,10 +622,10 @@ void roadFreeItemLists(tRefLine *line);
 /* ---------------------------------------------------------------------------------------------
  * Plane geometry tools
  * ------------------------------------------------------------------------------------------- */
-int roadCalc2DLineISP(const double p1[2], const double d1[2], const double p2[2], const double d2[2],
-                      double ab[2], double point[2]);
-int roadCheckVectorIntersection(const double p1[2], const double d1[2], const double p2[2],
-                                const double d2[2], double mo[2]);
+int roadCalc2DLineISP(const double p1[2], const double d1[2], const double p2[2], const double d2[2], double ab[2],
+                      double point[2]);
+int roadCheckVectorIntersection(const double p1[2], const double d1[2], const double p2[2], const double d2[2],
+                                double mo[2]);
 double roadGetVectorAngle(double u[2], double w[2]);
 int roadGetXYDistToLine(const double p[2], const double l[2], const double d[2], double *offset);
 int roadNode2DGetMaxCurvature(void);

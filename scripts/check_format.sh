@@ -2,8 +2,7 @@
 # Whether the C and C++ sources are in the format of .clang-format: names every file that
 # clang-format 14 would change and exits 1 then. Without arguments it checks every source of the
 # tree that git knows (*.c, *.cpp, *.h, *.hpp), else the files named. `clang-format -i FILE`
-# formats a file. scripts/test.sh runs this check once the tree is formatted, that is once the file
-# .clang-format-enforced exists (docs/developer.md, "Format").
+# formats a file. scripts/test.sh runs this check (docs/developer.md, "Format").
 # Usage: scripts/check_format.sh [FILE...]   (VQ_JOBS parallel checks, default all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,8 +2,9 @@
 # Set-up, sanitizer build (ASan + UBSan), then every test under CTest. The build is quiet (its
 # messages are shown when it fails); then the test summary, and the output of every failed test in
 # full. The logs of both stay in the build directory. First the include direction of the libraries
-# (scripts/check_layers.sh), then after the sanitizer run every test in the optimised build
-# (scripts/release_tests.sh), then the ThreadSanitizer run (scripts/tsan.sh), last the optional
+# (scripts/check_layers.sh) and the format of the sources (scripts/check_format.sh), then after the
+# sanitizer run every test in the optimised build (scripts/release_tests.sh), then the
+# ThreadSanitizer run (scripts/tsan.sh), last the optional
 # Windows cross-build run under Wine (scripts/test-windows.sh; skipped without its tools). Each
 # stage says what it does and where its log is when it begins. .ci/run runs all of it.
 # With --quick, the tier for day-to-day work: the set-up, then every test in the optimised build
@@ -27,7 +28,8 @@ if [ "$quick" = 1 ]; then
 fi
 echo "test.sh: checking the include direction of the libraries (scripts/check_layers.sh)"
 scripts/check_layers.sh
-[ ! -e .clang-format-enforced ] || scripts/check_format.sh   # the tree is formatted: the format holds
+echo "test.sh: checking the format of the C and C++ sources (scripts/check_format.sh)"
+scripts/check_format.sh
 
 build=${VQ_TEST_BUILD_DIR:-build/test}
 jobs=${VQ_JOBS:-$(nproc)}

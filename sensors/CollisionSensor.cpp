@@ -99,8 +99,7 @@ int CheckIfCrossingBody(const tEnvelopeFace &a, const tEnvelopeFace &c, const do
         up[j] = dot(XP, a.E1);
         wp[j] = dot(XP, a.E2);
     }
-    if ((up[0] > L && up[1] > L) || (up[0] < 0 && up[1] < 0) || (wp[0] < -H && wp[1] < -H) ||
-        (wp[0] > H && wp[1] > H))
+    if ((up[0] > L && up[1] > L) || (up[0] < 0 && up[1] < 0) || (wp[0] < -H && wp[1] < -H) || (wp[0] > H && wp[1] > H))
         return 0;
     if ((within(up[0], 0, L) && within(up[1], 0, L)) || (within(wp[0], -H, H) && within(wp[1], -H, H)))
         return 1;
@@ -206,7 +205,8 @@ bool bodyTouches(const tTrafficObj &obj, const double p[3], const double ez[3])
         for (int f = 0; f < nSide; f++)
             if (faceTouches(a, obj.EnvelopeGlobal[f]))
                 return true;
-        if (s.AboveBelowOn && objBox && (faceTouches(a, obj.EnvelopeGlobal[4]) || faceTouches(a, obj.EnvelopeGlobal[5])))
+        if (s.AboveBelowOn && objBox &&
+            (faceTouches(a, obj.EnvelopeGlobal[4]) || faceTouches(a, obj.EnvelopeGlobal[5])))
             return true;
     }
     return false;
@@ -230,7 +230,7 @@ bool cutLine(const tEnvelopeFace &f, const double e[4], Segment &out)
         if (ea == eb) {
             if (ea != 0)
                 continue;
-            memcpy(X, A, sizeof X);   // the edge lies in the plane: its corner
+            memcpy(X, A, sizeof X); // the edge lies in the plane: its corner
         } else if ((ea <= 0 && eb >= 0) || (ea >= 0 && eb <= 0)) {
             const double l = ea / (ea - eb);
             for (int k = 0; k < 3; k++)

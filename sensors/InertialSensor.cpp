@@ -156,7 +156,7 @@ int InertialSensor_New(void)
             const std::string pre = "Sensor.Inertial." + std::to_string(k);
             tBdySensor &s = inertial[(size_t)i];
             if (iGetNamedBdySensor(inf, pre.c_str(), &s) != 0)
-                continue;   // logged there; the slot stays cleared but counted
+                continue; // logged there; the slot stays cleared but counted
             BdySensor_SelectSignals(&s, signalSet(iGetStrOpt(inf, (pre + ".CalcClass").c_str(), "Global+Local")));
         }
     }
@@ -269,10 +269,25 @@ tSAngleSensor *SAngleSensor_GetByIndex(int index)
 // The ultrasonic raw-signal interface is present for the programs that look for it.
 void *USonicRSI = nullptr;
 int USonicRSICount = 0;
-int USonicRSI_Init(void) { return 0; }
-int USonicRSI_New(void) { return 0; }
-int USonicRSI_Calc(void) { return 0; }
-int USonicRSI_Cleanup(void) { return 0; }
-int USonicRSI_FindIndexForName(void) { return 0; }
+int USonicRSI_Init(void)
+{
+    return 0;
+}
+int USonicRSI_New(void)
+{
+    return 0;
+}
+int USonicRSI_Calc(void)
+{
+    return 0;
+}
+int USonicRSI_Cleanup(void)
+{
+    return 0;
+}
+int USonicRSI_FindIndexForName(void)
+{
+    return 0;
+}
 
 } // extern "C"

@@ -16,7 +16,7 @@ extern int InertialSensorCountMax;
 // The angle between a mount point's x axis and its velocity.
 typedef struct tSAngleSensor {
     tBdySensor bs;
-    double Ang;             // rad
+    double Ang; // rad
 } tSAngleSensor;
 
 extern tSAngleSensor *SAngleSensor;
@@ -26,7 +26,7 @@ extern int SAngleSensorCountMax;
 // -1 when none, and always once the start has gone past StartWait.
 int InertialSensor_FindIndexForName(const char *name);
 int SAngleSensor_FindIndexForName(const char *name);
-tBdySensor *InertialSensor_GetByIndex(int index);        // null outside 0 .. count-1
+tBdySensor *InertialSensor_GetByIndex(int index); // null outside 0 .. count-1
 tSAngleSensor *SAngleSensor_GetByIndex(int index);
 
 #ifdef __cplusplus

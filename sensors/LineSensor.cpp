@@ -35,10 +35,10 @@ constexpr const char *kWho = "LineSensor";
 constexpr int kDirections = 5;
 
 struct Direction {
-    double d[3][3];     // horizontal, upper, lower ray in sensor coordinates
-    double d0[3][3];    // the same in Fr0
-    double F[3];        // far point of the lower ray
-    double h;           // its height above the road plane
+    double d[3][3];  // horizontal, upper, lower ray in sensor coordinates
+    double d0[3][3]; // the same in Fr0
+    double F[3];     // far point of the lower ray
+    double h;        // its height above the road plane
 };
 
 struct tLineSensorPriv {
@@ -56,30 +56,28 @@ struct tLineSensorPriv {
 // The records' memory comes zeroed from VQ_Calloc and a new record is left as it comes: the records
 // are megabytes that a car without line sensors never touches, and writing them at program start
 // (page after page faulted in, then filled twice) made a good part of the start-up time.
-template <class T>
-struct ZeroedAlloc {
+template <class T> struct ZeroedAlloc {
     static_assert(std::is_trivially_default_constructible_v<T>);
     using value_type = T;
     ZeroedAlloc() = default;
-    template <class U>
-    ZeroedAlloc(const ZeroedAlloc<U> &) {}
-    T *allocate(size_t n) { return static_cast<T *>(VQ_Calloc(n, sizeof(T))); }   // ends the program when refused
+    template <class U> ZeroedAlloc(const ZeroedAlloc<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(VQ_Calloc(n, sizeof(T))); } // ends the program when refused
     void deallocate(T *p, size_t) { std::free(p); }
-    template <class U>
-    void construct(U *p) { ::new (static_cast<void *>(p)) U; }
-    template <class U, class... A>
-    void construct(U *p, A &&...a) { ::new (static_cast<void *>(p)) U(std::forward<A>(a)...); }
-    template <class U>
-    bool operator==(const ZeroedAlloc<U> &) const { return true; }
+    template <class U> void construct(U *p) { ::new (static_cast<void *>(p)) U; }
+    template <class U, class... A> void construct(U *p, A &&...a)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+    template <class U> bool operator==(const ZeroedAlloc<U> &) const { return true; }
 };
 
 std::vector<tLineSensor, ZeroedAlloc<tLineSensor>> records;
-size_t usedRecords = 0;   // the records a test run has filled since they were allocated or zeroed
+size_t usedRecords = 0; // the records a test run has filled since they were allocated or zeroed
 std::vector<tLineSensorPriv> privs;
 int LSCountMax = 5;
 tLineSensor LineSensorDummy;
 tRoadTrackEval *RTE = nullptr;
-tRoadTracks tracks;   // the result of the last track query, shared by all sensors
+tRoadTracks tracks; // the result of the last track query, shared by all sensors
 
 int TrackSensor = -1, TrackIdxL = 0, TrackIdxR = 0, TrackNPtsL = 0, TrackNPtsR = 0;
 double TrackPtsL[LineSensor_nSelPoints][3], TrackPtsR[LineSensor_nSelPoints][3];
@@ -100,7 +98,7 @@ void zero(tLineSensor &s)
 
 void allocate(size_t n)
 {
-    decltype(records)().swap(records);   // a new block, zeroed
+    decltype(records)().swap(records); // a new block, zeroed
     usedRecords = 0;
     records.resize(n);
     privs.assign(n, tLineSensorPriv{});
@@ -170,7 +168,7 @@ int readSensor(tInfos *inf, int i, double &reach)
     s.theta = halfAngle(theta);
     double rot[3] = {0, 0, 0};
     if (sensors::readNumbers(inf, key(i, ".rot").c_str(), rot, 3) != 3) {
-        iGetDbl(inf, key(i, ".rot").c_str());   // the getter's own message for the missing entry
+        iGetDbl(inf, key(i, ".rot").c_str()); // the getter's own message for the missing entry
         return -2;
     }
     for (int k = 0; k < 3; k++)
@@ -221,7 +219,8 @@ void declSelection()
             for (int k = 0; k < 3; k++) {
                 char name[32];
                 snprintf(name, sizeof name, "%s.%d.%s", side, i, axes[k]);
-                DDefMeaning(side[1] == 'L' ? "point of the tracked left line, in Fr0" : "point of the tracked right line, in Fr0");
+                DDefMeaning(side[1] == 'L' ? "point of the tracked left line, in Fr0"
+                                           : "point of the tracked right line, in Fr0");
                 DDefAttrib(DDefDouble(d, name, "", &pts[i][k], DVA_None), 2);
             }
         }
@@ -335,7 +334,7 @@ Placed place(const tRoadTrack &t, int track, const tLineSensor &s, const tLineSe
     const int n = std::min(t.nPt, (int)LineSensor_MaxPoints);
     if (n <= 0)
         return r;
-    const double (*R)[3] = p.PosInFrB ? p.B : s.S;
+    const double(*R)[3] = p.PosInFrB ? p.B : s.S;
     const double o[3] = {p.PosInFrB ? p.RefOffset[0] : 0, p.PosInFrB ? p.RefOffset[1] : 0,
                          p.PosInFrB ? p.RefOffset[2] : 0};
     double(*out)[3] = trackPS[track];
@@ -622,7 +621,7 @@ void LineSensor_Delete(void)
     for (size_t i = 0; i < records.size(); i++) {
         RoadDeleteRoadEval(privs[i].Eval);
         privs[i] = tLineSensorPriv{};
-        if (i < usedRecords)   // the others are still zero
+        if (i < usedRecords) // the others are still zero
             zero(records[i]);
     }
     usedRecords = 0;

@@ -185,8 +185,8 @@ int lookup(const char *text, const char *const *names, int n, int dflt)
 int movieTheme(const char *text)
 {
     static const char *const colours[] = {"Cyan", "Blue", "Pink", "Red", "Yellow", "Orange", "Green", "Magenta"};
-    static const char *const kinds[] = {"RadarShort", "RadarLong", "LidarShort", "LidarLong", "UltrasonicShort",
-                                        "UltrasonicLong"};
+    static const char *const kinds[] = {"RadarShort", "RadarLong",       "LidarShort",
+                                        "LidarLong",  "UltrasonicShort", "UltrasonicLong"};
     const int c = lookup(text, colours, 8, -1);
     if (c >= 0)
         return c + 1;
@@ -233,7 +233,7 @@ bool readRot(tInfos *inf, const std::string &key, double rot[3])
 {
     rot[0] = rot[1] = rot[2] = 0;
     if (!iEntryExists(inf, key.c_str())) {
-        iGetDbl(inf, key.c_str());   // the getter's message for the missing key
+        iGetDbl(inf, key.c_str()); // the getter's message for the missing key
         return false;
     }
     int count = 0;
@@ -311,9 +311,8 @@ int readUserSensor(tInfos *inf, int slot, int i, const char *who, bool trailer)
     s.rot[2] = rot[2] * sensors::kDeg2Rad;
     const double segAngle = iGetDblOpt(inf, key(".alpha_sgm").c_str(), 30);
     int nHor = 1;
-    if (!(segAngle > 0) ||
-        FSpaceSensor_AllocAndPrepSegmSens(&p.Segm, s.rot, &nHor, 1, 0, who, s.alpha * 0.999999,
-                                          segAngle * sensors::kDeg2Rad, s.theta) != 0) {
+    if (!(segAngle > 0) || FSpaceSensor_AllocAndPrepSegmSens(&p.Segm, s.rot, &nHor, 1, 0, who, s.alpha * 0.999999,
+                                                             segAngle * sensors::kDeg2Rad, s.theta) != 0) {
         LogErrF(EC_Init, "%s: the segment angle '%s' must be positive and give at most %d segments", who,
                 key(".alpha_sgm").c_str(), (int)SegmSens_MaxSegm);
         return -1;
@@ -401,8 +400,8 @@ void makeDriverSensor(const char *name)
     snprintf(who, sizeof who, "%s %s", kWho, name);
     int nHor = 1;
     if (BdySensor_Init(&s.bs, Vehicle.Cfg.Body_pos, zero, name, "Vehicle_Fr1A") != 0 ||
-        FSpaceSensor_AllocAndPrepSegmSens(&p.Segm, s.rot, &nHor, 1, 0, who, s.alpha * 0.999999, 0.52359876,
-                                          s.theta) != 0) {
+        FSpaceSensor_AllocAndPrepSegmSens(&p.Segm, s.rot, &nHor, 1, 0, who, s.alpha * 0.999999, 0.52359876, s.theta) !=
+            0) {
         s = ObjectSensorDummy;
         FSpaceSensor_DeleteSegmSens(&p.Segm);
         memset(static_cast<void *>(&p), 0, sizeof p);
@@ -435,8 +434,8 @@ sensors::ConfigMsg buildConfig()
         const tObjectSensorPriv &p = objectSensor[i];
         if (p.MovieTheme == 0)
             continue;
-        for (double v : {s.range, 2 * s.alpha, 2 * s.theta, s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0],
-                         s.rot[1], s.rot[2]})
+        for (double v :
+             {s.range, 2 * s.alpha, 2 * s.theta, s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0], s.rot[1], s.rot[2]})
             msg.f32(v);
         msg.u8((unsigned)p.MovieTheme);
         msg.u8(sensors::mountByte(s.bs.Frame != nullptr ? s.bs.Frame->MountIdx : 0));
@@ -613,8 +612,8 @@ int ObjectSensor_Disable(int index)
 
 tObjectSensorObj *ObjectSensor_GetObject(int index, int trfId)
 {
-    if (index < 0 || index >= ObjectSensorCountTot || trfId < 0 || trfId >= Traffic.nObjs ||
-        trfId >= Traffic_nObjs || objectSensor[index].Objs == nullptr)
+    if (index < 0 || index >= ObjectSensorCountTot || trfId < 0 || trfId >= Traffic.nObjs || trfId >= Traffic_nObjs ||
+        objectSensor[index].Objs == nullptr)
         return nullptr;
     return &objectSensor[index].Objs[trfId];
 }

@@ -215,8 +215,8 @@ double incidence(const tEnvelopeFace &f, const double r[3])
     return std::atan2(-dot(f.N, r), dot(f.E1, r));
 }
 
-void imageValues(const tObjectSensor &s, const tObjectSensorPriv &p, const tTrafficObj &T, int face,
-                 const double P[3], tObjectSensorObj &R)
+void imageValues(const tObjectSensor &s, const tObjectSensorPriv &p, const tTrafficObj &T, int face, const double P[3],
+                 tObjectSensorObj &R)
 {
     R.IncAngle_alpha = R.IncAngle_beta = 0;
     R.ImgArea_NearP = R.ImgArea_LeftP = R.ImgArea_RightP = -2;
@@ -258,8 +258,7 @@ void imageValues(const tObjectSensor &s, const tObjectSensorPriv &p, const tTraf
     R.IncAngle_alpha = dot(fb.N, r) <= 0 ? incidence(fb, r) : 0;
 }
 
-void measure(const tObjectSensor &s, tObjectSensorPriv &p, const tTrafficObj &T, const double d[3],
-             tObjectSensorObj &R)
+void measure(const tObjectSensor &s, tObjectSensorPriv &p, const tTrafficObj &T, const double d[3], tObjectSensorObj &R)
 {
     const double(&S)[3][3] = s.Tr;
     const double *vs = s.bs.Vel_0, *ws = s.bs.Omega_0;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr unsigned kPylonMask = 1u << ROAD_MARKER_DRVPYLON;
 
-tRoadEval *evalHandle = nullptr;   // only while the points are set up
+tRoadEval *evalHandle = nullptr; // only while the points are set up
 bool routeMode = false;
 
 void clearRecord()
@@ -256,7 +256,7 @@ int PylonDetect_Calc(double)
     d.P[2] = 0;
     if (d.P[0] < d.xMinBB || d.P[0] > d.xMaxBB || d.P[1] < d.yMinBB || d.P[1] > d.yMaxBB)
         return 0;
-    const double (*R)[3] = F.Tr2Fr0;
+    const double(*R)[3] = F.Tr2Fr0;
     const double lx = std::hypot(R[0][0], R[1][0]), ly = std::hypot(R[0][1], R[1][1]);
     d.ex[0] = R[0][0] / lx, d.ex[1] = R[1][0] / lx;
     d.ey[0] = R[0][1] / ly, d.ey[1] = R[1][1] / ly;

@@ -108,8 +108,8 @@ void declQuants(int i, bool dummy)
         DDefInt(d, "nLeft", "", &s.Lanes.nLeft, DVA_None);
         DDefMeaning("number of lanes right of the road's reference line at the preview point");
         DDefInt(d, "nRight", "", &s.Lanes.nRight, DVA_None);
-        for (auto [name, l] : {std::pair{"Act", &s.LaneAct}, std::pair{"OnLeft", &s.LaneOnLeft},
-                               std::pair{"OnRight", &s.LaneOnRight}}) {
+        for (auto [name, l] :
+             {std::pair{"Act", &s.LaneAct}, std::pair{"OnLeft", &s.LaneOnLeft}, std::pair{"OnRight", &s.LaneOnRight}}) {
             DDefPrefix(d, "Sensor.Road.%s.Lane.%s.", live.bs.Name, name);
             const std::string lane = std::string(name) == "Act"      ? "the lane at the preview point"
                                      : std::string(name) == "OnLeft" ? "the lane left of it"

@@ -88,8 +88,7 @@ void GetLanesActOnLeftRight(const tRoadLaneList *lanes, tLaneInfo *act, tLaneInf
     actOnLeftRight(lanes->iAct, lanes->actIsRight, lanes->nLeft, lanes->nRight, lane, act, onLeft, onRight);
 }
 
-void GetLaneEvalActOnLeftRight(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft,
-                               tLaneInfo *onRight)
+void GetLaneEvalActOnLeftRight(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight)
 {
     if (lanes == nullptr) {
         clear(act, onLeft, onRight);

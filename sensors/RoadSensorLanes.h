@@ -11,11 +11,11 @@ extern "C" {
 
 // One lane: id (-1 none), right side of the reference line, width, lateral middle, lane type.
 typedef struct tLaneInfo {
-    int    LaneId;
-    int    isRight;
+    int LaneId;
+    int isRight;
     double Width;
     double tMidLane;
-    int    Type;
+    int Type;
 } tLaneInfo;
 
 enum { RoadLaneList_Max = 10 };
@@ -23,8 +23,8 @@ enum { RoadLaneList_Max = 10 };
 typedef struct tRoadLaneListLane {
     double Width;
     double tMid;
-    int    Type;
-    int    LaneId;
+    int Type;
+    int LaneId;
 } tRoadLaneListLane;
 
 // The lanes at a point: index 0 is the lane nearest the reference line on each side; iAct is the
@@ -41,8 +41,7 @@ typedef struct tRoadLaneList {
 // only those cleared when the point is on no lane.
 void GetLanesActOnLeftRight(const tRoadLaneList *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
 // The same from the lane block of an extended evaluation, read in place.
-void GetLaneEvalActOnLeftRight(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft,
-                               tLaneInfo *onRight);
+void GetLaneEvalActOnLeftRight(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
 void GetLanesActOnLeftRight2(tRoadLaneEvalResult lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
 // The heading yaw minus the direction's angle atan2(y, x), both wrapped into [-pi, pi].
 double CalcDeviationAngle(const double direction[2], double yaw);

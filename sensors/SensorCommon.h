@@ -50,8 +50,8 @@ void publishConeConfig(const char *who, int kind, int n, const std::vector<Rec, 
     ConfigMsg msg(kind, n);
     for (int i = 0; i < n; i++) {
         const Rec &s = records[(size_t)i];
-        for (double v : {s.range, 2 * s.alpha, 2 * s.theta, s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0],
-                         s.rot[1], s.rot[2]})
+        for (double v :
+             {s.range, 2 * s.alpha, 2 * s.theta, s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0], s.rot[1], s.rot[2]})
             msg.f32(v);
         msg.u8(mountByte(s.bs.Frame != nullptr ? s.bs.Frame->MountIdx : 0));
         msg.u8(privs[(size_t)i].ExtMotion);

@@ -3,6 +3,9 @@
 
 extern "C" {
 
-int USonicRSI_ZafMsg_Eval(const char *, int, int) { return 0; }
+int USonicRSI_ZafMsg_Eval(const char *, int, int)
+{
+    return 0;
+}
 
 } // extern "C"

@@ -38,7 +38,7 @@ struct SelBlock {
 
 struct tTSignSensorPriv {
     tRoadTrfSignEval *Eval;
-    int Selection;          // 0 all types, 1 selected types
+    int Selection; // 0 all types, 1 selected types
     int nSelType;
     unsigned char Inactive;
     unsigned char ExtMotion;
@@ -46,7 +46,7 @@ struct tTSignSensorPriv {
     int PosInFrB;
     double RefOffset[3];
     double range2;
-    double Region[4][2];    // search region, sensor coordinates
+    double Region[4][2]; // search region, sensor coordinates
     tSegmSens segm;
     SelBlock Sel[TSignSensor_MaxSelTypes];
 };
@@ -56,7 +56,7 @@ std::vector<tTSignSensorPriv> privs;
 tTSignSensor TSignSensorDummy;
 tTSignSensorPriv tsignSensorDummy;
 bool declared = false;
-tRoadTrfSignList found;   // the signs of the last query
+tRoadTrfSignList found; // the signs of the last query
 
 void resetObs(tTSignObs &o)
 {
@@ -255,8 +255,7 @@ int readSensor(tInfos *inf, int i)
         s.rot[k] = rot[k] * sensors::kDeg2Rad;
     int nH = 1;
     FSpaceSensor_AllocAndPrepSegmSens(&p.segm, s.rot, &nH, 1, 0, who, s.alpha,
-                                      iGetDblOpt(inf, key(i, ".alpha_sgm").c_str(), 90) * sensors::kDeg2Rad,
-                                      s.theta);
+                                      iGetDblOpt(inf, key(i, ".alpha_sgm").c_str(), 90) * sensors::kDeg2Rad, s.theta);
     if (!readSelection(inf, i, who, p))
         return -2;
     p.clock.setRate(iGetDblOpt(inf, key(i, ".UpdRate").c_str(), 30));
@@ -355,7 +354,7 @@ void update(tTSignSensor &s, tTSignSensorPriv &p)
         o.facing = 1;
         o.ObjId = e.ObjId;
         memcpy(o.pos, e.Pos, sizeof o.pos);
-        const double (*R)[3] = p.PosInFrB ? g.FrameMat : g.Tr2Fr0;
+        const double(*R)[3] = p.PosInFrB ? g.FrameMat : g.Tr2Fr0;
         for (int j = 0; j < 3; j++)
             o.ds[j] = R[0][j] * v[0] + R[1][j] * v[1] + R[2][j] * v[2] + (p.PosInFrB ? p.RefOffset[j] : 0);
         o.ds_p = std::sqrt(e.Dist2);

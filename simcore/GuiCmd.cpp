@@ -14,8 +14,8 @@ namespace {
 constexpr int kChannel = 2;
 constexpr int kMaxCmdText = 16372;
 
-int guiClient = -1;   // the front end
-int cmdClient = -1;   // the client of the last "guicmd"
+int guiClient = -1; // the front end
+int cmdClient = -1; // the client of the last "guicmd"
 
 bool connected(int client)
 {
@@ -48,8 +48,7 @@ int _GuiCmd_SetGuiClient(int client)
         return -1;
     }
     if (client != guiClient && connected(guiClient)) {
-        LogWarnF(EC_General, "GUI: client %d not taken as GUI client, client %d still connected", client,
-                 guiClient);
+        LogWarnF(EC_General, "GUI: client %d not taken as GUI client, client %d still connected", client, guiClient);
         return -1;
     }
     guiClient = client;

@@ -174,8 +174,8 @@ tInfos *SimCore_GetParamHandle(tInfos *inf, const char *prefix)
     if (fname == nullptr || *fname == '\0')
         return inf;
     if (iEntryExists(inf, kindKey.c_str())) {
-        LogErrF(EC_Init, "%s: It's not allowed to use keys '%s' and '%s' together", pre.c_str(),
-                kindKey.c_str(), fnameKey.c_str());
+        LogErrF(EC_Init, "%s: It's not allowed to use keys '%s' and '%s' together", pre.c_str(), kindKey.c_str(),
+                fnameKey.c_str());
         return nullptr;
     }
     std::string path = PathJoin(4, SimCore.AppDir, SimCore.DataDir, componentDir(pre), fname);
@@ -191,8 +191,8 @@ tInfos *SimCore_GetParamHandle(tInfos *inf, const char *prefix)
     return own;
 }
 
-const char *SimCore_ParseKindKeyNoLogErr(tInfos *inf, const char *prefix, const char *defText,
-                                         int lowest, int highest, int *version, int *error)
+const char *SimCore_ParseKindKeyNoLogErr(tInfos *inf, const char *prefix, const char *defText, int lowest, int highest,
+                                         int *version, int *error)
 {
     Reporter r{error};
     if (error != nullptr)
@@ -219,8 +219,8 @@ const char *SimCore_ParseKindKeyNoLogErr(tInfos *inf, const char *prefix, const 
     return copyOut(kindKeyBuf, kw.word);
 }
 
-const char *SimCore_ParseKindKey(tInfos *inf, const char *prefix, const char *defText, int lowest,
-                                 int highest, int *version)
+const char *SimCore_ParseKindKey(tInfos *inf, const char *prefix, const char *defText, int lowest, int highest,
+                                 int *version)
 {
     return SimCore_ParseKindKeyNoLogErr(inf, prefix, defText, lowest, highest, version, nullptr);
 }
@@ -240,8 +240,7 @@ int SimCore_ParseFileIdent(tInfos *inf, const char *name, int lowest, int highes
     std::string fixed = std::string("Velmotra-") + name;
     simcore::IdentMatch m = simcore::matchIdent(ident, fixed, false);
     if (m.status != simcore::IdentMatch::Ok) {
-        r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", name, ident,
-               (fixed + "...").c_str());
+        r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", name, ident, (fixed + "...").c_str());
         return -1;
     }
     if (!versionInRange(r, name, m.version, lowest, highest))
@@ -251,8 +250,8 @@ int SimCore_ParseFileIdent(tInfos *inf, const char *name, int lowest, int highes
     return 0;
 }
 
-const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className, int lowest,
-                                              int highest, int *version, int *error)
+const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className, int lowest, int highest, int *version,
+                                              int *error)
 {
     Reporter r{error};
     if (error != nullptr)
@@ -269,8 +268,7 @@ const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className
     std::string fixed = std::string("Velmotra-") + className;
     simcore::IdentMatch m = simcore::matchIdent(ident, fixed + "-", true);
     if (m.status != simcore::IdentMatch::Ok) {
-        r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", className, ident,
-               (fixed + "...").c_str());
+        r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", className, ident, (fixed + "...").c_str());
         return nullptr;
     }
     if (!versionInRange(r, className, m.version, lowest, highest))
@@ -280,8 +278,7 @@ const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className
     return copyOut(extIdentBuf, m.kind);
 }
 
-const char *SimCore_ParseExtFileIdent(tInfos *inf, const char *className, int lowest, int highest,
-                                      int *version)
+const char *SimCore_ParseExtFileIdent(tInfos *inf, const char *className, int lowest, int highest, int *version)
 {
     return SimCore_ParseExtFileIdentNoLogErr(inf, className, lowest, highest, version, nullptr);
 }
@@ -291,12 +288,10 @@ int SimCore_KindKeyMeansExtFile(const char *key)
     return key == nullptr || *key == '\0' || strcmp(key, "FileIdent") == 0 ? 1 : 0;
 }
 
-const char *SimCore_GetKindInfo(tInfos *inf, int modelClass, const char *key, int lowest,
-                                int highest, int *version)
+const char *SimCore_GetKindInfo(tInfos *inf, int modelClass, const char *key, int lowest, int highest, int *version)
 {
     if (SimCore_KindKeyMeansExtFile(key))
-        return SimCore_ParseExtFileIdent(inf, Model_Class2Str((unsigned)modelClass), lowest, highest,
-                                         version);
+        return SimCore_ParseExtFileIdent(inf, Model_Class2Str((unsigned)modelClass), lowest, highest, version);
     std::string prefix = key;
     if (prefix.find(".Kind") != std::string::npos)
         prefix.erase(prefix.size() - 5);

@@ -8,13 +8,13 @@
 
 namespace simcore {
 
-constexpr size_t kMaxKindName = 127;  // longest kind word; longer words are refused
+constexpr size_t kMaxKindName = 127; // longest kind word; longer words are refused
 
 // The text read as "%s %d": a word of non-blank characters, then an optional integer.
 struct KindWord {
     enum Status { Ok, Empty, TooLong } status = Empty;
     std::string word;
-    int version = 0;       // 0 when no number follows
+    int version = 0; // 0 when no number follows
     bool haveVersion = false;
 };
 
@@ -24,7 +24,7 @@ KindWord scanKindWord(const char *text);
 // included), optionally a kind word, then an integer. Fails unless every part is found.
 struct IdentMatch {
     enum Status { Ok, NoMatch, TooLong } status = NoMatch;
-    std::string kind;      // with withKind only
+    std::string kind; // with withKind only
     int version = 0;
 };
 

@@ -20,8 +20,8 @@ namespace {
 
 struct Entry {
     std::string name;
-    int isKVT;          // 1 registered by Model_RegisterKVT, 0 by Model_Register
-    tModelDescr descr;  // normalised copy
+    int isKVT;         // 1 registered by Model_RegisterKVT, 0 by Model_Register
+    tModelDescr descr; // normalised copy
 };
 
 // Per class, entries in registration order; look-ups walk them newest first. Entries are never
@@ -29,14 +29,51 @@ struct Entry {
 std::array<std::vector<std::unique_ptr<Entry>>, ModelClass_Last + 1> classes;
 
 const char *const classNames[ModelClass_Last + 1] = {
-    nullptr, "Environment", "PTEngineCU", "PTEngine", "PTMotorCU", "PTMotor", "PTTransmCU",
-    "PTClutch", "PTGearBox", "PTDriveLine", "PTDriveLineXWD", "PowerTrain", "PowerTrainXWD",
-    "PTControl", "PTControlOSM", "PTGenCoupling", "PTBatteryCU", "PTBattery", "PTPowerSupply",
-    "Steering", "Tire", "TireCPMod", "Aero", "SuspExtFrcs", "SuspEF_Spring", "SuspEF_Damper",
-    "SuspEF_Buffer", "SuspEF_Stabi", "MCycleSuspFront", "MCycleSuspRear", "MCycleSuspFrcEl",
-    "UserDriver", "VehicleControl", "VhclOperator", "PTCruiseIF", "Brake", "HydBrakeSystem",
-    "HydBrakeControl", "AirBrakeSystem", "AirBrakeControl", "SuspKnC", "SuspKnC_Kin", "SuspKnC_Com",
-    "Vehicle", "Generic",
+    nullptr,
+    "Environment",
+    "PTEngineCU",
+    "PTEngine",
+    "PTMotorCU",
+    "PTMotor",
+    "PTTransmCU",
+    "PTClutch",
+    "PTGearBox",
+    "PTDriveLine",
+    "PTDriveLineXWD",
+    "PowerTrain",
+    "PowerTrainXWD",
+    "PTControl",
+    "PTControlOSM",
+    "PTGenCoupling",
+    "PTBatteryCU",
+    "PTBattery",
+    "PTPowerSupply",
+    "Steering",
+    "Tire",
+    "TireCPMod",
+    "Aero",
+    "SuspExtFrcs",
+    "SuspEF_Spring",
+    "SuspEF_Damper",
+    "SuspEF_Buffer",
+    "SuspEF_Stabi",
+    "MCycleSuspFront",
+    "MCycleSuspRear",
+    "MCycleSuspFrcEl",
+    "UserDriver",
+    "VehicleControl",
+    "VhclOperator",
+    "PTCruiseIF",
+    "Brake",
+    "HydBrakeSystem",
+    "HydBrakeControl",
+    "AirBrakeSystem",
+    "AirBrakeControl",
+    "SuspKnC",
+    "SuspKnC_Kin",
+    "SuspKnC_Com",
+    "Vehicle",
+    "Generic",
 };
 
 bool validClass(int modelClass)
@@ -59,13 +96,13 @@ int registerModel(int modelClass, const char *kind, const tModelDescr *descr, in
     d.CompatVersionId = d.CompatVersionId > 0 ? d.CompatVersionId : d.VersionId;
 
     const auto &list = classes[(size_t)modelClass];
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {  // newest first
+    for (auto it = list.rbegin(); it != list.rend(); ++it) { // newest first
         const auto &e = *it;
         if (e->name != name)
             continue;
         int lo = e->descr.CompatVersionId, hi = e->descr.VersionId;
-        bool overlap = hi == 0 || (d.CompatVersionId >= lo && d.CompatVersionId <= hi) ||
-                       (d.VersionId >= lo && d.VersionId <= hi);
+        bool overlap =
+            hi == 0 || (d.CompatVersionId >= lo && d.CompatVersionId <= hi) || (d.VersionId >= lo && d.VersionId <= hi);
         if (overlap) {
             LogErrF(EC_General,
                     "Model_Register(): %s model '%s' already registered, tried to register version "
@@ -95,7 +132,7 @@ int paramsChanged(struct tModelDescr *descr, int slot, void *instance)
     return Model_Op<tModelParamsChangedFunc>(descr->Slot[slot - 1])(instance);
 }
 
-tModelFallback fallback{};   // registered by the co-simulation layer through the application
+tModelFallback fallback{}; // registered by the co-simulation layer through the application
 
 } // namespace
 
@@ -167,8 +204,7 @@ const tModelDescr *Model_Lookup2(int modelClass, const char *text, int *isKVT)
             const Entry &e = **it;
             if (e.name != kw.word)
                 continue;
-            if (kw.version != 0 &&
-                (kw.version < e.descr.CompatVersionId || kw.version > e.descr.VersionId))
+            if (kw.version != 0 && (kw.version < e.descr.CompatVersionId || kw.version > e.descr.VersionId))
                 continue;
             if (isKVT != nullptr)
                 *isKVT = e.isKVT;

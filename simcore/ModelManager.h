@@ -65,13 +65,13 @@ enum tModelClass {
 typedef void (*tModelOp)(void);
 
 // Named views of the nine slots, as the class table assigns them.
-typedef struct tModelOpsStd {     // most classes
+typedef struct tModelOpsStd { // most classes
     tModelOp New, Calc, Delete, DeclQuants, Slot5, ModelCheck, CreateAnimMsg, ParamsChanged, Slot9;
 } tModelOpsStd;
-typedef struct tModelOpsPT {      // classes 6, 7, 8, 9, 11 and 33
+typedef struct tModelOpsPT { // classes 6, 7, 8, 9, 11 and 33
     tModelOp New, Calc, Delete, DeclQuants, Slot5, ModelCheck, Slot7, PreSimSetup, ParamsChanged;
 } tModelOpsPT;
-typedef struct tModelOpsTire {    // class 20: slot 9 holds a flag, not an operation
+typedef struct tModelOpsTire { // class 20: slot 9 holds a flag, not an operation
     tModelOp New, Calc, Delete, DeclQuants, Slot5, Slot6, Slot7, ParamsChanged;
     intptr_t OwnRoadContact;
 } tModelOpsTire;
@@ -81,8 +81,8 @@ typedef struct tModelOpsCruiseIF { // class 34
 
 // The descriptor a kind registers and a lookup returns. Slots 1 to 9 are Slot[0] to Slot[8].
 typedef struct tModelDescr {
-    int VersionId;        // highest parameter version accepted (stored as at least 1)
-    int CompatVersionId;  // lowest parameter version accepted (below 1: the version)
+    int VersionId;       // highest parameter version accepted (stored as at least 1)
+    int CompatVersionId; // lowest parameter version accepted (below 1: the version)
     union {
         tModelOp Slot[9];
         tModelOpsStd Std;
@@ -98,7 +98,7 @@ typedef void (*tModelDeclQuantsFunc)(void *instance);
 // parameter-file change detection calls it: nonzero when the instance's parameters changed.
 typedef int (*tModelParamsChangedFunc)(void *instance);
 
-int  Model_Init(void);
+int Model_Init(void);
 void Model_Cleanup(void);
 
 // The fall-back for kind names nobody registered: the FMU adapter of the class. The registry knows
@@ -113,7 +113,7 @@ void Model_SetFallback(const tModelFallback *fallback);
 
 // Class names; any other number gives "ModelClass_%u\n" in a static buffer.
 const char *Model_Class2Str(unsigned modelClass);
-int Model_LookupClass(const char *name);   // 0 when unknown
+int Model_LookupClass(const char *name); // 0 when unknown
 
 // 0 ok, -2 class outside 1..44, -4 name already registered with an overlapping range.
 int Model_RegisterKVT(int modelClass, const char *kind, const tModelDescr *descr);
@@ -137,8 +137,7 @@ int ParamsChanged_IgnoreCheck(void *instance);
 // (a call through any other type is undefined).
 template <class F> F Model_Op(tModelOp op)
 {
-    static_assert(std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>,
-                  "a slot holds a function");
+    static_assert(std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>, "a slot holds a function");
     return reinterpret_cast<F>(op);
 }
 #endif

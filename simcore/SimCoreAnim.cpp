@@ -23,9 +23,9 @@ constexpr int kMaxSensors = 8;
 
 // A message's size comes from its sender: its buffer is a refusable allocation.
 struct StoredMsg {
-    std::unique_ptr<char[], VQ_FreeDeleter> data;   // grows, never shrinks
+    std::unique_ptr<char[], VQ_FreeDeleter> data; // grows, never shrinks
     size_t capacity = 0;
-    int len = 0;              // 0: empty
+    int len = 0; // 0: empty
     int id = 0;
 };
 
@@ -415,9 +415,7 @@ int SimCore_Sensors_HasTag(const tSimCoreSensorInst *s, const char *tag)
 
 void SimCore_Sensors_Sync(void (*processMessages)(void))
 {
-    auto simulating = [] {
-        return SimCore.State == SCState_Simulate && simCore_NextState() == SCState_Simulate;
-    };
+    auto simulating = [] { return SimCore.State == SCState_Simulate && simCore_NextState() == SCState_Simulate; };
     if (nActiveInstances == 0 || !simulating())
         return;
     ZafsSetOption(ZafOpt_PollMsgsOnly, 1, 0);

@@ -90,11 +90,55 @@ void setPath(char **field, const char *value)
 // the usage prints this table, so no option goes without its line. Aliases are entries of their own
 // with the same id; "-v" followed by digits is matched as "-v".
 enum class Opt {
-    Verbose, Screen, LogFile, NoSignals, SingleThread, Store, ModelCheckBefore, ModelCheckAfter, Snapshot,
-    TimeStat, Bench, QBench, BenchFull, QBenchFull, CompileInfo, ShowDict, Arch, Version, AppDir, DataDir,
-    InputDir, OutputDir, LogDir, Project, LogPrio, DStorePrio, MainPrio, StartPrio, EndPrio, DriverPrio,
-    DStoreBufSize, TAccel, TStop, SimLoad, CarTrace, ConfigExt, DumpPlugIFs, DumpDict, TestRun, TestRunFName,
-    User, HostDir, LogSingle, LogMulti, DStoreSingle, Next70, Next80, Etas, NoEffect,
+    Verbose,
+    Screen,
+    LogFile,
+    NoSignals,
+    SingleThread,
+    Store,
+    ModelCheckBefore,
+    ModelCheckAfter,
+    Snapshot,
+    TimeStat,
+    Bench,
+    QBench,
+    BenchFull,
+    QBenchFull,
+    CompileInfo,
+    ShowDict,
+    Arch,
+    Version,
+    AppDir,
+    DataDir,
+    InputDir,
+    OutputDir,
+    LogDir,
+    Project,
+    LogPrio,
+    DStorePrio,
+    MainPrio,
+    StartPrio,
+    EndPrio,
+    DriverPrio,
+    DStoreBufSize,
+    TAccel,
+    TStop,
+    SimLoad,
+    CarTrace,
+    ConfigExt,
+    DumpPlugIFs,
+    DumpDict,
+    TestRun,
+    TestRunFName,
+    User,
+    HostDir,
+    LogSingle,
+    LogMulti,
+    DStoreSingle,
+    Next70,
+    Next80,
+    Etas,
+    NoEffect,
 };
 
 // What the usage line shows of the option's current value.
@@ -105,11 +149,11 @@ struct OptionDef {
     const char *name;
     bool takesValue;
     bool anyCase;
-    const char *usage;   // the line; with Shown::Dir one %s, with Shown::Prio one %ld
+    const char *usage; // the line; with Shown::Dir one %s, with Shown::Prio one %ld
     Shown shown = Shown::Nothing;
     char **dir = nullptr;
     int threadKind = 0;
-    bool groupEnd = false;   // an empty line follows
+    bool groupEnd = false; // an empty line follows
 };
 
 const std::vector<OptionDef> &optionTable()
@@ -122,7 +166,8 @@ const std::vector<OptionDef> &optionTable()
         {Opt::NoSignals, "-nhs", false, false, " -nhs             do no special handling for signals\n"},
         {Opt::SingleThread, "-sst", false, false, " -sst             run simulation in a single thread\n"},
         {Opt::Store, "-dstore", false, false, " -dstore          store quantities\n"},
-        {Opt::ModelCheckBefore, "-mcbefore", false, false, " -mcbefore        model check (before static conditions)\n"},
+        {Opt::ModelCheckBefore, "-mcbefore", false, false,
+         " -mcbefore        model check (before static conditions)\n"},
         {Opt::ModelCheckAfter, "-mcafter", false, false, " -mcafter         model check (after static conditions)\n"},
         {Opt::Snapshot, "-snapshot", false, false, " -snapshot        take a snap shot\n"},
         {Opt::TimeStat, "-timestat", false, false, " -timestat        time statistics\n"},
@@ -138,7 +183,8 @@ const std::vector<OptionDef> &optionTable()
          true},
         {Opt::AppDir, "-appdir", true, false, " -appdir <s>      set application directory (%s)\n", Shown::Dir,
          &SimCore.AppDir},
-        {Opt::DataDir, "-data", true, false, " -data <s>        set data directory (%s)\n", Shown::Dir, &SimCore.DataDir},
+        {Opt::DataDir, "-data", true, false, " -data <s>        set data directory (%s)\n", Shown::Dir,
+         &SimCore.DataDir},
         {Opt::InputDir, "-siminput", true, false, " -siminput <s>    set input dir (%s)\n", Shown::Dir,
          &SimCore.InputDir},
         {Opt::OutputDir, "-simoutput", true, false, " -simoutput <s>   set output dir (%s)\n", Shown::Dir,
@@ -152,26 +198,31 @@ const std::vector<OptionDef> &optionTable()
          Shown::Prio, nullptr, VQThKind_DStore},
         {Opt::MainPrio, "-smainprio", true, false, " -smainprio <n>   set priority of MainThread to n (%ld)\n",
          Shown::Prio, nullptr, VQThKind_Main},
-        {Opt::StartPrio, "-sstartprio", true, false, " -sstartprio <n>  set priority of TestRunStartThread to n (%ld)\n",
-         Shown::Prio, nullptr, VQThKind_SimStart},
+        {Opt::StartPrio, "-sstartprio", true, false,
+         " -sstartprio <n>  set priority of TestRunStartThread to n (%ld)\n", Shown::Prio, nullptr, VQThKind_SimStart},
         {Opt::EndPrio, "-sendprio", true, false, " -sendprio <n>    set priority of TestRunEndThread to n (%ld)\n",
          Shown::Prio, nullptr, VQThKind_SimStop},
-        {Opt::DriverPrio, "-driverprio", true, false, " -driverprio <n>  set priority of KVTDriver threads to n (%ld)\n",
-         Shown::Prio, nullptr, VQThKind_Driver},
-        {Opt::DStoreBufSize, "-dstorebufsize", true, false, " -dstorebufsize <n>   set data storage buffer size to n kBytes\n",
-         Shown::Nothing, nullptr, 0, true},
+        {Opt::DriverPrio, "-driverprio", true, false,
+         " -driverprio <n>  set priority of KVTDriver threads to n (%ld)\n", Shown::Prio, nullptr, VQThKind_Driver},
+        {Opt::DStoreBufSize, "-dstorebufsize", true, false,
+         " -dstorebufsize <n>   set data storage buffer size to n kBytes\n", Shown::Nothing, nullptr, 0, true},
         {Opt::TAccel, "-taccel", true, false, " -taccel <fac>    time acceleration factor\n"},
         {Opt::TStop, "-tstop", true, false, " -tstop <seconds> always stop simulation after T=<seconds>\n",
          Shown::Nothing, nullptr, 0, true},
-        {Opt::CarTrace, "-c", false, false, " -c               print the car's and trailers' parameters and start traces\n"},
+        {Opt::CarTrace, "-c", false, false,
+         " -c               print the car's and trailers' parameters and start traces\n"},
         {Opt::ModelCheckBefore, "-mc", false, false, " -mc              the same as -mcbefore\n"},
-        {Opt::ConfigExt, "-configext", true, false, " -configext <ext> read the simulation parameters from SimParameters.<ext>\n"},
-        {Opt::DumpPlugIFs, "-dump-plugifs", true, false, " -dump-plugifs <fn> write the plug-interfaces file to <fn> and exit\n"},
-        {Opt::DumpDict, "-dump-dict", true, false, " -dump-dict <fn>  write the quantities to <fn>, stop after 0.5 s\n"},
+        {Opt::ConfigExt, "-configext", true, false,
+         " -configext <ext> read the simulation parameters from SimParameters.<ext>\n"},
+        {Opt::DumpPlugIFs, "-dump-plugifs", true, false,
+         " -dump-plugifs <fn> write the plug-interfaces file to <fn> and exit\n"},
+        {Opt::DumpDict, "-dump-dict", true, false,
+         " -dump-dict <fn>  write the quantities to <fn>, stop after 0.5 s\n"},
         {Opt::TestRun, "-testrun", true, false, " -testrun <name>  the test run to run (the same as the plain name)\n"},
         {Opt::TestRunFName, "-trfn", true, false, " -trfn <fn>       the test run's file name (single thread)\n"},
         {Opt::User, "-user", true, false, " -user <name>     set user name\n"},
-        {Opt::HostDir, "-hostdir", true, false, " -hostdir <name>  set the host's directory name below the output dir\n"},
+        {Opt::HostDir, "-hostdir", true, false,
+         " -hostdir <name>  set the host's directory name below the output dir\n"},
         {Opt::Store, "-store", false, false, " -store           the same as -dstore\n"},
         {Opt::SingleThread, "-st", false, false, " -st              the same as -sst\n"},
         {Opt::NoSignals, "-nhfe", false, false, " -nhfe            the same as -nhs\n"},
@@ -244,8 +295,7 @@ bool isVerbose(const std::string &a, int &level)
 const OptionDef *findOption(const std::string &a, int &level)
 {
     for (const OptionDef &o : optionTable()) {
-        if (o.id == Opt::Verbose ? isVerbose(a, level)
-                                 : (o.anyCase ? strcasecmp(a.c_str(), o.name) == 0 : a == o.name))
+        if (o.id == Opt::Verbose ? isVerbose(a, level) : (o.anyCase ? strcasecmp(a.c_str(), o.name) == 0 : a == o.name))
             return &o;
     }
     return nullptr;
@@ -321,8 +371,10 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
                 SimCore.TAccel = x;
             } else {
                 // No time passes at 0: the least factor that is still one, which starts paused.
-                LogWarnF(EC_General, "Option '-taccel %s': the time acceleration must be above 0, 0.01 used "
-                         "(the test run starts paused)", v);
+                LogWarnF(EC_General,
+                         "Option '-taccel %s': the time acceleration must be above 0, 0.01 used "
+                         "(the test run starts paused)",
+                         v);
                 SimCore.TAccel = 0.01;
             }
             break;
@@ -336,9 +388,7 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             simCore_SetStr(&simCore.DumpDict, v);
             simCore.TStop = 0.5;
             break;
-        case Opt::CompileInfo:
-            printCompileInfo();
-            exitAfterInfo();
+        case Opt::CompileInfo: printCompileInfo(); exitAfterInfo();
         case Opt::Store: AppStartInfo.StoreMode = DStoreMode_FromStart; break;
         case Opt::CarTrace: AppStartInfo.CarTrace = 1; break;
         case Opt::ModelCheckBefore: AppStartInfo.ModelCheckMode |= 1; break;
@@ -362,9 +412,7 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
                 simCore.TStop = 5.0;
             break;
         case Opt::Arch:
-        case Opt::Version:
-            printf("%s\n", o->id == Opt::Arch ? SimCoreInfo.Arch : SimCoreInfo.Version);
-            exitAfterInfo();
+        case Opt::Version: printf("%s\n", o->id == Opt::Arch ? SimCoreInfo.Arch : SimCoreInfo.Version); exitAfterInfo();
         case Opt::Verbose: AppStartInfo.Verbose = (unsigned char)level; break;
         case Opt::Screen: AppStartInfo.Screen = 1; break;
         case Opt::ShowDict:
@@ -373,14 +421,14 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             break;
         case Opt::Next70: VQnext = 1; break;
         case Opt::Next80: VQnext = VQnext2 = 1; break;
-        case Opt::TestRun: break;   // the following argument is handled as if "-testrun" were not there
+        case Opt::TestRun: break; // the following argument is handled as if "-testrun" were not there
         case Opt::NoSignals: AppStartInfo.NoSignalHandler = 1; break;
         case Opt::SingleThread: SimCore_SetMultiThreadMode(0); break;
         case Opt::LogSingle: VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 0); break;
         case Opt::LogMulti: VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 1); break;
         case Opt::DStoreSingle: VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 0); break;
         case Opt::Etas: SimCore.EtasMode = 1; break;
-        case Opt::NoEffect: break;   // accepted for compatibility
+        case Opt::NoEffect: break; // accepted for compatibility
         }
     }
     if (simCore.BenchMode)

@@ -25,15 +25,15 @@
 namespace {
 
 std::string defaultPattern;
-std::string msgPattern;         // set by the "dspath" message
-std::string initialOutPath;     // the result path with sequence number 0
+std::string msgPattern;     // set by the "dspath" message
+std::string initialOutPath; // the result path with sequence number 0
 std::string outPath;
 std::string outQuantsFile;
 bool forceSequenceNo = false;
 int sequenceNo = 0;
-std::string startDate, startTime;   // of the test-run start; empty: not yet computed
-std::string nowDate, nowTime;       // computed once per path
-std::string macroValue;             // the value handed back by the macro function
+std::string startDate, startTime; // of the test-run start; empty: not yet computed
+std::string nowDate, nowTime;     // computed once per path
+std::string macroValue;           // the value handed back by the macro function
 int nErgInfoMsgs = 0;
 
 // The values every result file's info gets: taken when a save begins, by the thread that owns the
@@ -126,15 +126,10 @@ const char *macroFunc(int letter, int *sanitize, int, int)
     case 'W':
         macroValue = afterLastSeparator(SimCore.TestRun != nullptr ? iGetStrOpt(SimCore.TestRun, "Vehicle", "") : "");
         return macroValue.c_str();
-    case 'f':
-        macroValue = afterLastSeparator(SimCore.TestRunName);
-        return macroValue.c_str();
-    case 'h':
-        return orEmpty(SimCore.HostDir);
-    case 'o':
-        return orEmpty(SimCore.OutputDir);
-    case 'r':
-        return orEmpty(SimCore.ProjectName);
+    case 'f': macroValue = afterLastSeparator(SimCore.TestRunName); return macroValue.c_str();
+    case 'h': return orEmpty(SimCore.HostDir);
+    case 'o': return orEmpty(SimCore.OutputDir);
+    case 'r': return orEmpty(SimCore.ProjectName);
     case 's': {
         char buf[16] = "";
         if (sequenceNo > 0 || forceSequenceNo)
@@ -142,15 +137,10 @@ const char *macroFunc(int letter, int *sanitize, int, int)
         macroValue = buf;
         return macroValue.c_str();
     }
-    case 't':
-        *sanitize = 1;
-        return SimCore_GetOutFName();
-    case 'u':
-        return orEmpty(SimCore.UserName);
-    case 'v':
-        return orEmpty(SimCore.ResultFName);
-    default:
-        return nullptr;
+    case 't': *sanitize = 1; return SimCore_GetOutFName();
+    case 'u': return orEmpty(SimCore.UserName);
+    case 'v': return orEmpty(SimCore.ResultFName);
+    default: return nullptr;
     }
 }
 
@@ -161,8 +151,8 @@ const char *pathFunc(tDStore *s, int fileCount)
     nowDate.clear();
     const char *own = s != nullptr ? DStoreGetPath(s) : nullptr;
     const std::string &pattern = own != nullptr && *own != '\0' ? std::string(own)
-                                 : !msgPattern.empty()         ? msgPattern
-                                                               : defaultPattern;
+                                 : !msgPattern.empty()          ? msgPattern
+                                                                : defaultPattern;
     char *expanded = DStoreExpandMacros(pattern.c_str(), macroFunc);
     std::string path = expanded != nullptr ? expanded : "";
     free(expanded);
@@ -189,7 +179,9 @@ void prepareFileValues()
     auto str = [&v](std::string key, const char *value) {
         v.push_back(FileValue{FileValue::Str, std::move(key), orEmpty(value), {}});
     };
-    auto blankBehind = [&v](std::string key) { v.push_back(FileValue{FileValue::BlankBehind, std::move(key), "", {}}); };
+    auto blankBehind = [&v](std::string key) {
+        v.push_back(FileValue{FileValue::BlankBehind, std::move(key), "", {}});
+    };
 
     str("Testrun", SimCore.TestRunName);
     blankBehind("Testrun");
@@ -253,9 +245,7 @@ int writeValues(tDStore *, tInfos *info)
         VQThLock lock(fileValuesLock);
         for (const FileValue &v : fileValues) {
             switch (v.kind) {
-            case FileValue::Str:
-                InfoSetStr(info, v.key.c_str(), v.value.c_str());
-                break;
+            case FileValue::Str: InfoSetStr(info, v.key.c_str(), v.value.c_str()); break;
             case FileValue::Txt: {
                 std::vector<const char *> lines;
                 for (const std::string &l : v.lines)
@@ -263,12 +253,8 @@ int writeValues(tDStore *, tInfos *info)
                 InfoSetTxtN(info, v.key.c_str(), (int)lines.size(), lines.data());
                 break;
             }
-            case FileValue::BlankBehind:
-                InfoAddLineBehind(info, v.key.c_str(), "");
-                break;
-            case FileValue::Notes:
-                simCore_SPad_WriteNotes(info);
-                break;
+            case FileValue::BlankBehind: InfoAddLineBehind(info, v.key.c_str(), ""); break;
+            case FileValue::Notes: simCore_SPad_WriteNotes(info); break;
             }
         }
     }
@@ -426,15 +412,15 @@ int SimCore_PrepareStoring_2nd(void)
     int rate;
     if (AppStartInfo.TimeStat) {
         Log("Configuring data storing for TimeStatistics ...\n");
-        for (const char *q : {"Time", "DeltaT", "TCPU*", "Vhcl.sRoad", "Vhcl.PoI.vx_1", "Vhcl.PoI.ax_1",
-                              "Vhcl.PoI.ay_1"})
+        for (const char *q :
+             {"Time", "DeltaT", "TCPU*", "Vhcl.sRoad", "Vhcl.PoI.vx_1", "Vhcl.PoI.ax_1", "Vhcl.PoI.ay_1"})
             DDictSelect(q);
-        rate = 1;   // the statistics of every cycle: a rate of 0 would store none
+        rate = 1; // the statistics of every cycle: a rate of 0 would store none
     } else {
         std::array<tInfos *, 3> both = bothParams();
         double dtFile = iGetDblOptV(both.data(), "DStore.dtFile", 0.02);
         double step = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
-        double cycles = dtFile / step + 0.5;   // in double: 1e300 must not overflow an int
+        double cycles = dtFile / step + 0.5; // in double: 1e300 must not overflow an int
         if (dtFile == 0.0) {
             Log("DStore: DStore.dtFile = 0, results are stored every cycle\n");
             rate = 1;
@@ -501,7 +487,7 @@ void simCore_DStore_Status(tSimCoreDStoreStatus *st)
         st->BufSize = (int)std::min<long long>(ring / vecSize, INT_MAX);
         st->BufVecs = (int)std::min<long long>(buffered / vecSize, INT_MAX);
         st->VecsWritten = written / vecSize;
-        double dt = DeltaT > 0.0 ? DeltaT : 0.001;   // the loop's step: the status is sent while a start runs
+        double dt = DeltaT > 0.0 ? DeltaT : 0.001; // the loop's step: the status is sent while a start runs
         st->DataRate = rate > 0 ? vecSize / (rate * dt) : 0.0;
     }
     st->State = active ? DStore_Write : vecSize > 0 ? DStore_Ready : DStore_Idle;

@@ -14,8 +14,8 @@
 
 namespace {
 
-bool forceSessionCmds = false;   // the last compile failed: try again at the next start
-tInfos *spadParams = nullptr;    // the simulation parameters the scratchpad reads
+bool forceSessionCmds = false; // the last compile failed: try again at the next start
+tInfos *spadParams = nullptr;  // the simulation parameters the scratchpad reads
 
 } // namespace
 

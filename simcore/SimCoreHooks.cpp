@@ -5,26 +5,62 @@
 
 namespace {
 
-void *noWork(void *) { return nullptr; }
-int ok() { return 0; }
-int okDt(double) { return 0; }
+void *noWork(void *)
+{
+    return nullptr;
+}
+int ok()
+{
+    return 0;
+}
+int okDt(double)
+{
+    return 0;
+}
 void nothing() {}
 void nothingCycle(unsigned) {}
 void noPlugins(int, double, int) {}
-int notTaken(int, char *, int, int) { return -1; }
+int notTaken(int, char *, int, int)
+{
+    return -1;
+}
 void noSend(unsigned long long, double) {}
-int agreed(int) { return 1; }
+int agreed(int)
+{
+    return 1;
+}
 void noUsage(const char *) {}
-int plainTestRun(tInfos *) { return 0; }
-int builtinCar(tInfos *) { return 1; }
-tInfos *noExtraData(tInfos *) { return nullptr; }
+int plainTestRun(tInfos *)
+{
+    return 0;
+}
+int builtinCar(tInfos *)
+{
+    return 1;
+}
+tInfos *noExtraData(tInfos *)
+{
+    return nullptr;
+}
 void noVehicle(int, tInfos *, int) {}
 void noParams(tInfos *) {}
-void noFigures(tSimCoreRunFigures *f) { *f = tSimCoreRunFigures{}; }
-void noVersions(int out[2]) { out[0] = out[1] = 0; }
+void noFigures(tSimCoreRunFigures *f)
+{
+    *f = tSimCoreRunFigures{};
+}
+void noVersions(int out[2])
+{
+    out[0] = out[1] = 0;
+}
 void noDirs(const char *const *) {}
-int notOutdated(const char *) { return 0; }
-int writeNothing(const char *) { return 0; }
+int notOutdated(const char *)
+{
+    return 0;
+}
+int writeNothing(const char *)
+{
+    return 0;
+}
 
 tSimCoreAppHooks hooks;
 
@@ -45,8 +81,10 @@ void fill(tSimCoreAppHooks &h)
     orDefault(h.IOCleanup, nothing);
     orDefault(h.InfoPrint, nothing);
     orDefault(h.UserCalc, okDt);
-    orDefault(h.UserRampUp, +[](double) { return 1; });   // ramped up at once
-    orDefault(h.UserIsIdle, +[](int) { return 1; });      // no vehicle: idle at once
+    orDefault(
+        h.UserRampUp, +[](double) { return 1; }); // ramped up at once
+    orDefault(
+        h.UserIsIdle, +[](int) { return 1; }); // no vehicle: idle at once
     orDefault(h.UserEndFirst, ok);
     orDefault(h.UserStartFinalize, ok);
     orDefault(h.UserMsgEval, notTaken);

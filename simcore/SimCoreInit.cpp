@@ -85,7 +85,7 @@ std::string ownLogName(const std::string &logDir, const std::string &base)
             return name;
         }
         if (errno != EEXIST)
-            break;   // the log's own opening reports why
+            break; // the log's own opening reports why
     }
     return name;
 }
@@ -110,8 +110,8 @@ int initLogModule(const std::string &logDir)
                     c = '_';
             logName = PathJoin(2, logDir.c_str(), logName.c_str());
         } else {
-            logName = ownLogName(logDir, std::string(orEmpty(SimCore.HostDir)) + "_" + localTime("%Y%m%d", now) +
-                                             "_" + localTime("%H%M%S", now));
+            logName = ownLogName(logDir, std::string(orEmpty(SimCore.HostDir)) + "_" + localTime("%Y%m%d", now) + "_" +
+                                             localTime("%H%M%S", now));
         }
     }
     simCore_SetStr(&SimCore.LogFName, logName.c_str());
@@ -151,7 +151,7 @@ void setDataPools()
                 if (!emptyText(v))
                     pools.emplace_back(v);
             }
-            iReportUnreadKeys(project);   // read once, before any start
+            iReportUnreadKeys(project); // read once, before any start
         }
         InfoDelete(project);
     }
@@ -215,8 +215,8 @@ int SimCore_Init_First(int argc, char **argv)
     SimCore.VhclClass = 0;
 
     SimCore.InstallDir = FindKVTHome();
-    char *product = FindProductDir(SimCore.InstallDir, argc > 0 && argv != nullptr ? argv[0] : "",
-                                   SimCoreInfo.Arch, SimCoreInfo.Version);
+    char *product = FindProductDir(SimCore.InstallDir, argc > 0 && argv != nullptr ? argv[0] : "", SimCoreInfo.Arch,
+                                   SimCoreInfo.Version);
     SimCore.ProductDir = product != nullptr ? product : VQ_StrDup("");
     if (getenv("VQ_HOME") == nullptr && *SimCore.ProductDir != '\0')
         VQ_PutEnv("VQ_HOME", SimCore.ProductDir);
@@ -273,7 +273,7 @@ int SimCore_Init(void)
         LogErrF(EC_General, "DataDict: Init failed, returns %d", r);
         rc = -1;
     }
-    DDictClaimOwnership();   // the main loop's, except while a start or end works
+    DDictClaimOwnership(); // the main loop's, except while a start or end works
     if (simCore_DStore_Init() != 0)
         rc = -1;
     Model_Init();
@@ -325,7 +325,7 @@ int SimCore_Init_Finalize(void)
         LogSpecial(0, "SYSTEM_START", "%s\t%s\t%s\t%s", orEmpty(SimCore.HostDir), orEmpty(SimCore.HostName),
                    localTime("%Y-%m-%d", start).c_str(), localTime("%H:%M:%S", start).c_str());
         DDictInfoPrint();
-        DDictPrint(stdout);   // the user who asked looks at the terminal, not at the session log
+        DDictPrint(stdout); // the user who asked looks at the terminal, not at the session log
         LogInit(nullptr);
         ZafsExit();
         exit(0);
@@ -350,7 +350,7 @@ int SimCore_Init_Finalize(void)
 
     bool benchOrDump = simCore.BenchMode != 0 || simCore.DumpDict != nullptr;
     if (!benchOrDump) {
-        const char *name = SimCore.VhclClass == 2 ? "PlugInterfaces-JQ"
+        const char *name = SimCore.VhclClass == 2   ? "PlugInterfaces-JQ"
                            : SimCore.VhclClass == 3 ? "PlugInterfaces-HX"
                                                     : "PlugInterfaces";
         std::string project = PathJoin(3, orEmpty(SimCore.AppDir), "Plugins", name);
@@ -411,7 +411,7 @@ void SimCore_End(void)
 
 void SimCore_Cleanup(void)
 {
-    simCore_Sensors_Cleanup();   // its texts live in a block of the records
+    simCore_Sensors_Cleanup(); // its texts live in a block of the records
     simCore_Records_Cleanup();
     SimCore_DStore_Cleanup();
     SimCore_Anim_Cleanup();

@@ -29,11 +29,11 @@ double SimCore_Delay_tmp = 0.0;
 
 namespace {
 
-double budget = 0.0;          // signed wall-time credit, s
-double activeStep = 0.001;    // the step the loop uses, s
-unsigned skippedCycles = 0;   // cycles held by the synchronisation
+double budget = 0.0;        // signed wall-time credit, s
+double activeStep = 0.001;  // the step the loop uses, s
+unsigned skippedCycles = 0; // cycles held by the synchronisation
 unsigned long long msNow = 0, msNextDue = 0;
-double peakAccu = 0.0;        // accumulated steps of the current peak window
+double peakAccu = 0.0; // accumulated steps of the current peak window
 
 // Running sums of the shares "In" to "Total" in benchmark mode.
 constexpr int nShares = SCTS_Count;
@@ -112,17 +112,17 @@ uint64_t ticks()
 }
 #endif
 
-int usable = -1;               // the counter runs at a constant rate; -1 not yet asked
-double perTick = 0.0;          // s per tick, 0 until measured
-double baseT = 0.0;            // the rate's reference pair
+int usable = -1;      // the counter runs at a constant rate; -1 not yet asked
+double perTick = 0.0; // s per tick, 0 until measured
+double baseT = 0.0;   // the rate's reference pair
 uint64_t baseTicks = 0;
 bool haveBase = false;
-double nextRate = 0.0;         // clock time of the next rate measurement
-uint64_t maxBracket = 20000;   // the most ticks between the two counter reads of a pair
-uint64_t maxSpan = 0;          // the most ticks a counter stamp may lie after its anchor
+double nextRate = 0.0;       // clock time of the next rate measurement
+uint64_t maxBracket = 20000; // the most ticks between the two counter reads of a pair
+uint64_t maxSpan = 0;        // the most ticks a counter stamp may lie after its anchor
 double anchorT = 0.0;
 uint64_t anchorTicks = 0;
-uint64_t span = 0;             // counter stamps below this many ticks after the anchor; 0 none
+uint64_t span = 0; // counter stamps below this many ticks after the anchor; 0 none
 
 // The clock and the counter at one instant; false when the thread was interrupted in between.
 bool pair(double &t, uint64_t &k)
@@ -296,7 +296,7 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
     else
         target = d / SimCore.TAccelIdle;
     if (simCore.BenchMode && inRun(state))
-        target = 0.0;  // batch: the run as fast as the models allow
+        target = 0.0; // batch: the run as fast as the models allow
 
     // A command-line start is not paced: it neither sleeps nor leaves a debt to the run.
     const bool paced = !commandLineStart(state);
@@ -333,8 +333,7 @@ void SimCore_TCPU_TakeTS(double *ts)
     const bool cycleStart = ts == stamp(SCTS_CycleStart);
     if (SimCore.TSActive)
         *ts = stamps::now(cycleStart);
-    if (cycleStart && SimCore.State == SCState_Simulate && simCore.TStop >= 0.0 &&
-        SimCore.Time >= simCore.TStop) {
+    if (cycleStart && SimCore.State == SCState_Simulate && simCore.TStop >= 0.0 && SimCore.Time >= simCore.TStop) {
         Log("Tstop=%gs reached, forcing end of simulation\n", simCore.TStop);
         SimStop();
     }
@@ -408,10 +407,9 @@ void SimCore_TCPU_Log(void)
     const tSimCoreTCPU &c = SimCore.TCPU;
     const double us = 1e6;
     Log("Total=  %8.1fus  In=     %8.1fus  Out=     %8.1fus\n", c.Total * us, c.In * us, c.Out * us);
-    Log("DrivMan=%8.1fus  Traffic=%8.1fus  VhclCtrl=%8.1fus\n", c.DrivMan * us, c.Traffic * us,
-        c.VehicleControl * us);
-    Log("Vehicle=%8.1fus  Trailer=%8.1fus  Brake=   %8.1fus  PowerT=  %8.1fus\n", c.Vehicle * us,
-        c.Trailer * us, c.Brake * us, c.PowerTrain * us);
+    Log("DrivMan=%8.1fus  Traffic=%8.1fus  VhclCtrl=%8.1fus\n", c.DrivMan * us, c.Traffic * us, c.VehicleControl * us);
+    Log("Vehicle=%8.1fus  Trailer=%8.1fus  Brake=   %8.1fus  PowerT=  %8.1fus\n", c.Vehicle * us, c.Trailer * us,
+        c.Brake * us, c.PowerTrain * us);
     Log("Sensors=%8.1fus  User=   %8.1fus  APoll=   %8.1fus  AEvalS=  %8.1fus\n", c.Sensors * us, c.User * us,
         c.ZafsPoll * us, c.ZafsEvalSend * us);
     Log("Wait=   %8.1fus\n", (SysGetMonotonicTime() - SimCore.TStamp[SCTS_ZafsEvalSend]) * us);
@@ -426,8 +424,8 @@ void SimCore_SimLoad(void)
         until = SysGetMonotonicTime() + SimCore.SimLoadTime / 1000.0;
     } else {
         const tSimCoreTCPU &c = SimCore.TCPU;
-        double previous = c.VehicleControl + c.Vehicle + c.Trailer + c.Brake + c.PowerTrain + c.Sensors +
-                          c.User + c.Out + c.ZafsPoll + c.ZafsEvalSend;
+        double previous = c.VehicleControl + c.Vehicle + c.Trailer + c.Brake + c.PowerTrain + c.Sensors + c.User +
+                          c.Out + c.ZafsPoll + c.ZafsEvalSend;
         until = SimCore.TStamp[SCTS_CycleStart] + SimCore.SimLoadTime / 1000.0 - previous;
     }
     double now;

@@ -125,7 +125,7 @@ void SimCore_SystemLog(const char *fmt, ...)
     char line[2048];
     va_list ap;
     va_start(ap, fmt);
-    int n = LogFormatV(line, sizeof line, fmt, ap);   // a name cannot start a line of its own
+    int n = LogFormatV(line, sizeof line, fmt, ap); // a name cannot start a line of its own
     va_end(ap);
     if (n <= 0)
         return;
@@ -157,10 +157,9 @@ int SimCore_ExportConfig(void)
     GetLocalDateStr(date, sizeof date, "%Y-%m-%d %H:%M:%S", &start);
     InfoSetStr(inf, "TestRig.StartTime1970Str", date);
     InfoSetLLong(inf, "TestRig.StartTime1970", (long long)SimCore.StartTime1970);
-    InfoSetStrF(inf, "Velmotra.Library", "%s %s #%s\n", SimCoreInfo.Arch, SimCoreInfo.Version,
-                SimCoreInfo.BuildNo);
-    InfoSetStrF(inf, "Velmotra.Compiled", "%s@%s %s", SimCoreInfo.CompileUser,
-                SimCoreInfo.CompileSystem, SimCoreInfo.CompileTime);
+    InfoSetStrF(inf, "Velmotra.Library", "%s %s #%s\n", SimCoreInfo.Arch, SimCoreInfo.Version, SimCoreInfo.BuildNo);
+    InfoSetStrF(inf, "Velmotra.Compiled", "%s@%s %s", SimCoreInfo.CompileUser, SimCoreInfo.CompileSystem,
+                SimCoreInfo.CompileTime);
     InfoSetStr(inf, "Velmotra.CompileFlags", SimCoreInfo.CompileFlags);
     simCore_SetVersionKeys(inf, 1);
     return 0;
@@ -182,8 +181,7 @@ void simCore_SetVersionKeys(tInfos *inf, int withZUB)
 
 int SimCore_SetMultiThreadMode(int mode)
 {
-    static const int kinds[] = {VQThKind_Main, VQThKind_Logging, VQThKind_DStore, VQThKind_SimStart,
-                                VQThKind_SimStop};
+    static const int kinds[] = {VQThKind_Main, VQThKind_Logging, VQThKind_DStore, VQThKind_SimStart, VQThKind_SimStop};
     int rv = 0;
     for (int kind : kinds)
         rv = VQTh_AttribSet(kind, VQThAttr_MultiThread, mode);
@@ -193,12 +191,12 @@ int SimCore_SetMultiThreadMode(int mode)
 const char *SimCore_VhclClass_Str(int vhclClass)
 {
     switch (vhclClass) {
-    case VhclClass_Car:      return "Car";
-    case VhclClass_MCycle:   return "MCycle";
-    case VhclClass_Truck:    return "Truck";
-    case VhclClass_Trailer:  return "Trailer";
+    case VhclClass_Car: return "Car";
+    case VhclClass_MCycle: return "MCycle";
+    case VhclClass_Truck: return "Truck";
+    case VhclClass_Trailer: return "Trailer";
     case VhclClass_Trailer2: return "Trailer2";
-    default:                 return "Generic";
+    default: return "Generic";
     }
 }
 

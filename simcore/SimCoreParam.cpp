@@ -43,8 +43,8 @@ struct LoopSettings {
 LoopSettings staged;
 
 struct ParamFile {
-    const char *kind;          // "SimParameters", "ECUParameters"
-    const char *fnameKey;      // key of the vehicle parameters naming the file
+    const char *kind;     // "SimParameters", "ECUParameters"
+    const char *fnameKey; // key of the vehicle parameters naming the file
     char **fname;
     tInfos **handle;
     int64_t *modTime;
@@ -54,13 +54,13 @@ struct ParamFile {
 
 ParamFile simParamFile()
 {
-    return ParamFile{"SimParameters", "SimParamFName", &SimCore.SimParamFName, &SimCore.SimParam,
+    return ParamFile{"SimParameters",          "SimParamFName",        &SimCore.SimParamFName,  &SimCore.SimParam,
                      &SimCore.SimParamModTime, &SimCore.SimParamDirty, &SimCore.SimParamChanged};
 }
 
 ParamFile ecuParamFile()
 {
-    return ParamFile{"ECUParameters", "ECUParamFName", &SimCore.ECUParamFName, &SimCore.ECUParam,
+    return ParamFile{"ECUParameters",          "ECUParamFName",        &SimCore.ECUParamFName,  &SimCore.ECUParam,
                      &SimCore.ECUParamModTime, &SimCore.ECUParamDirty, &SimCore.ECUParamChanged};
 }
 
@@ -72,8 +72,7 @@ std::string configDir()
 // The file named by the vehicle, else the (host-specific) configuration file.
 void chooseFileName(const ParamFile &f)
 {
-    const char *named = SimCore.VehicleInf != nullptr ? iGetStrOpt(SimCore.VehicleInf, f.fnameKey, nullptr)
-                                                      : nullptr;
+    const char *named = SimCore.VehicleInf != nullptr ? iGetStrOpt(SimCore.VehicleInf, f.fnameKey, nullptr) : nullptr;
     std::string path = named != nullptr && *named != '\0' ? std::string(PathJoin(2, configDir().c_str(), named))
                                                           : std::string(SimCore_GetConfigPath(f.kind));
     simCore_SetStr(f.fname, path.c_str());
@@ -95,7 +94,7 @@ bool rereadIfChanged(const ParamFile &f)
         InfoDelete(*f.handle);
     *f.handle = fresh;
     if (iRead2(nullptr, fresh, path, f.kind) < 0)
-        return false;  // the time stays old: the next update tries again
+        return false; // the time stays old: the next update tries again
     *f.modTime = mtime;
     *f.changed = 1;
     return true;
@@ -133,7 +132,7 @@ bool hasWord(const char *list, const char *word)
 void setLogFlags(unsigned char flags[SCLog_Count], const char *value)
 {
     static const char *const words[SCLog_Count] = {"SCState", "DataPools", "VhclReload", "SyncVDS",
-                                                   "Anim", "AnmWait", "Raystels", "InfoParam"};
+                                                   "Anim",    "AnmWait",   "Raystels",   "InfoParam"};
     const char *v = value != nullptr ? value : "";
     bool all = v[0] == '*';
     for (int i = 0; i < SCLog_Count; i++)
@@ -188,8 +187,8 @@ int readCoreKeys(tInfos *p)
     l.GetIdleTimeLimit = iGetDblOpt(p, "GetIdle.TimeLimit", 200.0);
     l.GetIdleExtend = 0.0;
     l.GetIdleSkip = iGetIntOpt(p, "GetIdle.Skip", 1) != 0 || simCore.BenchMode != 0;
-    simCore.ReleaseDVAAtEnd = iGetIntOpt(p, "SimEnd.DVA_ReleaseAll", 0) != 0 ||
-                              iGetIntOpt(p, "TestRunEnd.DVA_ReleaseAll", 0) != 0;
+    simCore.ReleaseDVAAtEnd =
+        iGetIntOpt(p, "SimEnd.DVA_ReleaseAll", 0) != 0 || iGetIntOpt(p, "TestRunEnd.DVA_ReleaseAll", 0) != 0;
     simCore.EndTimeLimit = iGetDblOpt(p, "SimEnd.TimeLimit", 60.0);
     l.TAccel = clampedParam(p, "SimParam.TAccel", l.TAccel, 0.001, 1000.0);
     l.TAccelIdle = clampedParam(p, "SimParam.TAccelIdle", 0.1, 0.001, l.TAccel);
@@ -318,7 +317,7 @@ int SimCore_Param_Update_Get(void)
     tInfos *empty = InfoNew();
     tInfos *p = SimCore.SimParam;
     if (SimCore_ParseFileIdent(SimCore.SimParam, "SimParameters", 2, 3, nullptr) != 0) {
-        p = empty;  // keys of an unknown file format are not trusted: defaults
+        p = empty; // keys of an unknown file format are not trusted: defaults
         rc = -1;
     }
     if (SimCore_ParseFileIdent(SimCore.ECUParam, "ECUParameters", 2, 3, nullptr) != 0)
@@ -382,7 +381,7 @@ int SimCore_Param_Write(void)
         }
         Log("%s", w.savedMsg);
         *w.f.dirty = 0;
-        *w.f.modTime = PathModTime(path);  // its own write is no reason to read it again
+        *w.f.modTime = PathModTime(path); // its own write is no reason to read it again
     }
     return 0;
 }
@@ -403,8 +402,8 @@ void TestRun_Param_DummySet(void)
     InfoSetInt(t, "Road.VhclStartPos", 10);
     InfoSetStr(t, "Driver.ParamIdent", "KVTDriver 5");
     InfoSetTxtV(t, "Road.Definition", "FileIdent KVT-ROAD 4.5", "Origin    0 0 0 0",
-                "Default 10 10 1 1 0 0 0 1 1 0 0 0 0 0 0",
-                "Straight 1000 - - - - 0 0 0 - - - - - - - - - - - {}", nullptr);
+                "Default 10 10 1 1 0 0 0 1 1 0 0 0 0 0 0", "Straight 1000 - - - - 0 0 0 - - - - - - - - - - - {}",
+                nullptr);
 }
 
 int SimCore_LogScreenCycles(void)

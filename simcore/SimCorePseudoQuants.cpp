@@ -16,7 +16,7 @@
 
 namespace {
 
-double pseudoTarget = 0.0;   // every pseudo quantity points here
+double pseudoTarget = 0.0; // every pseudo quantity points here
 
 // Words of a pseudo-quantity line: blank or tab separated, "{...}" may hold blanks.
 std::vector<std::string> pseudoWords(const char *line)
@@ -77,8 +77,8 @@ void simCore_AddPseudoQuantities(void)
         const std::string &name = w[0], &unit = w[1], &type = w[2], &flags = w[4];
         if (DDictGetEntry(name.c_str()) != nullptr)
             continue;
-        static const char *const typeNames[DDType_Count] = {"double", "float", "llong", "ullong", "long",  "ulong",
-                                                             "int",    "uint",  "short", "ushort", "char", "uchar"};
+        static const char *const typeNames[DDType_Count] = {"double", "float", "llong", "ullong", "long", "ulong",
+                                                            "int",    "uint",  "short", "ushort", "char", "uchar"};
         int t = DDType_Int;
         for (int k = 0; k < DDType_Count; k++)
             if (type == typeNames[k])

@@ -46,8 +46,8 @@ int SimCore_DeclQuants(void)
     DDefDouble(nullptr, "SC.SimLoad.Time", "ms", &SimCore.SimLoadTime, DVA_IO_In);
 
     static const char *const tcpuNames[] = {
-        "Cycle", "In", "DrivMan", "Traffic", "VehicleControl", "Vehicle", "Trailer", "Brake",
-        "PowerTrain", "Sensors", "User", "Out", "ZafsPoll", "ZafsEvalSend", "Total",
+        "Cycle",      "In",      "DrivMan", "Traffic", "VehicleControl", "Vehicle",      "Trailer", "Brake",
+        "PowerTrain", "Sensors", "User",    "Out",     "ZafsPoll",       "ZafsEvalSend", "Total",
     };
     static_assert(sizeof(tSimCoreTCPU) == sizeof tcpuNames / sizeof tcpuNames[0] * sizeof(double));
     tDDefPrefix *tcpu = DDefaultCreate("TCPU.");

@@ -23,7 +23,9 @@ tSimCore SimCore;
 tSimCorePriv simCore;
 
 const tSimCoreInfo SimCoreInfo = {
-    60003, "6.0.3", "5",
+    60003,
+    "6.0.3",
+    "5",
     "6.0.1",   // Plendor
     "1.30",    // Zaf
     "1.15",    // Info
@@ -32,13 +34,37 @@ const tSimCoreInfo SimCoreInfo = {
     "6.0.3",   // Road
     "5.0.2",   // Tire
     "linux64",
-    VQ_COMPILE_TIME, VQ_COMPILE_USER, VQ_COMPILE_SYSTEM, VQ_COMPILE_FLAGS,
+    VQ_COMPILE_TIME,
+    VQ_COMPILE_USER,
+    VQ_COMPILE_SYSTEM,
+    VQ_COMPILE_FLAGS,
 };
 
 tAppStartInfo AppStartInfo = {
-    "Velmotra Application", "5", VQ_COMPILE_USER, VQ_COMPILE_SYSTEM, VQ_COMPILE_TIME,
-    nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    "Velmotra Application",
+    "5",
+    VQ_COMPILE_USER,
+    VQ_COMPILE_SYSTEM,
+    VQ_COMPILE_TIME,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 
 int VQnext = 0;
@@ -146,20 +172,19 @@ void simCore_Records_Init(int argc, char **argv)
 void simCore_Records_Cleanup(void)
 {
     char **texts[] = {
-        &SimCore.InstallDir, &SimCore.ProductDir, &SimCore.HostName, &SimCore.ConfigExt,
-        &SimCore.HostDir, &SimCore.AppDir, &SimCore.DataDir, &SimCore.InputDir, &SimCore.OutputDir,
-        &SimCore.LogDir, &SimCore.SysLogFName, &SimCore.LogFName, &SimCore.ECUParamFName,
-        &SimCore.SimParamFName, &SimCore.ModelCheckDir, &SimCore.SnapshotFName, &SimCore.ProjectName,
-        &SimCore.UserName, &SimCore.TestRunName, &SimCore.TestRunFName, &SimCore.ResultFName,
-        &SimCore.ReconfigVhcl, &SimCore.RestartDir, &SimCore.RestartExe, &simCore.DumpPlugIFs,
-        &simCore.DumpDict, &simCore.StartDir, &simCore.ProjectDirAbs,
+        &SimCore.InstallDir,    &SimCore.ProductDir,    &SimCore.HostName,      &SimCore.ConfigExt,
+        &SimCore.HostDir,       &SimCore.AppDir,        &SimCore.DataDir,       &SimCore.InputDir,
+        &SimCore.OutputDir,     &SimCore.LogDir,        &SimCore.SysLogFName,   &SimCore.LogFName,
+        &SimCore.ECUParamFName, &SimCore.SimParamFName, &SimCore.ModelCheckDir, &SimCore.SnapshotFName,
+        &SimCore.ProjectName,   &SimCore.UserName,      &SimCore.TestRunName,   &SimCore.TestRunFName,
+        &SimCore.ResultFName,   &SimCore.ReconfigVhcl,  &SimCore.RestartDir,    &SimCore.RestartExe,
+        &simCore.DumpPlugIFs,   &simCore.DumpDict,      &simCore.StartDir,      &simCore.ProjectDirAbs,
     };
     for (char **t : texts)
         freeStr(*t);
     tInfos **handles[] = {
-        &SimCore.SimParam, &SimCore.ECUParam, &SimCore.TestRun, &SimCore.VehicleInf,
-        &SimCore.TrailerInf, &SimCore.Trailer2Inf, &SimCore.ConfigExport, &SimCore.ModelCheck,
-        &SimCore.Snapshot,
+        &SimCore.SimParam,    &SimCore.ECUParam,     &SimCore.TestRun,    &SimCore.VehicleInf, &SimCore.TrailerInf,
+        &SimCore.Trailer2Inf, &SimCore.ConfigExport, &SimCore.ModelCheck, &SimCore.Snapshot,
     };
     for (tInfos **h : handles)
         deleteHandle(*h);

@@ -18,8 +18,7 @@
 namespace {
 
 // Groups of the key values of a test run, by the parameter-file id named before the colon.
-enum { KvVehicleParts, KvTrailerParts, KvVehicleFile, KvTrailerFile, KvTires, KvVehicleLoad, KvTrailerLoad,
-       KvCount };
+enum { KvVehicleParts, KvTrailerParts, KvVehicleFile, KvTrailerFile, KvTires, KvVehicleLoad, KvTrailerLoad, KvCount };
 enum { SumVehicleLoad = KvCount, SumTrailerLoad, SumCount };
 
 struct Sums {
@@ -208,8 +207,8 @@ bool autoReload(tInfos *tr, tInfos *vhcl, const Sums &now, const Sums &before, c
     const char *trailer = iGetStrOpt(tr, "Trailer", nullptr);
     tInfos *tinf = InfoNew();
     bool trailerOk = emptyText(trailer) || readQuiet(tinf, simCore_DataPath("Trailer", trailer), trailer);
-    bool trailerFNameChanged = !emptyText(trailer) && trailerOk &&
-                               InfoParam_CheckModFName(InfoParam_Trailer, InfoGetFilename(tinf));
+    bool trailerFNameChanged =
+        !emptyText(trailer) && trailerOk && InfoParam_CheckModFName(InfoParam_Trailer, InfoGetFilename(tinf));
     InfoDelete(tinf);
     if (!trailerOk)
         return true;
@@ -261,8 +260,7 @@ int simCore_DecideReload(int *mode)
     tInfos *vhcl = nullptr;
     tInfos *sp = nullptr;
     do {
-        if (simCore_GetTestRunInf(tr, 0) != 0 ||
-            SimCore_ParseFileIdent(tr, "TestRun", 6, 6, nullptr) != 0)
+        if (simCore_GetTestRunInf(tr, 0) != 0 || SimCore_ParseFileIdent(tr, "TestRun", 6, 6, nullptr) != 0)
             break;
         Sums now = computeSums(tr);
         Sums before = previousSums();
@@ -282,7 +280,8 @@ int simCore_DecideReload(int *mode)
         if (simCore_App()->VehicleSource(vhcl) != 1)
             break;
         const char *spName = iGetStrOpt(vhcl, "SimParamFName", nullptr);
-        std::string spPath = !emptyText(spName) ? simCore_DataPath("Config", spName) : SimCore_GetConfigPath("SimParameters");
+        std::string spPath =
+            !emptyText(spName) ? simCore_DataPath("Config", spName) : SimCore_GetConfigPath("SimParameters");
         sp = InfoNew();
         if (PathIsFile(spPath.c_str()) && InfoRead(nullptr, sp, spPath.c_str()) != 0)
             break;

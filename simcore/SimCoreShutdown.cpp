@@ -27,9 +27,9 @@ namespace {
 void (*exitFunc)(void) = nullptr;
 
 // Written by the signal handler, read by the main thread.
-volatile sig_atomic_t pendingSignal = 0;     // SIGINT or SIGTERM not yet taken by the main loop
-volatile sig_atomic_t shutDownPending = 0;   // a shut-down signal was taken
-int signalLogFd = -1;                        // session log for the handler's own lines
+volatile sig_atomic_t pendingSignal = 0;   // SIGINT or SIGTERM not yet taken by the main loop
+volatile sig_atomic_t shutDownPending = 0; // a shut-down signal was taken
+int signalLogFd = -1;                      // session log for the handler's own lines
 
 bool inSingleRunFailure = false;
 std::string singleRunFailure;
@@ -100,18 +100,18 @@ void safeLine(char *buf, size_t size, const char *prefix, const char *name, int 
 const char *signalName(int sig)
 {
     switch (sig) {
-    case SIGINT:  return "SIGINT";
+    case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
-    case SIGHUP:  return "SIGHUP";
+    case SIGHUP: return "SIGHUP";
     case SIGSEGV: return "SIGSEGV";
-    case SIGBUS:  return "SIGBUS";
-    default:      return nullptr;
+    case SIGBUS: return "SIGBUS";
+    default: return nullptr;
     }
 }
 
 [[noreturn]] void terminateFromHandler()
 {
-    DStoreWriteOut();   // the results gathered for the next write still reach the file
+    DStoreWriteOut(); // the results gathered for the next write still reach the file
     safeWrite(signalLogFd, "WARNING\t\tSimulation program terminates\n");
     safeWrite(STDOUT_FILENO, "Simulation program terminates\n");
     _exit(1);
@@ -129,7 +129,7 @@ void signalHandler(int sig)
             safeLine(line, sizeof line, "Caught signal ", signalName(sig), sig);
             safeWrite(STDOUT_FILENO, line);
         }
-        pendingSignal = sig;   // the main loop logs it and drives the program down
+        pendingSignal = sig; // the main loop logs it and drives the program down
         return;
     }
     const char *name = signalName(sig);
@@ -232,7 +232,7 @@ int SimCore_ConfigSignalHandler(void (*exitFcn)(void))
         exitFunc = exitFcn;
     // Fatal signals run on a stack of their own, so a stack overflow still reaches the handler.
     static std::vector<char> altStack(64 * 1024);
-    stack_t ss {};
+    stack_t ss{};
     ss.ss_sp = altStack.data();
     ss.ss_size = altStack.size();
     bool haveAltStack = sigaltstack(&ss, nullptr) == 0;

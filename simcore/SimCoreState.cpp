@@ -10,9 +10,9 @@
 
 namespace {
 
-bool rampUpDone = false;      // the user's ramp-up has finished (reset in Start)
-bool loopEnded = false;       // a command-line test run has finished its end work
-long lastResultSize = -1;     // size of the result file being written, seen in EndIdleGet
+bool rampUpDone = false;  // the user's ramp-up has finished (reset in Start)
+bool loopEnded = false;   // a command-line test run has finished its end work
+long lastResultSize = -1; // size of the result file being written, seen in EndIdleGet
 
 bool logState()
 {
@@ -56,14 +56,12 @@ void pushShutDown()
     case SCState_StartSim:
     case SCState_StartLastCycle:
     case SCState_Simulate:
-    case SCState_Pause:   // a paused run is ended too, or a shut-down would wait for ever
+    case SCState_Pause: // a paused run is ended too, or a shut-down would wait for ever
         if (SimCore.ShutDownQuick)
             SimCore.GetIdleSkip = 1;
         SimCore_State_Set(SCState_End);
         break;
-    case SCState_EndIdleGet:
-        SimCore_State_Set(SCState_EndIdleSet);
-        break;
+    case SCState_EndIdleGet: SimCore_State_Set(SCState_EndIdleSet); break;
     case SCState_End:
         if (SimCore.ShutDownState == SCState_End) {
             cancelThread(VQThKind_SimStart);
@@ -79,8 +77,7 @@ void pushShutDown()
         if (SimCore.ShutDownKind == 2)
             SimCore_State_Set(SCState_ShutDown);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -152,11 +149,15 @@ void workStartLastCycle(double dt)
     SimCore_State_Set(paused ? SCState_Pause : SCState_Simulate);
     // A command-line run that nothing in it can end says so, instead of waiting without a word.
     if (SimCore.SingleRun && paused)
-        LogWarnF(EC_General, "Testrun '%s' starts paused (time acceleration %g): it waits for a front end to "
-                 "continue or stop it", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
+        LogWarnF(EC_General,
+                 "Testrun '%s' starts paused (time acceleration %g): it waits for a front end to "
+                 "continue or stop it",
+                 SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
     else if (SimCore.SingleRun && simCore.TStop < 0.0 && !app().ManeuversEnd())
-        LogWarnF(EC_General, "Testrun '%s' has no maneuver that ends and no stop time (-tstop): it runs until it is "
-                 "stopped", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "");
+        LogWarnF(EC_General,
+                 "Testrun '%s' has no maneuver that ends and no stop time (-tstop): it runs until it is "
+                 "stopped",
+                 SimCore.TestRunName != nullptr ? SimCore.TestRunName : "");
 }
 
 void workEnd(double dt)
@@ -241,9 +242,9 @@ extern "C" {
 const char *SimCore_State_Str(unsigned state)
 {
     static const char *const names[SCState_NumStates + 1] = {
-        "Unknown", "Init", "Idle", "Start", "StartWait", "StartWaitAnim", "StartSim",
-        "StartLastCycle", "Simulate", "End", "EndIdleGet", "EndIdleSet", "EndClean", "EndWait",
-        "EndLastCycle", "ShutDown", "Pause", "NumStates",
+        "Unknown",  "Init",           "Idle",         "Start",    "StartWait",  "StartWaitAnim",
+        "StartSim", "StartLastCycle", "Simulate",     "End",      "EndIdleGet", "EndIdleSet",
+        "EndClean", "EndWait",        "EndLastCycle", "ShutDown", "Pause",      "NumStates",
     };
     return state <= SCState_NumStates ? names[state] : "";
 }
@@ -307,24 +308,12 @@ void SimCore_State_Switch(void)
 void simCore_State_Work(double dt)
 {
     switch (SimCore.State) {
-    case SCState_Idle:
-        app().TestRunCalc(dt);
-        break;
-    case SCState_Start:
-        workStart(dt);
-        break;
-    case SCState_StartWait:
-        app().UserCalc(dt);
-        break;
-    case SCState_StartWaitAnim:
-        workStartWaitAnim();
-        break;
-    case SCState_StartSim:
-        workStartSim(dt);
-        break;
-    case SCState_StartLastCycle:
-        workStartLastCycle(dt);
-        break;
+    case SCState_Idle: app().TestRunCalc(dt); break;
+    case SCState_Start: workStart(dt); break;
+    case SCState_StartWait: app().UserCalc(dt); break;
+    case SCState_StartWaitAnim: workStartWaitAnim(); break;
+    case SCState_StartSim: workStartSim(dt); break;
+    case SCState_StartLastCycle: workStartLastCycle(dt); break;
     case SCState_Simulate: {
         const int rc = app().TestRunCalc(dt);
         // A failing module ends the run as failed, naming its code; the end of the maneuvers
@@ -335,29 +324,17 @@ void simCore_State_Work(double dt)
             SimCore_State_Set(SCState_End);
         break;
     }
-    case SCState_End:
-        workEnd(dt);
-        break;
-    case SCState_EndIdleGet:
-        workEndIdleGet(dt);
-        break;
+    case SCState_End: workEnd(dt); break;
+    case SCState_EndIdleGet: workEndIdleGet(dt); break;
     case SCState_EndIdleSet:
         app().TestRunCalc(dt);
         SimCore_State_Set(SCState_EndClean);
         break;
-    case SCState_EndClean:
-        workEndClean(dt);
-        break;
-    case SCState_EndWait:
-        workEndWait(dt);
-        break;
-    case SCState_EndLastCycle:
-        workEndLastCycle(dt);
-        break;
-    case SCState_ShutDown:
-        loopEnded = true;
-        break;
-    default:  // Pause and the rest: no model step
+    case SCState_EndClean: workEndClean(dt); break;
+    case SCState_EndWait: workEndWait(dt); break;
+    case SCState_EndLastCycle: workEndLastCycle(dt); break;
+    case SCState_ShutDown: loopEnded = true; break;
+    default: // Pause and the rest: no model step
         break;
     }
 }
@@ -381,7 +358,7 @@ unsigned simCore_State(void)
 
 void SimStop2(int quick)
 {
-    unsigned s = simCore_State();   // also called by the start work (model checks)
+    unsigned s = simCore_State(); // also called by the start work (model checks)
     bool running = (s >= SCState_Start && s <= SCState_Simulate) || s == SCState_Pause;
     if (quick) {
         SimCore.GetIdleSkip = 1;

@@ -83,11 +83,10 @@ int waitForPreviousRun()
             break;
         if (!told && waited > 1.0) {
             Log("Waiting up to %g s for the end of the previous testrun (%s / %s)\n", limit,
-                simCore_EndPending() ? "Postprocessing" : "-",
-                simCore_DStore_Active() ? "Data storage" : "-");
+                simCore_EndPending() ? "Postprocessing" : "-", simCore_DStore_Active() ? "Data storage" : "-");
             told = true;
         }
-        SimCore.TimeWCStart = simCore_WallClock();   // the start's time limit counts from here
+        SimCore.TimeWCStart = simCore_WallClock(); // the start's time limit counts from here
         SysUSleep(1000);
     }
     if (!busy())
@@ -158,8 +157,8 @@ void SimCore_SetSnapshotToUse(const char *name)
 
 void SimCore_PrepareSnapshot(const char *name)
 {
-    std::string path = PathJoin(4, orEmpty(SimCore.AppDir), SimCore.OutputDir, orEmpty(SimCore.ProjectName),
-                                orEmpty(name));
+    std::string path =
+        PathJoin(4, orEmpty(SimCore.AppDir), SimCore.OutputDir, orEmpty(SimCore.ProjectName), orEmpty(name));
     simCore_SetStr(&SimCore.SnapshotFName, path.c_str());
 }
 
@@ -189,8 +188,8 @@ void simCore_TestRun_Begin(void)
 
     time_t start = (time_t)SimCore.TestRunStartTime1970;
     const char *name = !emptyText(SimCore.TestRunName) ? SimCore.TestRunName
-                       : realStart                    ? "(unknown)"
-                                                      : "(internal default used)";
+                       : realStart                     ? "(unknown)"
+                                                       : "(internal default used)";
     LogSpecialH(LogKind_Info, 0, realStart ? "SIM_START" : "FIRST_INIT", "%s\t%s %s", name,
                 localTime("%Y-%m-%d", start).c_str(), localTime("%H:%M:%S", start).c_str());
     LogReset();
@@ -329,7 +328,7 @@ int SimCore_Vehicle_Start(void)
     renew(SimCore.VehicleInf);
     renew(SimCore.TrailerInf);
     renew(SimCore.Trailer2Inf);
-    app.VehicleRead(0, nullptr, SimCore.nTrailer);   // nothing read yet
+    app.VehicleRead(0, nullptr, SimCore.nTrailer); // nothing read yet
 
     const char *name = SimCore.Reconfig && !emptyText(SimCore.ReconfigVhcl)
                            ? SimCore.ReconfigVhcl
@@ -365,7 +364,8 @@ int SimCore_Vehicle_Start(void)
     int nTrailer = 0;
     if (source == 1) {
         const char *t1 = iGetStrOpt(SimCore.TestRun, "Trailer", nullptr);
-        if (!emptyText(t1) && iRead2(nullptr, SimCore.TrailerInf, simCore_DataPath("Trailer", t1).c_str(), "Trailer") == 0) {
+        if (!emptyText(t1) &&
+            iRead2(nullptr, SimCore.TrailerInf, simCore_DataPath("Trailer", t1).c_str(), "Trailer") == 0) {
             nTrailer = 1;
             InfoTraceReads(SimCore.TrailerInf);
             const char *t2 = iGetStrOpt(SimCore.TestRun, "Trailer2", nullptr);
@@ -411,11 +411,12 @@ void SimCore_TestRun_Start_UpdateQuants(void)
                 LogErrF(EC_Init, "QuantAlias '%s': Type of '%s' is unsupported", alias, source);
                 continue;
             }
-            DDefMeaning(*DDictGetMeaning(src) ? ("another name of " + std::string(source) + ": " + DDictGetMeaning(src)).c_str()
-                                              : ("another name of " + std::string(source)).c_str());
-            tDDictEntry *e = DDictAddEntry(nullptr, alias, src->Unit, src->Type, src->Var, src->DVAPlace,
-                                           src->Flags & (DDICT_ATTRIB_MASK | DDICT_FLAG_DOUBLE4), src->nStates,
-                                           src->FirstState);
+            DDefMeaning(*DDictGetMeaning(src)
+                            ? ("another name of " + std::string(source) + ": " + DDictGetMeaning(src)).c_str()
+                            : ("another name of " + std::string(source)).c_str());
+            tDDictEntry *e =
+                DDictAddEntry(nullptr, alias, src->Unit, src->Type, src->Var, src->DVAPlace,
+                              src->Flags & (DDICT_ATTRIB_MASK | DDICT_FLAG_DOUBLE4), src->nStates, src->FirstState);
             if (e == nullptr)
                 LogErrF(EC_Init, "QuantAlias '%s': DDefXXX() failed, reason unknown", alias);
         }
@@ -448,7 +449,7 @@ int simCore_TestRun_Start_End(int startFailed)
     reportUnresolvedValues();
     if (startFailed) {
         iReportUnreadKeysAll();
-        return 0;   // no result file for a run that will not run: its messages would hide the cause
+        return 0; // no result file for a run that will not run: its messages would hide the cause
     }
     // After the storing's reads (the output quantities of the test run): the last of the start.
     const int storing = SimCore_PrepareStoring_2nd();
@@ -524,14 +525,15 @@ int SimCore_TestRun_End(void)
     int runErrors = LogGetErrorCount() - SimCore.StartNError;
     SimCore_SystemLog("SIM\t%ld\t%s\t%s\t%s\t%d\t%g\t%g", (long)SimCore.TestRunStartTime1970,
                       blanksToUnderscore(SimCore.ProjectName).c_str(), blanksToUnderscore(SimCore.UserName).c_str(),
-                      blanksToUnderscore(SimCore.TestRunName).c_str(), runErrors, SimCore.Time, SimCore_VehicleDistance());
+                      blanksToUnderscore(SimCore.TestRunName).c_str(), runErrors, SimCore.Time,
+                      SimCore_VehicleDistance());
     if (SimCore.StoreMode == DStoreMode_FromStart && simCore.TimeStatDeferred && SimCore.TestRunStarted)
         simCore_DStore_SaveDeferred();
     endRecord.releaseDVA = simCore.ReleaseDVAAtEnd != 0;
 
     runErrors = LogGetErrorCount() - SimCore.StartNError;
-    LogSpecialH(LogKind_Info, 0, runErrors == 0 ? "SIM_END" : "SIM_ABORT", "%s\t%gs\t%gm",
-                orEmpty(SimCore.TestRunName), SimCore.Time, SimCore_VehicleDistance());
+    LogSpecialH(LogKind_Info, 0, runErrors == 0 ? "SIM_END" : "SIM_ABORT", "%s\t%gs\t%gm", orEmpty(SimCore.TestRunName),
+                SimCore.Time, SimCore_VehicleDistance());
     if (SimCore.SingleRun && SimCore.NotFirstInit && runErrors != 0)
         SimCore_SingleRun_Failed("Testrun '%s' ended with %d error(s)", orEmpty(SimCore.TestRunName), runErrors);
     if (simCore.DumpDict != nullptr)

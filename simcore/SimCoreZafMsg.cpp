@@ -26,13 +26,13 @@
 namespace {
 
 unsigned anmWaitSimNo = 0;
-std::set<std::string> unknownKindsSeen;   // "<client>/<channel>/<kind>" of unknown messages logged
+std::set<std::string> unknownKindsSeen; // "<client>/<channel>/<kind>" of unknown messages logged
 constexpr size_t kMaxKinds = 1024;
 bool otrxWarned = false;
 int zafDefDummy = 0;
 
-constexpr int kMaxAdmDefs = 1000;   // quantities one "adm" message may add
-constexpr int kMsgBufSize = 16392;  // a received application message
+constexpr int kMaxAdmDefs = 1000;  // quantities one "adm" message may add
+constexpr int kMsgBufSize = 16392; // a received application message
 
 int32_t be32(const char *p)
 {
@@ -98,8 +98,8 @@ std::string unknownMsgHex(const char *msg, int n)
 std::string unknownMsgText(int channel, const char *msg, int len)
 {
     char text[128];
-    snprintf(text, sizeof text, "Unknown ZAF msg %s ('%s'), len=%d, ch=%d", unknownMsgHex(msg, std::min(len, 8)).c_str(),
-             printableName(msg, len).c_str(), len, channel);
+    snprintf(text, sizeof text, "Unknown ZAF msg %s ('%s'), len=%d, ch=%d",
+             unknownMsgHex(msg, std::min(len, 8)).c_str(), printableName(msg, len).c_str(), len, channel);
     return text;
 }
 
@@ -110,8 +110,8 @@ bool allowed(int client)
 
 int refuse(const char *msg, int len, int client)
 {
-    LogWarnF(EC_General, "ZAF msg '%s' from client %d refused: not an allowed peer",
-             printableName(msg, len).c_str(), client);
+    LogWarnF(EC_General, "ZAF msg '%s' from client %d refused: not an allowed peer", printableName(msg, len).c_str(),
+             client);
     return 0;
 }
 
@@ -202,9 +202,7 @@ int evalSimStart(const char *msg, int len)
         SimCore.StoreMode = DStoreMode_Off;
         t[5].clear();
         break;
-    default:
-        LogErrF(EC_General, "Unknown mode flag %d in simstart message", mode);
-        return 0;
+    default: LogErrF(EC_General, "Unknown mode flag %d in simstart message", mode); return 0;
     }
     SimCore.nVecsHist = hist > 0 ? hist : 0;
     SimStart(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[5].c_str());
@@ -492,15 +490,9 @@ int evalChannel1(const char *msg, int len, int client)
     if (len < 2)
         return -1;
     switch (zafGet16(msg)) {
-    case 1000:
-        animRequest(client);
-        return 0;
-    case 1001:
-        animWait(msg, len, client);
-        return 0;
-    case 1002:
-        syncRequest(msg, len);
-        return 0;
+    case 1000: animRequest(client); return 0;
+    case 1001: animWait(msg, len, client); return 0;
+    case 1002: syncRequest(msg, len); return 0;
     case 1003: {
         if (len < 4)
             return 0;
@@ -509,8 +501,7 @@ int evalChannel1(const char *msg, int len, int client)
         SimCore_Sensors_Register(name.c_str(), (unsigned char)msg[2], textAt(msg, len, dataAt).c_str(), client);
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -540,7 +531,7 @@ int SimCore_Zafs_Init_First(int maxClients, int option1, int option2)
 {
     ZafSetLogger(simCore_ZafLogLine);
     ZafsMultiThreaded();
-    unknownKindsSeen.clear();   // client ids start again with the server
+    unknownKindsSeen.clear(); // client ids start again with the server
     ZafsSetOption(ZafOpt_BrokerDir, brokerDirs().c_str(), 0);
     int rc = ZafsInit(maxClients, option1, (uint32_t)option2, 1000.0);
     if (rc != 0) {
@@ -580,12 +571,8 @@ int SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client)
         return refuse(msg, len, client);
     int rc = -1;
     switch (channel) {
-    case 1:
-        rc = evalChannel1(msg, len, client);
-        break;
-    case 2:
-        rc = evalChannel2(msg, len, client);
-        break;
+    case 1: rc = evalChannel1(msg, len, client); break;
+    case 2: rc = evalChannel2(msg, len, client); break;
     case 5:
         if (len >= 2 && zafGet16(msg) == 1000) {
             if (SimCore.TestRunName != nullptr && *SimCore.TestRunName != '\0')
@@ -593,11 +580,8 @@ int SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client)
             rc = 0;
         }
         break;
-    case 6:
-        rc = len >= 4 && (memcmp(msg, "CCPx", 4) == 0 || memcmp(msg, "XCPx", 4) == 0) ? 1 : -1;
-        break;
-    default:
-        break;
+    case 6: rc = len >= 4 && (memcmp(msg, "CCPx", 4) == 0 || memcmp(msg, "XCPx", 4) == 0) ? 1 : -1; break;
+    default: break;
     }
     // The models' messages (ignition, vehicle operator, maneuvers, sensor programs), after the
     // same check of the peer.
@@ -607,7 +591,7 @@ int SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client)
 void simCore_EvalZafMsg(int channel, char *msg, int len, int client)
 {
     if (simCore_DeferMsg(channel, msg, len, client))
-        return;   // served after the hand-over of the start or end work
+        return; // served after the hand-over of the start or end work
     if (simCore_App()->UserMsgEval(channel, msg, len, client) >= 0)
         return;
     if (SimCore_ZafMsg_Eval(channel, msg, len, client) >= 0)

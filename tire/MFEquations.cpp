@@ -52,28 +52,79 @@ using lanes::V4;
 // ---- the arithmetic of both number types. A condition is a bool for one tire and a lane mask
 // (all ones or zero per lane) for four; sel picks per lane, so both sides of it are formed.
 
-template <class T> inline T bc(double x) { return T{} + x; }   // x in every lane
+template <class T> inline T bc(double x)
+{
+    return T{} + x;
+} // x in every lane
 
-inline bool allOf(bool m) { return m; }
-inline bool allOf(I4 m) { return lanes::allSet(m); }
+inline bool allOf(bool m)
+{
+    return m;
+}
+inline bool allOf(I4 m)
+{
+    return lanes::allSet(m);
+}
 
-inline double sel(bool m, double a, double b) { return m ? a : b; }
-inline V4 sel(I4 m, V4 a, V4 b) { return lanes::select(m, a, b); }
-inline V4 sel(I4 m, double a, V4 b) { return lanes::select(m, bc<V4>(a), b); }
+inline double sel(bool m, double a, double b)
+{
+    return m ? a : b;
+}
+inline V4 sel(I4 m, V4 a, V4 b)
+{
+    return lanes::select(m, a, b);
+}
+inline V4 sel(I4 m, double a, V4 b)
+{
+    return lanes::select(m, bc<V4>(a), b);
+}
 
 // std::min, std::max and std::clamp, lane by lane with their operand order (a NaN falls the same way)
-inline double vmin(double a, double b) { return std::min(a, b); }
-inline V4 vmin(V4 a, V4 b) { return sel(b < a, b, a); }
-inline V4 vmin(V4 a, double b) { return vmin(a, bc<V4>(b)); }
-inline double vmax(double a, double b) { return std::max(a, b); }
-inline V4 vmax(V4 a, V4 b) { return sel(a < b, b, a); }
-inline V4 vmax(V4 a, double b) { return vmax(a, bc<V4>(b)); }
-inline double vclamp(double v, double lo, double hi) { return std::clamp(v, lo, hi); }
-inline V4 vclamp(V4 v, double lo, double hi) { return sel(v < lo, lo, sel(hi < v, hi, v)); }
+inline double vmin(double a, double b)
+{
+    return std::min(a, b);
+}
+inline V4 vmin(V4 a, V4 b)
+{
+    return sel(b < a, b, a);
+}
+inline V4 vmin(V4 a, double b)
+{
+    return vmin(a, bc<V4>(b));
+}
+inline double vmax(double a, double b)
+{
+    return std::max(a, b);
+}
+inline V4 vmax(V4 a, V4 b)
+{
+    return sel(a < b, b, a);
+}
+inline V4 vmax(V4 a, double b)
+{
+    return vmax(a, bc<V4>(b));
+}
+inline double vclamp(double v, double lo, double hi)
+{
+    return std::clamp(v, lo, hi);
+}
+inline V4 vclamp(V4 v, double lo, double hi)
+{
+    return sel(v < lo, lo, sel(hi < v, hi, v));
+}
 
-inline double vabs(double x) { return std::fabs(x); }
-inline V4 vabs(V4 x) { return lanes::fromBits(lanes::bitsOf(x) & ~(I4{} + INT64_MIN)); }
-inline double vsqrt(double x) { return std::sqrt(x); }
+inline double vabs(double x)
+{
+    return std::fabs(x);
+}
+inline V4 vabs(V4 x)
+{
+    return lanes::fromBits(lanes::bitsOf(x) & ~(I4{} + INT64_MIN));
+}
+inline double vsqrt(double x)
+{
+    return std::sqrt(x);
+}
 #if defined(__SSE2__)
 inline V4 vsqrt(V4 x)
 {
@@ -82,15 +133,24 @@ inline V4 vsqrt(V4 x)
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
 }
 #else
-inline V4 vsqrt(V4 x) { return V4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])}; }
+inline V4 vsqrt(V4 x)
+{
+    return V4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+}
 #endif
 
 template <class T> struct SinCosT {
     T sin, cos;
 };
 
-inline double vatan(double x) { return vq::num::fastAtan(x); }
-inline V4 vatan(V4 x) { return lanes::atan4(x); }
+inline double vatan(double x)
+{
+    return vq::num::fastAtan(x);
+}
+inline V4 vatan(V4 x)
+{
+    return lanes::atan4(x);
+}
 inline SinCosT<double> vsincos(double x)
 {
     const vq::num::SinCos sc = vq::num::fastSinCos(x);
@@ -101,16 +161,40 @@ inline SinCosT<V4> vsincos(V4 x)
     const lanes::SinCos4 sc = lanes::sinCos4(x);
     return {sc.sin, sc.cos};
 }
-template <class T> inline T vsin(T x) { return vsincos(x).sin; }
+template <class T> inline T vsin(T x)
+{
+    return vsincos(x).sin;
+}
 // acos x = 2 atan(sqrt((1 - x) / (1 + x))), as vq::num::fastAcos forms it
-inline double vacos(double x) { return vq::num::fastAcos(x); }
-inline V4 vacos(V4 x) { return 2 * lanes::atan4(vsqrt((1 - x) / (1 + x))); }
-template <class T> inline T vcos(T x) { return vsincos(x).cos; }
+inline double vacos(double x)
+{
+    return vq::num::fastAcos(x);
+}
+inline V4 vacos(V4 x)
+{
+    return 2 * lanes::atan4(vsqrt((1 - x) / (1 + x)));
+}
+template <class T> inline T vcos(T x)
+{
+    return vsincos(x).cos;
+}
 
-inline double vexp(double x) { return vq::num::fastExp(x); }
-inline V4 vexp(V4 x) { return lanes::exp4(x); }
-inline double vpow(double x, double y) { return vq::num::fastPow(x, y); }
-inline V4 vpow(V4 x, V4 y) { return lanes::pow4(x, y); }
+inline double vexp(double x)
+{
+    return vq::num::fastExp(x);
+}
+inline V4 vexp(V4 x)
+{
+    return lanes::exp4(x);
+}
+inline double vpow(double x, double y)
+{
+    return vq::num::fastPow(x, y);
+}
+inline V4 vpow(V4 x, V4 y)
+{
+    return lanes::pow4(x, y);
+}
 
 
 // A product rounded on its own: where the processor has a fused multiply-add, the compiler fuses a
@@ -126,11 +210,20 @@ constexpr double kEps = 1e-6;
 constexpr double kMinWeight = 1e-10;
 constexpr double k2Pi = 2 / M_PI;
 
-template <class T> inline T sgn(T x) { return sel(x < 0, bc<T>(-1), bc<T>(1)); }
+template <class T> inline T sgn(T x)
+{
+    return sel(x < 0, bc<T>(-1), bc<T>(1));
+}
 // cos(atan(x)), exactly, without the two calls
-template <class T> inline T cosAtan(T x) { return 1.0 / vsqrt(1.0 + x * x); }
+template <class T> inline T cosAtan(T x)
+{
+    return 1.0 / vsqrt(1.0 + x * x);
+}
 // A denominator kept away from zero on its own side.
-template <class T> inline T nz(T x) { return x + sel(x < 0, bc<T>(-kEps), bc<T>(kEps)); }
+template <class T> inline T nz(T x)
+{
+    return x + sel(x < 0, bc<T>(-kEps), bc<T>(kEps));
+}
 // sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls. allTwo: C is
 // 2 in every lane.
 template <class T> inline T sinCAtan(T C, T y, bool allTwo)
@@ -143,12 +236,30 @@ template <class T> inline T sinCAtan(T C, T y, bool allTwo)
 
 // The coefficients' flags of every lane: for one tire its values tell, the four-tire record holds
 // them (mfCoefLanes).
-inline bool twoPKY4(const MFCoefT<double> &c) { return c.PKY4 == 2; }
-inline bool twoPKY4(const MFCoefT<V4> &c) { return c.twoPKY4; }
-inline bool zeroPKY5(const MFCoefT<double> &c) { return c.PKY5 == 0; }
-inline bool zeroPKY5(const MFCoefT<V4> &c) { return c.zeroPKY5; }
-inline bool sameLGAYZ(const MFCoefT<double> &c) { return c.LGAZ == c.LGAY; }
-inline bool sameLGAYZ(const MFCoefT<V4> &c) { return c.sameLGAYZ; }
+inline bool twoPKY4(const MFCoefT<double> &c)
+{
+    return c.PKY4 == 2;
+}
+inline bool twoPKY4(const MFCoefT<V4> &c)
+{
+    return c.twoPKY4;
+}
+inline bool zeroPKY5(const MFCoefT<double> &c)
+{
+    return c.PKY5 == 0;
+}
+inline bool zeroPKY5(const MFCoefT<V4> &c)
+{
+    return c.zeroPKY5;
+}
+inline bool sameLGAYZ(const MFCoefT<double> &c)
+{
+    return c.LGAZ == c.LGAY;
+}
+inline bool sameLGAYZ(const MFCoefT<V4> &c)
+{
+    return c.sameLGAYZ;
+}
 
 // The inner term of every Magic Formula curve, B x - E (B x - atan(B x)).
 template <class T> inline T mfInner(T B, T E, T x)
@@ -184,7 +295,10 @@ template <class T> struct CurveIn {
     bool trig = true;
     Unit unit = Unit::Test;
 };
-inline Unit unitIf(bool yes) { return yes ? Unit::Yes : Unit::No; }
+inline Unit unitIf(bool yes)
+{
+    return yes ? Unit::Yes : Unit::No;
+}
 
 // Four curves that need nothing of one another. For one tire they run side by side in four lanes
 // (lanes the mode leaves out on zeros); for four tires one after another, each four tires wide,
@@ -248,21 +362,21 @@ template <class T> struct CommonT {
     T Fz, Fz0p, dfz, dpi;
     T kappa, ta, cosa;
     T LMUXs, LMUYs, LMUXp, LMUYp;
-    T z0, z1, z2, z3, z5, z6;   // turn-slip reduction factors, 1 without turn slip
-    T epsG;                     // camber reduction of the spin (turn slip)
+    T z0, z1, z2, z3, z5, z6; // turn-slip reduction factors, 1 without turn slip
+    T epsG;                   // camber reduction of the spin (turn slip)
     T phiF;
 };
 
 template <class T> struct LateralT {
     T Fy0, SHy, SVy, By, Cy, Dy, Kya, muy;
-    T Ey, ay;   // the curve's remaining inputs: Fy0 = Dy sin(Cy atan(inner(By, Ey, ay))) + SVy
+    T Ey, ay; // the curve's remaining inputs: Fy0 = Dy sin(Cy atan(inner(By, Ey, ay))) + SVy
 };
 
 // The camber-independent part of the lateral force: cornering stiffness and camber stiffness at
 // zero camber, and the turn-slip shift.
 template <class T> struct LateralBaseT {
     T Kya0, Kyg0, SHyp;
-    T BHyp, CHyp, DHyp, EHyp;   // the shift's curve, SHyp = DHyp sin(CHyp atan(inner(BHyp, EHyp, R0 phiF)))
+    T BHyp, CHyp, DHyp, EHyp; // the shift's curve, SHyp = DHyp sin(CHyp atan(inner(BHyp, EHyp, R0 phiF)))
 };
 
 template <class T> LateralBaseT<T> lateralBase(const MFCoefT<T> &c, const CommonT<T> &k, const MFLoadTermsT<T> &lt)
@@ -295,8 +409,7 @@ LateralT<T> pureLateral(const MFCoefT<T> &c, const CommonT<T> &k, const LateralB
     LateralT<T> r;
     r.Fy0 = T{};
     const T KyaDegressive = b.Kya0 * (1 - c.PKY3 * vabs(g));
-    const T KyaCambered =
-        c.v61 && !zeroPKY5(c) ? sel(c.PKY5 != 0, Kyag * k.z3 * c.LKY, KyaDegressive) : KyaDegressive;
+    const T KyaCambered = c.v61 && !zeroPKY5(c) ? sel(c.PKY5 != 0, Kyag * k.z3 * c.LKY, KyaDegressive) : KyaDegressive;
     const T Kya = sel(g != 0, KyaCambered, b.Kya0);
     const T SVyg = Fz * (c.PVY3 + c.PVY4 * dfz) * g * c.LKYC * k.LMUYp * k.z2;
     r.SVy = Fz * (c.PVY1 + c.PVY2 * dfz) * c.LVY * k.LMUYp * k.z2 + SVyg;
@@ -327,18 +440,16 @@ template <class T> void formLoadTerms(const MFCoefT<T> &c, T Fz, T gamma, T dpi,
     lt.dpi = dpi;
     const T Fz0p = c.LFZO * c.FNOMIN, dfz = (Fz - Fz0p) * c.invFz0p, fz = Fz * c.invFz0;
     lt.gy = c.v61 ? vsin(gamma * c.LGAY) : gamma * c.LGAY;
-    lt.gz = sameLGAYZ(c) ? lt.gy
-                         : sel(c.LGAZ == c.LGAY, lt.gy, c.v61 ? vsin(gamma * c.LGAZ) : gamma * c.LGAZ);
+    lt.gz = sameLGAYZ(c) ? lt.gy : sel(c.LGAZ == c.LGAY, lt.gy, c.v61 ? vsin(gamma * c.LGAZ) : gamma * c.LGAZ);
     lt.expKx = vexp(c.PKX3 * dfz);
     if (c.v61) {
         const bool two = twoPKY4(c);
-        lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi)
-                * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p), two);
+        lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p), two);
         // read only where PKY5 is not zero
         const T g = lt.gy;
         lt.Kyag = zeroPKY5(c) ? lt.Kya0
-                              : c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * vabs(g))
-                                    * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p), two);
+                              : c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * vabs(g)) *
+                                    sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p), two);
         const T a6 = vatan(c.QSX6 * fz);
         lt.mxCos = vcos(c.QSX5 * a6 * a6);
         lt.mxAtan = vatan(c.QSX11 * fz);
@@ -383,12 +494,12 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
     k.kappa = in.kappa;
     const SinCosT<T> alphaSC = vsincos(in.alpha);
     k.ta = alphaSC.sin / alphaSC.cos;
-    k.cosa = vabs(alphaSC.cos);   // = 1 / sqrt(1 + tan^2 alpha)
+    k.cosa = vabs(alphaSC.cos); // = 1 / sqrt(1 + tan^2 alpha)
     k.LMUXs = c.LMUX * in.muRatio;
     k.LMUYs = c.LMUY * in.muRatio;
     k.LMUXp = k.LMUXs;
     k.LMUYp = k.LMUYs;
-    if (c.v61) {   // degressive friction factor of the shifts
+    if (c.v61) { // degressive friction factor of the shifts
         constexpr double Amu = 10;
         k.LMUXp = Amu * k.LMUXs / (1 + (Amu - 1) * k.LMUXs);
         k.LMUYp = Amu * k.LMUYs / (1 + (Amu - 1) * k.LMUYs);
@@ -442,11 +553,11 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
     // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's curve
     // and the arc tangent of the residual spin moment at 90 degrees
     CurveT<T> s1[4];
-    curves4<!alone>(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong, true, unitIf(c.unitCx)},
-            CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat, true, unitIf(c.unitPHYP1)},
-            CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined, true, unitIf(c.unitRVY5)},
-            CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat, false},
-            s1);
+    curves4<!alone>(
+        CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong, true, unitIf(c.unitCx)},
+        CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat, true, unitIf(c.unitPHYP1)},
+        CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined, true, unitIf(c.unitRVY5)},
+        CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat, false}, s1);
     if (doLong) {
         out.Fx0 = Dx * s1[0].sin + SVx;
         out.Fx = out.Fx0;
@@ -472,9 +583,9 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
         invLMUYs = 1 / k.LMUYs;
         const T SHt = c.QHZ1 + c.QHZ2 * dfz + (c.QHZ3 + c.QHZ4 * dfz) * gz;
         at = k.ta + SHt;
-        Bt = (c.QBZ1 + c.QBZ2 * dfz + c.QBZ3 * dfz * dfz)
-           * (c.v61 ? 1 + c.QBZ5 * vabs(gz) + c.QBZ6 * gz * gz : 1 + c.QBZ4 * gz + c.QBZ5 * vabs(gz)) * c.LKY
-           * invLMUYs;
+        Bt = (c.QBZ1 + c.QBZ2 * dfz + c.QBZ3 * dfz * dfz) *
+             (c.v61 ? 1 + c.QBZ5 * vabs(gz) + c.QBZ6 * gz * gz : 1 + c.QBZ4 * gz + c.QBZ5 * vabs(gz)) * c.LKY *
+             invLMUYs;
         Ct = c.QCZ1;
         Dt = Fz * R0 * c.invFz0 * (c.QDZ1 + c.QDZ2 * dfz) * c.LTR * k.z5;
         if (c.v61)
@@ -486,10 +597,9 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
     // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
     CurveT<T> s2[4];
     curves4<!alone>(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat, true, unitIf(c.unitCy)},
-            CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat, true, unitIf(c.unitCy)},
-            CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat, false},
-            CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
-            s2);
+                    CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat, true, unitIf(c.unitCy)},
+                    CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat, false},
+                    CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false}, s2);
     if (doLat) {
         lat.Fy0 = lat.Dy * s2[0].sin + lat.SVy;
         lat0.Fy0 = flat ? lat.Fy0 : lat0.Dy * s2[1].sin + lat0.SVy;
@@ -509,10 +619,9 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
         CurveT<T> s3[4];
         const Unit ux = unitIf(c.unitRCX1), uy = unitIf(c.unitRCY1);
         curves4<!alone>(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true, true, ux},
-                CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true, true, ux},
-                CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true, true, uy},
-                CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true, true, uy},
-                s3);
+                        CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true, true, ux},
+                        CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true, true, uy},
+                        CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true, true, uy}, s3);
         const T Gxa = weight(s3[0], s3[1]);
         out.Fx = Gxa * out.Fx0;
         out.dFx_dkappa *= Gxa;
@@ -520,7 +629,7 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
         const T DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
         T SVyk = DVyk * s1[2].sin * c.LVYKA;
         if constexpr (alone)
-            SVyk = rounded(SVyk);   // the one-tire form fuses Gyk Fy0 into the sum instead
+            SVyk = rounded(SVyk); // the one-tire form fuses Gyk Fy0 into the sum instead
         Gyk = weight(s3[2], s3[3]);
         out.Fy = Gyk * lat.Fy0 + SVyk;
     }
@@ -556,7 +665,7 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
             const T kr = out.Kxk / nz(lat.Kya);
             T kk = kr * kr * kappa * kappa;
             if constexpr (alone)
-                kk = rounded(kk);   // the one-tire form fuses the squares of at and ar instead
+                kk = rounded(kk); // the one-tire form fuses the squares of at and ar instead
             xt = vsqrt(at * at + kk) * sgn(at);
             xr = vsqrt(ar * ar + kk) * sgn(ar);
         }
@@ -564,10 +673,9 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
         CurveT<T> s4[4];
         // without turn slip the residual torque's C is 1
         curves4<!alone>(CurveIn<T>{Bt, Et, xt, Ct, T{}, true, true, unitIf(c.unitQCZ1)},
-                CurveIn<T>{Br, T{}, xr, Cr, T{}, true, true, turn ? Unit::Test : Unit::Yes},
-                CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn, true, unitIf(c.unitQDRP1)},
-                CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61},
-                s4);
+                        CurveIn<T>{Br, T{}, xr, Cr, T{}, true, true, turn ? Unit::Test : Unit::Yes},
+                        CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn, true, unitIf(c.unitQDRP1)},
+                        CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61}, s4);
         T z8 = bc<T>(1);
         if (turn) {
             out.Mzphi = Drp0 * s4[2].sin;
@@ -586,8 +694,8 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
         T mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
         if (c.v61) {
             mx += -c.QSX2 * g * c.PPMX1 * dpi + c.QSX4 * lt.mxCos * s4[3].sin + c.QSX10 * lt.mxAtan * g;
-            out.Mx = R0 * Fz * c.LMX * mx
-                   + R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * vabs(g)) - Fz * c.QSX12 * g * vabs(g));
+            out.Mx = R0 * Fz * c.LMX * mx +
+                     R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * vabs(g)) - Fz * c.QSX12 * g * vabs(g));
         } else {
             out.Mx = R0 * Fz * mx * c.LMX;
         }
@@ -597,16 +705,16 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
     if (doLong) {
         if (c.rollLaw == 2) {
             const T V = 3.6 * vabs(in.vBelt);
-            out.My = vabs((c.rollA + c.rollB * V + c.rollC * V * V) * c.rollPressPow * vpow(Fz, c.rollBeta))
-                   * in.rLoaded;
+            out.My =
+                vabs((c.rollA + c.rollB * V + c.rollC * V * V) * c.rollPressPow * vpow(Fz, c.rollBeta)) * in.rLoaded;
         } else if (c.rollLaw == 1) {
             out.My = (out.Kxk * SHx + SVx) * R0;
         } else {
             const T vr = in.Vx * c.invRollLONGVL, vr2 = vr * vr, fz = Fz * c.invFz0;
             const T base = c.QSY1 + c.QSY2 * out.Fx0 * c.invFz0 + c.QSY3 * vabs(vr) + c.QSY4 * vr2 * vr2;
             if (c.v61)
-                out.My = (base + (c.QSY5 + c.QSY6 * fz) * in.gamma * in.gamma) * lt.myPow * in.pRatioPow
-                       * R0 * Fz0 * c.LMY;
+                out.My =
+                    (base + (c.QSY5 + c.QSY6 * fz) * in.gamma * in.gamma) * lt.myPow * in.pRatioPow * R0 * Fz0 * c.LMY;
             else
                 out.My = base * R0 * Fz * c.LMY;
         }
@@ -620,8 +728,8 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
 
 // Four rows of four doubles turned over: out[m][l] = row l's member m. The same exchange turns
 // lanes back into records. Each row is loaded and each result stored as one vector.
-[[gnu::always_inline]] inline void transpose4(const char *r0, const char *r1, const char *r2, const char *r3,
-                                              char *o0, char *o1, char *o2, char *o3)
+[[gnu::always_inline]] inline void transpose4(const char *r0, const char *r1, const char *r2, const char *r3, char *o0,
+                                              char *o1, char *o2, char *o3)
 {
     V4 a, b, c, d;
     std::memcpy(&a, r0, sizeof a);

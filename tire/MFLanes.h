@@ -25,7 +25,10 @@ namespace vq::tire::lanes {
 using V4 = double __attribute__((vector_size(32)));
 using I4 = std::int64_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline V4 splat(double x) { return V4{x, x, x, x}; }
+[[gnu::always_inline]] inline V4 splat(double x)
+{
+    return V4{x, x, x, x};
+}
 
 [[gnu::always_inline]] inline I4 bitsOf(V4 x)
 {
@@ -57,7 +60,10 @@ using I4 = std::int64_t __attribute__((vector_size(32)));
 
 // Lanes of a where the mask is set, else of b (masks are the all-ones lanes of a comparison): one
 // blend with AVX, and-not-or without.
-[[gnu::always_inline]] inline V4 select(I4 mask, V4 a, V4 b) { return mask ? a : b; }
+[[gnu::always_inline]] inline V4 select(I4 mask, V4 a, V4 b)
+{
+    return mask ? a : b;
+}
 
 [[gnu::always_inline]] inline V4 atan4(V4 x)
 {
@@ -74,7 +80,7 @@ using I4 = std::int64_t __attribute__((vector_size(32)));
     const V4 s = z * z, s2 = s * s;
     const V4 p = (-1.0 / 3 + s * (1.0 / 5)) + s2 * ((-1.0 / 7 + s * (1.0 / 9)) + s2 * (-1.0 / 11));
     I4 idx = bitsOf(shifted) & 31;
-    idx &= idx <= 16;   // a NaN lane's bits are no index
+    idx &= idx <= 16; // a NaN lane's bits are no index
     const V4 base{kAtanSixteenths[idx[0]], kAtanSixteenths[idx[1]], kAtanSixteenths[idx[2]], kAtanSixteenths[idx[3]]};
     const V4 r0 = base + (z + z * s * p);
     const V4 r = select(big, (kPio2Hi - r0) + kPio2Lo, r0);
@@ -99,12 +105,12 @@ struct SinCos4 {
     const I4 n = bitsOf(shifted);
     const V4 r = ((xr - fn * 1.5707963267341256) - fn * 6.077100506303966e-11) - fn * 2.0222662487959506e-21;
     const V4 s = r * r, s2 = s * s;
-    const V4 ps = (-0.16666666666666666 + s * 0.008333333333330948)
-                + s2 * ((-0.00019841269836758574 + s * 2.755731610255244e-06)
-                        + s2 * (-2.5051131845003624e-08 + s * 1.5918129294866608e-10));
-    const V4 pc = (0.041666666666666664 + s * -0.0013888888888887398)
-                + s2 * ((2.480158729876569e-05 + s * -2.7557317271729793e-07)
-                        + s2 * (2.08761462684032e-09 + s * -1.1382632425521717e-11));
+    const V4 ps = (-0.16666666666666666 + s * 0.008333333333330948) +
+                  s2 * ((-0.00019841269836758574 + s * 2.755731610255244e-06) +
+                        s2 * (-2.5051131845003624e-08 + s * 1.5918129294866608e-10));
+    const V4 pc = (0.041666666666666664 + s * -0.0013888888888887398) +
+                  s2 * ((2.480158729876569e-05 + s * -2.7557317271729793e-07) +
+                        s2 * (2.08761462684032e-09 + s * -1.1382632425521717e-11));
     const V4 sk = r + r * s * ps;
     const V4 ck = (1 - 0.5 * s) + s2 * pc;
     // quadrant n mod 4: (sin, cos) = (s, c), (c, -s), (-s, -c), (-c, s)
@@ -132,8 +138,8 @@ struct SinCos4 {
     const V4 k = shifted - kRoundShift;
     const V4 hi = xr - k * kLn2Hi, lo = k * kLn2Lo;
     const V4 r = hi - lo, z = r * r, z2 = z * z;
-    const V4 q = (0.1666666666666666 + z * -0.0027777777777564573)
-               + z2 * (6.613756471707873e-05 + z * -1.6534060165972636e-06 + z2 * 4.1437725653582016e-08);
+    const V4 q = (0.1666666666666666 + z * -0.0027777777777564573) +
+                 z2 * (6.613756471707873e-05 + z * -1.6534060165972636e-06 + z2 * 4.1437725653582016e-08);
     const V4 c = r - z * q;
     const V4 y = 1 - ((lo - (r * c) / (2 - c)) - hi);
     V4 out = y * fromBits(bitsOf(k + (kRoundShift + 1023)) << 52);
@@ -157,8 +163,8 @@ struct SinCos4 {
     const V4 m = select(high, m0 * 0.5, m0), k = kd + select(high, splat(1), splat(0));
     const V4 f = m - 1;
     const V4 s = f / (2 + f), z = s * s, z2 = z * z, z4 = z2 * z2;
-    const V4 l = ((0.666666666666667 + z * 0.39999999999899505) + z2 * (0.28571428625975487 + z * 0.2222221113479508))
-               + z4 * ((0.18182889125261723 + z * 0.15331721600556042) + z2 * 0.14616449685043406);
+    const V4 l = ((0.666666666666667 + z * 0.39999999999899505) + z2 * (0.28571428625975487 + z * 0.2222221113479508)) +
+                 z4 * ((0.18182889125261723 + z * 0.15331721600556042) + z2 * 0.14616449685043406);
     const V4 R = z * l, hfsq = 0.5 * f * f;
     V4 out = k * kLn2Hi - ((hfsq - (s * (hfsq + R) + k * kLn2Lo)) - f);
     if (__builtin_expect(!allSet(inRange), 0)) {

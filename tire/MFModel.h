@@ -11,10 +11,10 @@ namespace vq::tire {
 // The coefficients of one tire (T double), or of four tires lane by lane (T lanes::V4). The flags
 // come first; every member from R0 on is a T, so the lanes of four records are formed as one block.
 template <class T> struct MFCoefT {
-    bool v61;             // Magic Formula 6.1 (with inflation pressure), else 5.2
-    int mode;             // last digit of USE_MODE: 1 long, 2 lat, 3 uncombined, 4 combined, 5 + turn slip
-    int rollLaw;          // rolling resistance: 0 Magic Formula, 1 from Fx shifts, 2 TrqLoadVel
-    int relax;            // tens digit of USE_MODE >= 1
+    bool v61;    // Magic Formula 6.1 (with inflation pressure), else 5.2
+    int mode;    // last digit of USE_MODE: 1 long, 2 lat, 3 uncombined, 4 combined, 5 + turn slip
+    int rollLaw; // rolling resistance: 0 Magic Formula, 1 from Fx shifts, 2 TrqLoadVel
+    int relax;   // tens digit of USE_MODE >= 1
     int rampOn;
     int rangeOn;
     // Of the four-tire record (mfCoefLanes): the curves whose shape factor C is 1 for all four
@@ -28,11 +28,11 @@ template <class T> struct MFCoefT {
 
     // dimensions, vertical, operating conditions
     T R0, WIDTH, RIM_RADIUS, RIM_WIDTH, ASPECT_RATIO;
-    T NOMPRES, INFLPRES;                     // Pa
+    T NOMPRES, INFLPRES; // Pa
     T Q_RE0, Q_V1, Q_V2, Q_FZ1, Q_FZ2, Q_FCX, Q_FCY, PFZ1;
     T VERTICAL_STIFFNESS, VERTICAL_DAMPING, BREFF, DREFF, FREFF, FNOMIN;
     T VXLOW, LONGVL;
-    T muRoad;                                // friction at which the data were measured
+    T muRoad; // friction at which the data were measured
 
     // rolling resistance
     T rollPress, rollA, rollB, rollC, rollAlpha, rollBeta;
@@ -70,16 +70,16 @@ template <class T> struct MFCoefT {
     T LXAL, LYKA, LVYKA, LS, LSGKP, LSGAL, LGYR, LMP, LGAX, LGAY, LGAZ, LKYC, LKZC;
 
     // derived once the keys are read (mfPrepare), so a step multiplies where it would divide
-    T invFz0, invFz0p;    // 1 / FNOMIN, 1 / (LFZO FNOMIN)
-    T invSinCrp;          // 1 / sin(pi/2 QDRP1), the turn-slip spin moment's peak factor
+    T invFz0, invFz0p; // 1 / FNOMIN, 1 / (LFZO FNOMIN)
+    T invSinCrp;       // 1 / sin(pi/2 QDRP1), the turn-slip spin moment's peak factor
     T invRollLONGVL;
-    T rollPressPow;       // rollPress^rollAlpha
-    T invMuRoad, invLONGVL, invR0, invNomPres;   // 1 / muRoad, 1 / LONGVL, 1 / R0, 1 / NOMPRES in bar
+    T rollPressPow;                            // rollPress^rollAlpha
+    T invMuRoad, invLONGVL, invR0, invNomPres; // 1 / muRoad, 1 / LONGVL, 1 / R0, 1 / NOMPRES in bar
     // the kind's input stage: its ranges' upper bounds (at least the lower ones), the pressures in bar
     // and the scaled nominal load
     T KPUHI, ALPHI, CAMHI;
     T presMinBar, presMaxBar, nomPresBar;
-    T Fz0p;                                       // LFZO FNOMIN
+    T Fz0p; // LFZO FNOMIN
 };
 using MFCoef = MFCoefT<double>;
 using MFCoef4 = MFCoefT<lanes::V4>;
@@ -89,30 +89,30 @@ void mfPrepare(MFCoef &c);
 
 // Inputs of one evaluation, already clamped to the ranges where they apply.
 template <class T> struct MFInputT {
-    T Fz;            // N, positive
-    T kappa;         // longitudinal slip
-    T alpha;         // rad, slip angle (tan alpha is the lateral slip)
-    T gamma;         // rad, inclination, unscaled
-    T phi;           // 1/m, turn slip without camber
-    T phiF;          // 1/m, turn slip with the camber part
-    T phiT;          // 1/m, low-speed turn slip of the residual spin moment
-    T Vx;            // m/s, contact-point speed
-    T dpi;           // (p - p0) / p0
-    T pRatio;        // p / p0
-    T pRatioPow;     // (p / p0)^QSY8
-    T muRatio;       // road friction / muRoad
-    T rLoaded;       // m
-    T vBelt;         // m/s
+    T Fz;        // N, positive
+    T kappa;     // longitudinal slip
+    T alpha;     // rad, slip angle (tan alpha is the lateral slip)
+    T gamma;     // rad, inclination, unscaled
+    T phi;       // 1/m, turn slip without camber
+    T phiF;      // 1/m, turn slip with the camber part
+    T phiT;      // 1/m, low-speed turn slip of the residual spin moment
+    T Vx;        // m/s, contact-point speed
+    T dpi;       // (p - p0) / p0
+    T pRatio;    // p / p0
+    T pRatioPow; // (p / p0)^QSY8
+    T muRatio;   // road friction / muRoad
+    T rLoaded;   // m
+    T vBelt;     // m/s
 };
 
 template <class T> struct MFOutputT {
-    T Fx, Fy, Mx, My, Mz;     // My as a magnitude against rolling
-    T Fx0;                    // pure-slip longitudinal force
-    T dFx_dkappa;             // slope of Fx over kappa (the combined-slip weight held)
-    T Kxk, Kya;               // slip stiffnesses
-    T Dx, Dy;                 // peak values
-    T Mzphi;                  // residual spin moment from turn slip
-    T MzphiInf;               // its peak, at least 1e-10
+    T Fx, Fy, Mx, My, Mz; // My as a magnitude against rolling
+    T Fx0;                // pure-slip longitudinal force
+    T dFx_dkappa;         // slope of Fx over kappa (the combined-slip weight held)
+    T Kxk, Kya;           // slip stiffnesses
+    T Dx, Dy;             // peak values
+    T Mzphi;              // residual spin moment from turn slip
+    T MzphiInf;           // its peak, at least 1e-10
 };
 
 // The terms of one tire that depend on nothing but load, camber and inflation pressure, with the
@@ -120,27 +120,27 @@ template <class T> struct MFOutputT {
 // changed, so a step that repeats them (a standing or steadily loaded tire, the tire alone in a
 // model check) skips their transcendental functions.
 template <class T> struct MFLoadTermsT {
-    T Fz, gamma, dpi;          // the inputs they hold for
-    T gy, gz;                  // camber in the lateral and the aligning part (6.1: sines)
-    T expKx;                   // exp(PKX3 dfz) of the slip stiffness
-    T Kya0, Kyag;              // cornering stiffness without turn slip and scales, at zero camber and at gy
-    T sqrtFz;                  // sqrt(Fz / (LFZO FNOMIN)) of the spin moment's peak
-    T mxCos, mxAtan;           // QSX4's cosine and QSX10's arc tangent of the overturning torque
-    T myPow;                   // (Fz / FNOMIN)^QSY7 of the rolling resistance
+    T Fz, gamma, dpi; // the inputs they hold for
+    T gy, gz;         // camber in the lateral and the aligning part (6.1: sines)
+    T expKx;          // exp(PKX3 dfz) of the slip stiffness
+    T Kya0, Kyag;     // cornering stiffness without turn slip and scales, at zero camber and at gy
+    T sqrtFz;         // sqrt(Fz / (LFZO FNOMIN)) of the spin moment's peak
+    T mxCos, mxAtan;  // QSX4's cosine and QSX10's arc tangent of the overturning torque
+    T myPow;          // (Fz / FNOMIN)^QSY7 of the rolling resistance
 };
 
 using MFInput = MFInputT<double>;
 using MFOutput = MFOutputT<double>;
 struct MFLoadTerms {
     MFLoadTermsT<double> terms;
-    bool valid;                // false until formed once
+    bool valid; // false until formed once
 };
 
 // The load terms of four tires lane by lane, kept with their coefficients' lanes (the same tires
 // in the same lanes).
 struct MFLoadTerms4 {
     MFLoadTermsT<lanes::V4> terms;
-    bool valid;                // false until formed once
+    bool valid; // false until formed once
 };
 
 void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTerms &lt, MFOutput &out);

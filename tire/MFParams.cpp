@@ -30,7 +30,10 @@ struct KeyDef {
     Check check;
 };
 
-#define K(key, f, g, v, d, c) {key, &MFCoef::f, g, v, d, c}
+#define K(key, f, g, v, d, c)       \
+    {                               \
+        key, &MFCoef::f, g, v, d, c \
+    }
 const KeyDef kKeys[] = {
     K("Dim.UNLOADED_RADIUS", R0, Always, Both, REQ, PosNonZero),
     K("Dim.WIDTH", WIDTH, Always, Both, REQ, Pos),
@@ -39,7 +42,7 @@ const KeyDef kKeys[] = {
     K("muRoad", muRoad, Always, Both, 1, PosNonZero),
     K("OperCond.NOMPRES", NOMPRES, Always, V61, REQ, PosNonZero),
     K("OperCond.INFLPRES", INFLPRES, Always, V61, REQ, None),
-    K("Vertical.Q_RE0", Q_RE0, Always, V61, REQ, PosNonZero),   // the free radius is Q_RE0 R0
+    K("Vertical.Q_RE0", Q_RE0, Always, V61, REQ, PosNonZero), // the free radius is Q_RE0 R0
     K("Vertical.Q_V1", Q_V1, Always, V61, REQ, None),
     K("Vertical.VERTICAL_STIFFNESS", VERTICAL_STIFFNESS, Always, Both, REQ, PosNonZero),
     K("Vertical.VERTICAL_DAMPING", VERTICAL_DAMPING, Always, Both, REQ, None),

@@ -25,21 +25,21 @@ namespace {
 using namespace vq::tire;
 
 struct MFTire {
-    tTireHead head;           // must stay first: the shell reads it through the instance
-    char *propPath;           // tire property file, or null
+    tTireHead head; // must stay first: the shell reads it through the instance
+    char *propPath; // tire property file, or null
     long propModTime;
     int mirror;
-    int fitType;              // 6 MF52, 61 MF61
-    unsigned serial;          // tells this instance apart from every other one of the program run
+    int fitType;     // 6 MF52, 61 MF61
+    unsigned serial; // tells this instance apart from every other one of the program run
     MFCoef c;
     MFLoadTerms loadTerms;
-    char quantPrefix[64];     // set once the quantities are declared
+    char quantPrefix[64]; // set once the quantities are declared
     // per-step state
     double Fz, Press, cz, Re; // N, bar, N/m, m
     double kappaLag, alphaLag, phiLag, phiFLag, phiT;
-    MFOutput out;             // the last step's forces and torques, which the evaluation writes in place
-    double powPress, powValue;   // (p / p0)^QSY8 at the pressure powPress
-    double czFor, fz0OverCz, invCzR0;   // FNOMIN / cz and 1 / (cz R0) at the stiffness czFor
+    MFOutput out;                     // the last step's forces and torques, which the evaluation writes in place
+    double powPress, powValue;        // (p / p0)^QSY8 at the pressure powPress
+    double czFor, fz0OverCz, invCzR0; // FNOMIN / cz and 1 / (cz R0) at the stiffness czFor
 };
 
 // Holds the quantities of deleted instances, so the dictionary entries stay valid.
@@ -74,7 +74,10 @@ struct InstanceDeleter {
     void operator()(MFTire *t) const { deleteInstance(t); }
 };
 
-inline double sq(double x) { return x * x; }
+inline double sq(double x)
+{
+    return x * x;
+}
 
 // Time constant of a relaxation length at the speed |vx|.
 double relaxTime(const MFCoef &c, double s, double avx)
@@ -113,8 +116,8 @@ double relax(const MFCoef &c, double x, double &lag, double s, double avx, doubl
 
 extern "C" {
 
-void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int twin, int version,
-                       int lowestVersion, const char *kindName, const char *identTail, int fitType)
+void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int twin, int version, int lowestVersion,
+                       const char *kindName, const char *identTail, int fitType)
 {
     const std::string label = "Tire " + std::to_string(tireNo) + " " + kindName;
     const char *ident = iGetStrOpt(inf, "FileIdent", "");
@@ -129,8 +132,7 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
         return nullptr;
     }
     if (fileVersion != version && fileVersion != lowestVersion && fileVersion != 0) {
-        LogErrF(EC_Init, "%s: Wrong version (got '%s', expected 'Velmotra-Tire-%s')", label.c_str(), ident,
-                identTail);
+        LogErrF(EC_Init, "%s: Wrong version (got '%s', expected 'Velmotra-Tire-%s')", label.c_str(), ident, identTail);
         return nullptr;
     }
 
@@ -211,7 +213,7 @@ namespace {
 // What one tire's step keeps from its input stage for its output stage.
 struct Step {
     MFInput in;
-    double kappaGain;   // d kappa / d Omega of the evaluated slip
+    double kappaGain; // d kappa / d Omega of the evaluated slip
     double sgnMirror;
 };
 
@@ -242,7 +244,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
         const double p0 = c.nomPresBar;
         in.dpi = (p - p0) * c.invNomPres;
         in.pRatio = p * c.invNomPres;
-        if (p != t->powPress) {   // the pressure rarely changes; pow is dear
+        if (p != t->powPress) { // the pressure rarely changes; pow is dear
             t->powPress = p;
             t->powValue = std::pow(in.pRatio, c.QSY8);
         }
@@ -252,9 +254,9 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
         const double rho = Rfree - IF->rLoaded;
         if (!steady && rho > 0) {
             const double rr = rho * c.invR0;
-            IF->Frc_W[2] = (1 + c.Q_V2 * std::fabs(Omega) * R0 * c.invLONGVL - sq(c.Q_FCX * t->out.Fx * c.invFz0)
-                            - sq(c.Q_FCY * t->out.Fy * c.invFz0))
-                         * (1 + c.PFZ1 * in.dpi) * (c.Q_FZ1 * rr + c.Q_FZ2 * sq(rr)) * Fz0;
+            IF->Frc_W[2] = (1 + c.Q_V2 * std::fabs(Omega) * R0 * c.invLONGVL - sq(c.Q_FCX * t->out.Fx * c.invFz0) -
+                            sq(c.Q_FCY * t->out.Fy * c.invFz0)) *
+                           (1 + c.PFZ1 * in.dpi) * (c.Q_FZ1 * rr + c.Q_FZ2 * sq(rr)) * Fz0;
         }
     }
 
@@ -270,7 +272,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
         Fz = std::min(Fz, c.FZMAX);
     t->Fz = Fz;
     const double cz = t->cz;
-    if (cz != t->czFor) {   // the stiffness moves with the pressure only
+    if (cz != t->czFor) { // the stiffness moves with the pressure only
         t->czFor = cz;
         t->fz0OverCz = Fz0 / cz;
         t->invCzR0 = 1 / (cz * R0);
@@ -281,7 +283,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
 
     TireTool_Kin_Calc(t->head.Tool, IF, dt);
     double kappa = IF->Slp;
-    double kappaGain = t->head.Tool->dSlp_dvBelt * t->Re;   // d kappa / d Omega
+    double kappaGain = t->head.Tool->dSlp_dvBelt * t->Re; // d kappa / d Omega
     double alpha = sgnMirror * IF->Alpha;
     const double gamma = sgnMirror * IF->InclinAngle;
     const double psiDot = sgnMirror * IF->Rim_turnv;
@@ -298,8 +300,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
         if (c.v61) {
             const double defl = Fz * t->invCzR0;
             halfLength = R0 * (c.Q_RA2 * defl + c.Q_RA1 * std::sqrt(defl));
-        }
-        else {
+        } else {
             const double d = std::max(1e-10, R0 - IF->rLoaded) / R0;
             halfLength = c.PA1 * R0 * (c.PA2 * std::sqrt(d) + d);
         }
@@ -309,9 +310,10 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     if (c.relax) {
         double sKappa, sAlpha;
         if (c.v61) {
-            sKappa = t->out.Kxk / (c.LONGITUDINAL_STIFFNESS * (1 + c.PCFX1 * dfz + c.PCFX2 * dfz * dfz) * (1 + c.PCFX3 * in.dpi));
-            sAlpha = std::fabs(t->out.Kya)
-                   / (c.LATERAL_STIFFNESS * (1 + c.PCFY1 * dfz + c.PCFY2 * dfz * dfz) * (1 + c.PCFY3 * in.dpi));
+            sKappa = t->out.Kxk /
+                     (c.LONGITUDINAL_STIFFNESS * (1 + c.PCFX1 * dfz + c.PCFX2 * dfz * dfz) * (1 + c.PCFX3 * in.dpi));
+            sAlpha = std::fabs(t->out.Kya) /
+                     (c.LATERAL_STIFFNESS * (1 + c.PCFY1 * dfz + c.PCFY2 * dfz * dfz) * (1 + c.PCFY3 * in.dpi));
         } else {
             const double x = Fz / (c.PTY2 * Fz0p);
             sKappa = (c.PTX1 + c.PTX2 * dfz) * std::exp(-c.PTX3 * dfz) * R0 * Fz / Fz0 * c.LSGKP;
@@ -397,8 +399,8 @@ int nextLaneSet;
 LaneSet &laneSetOf(MFTire *const t[4])
 {
     for (LaneSet &set : laneSets)
-        if (set.serial[0] == t[0]->serial && set.serial[1] == t[1]->serial && set.serial[2] == t[2]->serial
-            && set.serial[3] == t[3]->serial)
+        if (set.serial[0] == t[0]->serial && set.serial[1] == t[1]->serial && set.serial[2] == t[2]->serial &&
+            set.serial[3] == t[3]->serial)
             return set;
     LaneSet &set = laneSets[nextLaneSet];
     nextLaneSet = (nextLaneSet + 1) % kLaneSets;
@@ -432,7 +434,7 @@ int calcN(void *const *inst, tTireIF *const *IF, int n, double dt, bool alone)
         if (together) {
             MFTire *lt[4];
             const MFInput *in[4];
-            MFOutput *lanesOut[4];   // a repeated tire's lanes write the same values twice
+            MFOutput *lanesOut[4]; // a repeated tire's lanes write the same values twice
             for (int l = 0; l < 4; ++l) {
                 const int i = lane[l < lanes ? l : lanes > 1 ? lanes - 1 : 0];
                 lt[l] = t[i];

@@ -30,7 +30,7 @@ constexpr size_t kHeadSize = 180;
 constexpr int kFileVersion = 2;
 constexpr int kKindVersion = 3;
 constexpr int kMapLinear = 1, kMapSpline = 2;
-constexpr double kDeg = 57.29577951;   // parameter values per degree -> per radian
+constexpr double kDeg = 57.29577951; // parameter values per degree -> per radian
 // Smallest map block of each kind (the block's header); a file too short for this many bytes per
 // present map is refused before any block is read.
 constexpr long kMinLinearBlock = 64, kMinSplineBlock = 88;
@@ -46,15 +46,15 @@ const char *const kMissing[SlotCount] = {
 };
 
 struct RTTire {
-    tTireHead head;                // must stay first: the shell reads it through the instance
-    char *path;                    // characteristic file as opened
+    tTireHead head; // must stay first: the shell reads it through the instance
+    char *path;     // characteristic file as opened
     long modTime;
     int mirror;
     int mapKind;
     void *map[SlotCount];
     double muRoad;
     double inclin2Alpha, inclin2TrqX;
-    double camberFy, camberMz;     // per rad
+    double camberFy, camberMz; // per rad
     int turnSlipOn;
     double turnAlpha2Mz;
     tPseudoTanH turnSat;
@@ -266,13 +266,13 @@ int Tire_RT_BinReadParam(void *inst, const char *path)
     for (int s = 0; s < SlotCount; ++s) {
         if (head[172 + s] != 1)
             continue;
-        t->map[s] = kind == kMapLinear ? static_cast<void *>(LM2DRead(fp.get()))
-                                       : static_cast<void *>(Sp2DRead_f(fp.get()));
+        t->map[s] =
+            kind == kMapLinear ? static_cast<void *>(LM2DRead(fp.get())) : static_cast<void *>(Sp2DRead_f(fp.get()));
         if (t->map[s] == nullptr)
             break;
         if (!mapIsFinite(kind, t->map[s])) {
             static const char *const names[SlotCount] = {"first", "lateral", "longitudinal accelerating",
-                                                        "longitudinal braking", "aligning torque"};
+                                                         "longitudinal braking", "aligning torque"};
             LogErrF(EC_Init, "RTTire %s map holds values that are no numbers (NaN or infinite) (file '%s')", names[s],
                     path);
             return -1;
@@ -295,8 +295,8 @@ void *Tire_RT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
     std::string kind;
     int version;
     if (parseTireFileIdent(ident, kind, version) < 1) {
-        LogErrF(EC_Init, "%s: Wrong syntax in tire kind information (FileIdent=%s, file '%s')", label.c_str(),
-                ident, fname);
+        LogErrF(EC_Init, "%s: Wrong syntax in tire kind information (FileIdent=%s, file '%s')", label.c_str(), ident,
+                fname);
         return nullptr;
     }
     if (kind != "RTTire") {
@@ -324,7 +324,7 @@ void *Tire_RT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
     const int errorsBefore = keys.errors();
     t->muRoad = keys.req("muRoad");
     if (keys.errors() == errorsBefore)
-        keys.notZero("muRoad", t->muRoad);   // the friction ratio divides by it
+        keys.notZero("muRoad", t->muRoad); // the friction ratio divides by it
     if (t->head.RollResistKind == TireRollResist_TrqLoadVel) {
         t->rrPress = keys.opt("RollResist.TrqLoadVel.Press", 220);
         t->rrA = keys.opt("RollResist.TrqLoadVel.a", 0.1);
@@ -465,7 +465,8 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
         t->stFy = fy;
         t->stMz = mz;
     } else {
-        const double T = (std::fabs(vx) > 10 ? 1 / std::fabs(vx) : 0.1) * (1 - standStillWeight(t->head.Tool, std::fabs(vx)));
+        const double T =
+            (std::fabs(vx) > 10 ? 1 / std::fabs(vx) : 0.1) * (1 - standStillWeight(t->head.Tool, std::fabs(vx)));
         t->stFx = m_FlushTiny(t->stFx + (fx - t->stFx) * dt / (t->lenFx * T + dt));
         t->stFy = m_FlushTiny(t->stFy + (fy - t->stFy) * dt / (t->lenFy * T + dt));
         t->stMz = m_FlushTiny(t->stMz + (mz - t->stMz) * dt / (t->lenMz * T + dt));
@@ -480,18 +481,14 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
     const double f = t->head.RollResistFactor;
     t->vBelt_kmh = 3.6 * std::fabs(IF->vBelt);
     switch (t->head.RollResistKind) {
-    case TireRollResist_TrqLoad:
-        IF->Trq_W[1] = -sg * fz * f * IF->rLoaded;
-        break;
-    case TireRollResist_TrqVelocity:
-        IF->Trq_W[1] = -sg * IF->Rim_rotv * f * IF->rLoaded;
-        break;
+    case TireRollResist_TrqLoad: IF->Trq_W[1] = -sg * fz * f * IF->rLoaded; break;
+    case TireRollResist_TrqVelocity: IF->Trq_W[1] = -sg * IF->Rim_rotv * f * IF->rLoaded; break;
     case TireRollResist_TrqLoadVel: {
         const double V = t->vBelt_kmh;
-        IF->Trq_W[1] = -sg
-                     * std::fabs((t->rrA + t->rrB * V + t->rrC * V * V) * std::pow(t->rrPress, t->rrAlpha)
-                                 * std::pow(std::max(fz, 0.0), t->rrBeta))
-                     * IF->rLoaded;
+        IF->Trq_W[1] = -sg *
+                       std::fabs((t->rrA + t->rrB * V + t->rrC * V * V) * std::pow(t->rrPress, t->rrAlpha) *
+                                 std::pow(std::max(fz, 0.0), t->rrBeta)) *
+                       IF->rLoaded;
         break;
     }
     case TireRollResist_FLoad:
@@ -502,9 +499,7 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
         IF->Frc_W[0] -= sg * IF->Rim_rotv * f;
         IF->Trq_W[1] = 0;
         break;
-    default:
-        IF->Trq_W[1] = 0;
-        break;
+    default: IF->Trq_W[1] = 0; break;
     }
     TireTool_Forces_Calc(t->head.Tool, IF, dt);
     return 0;

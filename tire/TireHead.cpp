@@ -36,7 +36,7 @@ double KeyReader::req(const char *key)
         return 0.0;
     }
     const LogErrorScope read;
-    const double x = iGetDbl(inf_, key);   // logs "No entry", "No value", "not a number" for the wrong ones
+    const double x = iGetDbl(inf_, key); // logs "No entry", "No value", "not a number" for the wrong ones
     if (read.failed())
         ++errors_;
     return x;
@@ -45,7 +45,7 @@ double KeyReader::req(const char *key)
 double KeyReader::opt(const char *key, double def)
 {
     const LogErrorScope read;
-    const double x = iGetDblOpt(inf_, key, def);   // a value that is no number is refused
+    const double x = iGetDblOpt(inf_, key, def); // a value that is no number is refused
     if (read.failed())
         ++errors_;
     return x;
@@ -90,8 +90,8 @@ bool mirrorForSide(const char *dataSide, int tireSide)
 {
     if (dataSide == nullptr)
         return false;
-    return (std::strcmp(dataSide, "left") == 0 && tireSide <= 0)
-        || (std::strcmp(dataSide, "right") == 0 && tireSide >= 0);
+    return (std::strcmp(dataSide, "left") == 0 && tireSide <= 0) ||
+           (std::strcmp(dataSide, "right") == 0 && tireSide >= 0);
 }
 
 const char *tireNoStr(int tireNo)

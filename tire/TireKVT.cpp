@@ -27,7 +27,7 @@ constexpr const char *kKind = "KVTTIRE";
 constexpr int kVersion = 2;
 
 struct KVTInstance {
-    tTireHead head;       // must stay first: the shell reads it through the instance
+    tTireHead head; // must stay first: the shell reads it through the instance
     tITTire *tire;
 };
 
@@ -98,13 +98,13 @@ void Tire_KVT_GetParams_VQ(tITTire *tire, tITTireParams *p)
     if (p->RIMWIDTH <= 0)
         p->RIMWIDTH = 0.18415;
     else if (p->RIMWIDTH >= 1)
-        p->RIMWIDTH *= 0.0254;   // inches
+        p->RIMWIDTH *= 0.0254; // inches
     if (p->ASPRATIO >= 10)
-        p->ASPRATIO *= 0.01;     // percent
+        p->ASPRATIO *= 0.01; // percent
     if (p->NOMWIDTH <= 0)
         p->NOMWIDTH = 0.235;
     else if (p->NOMWIDTH >= 1)
-        p->NOMWIDTH *= 0.001;    // millimetres
+        p->NOMWIDTH *= 0.001; // millimetres
     if (p->INTYTEMP <= 0)
         p->INTYTEMP = 293.15;
     if (p->AMBITEMP <= 0)
@@ -188,8 +188,8 @@ void *Tire_KVT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
     t->head.NomRadius = p.NOMDIAME / 2;
     t->head.RimRadius = p.RIMDIAM / 2;
     t->head.NomWidth = p.NOMWIDTH;
-    t->head.FLoadMax = std::max({0.0, p.LoadRange[ITChar_Fx][1], p.LoadRange[ITChar_Fy][1],
-                                 p.LoadRange[ITChar_Mz][1], p.LoadRange[ITChar_Mx][1]});
+    t->head.FLoadMax = std::max({0.0, p.LoadRange[ITChar_Fx][1], p.LoadRange[ITChar_Fy][1], p.LoadRange[ITChar_Mz][1],
+                                 p.LoadRange[ITChar_Mx][1]});
     if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
         deleteInstance(t);
         return nullptr;

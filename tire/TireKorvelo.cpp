@@ -25,13 +25,13 @@ constexpr const char *kKind = "Korvelo";
 constexpr int kVersion = 1;
 
 struct KorveloTire {
-    tTireHead head;           // must stay first: the shell reads it through the instance
-    int handle;               // the library's, -1 while none is open
-    double cVert, cPress;     // N/m, N/m/bar: radial stiffness = cPress * pressure + cVert
-    double tempTrack, tempAmb;// degC
-    double turnAngle;         // rad about the road normal, accumulated
-    double press;             // bar
-    double tempCore, tempCoreAvg, tempSurf;   // degC, of the last step
+    tTireHead head;                         // must stay first: the shell reads it through the instance
+    int handle;                             // the library's, -1 while none is open
+    double cVert, cPress;                   // N/m, N/m/bar: radial stiffness = cPress * pressure + cVert
+    double tempTrack, tempAmb;              // degC
+    double turnAngle;                       // rad about the road normal, accumulated
+    double press;                           // bar
+    double tempCore, tempCoreAvg, tempSurf; // degC, of the last step
     int warned;
     double limIncAng[2], limDeflec[2], limTempSurf[2], limTempCoreAvg[2];
     char quantPrefix[64];
@@ -103,11 +103,12 @@ void warnLimit(const KorveloTire *t, const char *item)
 
 // The keys the library reads from the parameter file itself, asked of the handle as well: so they
 // count as read there, and a misspelling of one is told like that of any other key of the file.
-const char *const kLibraryKeys[] = {
-    "SolverMode", "CalcOpt", "CalcFrame", "Side", "InfPress", "StandStill.vMax", "StandStill.cLong",
-    "StandStill.cSide", "Init.Time", "Init.TempCore", "Init.TempSurf", "Scale.LongSlipStiff", "Scale.LatSlipStiff",
-    "Scale.BeltCompl", "Scale.TorsStiff", "Scale.GlobalFric", "Scale.TreadDepth", "Scale.LongStiff",
-    "Scale.LatStiff", "Scale.VertStiff", "Scale.RR", "Scale.LmuP", "ModelCoeff"};
+const char *const kLibraryKeys[] = {"SolverMode",         "CalcOpt",         "CalcFrame",        "Side",
+                                    "InfPress",           "StandStill.vMax", "StandStill.cLong", "StandStill.cSide",
+                                    "Init.Time",          "Init.TempCore",   "Init.TempSurf",    "Scale.LongSlipStiff",
+                                    "Scale.LatSlipStiff", "Scale.BeltCompl", "Scale.TorsStiff",  "Scale.GlobalFric",
+                                    "Scale.TreadDepth",   "Scale.LongStiff", "Scale.LatStiff",   "Scale.VertStiff",
+                                    "Scale.RR",           "Scale.LmuP",      "ModelCoeff"};
 
 void askLibraryKeys(tInfos *inf)
 {
@@ -190,8 +191,8 @@ void *Tire_Korvelo_New(tInfos *inf, const char *, int tireNo, int side, int twin
     bool ok = true;
     for (const auto &r : required)
         if (!(r.value > 0 && std::isfinite(r.value))) {
-            LogErrF(EC_Init, "Tire %d '%s': '%s' must be finite and greater than 0 (%g), file '%s'", tireNo, kKind, r.key,
-                    r.value, iGetFilename(inf));
+            LogErrF(EC_Init, "Tire %d '%s': '%s' must be finite and greater than 0 (%g), file '%s'", tireNo, kKind,
+                    r.key, r.value, iGetFilename(inf));
             ok = false;
         }
     if (!ok) {

@@ -58,8 +58,14 @@ const char *sectionPrefix(const char *section)
     return section;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isSpaceOrEnd(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool isSpaceOrEnd(char c)
+{
+    return isBlank(c) || c == '\r' || c == '\n';
+}
 
 std::string_view trim(std::string_view s)
 {
@@ -70,14 +76,17 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool startsWith(std::string_view s, std::string_view p)
+{
+    return s.substr(0, p.size()) == p;
+}
 
 // A line that continues an open table: quoted texts, numbers and nil entries.
 bool isTableLine(std::string_view s)
 {
     const char c = s.front();
-    return c == '"' || c == '\'' || c == '.' || c == '+' || c == '-' || (c >= '0' && c <= '9')
-        || startsWith(s, "nil ") || startsWith(s, "NIL ") || startsWith(s, "nil\t") || startsWith(s, "NIL\t");
+    return c == '"' || c == '\'' || c == '.' || c == '+' || c == '-' || (c >= '0' && c <= '9') ||
+           startsWith(s, "nil ") || startsWith(s, "NIL ") || startsWith(s, "nil\t") || startsWith(s, "NIL\t");
 }
 
 // The value after "=": a quoted text up to its closing quote, else the leading run of number
@@ -152,7 +161,7 @@ void extract_name(char *out, int capacity, const char *text, int terminator)
             ++p;
         if (*p == '\0' || *p == '$' || *p == terminator)
             break;
-        if (*p == '<') {   // units in angle brackets are no part of a name
+        if (*p == '<') { // units in angle brackets are no part of a name
             const char *close = std::strchr(p, '>');
             p = close != nullptr ? close + 1 : p + std::strlen(p);
             continue;
@@ -229,7 +238,8 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
     LineArray table;
     // A key set from the file is named with the file, as it stands there, when nobody reads it.
     auto fromFile = [&](const char *key) {
-        const std::string where = std::string("[") + section + "]" + (subsection[0] != '\0' ? std::string(" (") + subsection + ")" : "");
+        const std::string where =
+            std::string("[") + section + "]" + (subsection[0] != '\0' ? std::string(" (") + subsection + ")" : "");
         InfoSetKeyOrigin(inf, key, path, where.c_str(), name);
     };
     auto closeTable = [&]() {

@@ -41,7 +41,7 @@ void TireTool_Kin_Calc(tTireTool *tool, tTireIF *IF, double dt)
         tool->State = 0;
         const double inv = 1 / std::fabs(vx);
         IF->Slp = slipSpeed * inv;
-        IF->Alpha = vq::num::fastAtan(vy * inv);   // atan2 with a positive x
+        IF->Alpha = vq::num::fastAtan(vy * inv); // atan2 with a positive x
         tool->LongSlpInt = tool->SideSlpInt = 0;
         tool->dSlp_dvBelt = inv;
         return;

@@ -28,7 +28,7 @@ namespace {
 constexpr const char *kKind = "TASS_MF";
 
 struct TassTire {
-    tTireHead head;            // must stay first: the shell reads it through the instance
+    tTireHead head; // must stay first: the shell reads it through the instance
     std::string propPath;
     long propModTime = 0;
     STI v;
@@ -46,21 +46,40 @@ const struct {
     int index;
     const char *name, *unit;
 } kVars[] = {
-    {0, "contact_point_force_longitudinal", "N"}, {1, "contact_point_force_lateral", "N"},
-    {2, "contact_point_force_vertical", "N"}, {3, "contact_point_moment_roll", "Nm"},
-    {4, "contact_point_moment_pitch", "Nm"}, {5, "contact_point_moment_yaw", "Nm"},
-    {6, "slip_ratio_longitudinal", ""}, {7, "slip_angle_lateral", "rad"}, {8, "inclination_angle", "rad"},
-    {9, "turn_slip", "1/m"}, {10, "contact_point_velocity_longitudinal", "m/s"}, {11, "loaded_radius", "m"},
-    {12, "effective_rolling_radius", "m"}, {13, "deflection_vertical", "m"}, {14, "contact_patch_length", "m"},
-    {15, "pneumatic_trail", "m"}, {16, "peak_friction_longitudinal", ""}, {17, "peak_friction_lateral", ""},
-    {18, "relaxation_length_longitudinal", "m"}, {19, "relaxation_length_lateral", "m"},
-    {20, "slip_velocity_longitudinal", "m/s"}, {21, "slip_velocity_lateral", "m/s"},
-    {22, "compression_velocity_vertical", "m/s"}, {23, "angular_velocity_yaw", "m/s"},
-    {30, "contact_point_coordinate_x", "m"}, {31, "contact_point_coordinate_y", "m"},
-    {32, "contact_point_coordinate_z", "m"}, {33, "road_normal_component_x", ""},
-    {34, "road_normal_component_y", ""}, {35, "road_normal_component_z", ""},
-    {36, "effective_road_height", "m"}, {37, "effective_road_slope", "rad"},
-    {38, "effective_road_curvature", "1/m"}, {39, "effective_road_banking", "rad"},
+    {0, "contact_point_force_longitudinal", "N"},
+    {1, "contact_point_force_lateral", "N"},
+    {2, "contact_point_force_vertical", "N"},
+    {3, "contact_point_moment_roll", "Nm"},
+    {4, "contact_point_moment_pitch", "Nm"},
+    {5, "contact_point_moment_yaw", "Nm"},
+    {6, "slip_ratio_longitudinal", ""},
+    {7, "slip_angle_lateral", "rad"},
+    {8, "inclination_angle", "rad"},
+    {9, "turn_slip", "1/m"},
+    {10, "contact_point_velocity_longitudinal", "m/s"},
+    {11, "loaded_radius", "m"},
+    {12, "effective_rolling_radius", "m"},
+    {13, "deflection_vertical", "m"},
+    {14, "contact_patch_length", "m"},
+    {15, "pneumatic_trail", "m"},
+    {16, "peak_friction_longitudinal", ""},
+    {17, "peak_friction_lateral", ""},
+    {18, "relaxation_length_longitudinal", "m"},
+    {19, "relaxation_length_lateral", "m"},
+    {20, "slip_velocity_longitudinal", "m/s"},
+    {21, "slip_velocity_lateral", "m/s"},
+    {22, "compression_velocity_vertical", "m/s"},
+    {23, "angular_velocity_yaw", "m/s"},
+    {30, "contact_point_coordinate_x", "m"},
+    {31, "contact_point_coordinate_y", "m"},
+    {32, "contact_point_coordinate_z", "m"},
+    {33, "road_normal_component_x", ""},
+    {34, "road_normal_component_y", ""},
+    {35, "road_normal_component_z", ""},
+    {36, "effective_road_height", "m"},
+    {37, "effective_road_slope", "rad"},
+    {38, "effective_road_curvature", "1/m"},
+    {39, "effective_road_banking", "rad"},
 };
 
 bool sizeOk(int n)
@@ -390,8 +409,8 @@ int Tire_TASS_MF_Calc(void *inst, tTireIF *IF, double dt)
                 v.TRAMAT[c * 3 + r] = IF->C_Tr[r][c];
         for (int r = 0; r < 3; r++) {
             v.VEL[r] = IF->C_Tr[r][0] * IF->WC_v_C[0] + IF->C_Tr[r][1] * IF->WC_v_C[1] + IF->C_Tr[r][2] * IF->WC_v_C[2];
-            v.OMEGA[r] = IF->C_Tr[r][0] * IF->WC_omega_C[0] + IF->C_Tr[r][1] * IF->WC_omega_C[1]
-                       + IF->C_Tr[r][2] * IF->WC_omega_C[2];
+            v.OMEGA[r] = IF->C_Tr[r][0] * IF->WC_omega_C[0] + IF->C_Tr[r][1] * IF->WC_omega_C[1] +
+                         IF->C_Tr[r][2] * IF->WC_omega_C[2];
         }
         v.ANGTWC = IF->Rim_rot;
         v.OMEGAR = IF->Rim_rotv;
@@ -451,7 +470,8 @@ int Tire_TASS_MF_Calc(void *inst, tTireIF *IF, double dt)
     // The tire frame W: x along the spin axis crossed with the road normal, z the normal.
     const double *nz = IF->Z_W_0;
     const double spin[3] = {IF->C_Tr[0][1], IF->C_Tr[1][1], IF->C_Tr[2][1]};
-    double x[3] = {spin[1] * nz[2] - spin[2] * nz[1], spin[2] * nz[0] - spin[0] * nz[2], spin[0] * nz[1] - spin[1] * nz[0]};
+    double x[3] = {spin[1] * nz[2] - spin[2] * nz[1], spin[2] * nz[0] - spin[0] * nz[2],
+                   spin[0] * nz[1] - spin[1] * nz[0]};
     const double len = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
     for (double &c : x)
         c = len > 0 ? c / len : 0;

@@ -117,8 +117,8 @@ void RoadEval_TASS_MF_Wrap(const double *, const double *xy, const double *, con
         return;
     }
     const bool plates = TireShellHooks.OnRigPlates != nullptr && TireShellHooks.OnRigPlates() != 0;
-    if (e == nullptr || *job == 1 || *job == 2 || *job == 99
-        || (mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim) || plates) {
+    if (e == nullptr || *job == 1 || *job == 2 || *job == 99 ||
+        (mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim) || plates) {
         *height = 0;
         slopes[0] = slopes[1] = 0;
         friction[0] = 1;
@@ -185,10 +185,10 @@ SwitchWord switchWord(tInfos *inf, int tireNo)
     const Word road[] = {{"default_flat", 1}, {"internal", 2}, {"external", 3}};
     const Word side[] = {{"left", 1}, {"right", 2}, {"symmetric", 3}, {"mirror", 4}, {"auto", tireNo % 2 == 1 ? 2 : 1}};
     const Word contact[] = {{"smooth_single_point", 0}, {"smooth_road", 1}};
-    const Word dyn[] = {{"steady_state", 0}, {"linear", 1}, {"non_linear", 2}, {"rigid_ring", 3},
-                        {"rigid_ring_initial_static", 4}};
-    const Word slip[] = {{"no_MagicFormular", 0}, {"long_only", 1}, {"lat_only", 2}, {"uncombined", 3},
-                         {"combined", 4}, {"combined_turnslip", 5}};
+    const Word dyn[] = {
+        {"steady_state", 0}, {"linear", 1}, {"non_linear", 2}, {"rigid_ring", 3}, {"rigid_ring_initial_static", 4}};
+    const Word slip[] = {{"no_MagicFormular", 0}, {"long_only", 1}, {"lat_only", 2},
+                         {"uncombined", 3},       {"combined", 4},  {"combined_turnslip", 5}};
     std::string text;
     int d = digitOf(inf, "road_method", "RoadMethod", "external", road, 3, text);
     if (d < 0) {

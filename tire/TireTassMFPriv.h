@@ -29,12 +29,12 @@ using RoadFunc = void (*)(const double *time, const double *xy, const double *ve
 
 // tyremain: the 35 arguments of the Standard Tyre Interface with the message function and the
 // switch word in front.
-using TyreMain = void (*)(MsgFunc msg, int *ISWTCH, int *JOBFLG, int *IDTYRE, double *TIME, double *DIS,
-                          double *TRAMAT, double *ANGTWC, double *VEL, double *OMEGA, double *OMEGAR, int *NDEQVR,
-                          double *DEQVAR, int *NTYPAR, double *TYPARR, int *NCHTDS, char *CHTDST, RoadFunc road,
-                          int *IDROAD, int *NROPAR, double *ROPAR, int *NCHRDS, char *CHRDST, double *FORCE,
-                          double *TORQUE, double *DEQINI, double *DEQDER, char *TYRMOD, int *NVARS, double *VARINF,
-                          int *NWORK, double *WRKARR, int *NIWORK, int *IWRKAR, int *IERR);
+using TyreMain = void (*)(MsgFunc msg, int *ISWTCH, int *JOBFLG, int *IDTYRE, double *TIME, double *DIS, double *TRAMAT,
+                          double *ANGTWC, double *VEL, double *OMEGA, double *OMEGAR, int *NDEQVR, double *DEQVAR,
+                          int *NTYPAR, double *TYPARR, int *NCHTDS, char *CHTDST, RoadFunc road, int *IDROAD,
+                          int *NROPAR, double *ROPAR, int *NCHRDS, char *CHRDST, double *FORCE, double *TORQUE,
+                          double *DEQINI, double *DEQDER, char *TYRMOD, int *NVARS, double *VARINF, int *NWORK,
+                          double *WRKARR, int *NIWORK, int *IWRKAR, int *IERR);
 
 // The library's entry and its default file below the installation's "lib64": each program its own.
 #ifdef _WIN32
@@ -44,8 +44,8 @@ constexpr const char *kLibraryFile = "mfswift_velmotra.dll";
 constexpr const char *kEntryName = "tno_tyremain_";
 constexpr const char *kLibraryFile = "libmfswift_velmotra.so";
 #endif
-constexpr int kNRoad = 30;      // tire numbers 0 .. 29 (second trailer up to 27)
-constexpr int kMinVars = 40;    // output variables the kind reads
+constexpr int kNRoad = 30;   // tire numbers 0 .. 29 (second trailer up to 27)
+constexpr int kMinVars = 40; // output variables the kind reads
 constexpr int kMaxSize = 1000000;
 
 // One tire's Standard Tyre Interface variables.
@@ -66,7 +66,7 @@ struct RoadEntry {
     int onRoad = 0, twin = 0, calcMode = 0;
     double mode8Friction = 0, wcHeight = 0;
     tRoadEval *roadEval = nullptr, *roadEvalTwin = nullptr;
-    tTireHead *head = nullptr, *headTwin = nullptr;   // for their contact-point modifiers
+    tTireHead *head = nullptr, *headTwin = nullptr; // for their contact-point modifiers
 };
 
 // What all tires share.
@@ -81,7 +81,7 @@ struct Library {
     RoadEntry road[kNRoad];
 };
 extern Library lib;
-extern const double *timeSource;   // the core's simulation time
+extern const double *timeSource; // the core's simulation time
 
 // The library file: "TASS_MF.LibPath" joined to the project directory when given, else the one in
 // the product directory's "lib64".

@@ -9,7 +9,10 @@
 #include <ctime>
 
 namespace {
-bool fromLocalHost(const sockaddr_in &from) { return (ntohl(from.sin_addr.s_addr) >> 24) == 127; }
+bool fromLocalHost(const sockaddr_in &from)
+{
+    return (ntohl(from.sin_addr.s_addr) >> 24) == 127;
+}
 } // namespace
 
 ZafBrokerCore::ZafBrokerCore()
@@ -99,9 +102,7 @@ bool ZafBrokerCore::handle(int sock, const uint8_t *msg, int len, const sockaddr
     const double now = ZafGetTime_s();
     expire(now);
     switch (zafMsgKind(msg)) {
-    case ZafMsg_Announce:
-        announce(msg, len, from.sin_addr.s_addr, now);
-        break;
+    case ZafMsg_Announce: announce(msg, len, from.sin_addr.s_addr, now); break;
     case ZafMsg_Denounce:
         if (len >= 20)
             servers.erase({from.sin_addr.s_addr, zafGet16(msg + 18)});
@@ -123,8 +124,7 @@ bool ZafBrokerCore::handle(int sock, const uint8_t *msg, int len, const sockaddr
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -133,9 +133,10 @@ bool ZafBrokerCore::serveWaiting(int sock)
 {
     std::vector<uint8_t> buf(ZAF_BROKER_BUFSIZE);
     while (true) {
-        sockaddr_in from {};
+        sockaddr_in from{};
         socklen_t fromLen = sizeof from;
-        const ssize_t n = recvfrom(sock, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &fromLen);
+        const ssize_t n =
+            recvfrom(sock, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &fromLen);
         if (n < 0)
             return true;
         if (n >= ZAF_HDR_SIZE) {

@@ -34,19 +34,19 @@ public:
     double expirySeconds = 120;
     size_t serverCount() const { return servers.size(); }
 
-    tZafPeerList allowed;              // the local host unless set otherwise
-    size_t maxPerSource = 32;          // servers registered from one host
-    size_t maxServers = 256;           // servers registered in total
+    tZafPeerList allowed;     // the local host unless set otherwise
+    size_t maxPerSource = 32; // servers registered from one host
+    size_t maxServers = 256;  // servers registered in total
     // Announcement body: fixed fields, the five texts at their longest and room for the tags.
-    size_t maxBody = 36 + sizeof(tZafServerInfo::User) + sizeof(tZafServerInfo::Host) +
-                     sizeof(tZafServerInfo::App) + sizeof(tZafServerInfo::Desc) + sizeof(tZafServerInfo::Status) + 256;
+    size_t maxBody = 36 + sizeof(tZafServerInfo::User) + sizeof(tZafServerInfo::Host) + sizeof(tZafServerInfo::App) +
+                     sizeof(tZafServerInfo::Desc) + sizeof(tZafServerInfo::Status) + 256;
 
 private:
     struct Server {
         std::vector<uint8_t> body;
         double lastSeen = 0;
     };
-    std::map<std::pair<uint32_t, uint16_t>, Server> servers;   // (IPv4 network order, TCP port)
+    std::map<std::pair<uint32_t, uint16_t>, Server> servers; // (IPv4 network order, TCP port)
     uint32_t startTime = 0;
 
     void reply(int sock, const sockaddr_in &to, const uint8_t *msg, int len);

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     zafResolvePeers(host, allowText, &core.allowed);
     std::free(host);
 
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(core.allowed.otherHosts ? INADDR_ANY : INADDR_LOOPBACK);
     addr.sin_port = htons(uint16_t(zafBrokerPort()));
@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         if (pid < 0)
             return 1;
         if (pid > 0)
-            return 0;   // the port is bound; the caller may go on
+            return 0; // the port is bound; the caller may go on
         setsid();
         if (chdir("/") != 0) {
         }
@@ -103,7 +103,9 @@ int main(int argc, char **argv)
         }
     }
     while (true) {
-        struct pollfd pfd {sock, POLLIN, 0};
+        struct pollfd pfd {
+            sock, POLLIN, 0
+        };
         if (poll(&pfd, 1, 1000) > 0 && !core.serveWaiting(sock))
             break;
     }

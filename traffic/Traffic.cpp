@@ -201,7 +201,7 @@ void deleteObjects(bool keep)
         }
     }
     if (AutoDrvActive && traffic.CalcGlobalSearchCalls)
-        Traffic_DeclUnitQuants(1);   // the per-route counters onto a dummy before their records go
+        Traffic_DeclUnitQuants(1); // the per-route counters onto a dummy before their records go
     for (tTrafficUnit &u : traffic.Unit)
         freeOPR(u.OPR, traffic.nRoutes);
     free(traffic.Near);
@@ -316,8 +316,8 @@ int Traffic_New(tInfos *testRun, tRoad *road)
             const tTrafficObj &o = traffic.Objs[i];
             Log("Object No. %d: %s\n  Info: %s\n", i, o.Name, o.Info);
             Log("  Basics: %gx%gx%gm  zOff= %gm  lOff= %g m\n", o.Width, o.Height, o.Length, o.zOff, o.lOff);
-            Log("  Init: s/y Road= (%g; %g)m  x/y/z= (%g; %g; %g)m  v=%gm/s\n", o.InitS, o.InitT, o.t[0], o.t[1], o.t[2],
-                o.LongVel);
+            Log("  Init: s/y Road= (%g; %g)m  x/y/z= (%g; %g; %g)m  v=%gm/s\n", o.InitS, o.InitT, o.t[0], o.t[1],
+                o.t[2], o.LongVel);
             Log("  Orientation: %g %g %g deg\n", o.InitRx * 57.29577951, o.InitRy * 57.29577951,
                 o.InitRz * 57.29577951);
             if (traffic.ObjsPriv[i].Motion != nullptr)
@@ -353,7 +353,8 @@ int Traffic_Calc(double dt)
         Traffic_CalcBound(&ego.Bound, ego.xRear, ego.Length, ego.Width, Vehicle.Fr1.t_0, &Vehicle.Fr1.Tr2Fr0[0][0]);
         for (int u = 1; u < nUnits; u++) {
             tTrafficUnit &tr = traffic.Unit[u];
-            Traffic_CalcBound(&tr.Bound, tr.xRear, tr.Length, tr.Width, VehicleTr[u - 1].Fr1_t_0, &VehicleTr[u - 1].Fr1_Tr2Fr0[0][0]);
+            Traffic_CalcBound(&tr.Bound, tr.xRear, tr.Length, tr.Width, VehicleTr[u - 1].Fr1_t_0,
+                              &VehicleTr[u - 1].Fr1_Tr2Fr0[0][0]);
         }
         for (int i = 0; i < Traffic.nObjs; i++) {
             const tTrafficObj &o = traffic.Objs[i];
@@ -404,7 +405,8 @@ void Traffic_UnitGeometry(void)
     };
     const tVhclCfg &cfg = Vehicle.Cfg;
     box(traffic.Unit[0], cfg.OuterSkin);
-    traffic.Unit[0].LenRef = Vehicle_nTrailer == 0 ? cfg.Wheelbase + cfg.OverhangRear : cfg.Wheel[0].pos[0] + cfg.TrailerLength;
+    traffic.Unit[0].LenRef =
+        Vehicle_nTrailer == 0 ? cfg.Wheelbase + cfg.OverhangRear : cfg.Wheel[0].pos[0] + cfg.TrailerLength;
     for (int u = 1; u < 3; u++) {
         double k[6];
         for (int i = 0; i < 6; i++)

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr double kG = 9.806;
-constexpr double kNoDemand = 11;    // an acceleration no demand reaches
+constexpr double kNoDemand = 11; // an acceleration no demand reaches
 
 tAutoDrv AutoDrvDummy;
 
@@ -81,7 +81,7 @@ bool overlap(const tTrafficBound &a, const tTrafficBound &b)
 double window(const tAutoDrv &d, double v)
 {
     const double dn = std::max(std::fabs(v) * (d.TauD + d.DesrTGap) + d.SafeStopDist,
-                                v * v / (2 * std::fabs(d.AxMin_ACC)) + 2 * std::fabs(v));
+                               v * v / (2 * std::fabs(d.AxMin_ACC)) + 2 * std::fabs(v));
     return dn < 20 ? 20 : std::min(d.PreviewDist, dn);
 }
 
@@ -103,7 +103,7 @@ double followModel(tAutoDrv &d, double v, double vT, double dist, bool clamp)
     d.dVel = vT - v;
     const double b = vT - v + (dist - d.SafeStopDist - v * d.DesrTGap) / d.TauD;
     double a = std::fabs(b) <= d.vRef12 ? b / d.TauV1
-                                         : std::copysign(d.vRef12 / d.TauV1 + (std::fabs(b) - d.vRef12) / d.TauV2, b);
+                                        : std::copysign(d.vRef12 / d.TauV1 + (std::fabs(b) - d.vRef12) / d.TauV2, b);
     if (clamp)
         a = a < d.AxMin_ACC ? d.AxMin_ACC : std::min(d.AxMax, a);
     return a;
@@ -369,7 +369,8 @@ bool onRoute(int route, int onJunction, int linkId, int juncId, int nextJuncId, 
 {
     if (onJunction)
         return CheckIfRouteOnJunc(route, juncId) == 1;
-    return CheckIfRouteOnLink(route, linkId) == 1 || (CheckIfRouteOnJunc(route, nextJuncId) == 1 && frontExt > s2next) ||
+    return CheckIfRouteOnLink(route, linkId) == 1 ||
+           (CheckIfRouteOnJunc(route, nextJuncId) == 1 && frontExt > s2next) ||
            (CheckIfRouteOnJunc(route, juncId) == 1 && s2last < rearExt);
 }
 
@@ -455,8 +456,9 @@ bool objectsAhead(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double W, dou
     for (int j = 0; j < Traffic.nObjs; j++) {
         // Beyond the window an obstacle is neither on the own route nor ahead (both tests begin with
         // this distance): only a collision partner needs a look.
-        if (j == self || (j != d.CollisionWithId &&
-                          (!traffic.Near[j].Active || fartherThan(traffic.Near[j].Ref, o.t, W + traffic.Near[j].Radius))))
+        if (j == self ||
+            (j != d.CollisionWithId &&
+             (!traffic.Near[j].Active || fartherThan(traffic.Near[j].Ref, o.t, W + traffic.Near[j].Radius))))
             continue;
         const tTrafficObj &oj = traffic.Objs[j];
         tTrafficObjPriv &pj = traffic.ObjsPriv[j];
@@ -571,7 +573,7 @@ double inactiveMerge(tAutoDrv &d)
 
 using Candidate = tPathOLCand;
 
-std::vector<Candidate> candidates;  // room for every object and the ego, made at the start
+std::vector<Candidate> candidates; // room for every object and the ego, made at the start
 
 // Rear of a merge leader on its own route.
 double leaderRear(int id)
@@ -742,10 +744,11 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
         c.dO -= shrink, c.dO2 -= shrink, c.f1 -= shrink, c.f2 -= shrink, c.r1 -= shrink, c.r2 -= shrink;
         c.v = est;
         const double ve = est;
-        const double m1 = std::min((ve > 0 ? 1.5 * ve : 0) + (ve - d.PathOL_vTrgRef > 0 ? 4 * (ve - d.PathOL_vTrgRef) : 0),
-                                    ve * ve / 8 + 2 * ve) *
-                              d.Cautious +
-                          2;
+        const double m1 =
+            std::min((ve > 0 ? 1.5 * ve : 0) + (ve - d.PathOL_vTrgRef > 0 ? 4 * (ve - d.PathOL_vTrgRef) : 0),
+                     ve * ve / 8 + 2 * ve) *
+                d.Cautious +
+            2;
         const double m2 = d.Cautious * d.DesrTGap * ve + d.SafeStopDist;
         c.f1 -= m1, c.f2 -= m1, c.r1 += m2, c.r2 += m2;
     }
@@ -830,7 +833,8 @@ int AutoDrv_New(tInfos *inf, int objectNo, tAutoDrv *d, const char *prefix, int 
     d->VelSign_vTrg = d->dDist2TL = d->CPV_vTrg = -1;
     char name[48];
     snprintf(name, sizeof name, "Traffic %d AutoDrv", objectNo);
-    d->SpeedEval = traffic.Road != nullptr ? RoadRouteGetSpeedEval(traffic.Road, routeId, name, d->PreviewDist) : nullptr;
+    d->SpeedEval =
+        traffic.Road != nullptr ? RoadRouteGetSpeedEval(traffic.Road, routeId, name, d->PreviewDist) : nullptr;
     if (d->SpeedEval == nullptr) {
         LogErrF(EC_Init, "%s: Failed to get road handle for marker 'speed'", name);
         return -1;

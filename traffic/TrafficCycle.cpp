@@ -17,15 +17,16 @@
 namespace {
 
 constexpr double kTwoPi = 2 * M_PI;
-constexpr double kTurnTol = 5.654866776461628;   // 0.9 turns
+constexpr double kTurnTol = 5.654866776461628; // 0.9 turns
 
 tTrfObjLongFunc UserLongVel = nullptr, UserLongAcc = nullptr, UserLatPos = nullptr;
 tTrfObjLongPosFunc UserLongPos = nullptr;
 
 double routeLen(const tTrafficObj *o)
 {
-    return o->RouteId >= 0 && o->RouteId < traffic.nRoutes && traffic.Routes != nullptr ? traffic.Routes[o->RouteId].Length
-                                                                                        : 0;
+    return o->RouteId >= 0 && o->RouteId < traffic.nRoutes && traffic.Routes != nullptr
+               ? traffic.Routes[o->RouteId].Length
+               : 0;
 }
 
 bool routeClosed(const tTrafficObj *o)
@@ -110,10 +111,22 @@ void stSetup(tTrafficMotion *m, const tTrafficMan *man)
 
 extern "C" {
 
-void Set_TrfObjLongVelFunc(tTrfObjLongFunc f) { UserLongVel = f; }
-void Set_TrfObjLongAccFunc(tTrfObjLongFunc f) { UserLongAcc = f; }
-void Set_TrfObjLongPosFunc(tTrfObjLongPosFunc f) { UserLongPos = f; }
-void Set_TrfObjLatPosFunc(tTrfObjLongFunc f) { UserLatPos = f; }
+void Set_TrfObjLongVelFunc(tTrfObjLongFunc f)
+{
+    UserLongVel = f;
+}
+void Set_TrfObjLongAccFunc(tTrfObjLongFunc f)
+{
+    UserLongAcc = f;
+}
+void Set_TrfObjLongPosFunc(tTrfObjLongPosFunc f)
+{
+    UserLongPos = f;
+}
+void Set_TrfObjLatPosFunc(tTrfObjLongFunc f)
+{
+    UserLatPos = f;
+}
 
 double Get_fac_sRouteCtrl(tTrafficObj *o, tTrafficObjPriv *p, int mode, int negative, double dist, double v, double x)
 {
@@ -172,7 +185,8 @@ void LongDyn_CalcStart_sPathST(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *
     } else if (man->PathST.RampTime > 0) {
         if (Traffic_PathST_ConfigRampUpPol(&man->PathST, man->LimitVal, &route, pos, v, o->LongAcc, o->r[2] - psiR) <
             0) {
-            LogErrF(EC_General, "Traffic object %d: failed to initialize the rampup polynom for the free path motion maneuver",
+            LogErrF(EC_General,
+                    "Traffic object %d: failed to initialize the rampup polynom for the free path motion maneuver",
                     o->Id);
             man->PathST.RampTime = 0;
         }
@@ -216,7 +230,7 @@ double LatDyn_LaneChange_Get_y(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *
                 if (idx > 0)
                     idx--;
                 else if ((right ? nL : nR) >= 1)
-                    right = !right;   // across the reference line, lane 0 of the other side
+                    right = !right; // across the reference line, lane 0 of the other side
                 else
                     return o->tRoad;
             } else if (idx + 1 < (right ? nR : nL)) {
@@ -335,8 +349,8 @@ namespace {
 double sinusStep(tTrafficMotion *m, tTrafficMan *man, tTrafficSinus &s, double dt)
 {
     double x = man->LimitKind == TrfLim_t || man->LimitKind == TrfLim_t_abs ? m->tMan
-               : man->LimitKind == TrfLim_s_abs                              ? m->sAbsMan
-                                                                              : m->sMan;
+               : man->LimitKind == TrfLim_s_abs                             ? m->sAbsMan
+                                                                            : m->sMan;
     const tTrafficSinusPhase *ph = &s.Ph[0];
     if (x >= s.Ph[0].End) {
         if (x < s.Ph[1].End) {
@@ -692,7 +706,8 @@ void manStep(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
         if (tAutoDrv *d = p->AutoDrv) {
             d->AxTgt = 0;
             // A driver that goes on driving keeps the curves it has looked up.
-            const bool wasAuto = m->ManPrevIdx >= 0 && m->ManPrevIdx < m->nMan && m->Man[m->ManPrevIdx].LongKind == TrfLong_auto;
+            const bool wasAuto =
+                m->ManPrevIdx >= 0 && m->ManPrevIdx < m->nMan && m->Man[m->ManPrevIdx].LongKind == TrfLong_auto;
             if (!wasAuto)
                 d->CurvCache_Valid = 0;
         }

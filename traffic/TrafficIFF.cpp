@@ -22,15 +22,15 @@ ttraffic_IFF traffic_IFF;
 namespace {
 
 constexpr const char *kSeparators = " \t,;:\n\r";
-const char *const kChannelKinds[10] = {"Vel", "sRoad", "tRoad", "YawAng", "FM_tx", "FM_ty", "FM_tz",
-                                       "FM_rx", "FM_ry", "FM_rz"};
+const char *const kChannelKinds[10] = {"Vel",   "sRoad", "tRoad", "YawAng", "FM_tx",
+                                       "FM_ty", "FM_tz", "FM_rx", "FM_ry",  "FM_rz"};
 
 // The file's columns: names and the values of every data row.
 struct FileCols {
     std::string path;
     std::vector<std::string> names;
-    std::vector<std::vector<double>> values;   // per column
-    int nRows = 0;                             // data rows
+    std::vector<std::vector<double>> values; // per column
+    int nRows = 0;                           // data rows
 };
 
 std::vector<std::string> splitWords(const std::string &line)
@@ -97,7 +97,7 @@ int readFile(const std::string &path, FileCols &cols)
     if (head.compare(0, 5, "#Name") == 0 && head.size() > 5 && strchr(" \t", head[5]) != nullptr)
         names = head.substr(5);
     cols.names = splitWords(names);
-    if (cols.names.empty()) {   // a header without names has no time channel to read
+    if (cols.names.empty()) { // a header without names has no time channel to read
         LogErrF(EC_Init, "Traffic IFF: missing channel description in file '%s'", path.c_str());
         return -1;
     }
@@ -202,9 +202,10 @@ int addChannel(tInfos *inf, const std::string &prefix, const FileCols &cols)
         // Two rows of one time would give a motion that jumps within no time.
         for (int r = 1; r <= n; r++)
             if (!(ch.Values[r] > ch.Values[r - 1])) {
-                LogErrF(EC_Init, "Traffic IFF: time channel must increase monotonous: column '%s' (%sName) of "
-                        "file '%s' goes from %g to %g in data row %d", name, prefix.c_str(), cols.path.c_str(),
-                        ch.Values[r - 1], ch.Values[r], r + 1);
+                LogErrF(EC_Init,
+                        "Traffic IFF: time channel must increase monotonous: column '%s' (%sName) of "
+                        "file '%s' goes from %g to %g in data row %d",
+                        name, prefix.c_str(), cols.path.c_str(), ch.Values[r - 1], ch.Values[r], r + 1);
                 free(ch.Values);
                 ch.Values = nullptr;
                 return -1;
@@ -306,7 +307,7 @@ int Traffic_IFF_ChEval(double t, int ch, double *out)
     if (i < 0)
         i = 0;
     if (i < f.nRows - 1) {
-        const double dt = time[i + 1] - time[i];   // above 0: the reader refuses equal times
+        const double dt = time[i + 1] - time[i]; // above 0: the reader refuses equal times
         *out = dt > 0 ? v[i] + (t - time[i]) * (v[i + 1] - v[i]) / dt : v[i + 1];
     } else {
         *out = v[i];

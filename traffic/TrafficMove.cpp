@@ -140,9 +140,9 @@ int GetRE_nGSCalls(const tRoadEval *h)
 int trafficObj_GetInfFromRE(tTrafficObj *obj, tTrafficObjPriv *priv, const tRoadRouteEvalExtResult *re)
 {
     tTrafficMotion *m = priv->Motion;
-    const tTrafficRouteInfo *ri =
-        obj->RouteId >= 0 && obj->RouteId < traffic.nRoutes && traffic.Routes != nullptr ? &traffic.Routes[obj->RouteId]
-                                                                                         : nullptr;
+    const tTrafficRouteInfo *ri = obj->RouteId >= 0 && obj->RouteId < traffic.nRoutes && traffic.Routes != nullptr
+                                      ? &traffic.Routes[obj->RouteId]
+                                      : nullptr;
     if (ri != nullptr && !ri->Closed && std::fabs(re->st[0] - obj->sRoad) > ri->Length / 2)
         return -1;
     m->RoadFric = re->friction;
@@ -227,8 +227,8 @@ int trafficObj_GetPosOnRoad_CoM_XYZ(tTrafficObj *obj, tTrafficObjPriv *priv)
     const double e = obj->tRoad - m->CoM_tRoad - obj->LatVel * dt;
     double delta = e;
     if (m->Smooth_tRoad_Active && m->CoM_ds > 1e-6) {
-        const tTrafficRouteInfo *ri = obj->RouteId >= 0 && obj->RouteId < traffic.nRoutes ? &traffic.Routes[obj->RouteId]
-                                                                                          : nullptr;
+        const tTrafficRouteInfo *ri =
+            obj->RouteId >= 0 && obj->RouteId < traffic.nRoutes ? &traffic.Routes[obj->RouteId] : nullptr;
         const tLinMap *map = ri == nullptr ? nullptr : priv->UsePath ? ri->CurvMap_Path : ri->CurvMap_Route;
         if (map != nullptr) {
             const double kappa = LMEval(map, obj->sRoad);
@@ -236,13 +236,14 @@ int trafficObj_GetPosOnRoad_CoM_XYZ(tTrafficObj *obj, tTrafficObjPriv *priv)
             const double t1 = m->Smooth_tRoad_PT2_t1, t2 = m->Smooth_tRoad_PT2_t2;
             const double pc = m->Course_rz_corr_PC, pcd = m->Course_rz_corr_PCd;
             m->Course_rz_corr_PC = pc + m->CoM_ds * pcd;
-            m->Course_rz_corr_PCd = pcd + m->CoM_ds / (t2 * t1 + m->CoM_ds) * ((obj->Length / 2) / R - pc - (t1 + t2) * pcd);
+            m->Course_rz_corr_PCd =
+                pcd + m->CoM_ds / (t2 * t1 + m->CoM_ds) * ((obj->Length / 2) / R - pc - (t1 + t2) * pcd);
         } else {
             m->Course_rz_corr_PC = 0;
         }
         m->Course_rz_corr_I = clamp(m->Course_rz_corr_I + m->Smooth_tRoad_rzCtrl_i * e * dt, 0.08726646);
-        const double rho = clamp(m->Smooth_tRoad_rzCtrl_d * (e - m->Course_tRoad_corr) * invDt + m->Smooth_tRoad_rzCtrl_p * e +
-                                     m->Course_rz_corr_I + m->Course_rz_corr_PC,
+        const double rho = clamp(m->Smooth_tRoad_rzCtrl_d * (e - m->Course_tRoad_corr) * invDt +
+                                     m->Smooth_tRoad_rzCtrl_p * e + m->Course_rz_corr_I + m->Course_rz_corr_PC,
                                  0.78539814);
         m->Course_tRoad_corr = e;
         m->Course_rz_corr = std::fmin(std::fabs(obj->LongVel), 1) * rho;
@@ -277,13 +278,13 @@ int trafficObj_GetPosOnRoad_CoM_ST(tTrafficObj *obj, tTrafficObjPriv *priv)
 {
     tTrafficMotion *m = priv->Motion;
     const double dt = priv->dtUpd, invDt = priv->InvDtUpd;
-    const tTrafficRouteInfo *ri =
-        obj->RouteId >= 0 && obj->RouteId < traffic.nRoutes && traffic.Routes != nullptr ? &traffic.Routes[obj->RouteId]
-                                                                                         : nullptr;
+    const tTrafficRouteInfo *ri = obj->RouteId >= 0 && obj->RouteId < traffic.nRoutes && traffic.Routes != nullptr
+                                      ? &traffic.Routes[obj->RouteId]
+                                      : nullptr;
     double s = m->ST_RefRA == 1 ? m->PathST_sRoad_trg_RA : m->PathST_sRoad_trg_CoM;
     const double t = m->ST_RefRA == 1 ? m->PathST_tRoad_trg_RA : obj->tRoad;
     if (ri != nullptr && ri->Length > 0 && s > ri->Length)
-        s = std::fmod(s, ri->Length);   // s - L as often as it takes, in one step
+        s = std::fmod(s, ri->Length); // s - L as often as it takes, in one step
     tRoadRouteEvalIn in{s, t, 0, 0, 0};
     tRoadRouteEvalExtResult q{};
     if (priv->RoadEval == nullptr || RoadRouteEvalExt(priv->RoadEval, nullptr, 0, &in, &q) < 0)
@@ -476,9 +477,8 @@ int trafficObj_Calc_DSTSteerAng(double v, tTrafficObjPriv *priv, const tTrafficM
             const double s1 = m->Pilot_PT2_s1, s2 = m->Pilot_PT2_s2, x = m->Pilot_Rate, xd = m->Pilot_Rate_d;
             m->Pilot_Rate = x + ds * xd;
             m->Pilot_Rate_d = xd + ds / (s2 * s1 + ds) * (q - x - (s1 + s2) * xd);
-            m->SteerAng_PC = m->STCoef1 != 0
-                                 ? (m->Mass * v * v * m->STCoef2 + m->STCoef3) * m->Pilot_Rate / (v * m->STCoef1)
-                                 : 0;
+            m->SteerAng_PC =
+                m->STCoef1 != 0 ? (m->Mass * v * v * m->STCoef2 + m->STCoef3) * m->Pilot_Rate / (v * m->STCoef1) : 0;
             const double g = Fac4VelZero(std::fabs(v) - 2.7778, 2.7778);
             m->SteerAng_PC *= g;
             m->SteerAng_CAng *= 1 - g;
@@ -506,7 +506,8 @@ void trafficObj_Calc_BodyMotion(tTrafficObj *obj, tTrafficObjPriv *priv)
     tTrafficMotion *m = priv->Motion;
     const double dt = priv->dtUpd, v = obj->LongVel;
     if (obj->MotionKind == TrfMotion_Pedestrian) {
-        const double ez[3] = {0, 0, 1}, ey[3] = {-m->Path_ex[1], m->Path_ex[0], 0}, ex[3] = {m->Path_ex[0], m->Path_ex[1], 0};
+        const double ez[3] = {0, 0, 1}, ey[3] = {-m->Path_ex[1], m->Path_ex[0], 0},
+                     ex[3] = {m->Path_ex[0], m->Path_ex[1], 0};
         memcpy(m->Body_ez, ez, sizeof ez);
         memcpy(m->Body_ey, ey, sizeof ey);
         memcpy(m->Body_ex, ex, sizeof ex);

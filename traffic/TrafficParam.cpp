@@ -106,10 +106,10 @@ double speedFactor(tInfos *inf)
     return strcmp(str(inf, "Traffic.SpeedUnit", "ms"), "kmh") == 0 ? 0.2777777777777778 : 1;
 }
 
-const char *const kObjClass[] = {"Toy", "Animal", "People", "Bicycle", "Motorcycle", "Car", "Van", "Caravan", "Bus",
-                                 "Coach", "Truck", "Truck_Semi"};
-const char *const kRcsClass[] = {"RCS_Pedestrian", "RCS_Bicycle",       "RCS_Motorcycle", "RCS_Car", "RCS_Truck",
-                                 "RCS_GuardRailPost", "RCS_User1", "RCS_User2", "RCS_User3"};
+const char *const kObjClass[] = {"Toy", "Animal",  "People", "Bicycle", "Motorcycle", "Car",
+                                 "Van", "Caravan", "Bus",    "Coach",   "Truck",      "Truck_Semi"};
+const char *const kRcsClass[] = {"RCS_Pedestrian",    "RCS_Bicycle", "RCS_Motorcycle", "RCS_Car",  "RCS_Truck",
+                                 "RCS_GuardRailPost", "RCS_User1",   "RCS_User2",      "RCS_User3"};
 
 template <size_t N> int lookup(const char *const (&names)[N], const char *v)
 {
@@ -269,9 +269,10 @@ int readLong(tInfos *inf, tRoad *road, int i, int j, tTrafficObj &o, tTrafficObj
                 return -1;
             }
             if (m.LimitKind == TrfLim_s_abs) {
-                LogErrF(EC_Init,
-                        "%s: manoever %d combination not supported (%s as function of absolute road coordinate 's_abs')",
-                        name, j, what);
+                LogErrF(
+                    EC_Init,
+                    "%s: manoever %d combination not supported (%s as function of absolute road coordinate 's_abs')",
+                    name, j, what);
                 return -1;
             }
         } else if (k == "auto") {
@@ -316,7 +317,7 @@ int readLat(tInfos *inf, tRoad *road, int i, int j, tTrafficMan &m, const char *
         m.LatKind = TrfLat_y_abs_IFF;
         m.yIFF_t0 = x, m.yIFF_Opt1 = a, m.yIFF_Opt2 = b;
         iffFilter(inf, i, j, "y_abs_IFF", m.yIFF_PT2_t1, m.yIFF_PT2_t2);
-        return 0;   // the channel is checked by the caller, which knows the object
+        return 0; // the channel is checked by the caller, which knows the object
     }
     if (k == "LaneChange" && n == 4 && integer(w[1], a) && a == 0 && integer(w[2], b) && integer(w[3], c)) {
         m.LatKind = TrfLat_LaneChange, m.LC_ByName = 0, m.LC_Count = b, m.LC_Opt = c;
@@ -442,7 +443,7 @@ int readManeuvers(tInfos *inf, tRoad *road, int i, tTrafficObj &o, tTrafficObjPr
         if (lk == TrfLong_aUser || lk == TrfLong_vUser || lk == TrfLong_vIFF || lk == TrfLong_s_abs_User ||
             lk == TrfLong_s_abs_IFF || lk == TrfLong_s_abs_PathST || m.LatKind == TrfLat_y_abs_User ||
             m.LatKind == TrfLat_y_abs_IFF)
-            p.nCycUpd = -1;     // 1000 Hz, settled below
+            p.nCycUpd = -1; // 1000 Hz, settled below
     }
     return 0;
 }
@@ -489,7 +490,8 @@ int readMotionModel(tInfos *inf, tRoad *road, int i, tTrafficObj &o, tTrafficObj
     }
     if (!singleTrack(o))
         return 0;
-    double of = dbl("OverhangFront", std::fmin(1.5, o.Length / 6)), orr = dbl("OverhangRear", std::fmin(2.5, o.Length / 6));
+    double of = dbl("OverhangFront", std::fmin(1.5, o.Length / 6)),
+           orr = dbl("OverhangRear", std::fmin(2.5, o.Length / 6));
     if (iEntryExists(inf, (mp + "Overhang").c_str())) {
         double tab[3];
         const int rows = numbersOf(str(inf, mp + "Overhang"), tab, 3);
@@ -719,8 +721,8 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
         return -1;
     p.UsePath = usePath;
     o.RouteId = p.RouteId;
-    const int outMask = ROAD_EVAL_NORMAL | ROAD_EVAL_TANGENT | ROAD_EVAL_LATERAL | ROAD_EVAL_FRICTION | ROAD_EVAL_LANES |
-                        ROAD_EVAL_CURVEXY;
+    const int outMask = ROAD_EVAL_NORMAL | ROAD_EVAL_TANGENT | ROAD_EVAL_LATERAL | ROAD_EVAL_FRICTION |
+                        ROAD_EVAL_LANES | ROAD_EVAL_CURVEXY;
     p.RoadEval = RoadNewRoadEval(road, 0, outMask, name);
     if (p.RoadEval == nullptr) {
         LogErrF(EC_Init, "%s: failed to get road handle", name);
@@ -827,7 +829,7 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
     o.DetectMask = 3;
     const char *dm = str(inf, key(i, "DetectMask"));
     if (dm[0] != '\0') {
-        int a = 0, b = 1;   // a single number leaves the traffic flag at its default
+        int a = 0, b = 1; // a single number leaves the traffic flag at its default
         if (sscanf(dm, "%d %d", &a, &b) < 1) {
             LogErrF(EC_Init, "%s: Wrong parameters for detection mask", name);
             return -1;
@@ -875,10 +877,8 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
         const struct {
             const char *key;
             double value;
-        } divisors[] = {{"p", p.AutoDrv->p},
-                        {"TauD", p.AutoDrv->TauD},
-                        {"TauV1", p.AutoDrv->TauV1},
-                        {"TauV2", p.AutoDrv->TauV2}};
+        } divisors[] = {
+            {"p", p.AutoDrv->p}, {"TauD", p.AutoDrv->TauD}, {"TauV1", p.AutoDrv->TauV1}, {"TauV2", p.AutoDrv->TauV2}};
         for (const auto &dv : divisors)
             if (!(dv.value > 0)) {
                 LogErrF(EC_Init, "%s: '%sAutoDrv.%s' must be positive", name, pre, dv.key);

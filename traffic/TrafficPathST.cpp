@@ -132,7 +132,7 @@ int traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, doubl
         return 0;
     }
     double dA[2] = {std::cos(psiA), std::sin(psiA)}, dB[2] = {std::cos(psiB), std::sin(psiB)};
-    if ((B[0] - A[0]) * dA[0] + (B[1] - A[1]) * dA[1] < 0) {   // driven backwards
+    if ((B[0] - A[0]) * dA[0] + (B[1] - A[1]) * dA[1] < 0) { // driven backwards
         for (int i = 0; i < 2; i++) {
             dA[i] = -dA[i];
             dB[i] = -dB[i];
@@ -167,7 +167,7 @@ int traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, doubl
         const double h = L / m;
         auto slopeOf = [&](double k, double &len) {
             len = dist(*e, k * h, (k + 1) * h);
-            return len > 0 ? h / len : 1.0;   // a piece of no length: u and arc length advance alike
+            return len > 0 ? h / len : 1.0; // a piece of no length: u and arc length advance alike
         };
         double len0 = 0, len1 = 0, lenE = 0;
         slope0 = slopeOf(0, len0);
@@ -198,7 +198,7 @@ int traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, doubl
     if (arc > 0 && d1 > 0 && d2 > d1 && arc > d2 && solve5(M, b, c)) {
         for (int k = 0; k < 5; k++)
             e->UPol[k + 3] = c[k];
-    } else {   // too short for inner points: u in proportion to the arc length
+    } else { // too short for inner points: u in proportion to the arc length
         memset(e->UPol, 0, sizeof e->UPol);
         e->UPol[1] = arc > 0 ? L / arc : 0;
     }

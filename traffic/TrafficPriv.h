@@ -25,9 +25,8 @@ typedef struct tTrafficPol {
 
 // x(0) = 0, x'(0) = vStart, x''(0) = aStart, x(T) = D, x'(T) = vEnd, x''(T) = 0; c0 untouched.
 // T not above 0 gives the constant motion x = vStart * tau (no profile can cover D in no time).
-void   Get_PolVel(tTrafficPol *pol, double vStart, double vEnd, double aStart, double T, double D);
-void   Get_PolDis(tTrafficPol *pol, double vStart, double vEnd, double aStart, double T, double xStart,
-                  double xEnd);
+void Get_PolVel(tTrafficPol *pol, double vStart, double vEnd, double aStart, double T, double D);
+void Get_PolDis(tTrafficPol *pol, double vStart, double vEnd, double aStart, double T, double xStart, double xEnd);
 double Calc_PolVel(const tTrafficPol *pol, double tau);
 double Calc_PolDis(const tTrafficPol *pol, double tau);
 
@@ -39,21 +38,21 @@ typedef struct tPathSTElm {
     double StartTime, Duration; // s
     double vStart, vEnd;        // m/s
     double Si, Ti, Sj, Tj;
-    double UPol[8];             // c0 .. c7 of u(d), d the arc length from the segment start
+    double UPol[8]; // c0 .. c7 of u(d), d the arc length from the segment start
     tTrafficPol DistPol;
     int Standstill;
 } tPathSTElm;
 
 typedef struct tPathST {
-    int RampUp;                 // 1 absolute, 0 relative to the object at the maneuver start
-    double RampTime;            // s
+    int RampUp;      // 1 absolute, 0 relative to the object at the maneuver start
+    double RampTime; // s
     int nElm;
-    tPathSTElm *Elm;            // owned
+    tPathSTElm *Elm; // owned
     tPathSTElm RampElm;
     double P0[2], P1[2];
     double vP0, vP1;
     double Psi0, Psi1, Kappa0, Kappa1;
-    double TotalTime;           // s
+    double TotalTime; // s
 } tPathST;
 
 // The object's route for the path motion: its id, length and closed flag, and its evaluation handle.
@@ -64,28 +63,48 @@ typedef struct tPathSTRoute {
     struct tRoadEval *RoadEval;
 } tPathSTRoute;
 
-int  Traffic_PathST_New(struct tInfos *inf, const tPathSTRoute *route, tPathST *path, const char *prefix);
+int Traffic_PathST_New(struct tInfos *inf, const tPathSTRoute *route, tPathST *path, const char *prefix);
 void Traffic_PathST_Delete(tPathST *path);
 // The point (s, t) at maneuver time x of a maneuver lasting limitVal.
-int  Traffic_PathST_Calc(const tPathST *path, double limitVal, double *s, double *t, double x);
-int  Traffic_PathST_ConfigRampUpPol(tPathST *path, double limitVal, const tPathSTRoute *route, const double pos[2],
-                                    double v, double a, double psi);
-int  Traffic_PathST_Modify4Relativ(tPathST *path, double limitVal, const tPathSTRoute *route, const double pos[2],
+int Traffic_PathST_Calc(const tPathST *path, double limitVal, double *s, double *t, double x);
+int Traffic_PathST_ConfigRampUpPol(tPathST *path, double limitVal, const tPathSTRoute *route, const double pos[2],
                                    double v, double a, double psi);
+int Traffic_PathST_Modify4Relativ(tPathST *path, double limitVal, const tPathSTRoute *route, const double pos[2],
+                                  double v, double a, double psi);
 // Geometry of one segment from (sA, tA) heading psiA with curvature kappaA to B; 0.
-int  traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, double kappaA, const double B[2],
-                             double psiB, double kappaB);
+int traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, double kappaA, const double B[2],
+                            double psiB, double kappaB);
 double GetFac_sRoad2Dist(const tPathSTRoute *route, double s, double t);
 
 // ---- maneuvers ----------------------------------------------------------------------------------
 // Limit, longitudinal, lateral and superposition kinds share one numbering.
 enum {
-    TrfLim_t = 1, TrfLim_t_abs, TrfLim_s, TrfLim_s_abs,
-    TrfLong_None = 0, TrfLong_auto = 5, TrfLong_a, TrfLong_aUser, TrfLong_v, TrfLong_vUser, TrfLong_vIFF, TrfLong_s,
-    TrfLong_s_abs, TrfLong_s_abs_User, TrfLong_s_abs_IFF, TrfLong_s_abs_PathST,
-    TrfLat_None = 0, TrfLat_LaneChange = 16, TrfLat_RouteChange, TrfLat_y, TrfLat_y_abs, TrfLat_y_abs_User,
-    TrfLat_y_abs_IFF, TrfLat_PathST,
-    TrfSup_off = 23, TrfSup_sinus
+    TrfLim_t = 1,
+    TrfLim_t_abs,
+    TrfLim_s,
+    TrfLim_s_abs,
+    TrfLong_None = 0,
+    TrfLong_auto = 5,
+    TrfLong_a,
+    TrfLong_aUser,
+    TrfLong_v,
+    TrfLong_vUser,
+    TrfLong_vIFF,
+    TrfLong_s,
+    TrfLong_s_abs,
+    TrfLong_s_abs_User,
+    TrfLong_s_abs_IFF,
+    TrfLong_s_abs_PathST,
+    TrfLat_None = 0,
+    TrfLat_LaneChange = 16,
+    TrfLat_RouteChange,
+    TrfLat_y,
+    TrfLat_y_abs,
+    TrfLat_y_abs_User,
+    TrfLat_y_abs_IFF,
+    TrfLat_PathST,
+    TrfSup_off = 23,
+    TrfSup_sinus
 };
 
 typedef struct tTrafficSinusPhase {
@@ -99,7 +118,7 @@ typedef struct tTrafficSinus {
 } tTrafficSinus;
 
 typedef struct tTrafficMan {
-    int LimitKind;              // TrfLim_...
+    int LimitKind; // TrfLim_...
     double LimitVal;
     struct tUDF *EndCond;
     int LongKind;
@@ -138,14 +157,14 @@ void Set_TrfObjLatPosFunc(tTrfObjLongFunc f);
 
 // ---- balls --------------------------------------------------------------------------------------
 typedef struct tTrafficBall {
-    double zLow;                // m
-    double Radius;              // m
+    double zLow;   // m
+    double Radius; // m
     double InvMass, InvInertia;
     double c_n, d_n, e_n;
     double mu, mu_d;
-    double pmax;                // m
-    double AeroCoef;            // kg/m
-    double d_roll;              // N m s
+    double pmax;     // m
+    double AeroCoef; // kg/m
+    double d_roll;   // N m s
     double Pos[3], Ang[3], Vel[3], Omega[3];
     double VelNew[3], AngRate[3], Acc[3], AngAcc[3];
     double Frc[3], Trq[3];
@@ -154,16 +173,16 @@ typedef struct tTrafficBall {
 // ---- motion record ------------------------------------------------------------------------------
 typedef struct tTrafficMotion {
     int StandStill;
-    int Freeze;                 // "FreezePos" or "FreezeVel" at the end of the list
-    int Visib;                  // of the running maneuver
+    int Freeze; // "FreezePos" or "FreezeVel" at the end of the list
+    int Visib;  // of the running maneuver
     int nMan;
     int ManIdx, ManPrevIdx, ManNo;
     int TreatAtEnd;
-    tTrafficMan *Man;           // owned
+    tTrafficMan *Man; // owned
     int Started;
     double tManStart, DistManStart, sRoadManStart, tRoadManStart, vManStart;
     struct tUDF *StartCond;
-    int IFFCh[11];              // time, Vel, sRoad, tRoad, YawAng, FM_tx .. FM_rz; -1 none
+    int IFFCh[11]; // time, Vel, sRoad, tRoad, YawAng, FM_tx .. FM_rz; -1 none
     int sAbsWrap;
     double tMan, sMan, sAbsMan;
     double sRouteCtrl_P, sRouteCtrl_I, sRouteCtrl_D, sRouteCtrl_PT2_s1, sRouteCtrl_PT2_s2;
@@ -188,7 +207,7 @@ typedef struct tTrafficMotion {
     double YawRate, YawAng, BetaAng, CourseAng;
     double C_roll, D_roll, C_pitch, D_pitch;
     double RollVel, Roll_X, PitchVel, Pitch_X;
-    struct tRoadEval *MarkerEval;   // owned
+    struct tRoadEval *MarkerEval; // owned
     double lenFr12Mar_forw, lenFr12Mar_backw;
     double Marker_sRoad, Marker_tRoad, Marker_yDiff, Marker_yDiffRaw, Marker_yDiff_off, Marker_Dist;
     double Marker_Pos[3];
@@ -209,7 +228,7 @@ typedef struct tTrafficMotion {
     double Course_rz_corr, Course_rz_corr_I, Course_rz_corr_PC, Course_rz_corr_PCd;
     double Smooth_RotAng_s_filter;
     double Course_tRoad_corr, Course_vLong, Course_vLat;
-    tTrafficBall *Ball;         // owned, balls only
+    tTrafficBall *Ball; // owned, balls only
 } tTrafficMotion;
 
 // ---- private object record ----------------------------------------------------------------------
@@ -224,7 +243,7 @@ typedef struct tTrafficBound {
 // cycles for the autonomous drivers on that route; the marks are cleared when the object moves.
 typedef struct tTrafficOPRPnt {
     int Evaluated;
-    double s, t;                // m
+    double s, t; // m
 } tTrafficOPRPnt;
 
 typedef struct tTrafficOPR {
@@ -236,18 +255,18 @@ typedef struct tTrafficOPR {
 // Where an obstacle's outline lies at the cycle's start, side by side for all objects, so that a
 // driver passes over the far ones without touching their records.
 typedef struct tTrafficNear {
-    double Ref[3];              // m, the outline's reference point
-    double Radius;              // m, the enclosing radius of the envelope
-    int Active;                 // shown (State not 0) and an obstacle (DetectMask bit 1)
+    double Ref[3]; // m, the outline's reference point
+    double Radius; // m, the enclosing radius of the envelope
+    int Active;    // shown (State not 0) and an obstacle (DetectMask bit 1)
 } tTrafficNear;
 
 // The ego vehicle (element 0) and its trailers as obstacles for the autonomous drivers.
 typedef struct tTrafficUnit {
-    double LenRef;              // m, front axle back to the rear end of the combination (ego only)
-    double Radius;              // m
-    double Width, Length, Height, xRear;    // m
+    double LenRef;                       // m, front axle back to the rear end of the combination (ego only)
+    double Radius;                       // m
+    double Width, Length, Height, xRear; // m
     tTrafficBound Bound;
-    tTrafficOPR *OPR;           // one per route (owned), while autonomous traffic is active
+    tTrafficOPR *OPR; // one per route (owned), while autonomous traffic is active
 } tTrafficUnit;
 
 // ---- autonomous driver --------------------------------------------------------------------------
@@ -264,10 +283,10 @@ typedef struct tAutoDrv {
     int VelLim4ObjClass;
     double LVD_AxMaxPar, LVD_vMax, LVD_Pmax, LVD_tBuildUp, LVD_PT2_t1, LVD_PT2_t2;
     double LVD_InvMass, LVD_Weight, LVD_Adhesion, LVD_DragCoef;
-    struct tRoadSpeedEval *SpeedEval;   // owned
+    struct tRoadSpeedEval *SpeedEval; // owned
     // outputs and state
     double AxTgt, DesrSpd;
-    int TrgId;                  // traffic index, Traffic.nObjs for the ego vehicle, -1 none
+    int TrgId; // traffic index, Traffic.nObjs for the ego vehicle, -1 none
     double dDist, dVel;
     int CollisionWithId;
     double VelSign_vTrg, dDist2TL;
@@ -298,18 +317,18 @@ int compare_PathOL_TrgObj_DES(const void *a, const void *b);
 struct tTrafficObj;
 struct tTrafficObjPriv;
 
-int    AutoDrv_New(struct tInfos *inf, int objectNo, tAutoDrv *drv, const char *prefix, int routeId, double mass);
-void   AutoDrv_Reset(tAutoDrv *drv, int routeId);
-void   AutoDrv_Delete(tAutoDrv *drv);
+int AutoDrv_New(struct tInfos *inf, int objectNo, tAutoDrv *drv, const char *prefix, int routeId, double mass);
+void AutoDrv_Reset(tAutoDrv *drv, int routeId);
+void AutoDrv_Delete(tAutoDrv *drv);
 // Quantities below "<prefix>AutoDrv." and "<prefix>LVD."; with dummy set they point at a static record.
-void   AutoDrv_DeclQuants(tAutoDrv *drv, const char *prefix, int dummy);
+void AutoDrv_DeclQuants(tAutoDrv *drv, const char *prefix, int dummy);
 double AutoDrv_CalcAx(tTrafficObj *obj, struct tTrafficObjPriv *priv);
 
 typedef struct tTrafficObjPriv {
     int ObjClass;
-    double zCoM;                // m
-    double RoadFrame[9];        // columns: road direction, lateral, normal
-    double t2Route;             // m
+    double zCoM;         // m
+    double RoadFrame[9]; // columns: road direction, lateral, normal
+    double t2Route;      // m
     int nCycUpd, CycCount, nCycleOffset, OffsetCount;
     double dtUpdFac;
     double tObj, tLastUpd, dtUpd, InvDtUpd;
@@ -317,10 +336,10 @@ typedef struct tTrafficObjPriv {
     int nGSCalls;
     struct tRoadEval *RoadEval; // owned
     double Fr12CoM, CoM2Front, CoM2Rear;
-    tTrafficMotion *Motion;     // owned; null for static objects
-    tAutoDrv *AutoDrv;          // owned; only for objects with an "auto" maneuver
+    tTrafficMotion *Motion; // owned; null for static objects
+    tAutoDrv *AutoDrv;      // owned; only for objects with an "auto" maneuver
     tTrafficBound Bound;
-    tTrafficOPR *OPR;           // one per route (owned), obstacles of the autonomous drivers only
+    tTrafficOPR *OPR; // one per route (owned), obstacles of the autonomous drivers only
 } tTrafficObjPriv;
 
 // ---- route information --------------------------------------------------------------------------
@@ -339,7 +358,7 @@ typedef struct tPathOLOther {
 typedef struct tPathOLElm {
     double sBegin, sRef;
     double Friction;
-    double vLimit;              // m/s, -1 none
+    double vLimit; // m/s, -1 none
     double Slope;
     int Priority;
     int nOther;
@@ -362,7 +381,7 @@ typedef struct tTrafficRouteInfo {
 
 // ---- the module record --------------------------------------------------------------------------
 typedef struct ttraffic {
-    int Country;                // -1 none, 0 DEU, 1 FRA, 2 GBR, 3 JPN, 4 USA
+    int Country; // -1 none, 0 DEU, 1 FRA, 2 GBR, 3 JPN, 4 USA
     int GCSActive;
     int StatObjOldQuants;
     int CalcGlobalSearchCalls;
@@ -373,26 +392,25 @@ typedef struct ttraffic {
     tTrafficObj *Objs;
     tTrafficObjPriv *ObjsPriv;
     tTrafficRouteInfo *Routes;
-    tTrafficUnit Unit[3];       // ego vehicle, first and second trailer
-    tTrafficNear *Near;         // one per object (owned), while autonomous traffic is active
-    struct tRoad *Road;         // of the running test run
+    tTrafficUnit Unit[3]; // ego vehicle, first and second trailer
+    tTrafficNear *Near;   // one per object (owned), while autonomous traffic is active
+    struct tRoad *Road;   // of the running test run
 } ttraffic;
 
 extern ttraffic traffic;
-extern int AutoDrvActive;       // an object of the run drives autonomously
+extern int AutoDrvActive; // an object of the run drives autonomously
 
 // The ego vehicle's and its trailers' boxes for the autonomous drivers, from the vehicle record.
 void Traffic_UnitGeometry(void);
 
-int  Traffic_GetRouteInfo(struct tRoad *road);
+int Traffic_GetRouteInfo(struct tRoad *road);
 void Traffic_DeleteRouteInfo(void);
-int  CheckIfRouteOnLink(int routeId, int linkId);
+int CheckIfRouteOnLink(int routeId, int linkId);
 const tTrafficRouteLink *GetRouteLinkInfo(int routeId, int linkId);
-int  CheckIfRoutesOnLinkInSameDir(int routeA, int routeB, int linkId);
-int  CheckIfRouteOnJunc(int routeId, int juncId);
-struct tRoadEval *GetHandleForAutoDrv(struct tRoad *road, int routeIndex, int onPath, int outputMask,
-                                      const char *name);
-int  compare_PathOL_sRef_ASC(const void *a, const void *b);
+int CheckIfRoutesOnLinkInSameDir(int routeA, int routeB, int linkId);
+int CheckIfRouteOnJunc(int routeId, int juncId);
+struct tRoadEval *GetHandleForAutoDrv(struct tRoad *road, int routeIndex, int onPath, int outputMask, const char *name);
+int compare_PathOL_sRef_ASC(const void *a, const void *b);
 
 // ---- motion input file --------------------------------------------------------------------------
 enum { TrafficIFF_NameLen = 64, TrafficIFF_LineMax = 20000 };
@@ -400,7 +418,7 @@ enum { TrafficIFF_NameLen = 64, TrafficIFF_LineMax = 20000 };
 typedef struct tTrafficIFFCh {
     char Name[TrafficIFF_NameLen];
     double Offset, Factor;
-    double *Values;             // nRows (owned)
+    double *Values; // nRows (owned)
 } tTrafficIFFCh;
 
 typedef struct ttraffic_IFF {
@@ -413,50 +431,50 @@ typedef struct ttraffic_IFF {
 
 extern ttraffic_IFF traffic_IFF;
 
-int  Traffic_IFF_New(struct tInfos *inf);
-int  Traffic_IFF_ChEval(double t, int ch, double *out);
+int Traffic_IFF_New(struct tInfos *inf);
+int Traffic_IFF_ChEval(double t, int ch, double *out);
 void Traffic_IFF_Delete(void);
 
 // ---- balls --------------------------------------------------------------------------------------
-int  Traffic_Ball_New(struct tInfos *inf, int index, tTrafficBall *ball);
+int Traffic_Ball_New(struct tInfos *inf, int index, tTrafficBall *ball);
 void Traffic_Ball_UpdateState(tTrafficObj *obj, tTrafficObjPriv *priv, tTrafficBall *ball);
-int  Traffic_Ball_Calc(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);   // -1: the ball is lost
+int Traffic_Ball_Calc(tTrafficObj *obj, tTrafficObjPriv *priv, double dt); // -1: the ball is lost
 // The ball object's cycle: start condition, ball step, road position, rates; a lost ball is hidden.
-int  trafficObj_Calc_Ball(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);
+int trafficObj_Calc_Ball(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);
 // Published rates from the last pose step, and the outputs in the order of the update snapshots.
 void Traffic_ObjDerivatives(tTrafficObj *obj, tTrafficObjPriv *priv);
 void Traffic_ObjSnapshot(const tTrafficObj *obj, double out[24]);
 
 // ---- placement, steering and body motion --------------------------------------------------------
-int  trafficObj_GetPosOnRoad_CoM_XYZ(tTrafficObj *obj, tTrafficObjPriv *priv);
-int  trafficObj_GetPosOnRoad_CoM_ST(tTrafficObj *obj, tTrafficObjPriv *priv);
-int  trafficObj_CalcPosWithFreeMotion(tTrafficObj *obj, tTrafficObjPriv *priv);
-int  trafficObj_GetInfFromRE(tTrafficObj *obj, tTrafficObjPriv *priv, const struct tRoadRouteEvalExtResult *re);
-int  GetRE_nGSCalls(const struct tRoadEval *h);
+int trafficObj_GetPosOnRoad_CoM_XYZ(tTrafficObj *obj, tTrafficObjPriv *priv);
+int trafficObj_GetPosOnRoad_CoM_ST(tTrafficObj *obj, tTrafficObjPriv *priv);
+int trafficObj_CalcPosWithFreeMotion(tTrafficObj *obj, tTrafficObjPriv *priv);
+int trafficObj_GetInfFromRE(tTrafficObj *obj, tTrafficObjPriv *priv, const struct tRoadRouteEvalExtResult *re);
+int GetRE_nGSCalls(const struct tRoadEval *h);
 
 typedef struct tTrafficMarker {
-    double A[3];                // the object's look-ahead point
-    double B[3];                // where it should be
-    double Lambda;              // m, look-ahead distance used
+    double A[3];   // the object's look-ahead point
+    double B[3];   // where it should be
+    double Lambda; // m, look-ahead distance used
 } tTrafficMarker;
 
 // ---- objects: parameters, start placement, cycle, quantities -----------------------------------
-int  Traffic_ReadObjFirst(struct tInfos *inf, int i);
-int  TrafficObj_GetParamPost(struct tInfos *inf, struct tRoad *road, int i);
-int  TrafficObj_GetPosOnRoad_Start(struct tInfos *inf, tTrafficObj *obj, tTrafficObjPriv *priv);
-int  TrafficObj_Calc(double dt, int index);
+int Traffic_ReadObjFirst(struct tInfos *inf, int i);
+int TrafficObj_GetParamPost(struct tInfos *inf, struct tRoad *road, int i);
+int TrafficObj_GetPosOnRoad_Start(struct tInfos *inf, tTrafficObj *obj, tTrafficObjPriv *priv);
+int TrafficObj_Calc(double dt, int index);
 void TrafficObj_DeclQuants(int i, int keepStatic, int toDummy);
 void Traffic_DeclQuants(void);
 // The global-search counters of the ego's and the trailers' route records, or a dummy for them.
 void Traffic_DeclUnitQuants(int toDummy);
-int  Traffic_CreateAnimMsg(void);
+int Traffic_CreateAnimMsg(void);
 void Traffic_CalcBound(tTrafficBound *b, double x0, double length, double width, const double p[3], const double M[9]);
 // The geographic position of the object's reference point, while the geographic output is on.
 void Traffic_ObjGCS(tTrafficObj *obj);
 // Angles (roll, pitch, yaw) of a row-major rotation matrix.
 void Traffic_MatAngles(const double M[9], double r[3]);
 
-int  trafficObj_Calc_DSTSteerAng(double v, tTrafficObjPriv *priv, const tTrafficMarker *marker);
+int trafficObj_Calc_DSTSteerAng(double v, tTrafficObjPriv *priv, const tTrafficMarker *marker);
 void trafficObj_Calc_BodyMotion(tTrafficObj *obj, tTrafficObjPriv *priv);
 // Rz(rz) Ry(ry) Rx(rx), row-major; the second form from the angles' cosines and sines.
 void Traffic_RotMat(double mat[9], double rx, double ry, double rz);

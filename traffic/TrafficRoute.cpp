@@ -275,13 +275,15 @@ tRoadEval *GetHandleForAutoDrv(tRoad *road, int routeIndex, int onPath, int outp
 {
     tRoadEval *h = RoadNewRoadEval(road, 0, outputMask, nullptr);
     if (h == nullptr) {
-        LogErrF(EC_Init, onPath ? "Auto. Traffic: failed to get road handle for %s on path"
-                                : "Auto. Traffic: failed to get road handle for %s on route",
+        LogErrF(EC_Init,
+                onPath ? "Auto. Traffic: failed to get road handle for %s on path"
+                       : "Auto. Traffic: failed to get road handle for %s on route",
                 name);
         return nullptr;
     }
     if (RoadEvalSetRoute(h, routeIndex, onPath) < 0) {
-        LogErrF(EC_Init, onPath ? "Auto. Traffic: failed to select path for %s" : "Auto. Traffic: failed to select route for %s",
+        LogErrF(EC_Init,
+                onPath ? "Auto. Traffic: failed to select path for %s" : "Auto. Traffic: failed to select route for %s",
                 name);
         RoadDeleteRoadEval(h);
         return nullptr;
@@ -369,7 +371,7 @@ int Traffic_GetRouteInfo(tRoad *road)
         for (int id = 0; id < nLinkIds; id++)
             if (pathOLLink(road, id, 1, fwd[(size_t)id], len[(size_t)id]) < 0 ||
                 pathOLLink(road, id, 0, bwd[(size_t)id], len[(size_t)id]) < 0)
-                break;   // the merge points found so far stay
+                break; // the merge points found so far stay
     }
     sortPathOL();
     return 0;

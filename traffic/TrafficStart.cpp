@@ -160,7 +160,7 @@ void restOnWheels(tInfos *inf, tTrafficObj *o, tTrafficObjPriv *p, double K[3])
     }
     double X[3], Y[3], Z[3];
     col(o->Mat, 0, X), col(o->Mat, 1, Y), col(o->Mat, 2, Z);
-    double pts[4][3];   // front left, front right, rear left, rear right
+    double pts[4][3]; // front left, front right, rear left, rear right
     const double hw = o->Width / 2;
     for (int k = 0; k < 4; k++) {
         const double lx = k < 2 ? o->Length - p->Fr12CoM - of : orr - p->Fr12CoM;
@@ -248,7 +248,7 @@ void declObj(int i, tTrafficObj *o, tTrafficObjPriv *pv, tTrafficMotion *m, bool
         DDefDouble4(df, "Pitch_X", "rad", &m->Pitch_X, DVA_None);
         DDefMeaning("number of the maneuver the traffic object drives");
         DDefInt(df, "ManNo", "", &m->ManNo, DVA_IO_In);
-        if (SimCore_AddQuantsSelected("Traffic-Motion")) {   // onto the dummies too, before the records go
+        if (SimCore_AddQuantsSelected("Traffic-Motion")) { // onto the dummies too, before the records go
             DDefMeaning("angular velocity of the traffic object in Fr0");
             DDefDouble4_3x1(df, "omega_0", "rad/s", o->omega_0, DVA_None);
             DDefMeaning("radius of the path the traffic object drives");
@@ -427,7 +427,7 @@ int TrafficObj_GetPosOnRoad_Start(tInfos *inf, tTrafficObj *o, tTrafficObjPriv *
         memcpy(Q, re.xyz, sizeof Q);
     }
     if (m != nullptr)
-        m->RoadFric = ok ? re.friction : 1;   // the autonomous driver's first update comes before a placement
+        m->RoadFric = ok ? re.friction : 1; // the autonomous driver's first update comes before a placement
     double ey[3], ex[3];
     cross(n, dir, ey);
     unit(ey);

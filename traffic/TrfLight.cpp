@@ -22,7 +22,7 @@ ttrfLight trfLight;
 
 namespace {
 
-tTrfLightObj TrfLightObjDummy;   // receives the quantities of deleted lights
+tTrfLightObj TrfLightObjDummy; // receives the quantities of deleted lights
 
 constexpr int kStates = 5;
 
@@ -368,7 +368,7 @@ int TrfLight_GetDist2Next(int routeId, int againstRoute, double *dist, double s)
                 d = (list[k].sRoute - s) * e;
                 break;
             }
-        if (found < 0 && n > 0 && r.Closed) {   // a loop goes on with its first light
+        if (found < 0 && n > 0 && r.Closed) { // a loop goes on with its first light
             found = list[0].LightIdx;
             d = e * (list[0].sRoute - s) + r.Length;
         }

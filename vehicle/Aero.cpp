@@ -55,17 +55,15 @@ int dummyCalc(void *, tAeroIF *IF, double)
     return 0;
 }
 
-void dummyDelete(void *)
-{
-}
+void dummyDelete(void *) {}
 
 // ---- kind "Coeff6x1" ---------------------------------------------------------------------------
 struct Coeff6x1 {
-    double pos[3];              // point of attack relative to the input system's reference point
-    double Ax;                  // m^2
-    double lReference;          // m
+    double pos[3];     // point of attack relative to the input system's reference point
+    double Ax;         // m^2
+    double lReference; // m
     double tau_min = -0.5235987599999999, tau_max = 0.5235987599999999;
-    tLinMap *map = nullptr;     // cfx, cfy, cfz, cmx, cmy, cmz over the wind angle
+    tLinMap *map = nullptr; // cfx, cfy, cfz, cmx, cmy, cmz over the wind angle
 };
 
 void coeffDelete(void *inst)
@@ -85,7 +83,7 @@ tLinMap *coeffMap(const double *table, int rows)
     if (md == nullptr)
         return nullptr;
     static const double sign[6] = {-1, -1, 1, 1, -1, -1};
-    for (int r = 0; r < rows; r++) {   // the table comes column after column
+    for (int r = 0; r < rows; r++) { // the table comes column after column
         MDataX1SetVal_f(md, r, (float)(table[r] * kDeg2Rad));
         for (int k = 0; k < 6; k++)
             MDataSetVal_f(md, r, 0, k, (float)(sign[k] * table[(1 + k) * rows + r]));
@@ -202,12 +200,13 @@ int Aero_New(tInfos *inf, tAero *aero, int owner)
     if (l == nullptr || *l == '\0')
         InfoSetDbl(params.inf, "Aero.lReference", aero->lReference);
     const char *crosswind = iGetStrOpt(inf, "Aero.Crosswind.Kind", "Step");
-    aero->CrosswindKind = crosswind != nullptr && strcmp(crosswind, "Linear") == 0 ? Aero_CrosswindLinear
-                                                                                 : Aero_CrosswindStep;
+    aero->CrosswindKind =
+        crosswind != nullptr && strcmp(crosswind, "Linear") == 0 ? Aero_CrosswindLinear : Aero_CrosswindStep;
     if (isCar(owner) && VH.Param != nullptr)
         VH.Param(10, params.inf);
-    aero->Inst = aero->New != nullptr ? (params.separate ? aero->New(params.inf, "FileIdent") : aero->New(inf, "Aero.Kind"))
-                                      : nullptr;
+    aero->Inst = aero->New != nullptr
+                     ? (params.separate ? aero->New(params.inf, "FileIdent") : aero->New(inf, "Aero.Kind"))
+                     : nullptr;
     if (aero->Inst == nullptr) {
         vq::vehicle::releaseComponentParams(params, fileId);
         return -1;
@@ -291,9 +290,7 @@ void Aero_Init(tAero *aero)
         memset(aero, 0, sizeof *aero);
 }
 
-void Aero_Cleanup(void)
-{
-}
+void Aero_Cleanup(void) {}
 
 int Aero_Register_Dummy(void)
 {

@@ -131,7 +131,7 @@ int iGetBdy(tInfos *inf, const char *prefix, tBdy *b)
     const int errors = GetInfoErrorCount();
     const std::string massKey = key(prefix, ".mass");
     if (!iEntryExists(inf, massKey.c_str())) {
-        iGetDbl(inf, massKey.c_str());   // the getter's message and count
+        iGetDbl(inf, massKey.c_str()); // the getter's message and count
         return -1;
     }
     int n = 0;
@@ -183,8 +183,8 @@ void Bdy_Log(const tBdy *b, const char *name)
 {
     if (b == nullptr)
         return;
-    Log("%-20s:  %8g kg  %10g m    %10g m    %10g m\n", name != nullptr ? name : "", b->mass, b->pos[0],
-        b->pos[1], b->pos[2]);
+    Log("%-20s:  %8g kg  %10g m    %10g m    %10g m\n", name != nullptr ? name : "", b->mass, b->pos[0], b->pos[1],
+        b->pos[2]);
     for (const auto &row : b->I)
         Log("                               %15g %15g %15g\n", row[0], row[1], row[2]);
 }

@@ -75,8 +75,8 @@ int Vehicle_GetIdle_Calc(tBdyFrame *f, tGetIdle *g, double dt)
             continue;
         }
         const double x0 = x;
-        const double w = c < 3 ? std::fmin(1.0, std::fmax(0.01, std::fabs(x)))
-                               : std::fmin(1.0, std::fmax(0.01, std::fabs(x) / 0.1));
+        const double w =
+            c < 3 ? std::fmin(1.0, std::fmax(0.01, std::fabs(x))) : std::fmin(1.0, std::fmax(0.01, std::fabs(x) / 0.1));
         const double rate = ch.Rate + dt * ch.RateVel;
         ch.RateVel += (w * ch.Target - ch.Rate - 0.063 * ch.RateVel) * filter;
         ch.Rate = rate;

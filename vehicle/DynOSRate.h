@@ -11,13 +11,13 @@ struct tInfos;
 typedef struct tDynOSRate {
     int Active;
     int OSRate;
-    int OSRateMin;            // at least 3; raised together with the rate after an oscillation
+    int OSRateMin; // at least 3; raised together with the rate after an oscillation
     int OSRateMax;
-    int StabCount;            // calm cycles counted
-    int StabCountReq;         // calm cycles before lowering
-    int nValues;              // watched values
-    int *OscCount;            // per watched value
-    double *Prev;             // per watched value
+    int StabCount;    // calm cycles counted
+    int StabCountReq; // calm cycles before lowering
+    int nValues;      // watched values
+    int *OscCount;    // per watched value
+    double *Prev;     // per watched value
 } tDynOSRate;
 
 // The most substeps per cycle a rate may reach: 1000 of a 1 ms cycle run at 1 MHz.
@@ -30,8 +30,8 @@ void DynOSRate_New(struct tInfos *inf, const char *prefix, tDynOSRate *osr, int 
                    int rateDefault);
 void DynOSRate_Reset(tDynOSRate *osr);
 void DynOSRate_Delete(tDynOSRate *osr);
-int  DynOSRate_DetectOsc(tDynOSRate *osr, const double *values);   // 1 some value oscillates
-int  DynOSRate_AdaptOSRate(tDynOSRate *osr);                       // 0
+int DynOSRate_DetectOsc(tDynOSRate *osr, const double *values); // 1 some value oscillates
+int DynOSRate_AdaptOSRate(tDynOSRate *osr);                     // 0
 
 #ifdef __cplusplus
 }

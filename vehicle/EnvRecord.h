@@ -10,18 +10,18 @@ extern "C" {
 struct tRoad;
 
 typedef struct tEnvironment {
-    struct tRoad *Road;       // the road of the test run, none outside a run
-    int RouteId;              // route the vehicle drives on, -1: it starts on a link
-    int RouteClosed;          // 1: the route is a loop
-    double RouteLength;       // m
-    double StartS, StartT;    // start on the route, m
-    int LinkId;               // start link when no route is used, -1 otherwise
-    double StartLinkS, StartLinkT;   // start on the link, m
-    double StartAngle;        // rad, heading relative to the road
-    int StartTimeOfDay;       // s since midnight
-    int StartYearDay;         // 1 for 1 January
+    struct tRoad *Road;            // the road of the test run, none outside a run
+    int RouteId;                   // route the vehicle drives on, -1: it starts on a link
+    int RouteClosed;               // 1: the route is a loop
+    double RouteLength;            // m
+    double StartS, StartT;         // start on the route, m
+    int LinkId;                    // start link when no route is used, -1 otherwise
+    double StartLinkS, StartLinkT; // start on the link, m
+    double StartAngle;             // rad, heading relative to the road
+    int StartTimeOfDay;            // s since midnight
+    int StartYearDay;              // 1 for 1 January
     int StartYear, StartMonth, StartDay;
-    double DeltaUTC;          // hours
+    double DeltaUTC; // hours
     double DST;
     int GNavActive;
     int YearDay;              // current day of the year ("Env.YearDay")
@@ -44,10 +44,10 @@ extern tEnvironment Env;
 // traffic objects are numbered above them. The environment module sets it at the start of a run;
 // the traffic numbers its objects from it.
 typedef struct tObjIdOffset {
-    int Road;                 // 0
+    int Road; // 0
     int Vhcl;
-    int Trailer;              // first trailer
-    int Traffic;              // first traffic object
+    int Trailer; // first trailer
+    int Traffic; // first traffic object
 } tObjIdOffset;
 
 extern tObjIdOffset ObjId_Offset;

@@ -18,11 +18,11 @@ typedef struct tExtInpCh {
 // time, has no entry).
 typedef struct tExtInp_IF {
     tExtInpCh StWhlAngle, StWhlTrq, Gas, Brake, BrakeLever, BrakePark, Clutch, GearNo, SelectorCtrl;
-    tExtInpCh pMC;              // master-cylinder pressure, bar
+    tExtInpCh pMC; // master-cylinder pressure, bar
     tExtInpCh pMCPedal, pMCLever;
     tExtInpCh Velocity, Velocity_LimitLo, Velocity_LimitHi;
     tExtInpCh User[30];
-    tExtInpCh pBrake[8];        // wheel brake pressure, bar: FL, FR, RL, RR, RL2, RR2, FL2, FR2
+    tExtInpCh pBrake[8]; // wheel brake pressure, bar: FL, FR, RL, RR, RL2, RR2, FL2, FR2
     tExtInpCh ShiftUpDown, TEngine, Dist, sRoute;
 } tExtInp_IF;
 

@@ -8,20 +8,20 @@ extern "C" {
 #endif
 
 typedef struct tFric {
-    double tElapsed;          // time between the last two steps
-    double FStick;            // holding force while sticking
-    double tPrev;             // time of the last call
-    int    Slip;              // 0 sticking, 1 sliding
-    double Frc;               // friction force of the last call
-    double vPred;             // predicted velocity
-    double tLast;             // start time of the previous step
-    double xStick;            // position where it last started sticking
-    double vPredPrev, FStickPrev;   // at the start of the current step
+    double tElapsed;              // time between the last two steps
+    double FStick;                // holding force while sticking
+    double tPrev;                 // time of the last call
+    int Slip;                     // 0 sticking, 1 sliding
+    double Frc;                   // friction force of the last call
+    double vPred;                 // predicted velocity
+    double tLast;                 // start time of the previous step
+    double xStick;                // position where it last started sticking
+    double vPredPrev, FStickPrev; // at the start of the current step
     double muSlide, muStick, muSum, Gain;
 } tFric;
 
-tFric *FricNew(double muSlide, double muStick, double gain);   // null when memory runs out
-void   FricDelete(tFric *fric);
+tFric *FricNew(double muSlide, double muStick, double gain); // null when memory runs out
+void FricDelete(tFric *fric);
 // One evaluation (newStep nonzero on the first call of an integration step); the force -Frc.
 double FricEval(tFric *fric, int newStep, double t, double x, double v, double a, double Fn);
 

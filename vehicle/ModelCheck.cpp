@@ -21,8 +21,8 @@ constexpr const char *DesignFName = "ModelCheck.txt";
 // Written beside its place and renamed over it when a check phase ends, so that a link there is
 // replaced, never followed, and a FIFO refused.
 tPathOut DesignOut{};
-FILE *DesignFile = nullptr;   // DesignOut.fp while open
-std::string DesignFPath;      // empty: none held
+FILE *DesignFile = nullptr; // DesignOut.fp while open
+std::string DesignFPath;    // empty: none held
 
 void closeDesignFile()
 {
@@ -94,16 +94,21 @@ int ModelCheck_WeightSum(void)
             InfoDelete(inf);
             return 0;
         }
-        InfoTraceReads(inf);   // the start's own handle of the file reads the other keys
+        InfoTraceReads(inf); // the start's own handle of the file reads the other keys
     }
     // A missing key counts as its check's default: the engine-torque and brake checks run
     // unless switched off, and the powertrain's follows the engine torque's.
     static const Weight table[] = {
-        {"Driver.DoIt", 2, 0, false},        {"VehicleChar_BeforePre.DoIt", 1, 0, false},
-        {"Aero.DoIt", 1, 0, false},          {"EngineTrq.DoIt", 1, 1, true},
-        {"PowerTrain.DoIt", 10, 0, false},   {"Tire.DoIt", 3, 0, false},
-        {"SuspForceEl.DoIt", 1, 0, false},   {"SuspKnC.DoIt", 1, 0, false},
-        {"SPMM.DoIt", 170, 0, false},        {"Brake.DoIt", 3, 1, false},
+        {"Driver.DoIt", 2, 0, false},
+        {"VehicleChar_BeforePre.DoIt", 1, 0, false},
+        {"Aero.DoIt", 1, 0, false},
+        {"EngineTrq.DoIt", 1, 1, true},
+        {"PowerTrain.DoIt", 10, 0, false},
+        {"Tire.DoIt", 3, 0, false},
+        {"SuspForceEl.DoIt", 1, 0, false},
+        {"SuspKnC.DoIt", 1, 0, false},
+        {"SPMM.DoIt", 170, 0, false},
+        {"Brake.DoIt", 3, 1, false},
         {"VehicleChar_AfterPre.DoIt", 1, 0, false},
     };
     int sum = 0, engineTrq = 1;

@@ -13,7 +13,7 @@ extern "C" {
 void ModelCheck_SetProgress(int progress);
 // The weights of the checks the project's model-check file switches on; also stored in the
 // vehicle record (0 when the file is unreadable).
-int  ModelCheck_WeightSum(void);
+int ModelCheck_WeightSum(void);
 const char *ModelCheck_GetDesignFName(void);
 // The open design file, or the design file opened for appending (null when that fails).
 FILE *ModelCheck_OpenAppendDesignFile(void);
@@ -28,7 +28,7 @@ FILE *ModelCheck_GetDesignFile(void);
 
 // The result file of one check, named without extension, in the model-check output directory, with
 // the columns declared before (OutQuant_...): 0, or the negative result of OutQuant_CreateFiles.
-int  ModelCheck_CreateFile(const char *name);
+int ModelCheck_CreateFile(const char *name);
 // Version and test-run lines of the result file's information part.
 void ModelCheck_OutQuant_AppendTRInfo(void);
 void ModelCheck_IncrProgress(int delta);

@@ -25,7 +25,7 @@ using vq::vehicle::ComponentParams;
 
 int extFrcsFileId(int vehicleClassId)
 {
-    return vehicleClassId == 4 ? InfoParam_TrSuspExtFrcs
+    return vehicleClassId == 4   ? InfoParam_TrSuspExtFrcs
            : vehicleClassId == 5 ? InfoParam_Tr2SuspExtFrcs
                                  : InfoParam_SuspExtFrcs;
 }
@@ -53,14 +53,12 @@ void dummyDelete(void *inst)
     free(inst);
 }
 
-void dummyDeclQuants(void *)
-{
-}
+void dummyDeclQuants(void *) {}
 
 // ---- kind "SuspComponent" ----------------------------------------------------------------------
 struct SubModel {
     SubModel(const char *p, int c) : prefix(p), modelClass(c) {}
-    const char *prefix;               // "SuspExtFrcs.Spring" ...
+    const char *prefix; // "SuspExtFrcs.Spring" ...
     int modelClass;
     int VersionId = 0, CompatVersionId = 0;
     tSuspEFNewFunc New = nullptr;
@@ -70,7 +68,7 @@ struct SubModel {
     tModelOp Op5 = nullptr, Op6 = nullptr, Op7 = nullptr, Op8 = nullptr;
     void *MP = nullptr;
     tSuspEF_IF IF{};
-    ComponentParams params;           // a separate file stays with the sub-model
+    ComponentParams params; // a separate file stays with the sub-model
 };
 
 enum { Spring = 0, Damper, Buffer, Stabi };
@@ -99,9 +97,9 @@ void componentDelete(void *inst)
 bool createSubModel(SubModel &s, tSuspExtFrcs_CfgIF *cfg)
 {
     int version = 0;
-    const char *k = s.params.separate
-                        ? SimCore_ParseExtFileIdent(s.params.inf, Model_Class2Str((unsigned)s.modelClass), -1, -1, &version)
-                        : SimCore_ParseKindKey(s.params.inf, s.prefix, "NotUsed", -1, -1, &version);
+    const char *k = s.params.separate ? SimCore_ParseExtFileIdent(s.params.inf, Model_Class2Str((unsigned)s.modelClass),
+                                                                  -1, -1, &version)
+                                      : SimCore_ParseKindKey(s.params.inf, s.prefix, "NotUsed", -1, -1, &version);
     if (k == nullptr)
         return false;
     const std::string kind = k;
@@ -258,9 +256,7 @@ void SuspExtFrcs_Delete(tSuspExtFrcs *slot)
     SuspExtFrcs_Init(slot);
 }
 
-void SuspExtFrcs_Cleanup(tSuspExtFrcs *)
-{
-}
+void SuspExtFrcs_Cleanup(tSuspExtFrcs *) {}
 
 int SuspExtFrcs_Register_Dummy(void)
 {

@@ -237,7 +237,7 @@ void afterCalc(tSuspMod *m, tTire *tire)
     memcpy(cp.Z_W_0, IF.Z_W_0, sizeof cp.Z_W_0);
     memcpy(cp.Tire.FrcC, IF.FrcC, sizeof cp.Tire.FrcC);
     memcpy(cp.Tire.TrqC, IF.TrqC, sizeof cp.Tire.TrqC);
-    cp.Tire.TrqC[1] = 0;   // the torque about the spin axis drives the wheel, not the carrier
+    cp.Tire.TrqC[1] = 0; // the torque about the spin axis drives the wheel, not the carrier
     memcpy(cp.Tire.Frc_W, IF.Frc_W, sizeof cp.Tire.Frc_W);
     memcpy(cp.Tire.Trq_W, IF.Trq_W, sizeof cp.Tire.Trq_W);
     memcpy(cp.Tr_W, IF.W_Tr, sizeof cp.Tr_W);

@@ -21,7 +21,7 @@ struct TireFMU {
     tTireHead Head;
     tFMUSlave *Slave;
     int ConsidersCalcMode;
-    int TireNo, Side, Twin;   // the parameters "CfgIF.TireNo", "CfgIF.Side", "CfgIF.Twin"
+    int TireNo, Side, Twin; // the parameters "CfgIF.TireNo", "CfgIF.Side", "CfgIF.Twin"
 };
 
 void *fmu_New(tInfos *inf, const char *, int tireNo, int side, int twin)
@@ -42,7 +42,7 @@ void *fmu_New(tInfos *inf, const char *, int tireNo, int side, int twin)
     Tire_Head_Init(&t->Head);
     if (Tire_New_Head(&t->Head, inf, tireNo, side, twin) != 0 ||
         (t->Slave = FMUSlave_New(fmu, nullptr, label, inf, SimCore.DeltaT)) == nullptr) {
-        Tire_Head_Init(&t->Head);   // releases what the header made
+        Tire_Head_Init(&t->Head); // releases what the header made
         delete t;
         return nullptr;
     }

@@ -145,8 +145,8 @@ int createTire(tTire *t, const char *fname, int tireNo, int side, int twin)
             t->DeclQuants(t->Inst);
         rc = dummy ? -1 : 0;
     } else if (scope.logged() == 0 && *fname != '\0') {
-        LogErrF(EC_Init, "%s, file '%s' (%s %s)", rc == -2 ? "Unknown tire kind" : "Tire initialisation failed",
-                fname, axleName(tireNo), side == 1 ? "left" : "right");
+        LogErrF(EC_Init, "%s, file '%s' (%s %s)", rc == -2 ? "Unknown tire kind" : "Tire initialisation failed", fname,
+                axleName(tireNo), side == 1 ? "left" : "right");
     }
     if (fileId >= 0) {
         InfoParam_MarkForDeletion(fileId);

@@ -25,27 +25,27 @@ typedef struct tTire {
     tTireCalcFunc Calc;
     tTireDeleteFunc Delete;
     tTireDeclQuantsFunc DeclQuants;
-    tModelOp Op5, Op6, Op7, Op8;     // Op8: the kind's parameters-changed check
-    intptr_t OwnRoadContact;    // nonzero: the kind evaluates the road itself
-    void *Inst;                 // begins with a tTireHead
-    tInfos *Param;              // the tire file's parameters (or the dummy tire's)
+    tModelOp Op5, Op6, Op7, Op8; // Op8: the kind's parameters-changed check
+    intptr_t OwnRoadContact;     // nonzero: the kind evaluates the road itself
+    void *Inst;                  // begins with a tTireHead
+    tInfos *Param;               // the tire file's parameters (or the dummy tire's)
     tTireIF IF;
-    int OwnsParam;              // 1: Param is freed with the tire (not handed to a parameter-file id)
+    int OwnsParam; // 1: Param is freed with the tire (not handed to a parameter-file id)
 } tTire;
 
 // Contact point handed to a contact-point modifier and taken back from it.
 typedef struct tTireCPModIF {
-    double CP_0[3];             // road point, m
-    double CP_Vel_0[3];         // its velocity, m/s
-    double Nev_0[3];            // road normal
+    double CP_0[3];     // road point, m
+    double CP_Vel_0[3]; // its velocity, m/s
+    double Nev_0[3];    // road normal
     double Fric;
-    int    onRoad;
+    int onRoad;
 } tTireCPModIF;
 
 typedef void *(*tTireCPModNewFunc)(tInfos *inf, int tireNo, int side, int twin, const tModelDescr *descr);
-typedef int   (*tTireCPModCalcFunc)(void *inst, tTireCPModIF *IF, double dt);
-typedef void  (*tTireCPModDeleteFunc)(void *inst);
-typedef void  (*tTireCPModDeclQuantsFunc)(void *inst);
+typedef int (*tTireCPModCalcFunc)(void *inst, tTireCPModIF *IF, double dt);
+typedef void (*tTireCPModDeleteFunc)(void *inst);
+typedef void (*tTireCPModDeclQuantsFunc)(void *inst);
 
 typedef struct tTireCPMod {
     tTireCPModNewFunc New;
@@ -56,12 +56,12 @@ typedef struct tTireCPMod {
 } tTireCPMod;
 
 // 0; -1 the dummy tire was used; -2 unknown kind; -3 the kind made no instance.
-int  Tire_New(tTire *tire, const char *fileName, int tireNo, int side, int twin);
+int Tire_New(tTire *tire, const char *fileName, int tireNo, int side, int twin);
 void Tire_Delete(tTire *tire);
 void Tire_SetDummy(tInfos *param);
-int  Tire_SoftNew_Head(tTireHead *head);     // the road handle; 0, -1 (logged)
+int Tire_SoftNew_Head(tTireHead *head); // the road handle; 0, -1 (logged)
 void Tire_SoftDelete_Head(tTireHead *head);
-int  Tire_SimPhase2CalcMode(int simPhase);
+int Tire_SimPhase2CalcMode(int simPhase);
 
 // Road contact of a kind without its own: the contact point (on the road in the calc modes of the
 // simulation, else, and always while the rig mode or the suspension-parameter rig is on, on flat
@@ -86,7 +86,7 @@ void Tire_Cleanup(void);
 tTireCPMod *CPMod_New(tInfos *param, int tireNo, int side, int twin);
 // Hands the road evaluation's point (with its normal, friction and on-road flag) and the road
 // point's velocity to the modifier and takes back what it made of them; the kind's result.
-int  CPMod_Calc(tTireCPMod *mod, struct tRoadGeoEvalResult *road, double roadPointVel[3], double dt);
+int CPMod_Calc(tTireCPMod *mod, struct tRoadGeoEvalResult *road, double roadPointVel[3], double dt);
 void CPMod_Delete(tTireCPMod *mod);
 
 #ifdef __cplusplus

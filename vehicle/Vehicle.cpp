@@ -29,7 +29,7 @@ const char *const kTrailerWheels[] = {"FL", "FR", "RL", "RR", "ML", "MR"};
 
 void setWheelPointers()
 {
-    tVhclWheel *byNumber[8] = {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR,
+    tVhclWheel *byNumber[8] = {&Vehicle.FL,  &Vehicle.FR,  &Vehicle.RL,  &Vehicle.RR,
                                &Vehicle.RL2, &Vehicle.RR2, &Vehicle.FL2, &Vehicle.FR2};
     memcpy(Vehicle.Wheel, byNumber, sizeof byNumber);
 }
@@ -112,8 +112,8 @@ int VehicleStruct_Delete(void)
     Vehicle.OperationState = Vehicle.OperationError = Vehicle.Ignition = Vehicle.GearNo = 0;
     Vehicle.Engine_rotv = Vehicle.Engine_TrqFull = Vehicle.Engine_TrqDrag = 0;
     memset(Vehicle.SuppTrq, 0, sizeof Vehicle.SuppTrq);
-    for (tVhclWheel *w : {&Vehicle.FL, &Vehicle.FR, &Vehicle.FL2, &Vehicle.FR2, &Vehicle.RL, &Vehicle.RR,
-                          &Vehicle.RL2, &Vehicle.RR2})
+    for (tVhclWheel *w :
+         {&Vehicle.FL, &Vehicle.FR, &Vehicle.FL2, &Vehicle.FR2, &Vehicle.RL, &Vehicle.RR, &Vehicle.RL2, &Vehicle.RR2})
         memset(w, 0, sizeof *w);
     memset(Vehicle.WindPos, 0, sizeof Vehicle.WindPos);
     memset(Vehicle.Wind_v, 0, sizeof Vehicle.Wind_v);
@@ -167,20 +167,23 @@ int VehicleStruct_DeclQuants(void)
         DDefDouble4_3x1c(p, "Hitch.", "m", V.Hitch, DVA_None);
     }
 
-    const struct { const char *name, *unit; double *var; const char *meaning; } angles[] = {
-        {"Yaw", "rad", &V.Yaw, "yaw angle of the vehicle in Fr0, counter-clockwise from the x axis"},
-        {"YawRate", "rad/s", &V.YawRate, "yaw rate of the vehicle, positive turning left"},
-        {"YawAcc", "rad/s^2", &V.YawAcc, "yaw acceleration of the vehicle"},
-        {"Pitch", "rad", &V.Pitch, "pitch angle of the vehicle against the road, positive nose down"},
-        {"PitchVel", "rad/s", &V.PitchVel, "pitch rate of the vehicle"},
-        {"PitchAcc", "rad/s^2", &V.PitchAcc, "pitch acceleration of the vehicle"},
-        {"Roll", "rad", &V.Roll, "roll angle of the vehicle against the road, positive to the right"},
-        {"RollVel", "rad/s", &V.RollVel, "roll rate of the vehicle"},
-        {"RollAcc", "rad/s^2", &V.RollAcc, "roll acceleration of the vehicle"},
-        {"Steer.Ang", "rad", &V.Steer.Ang, "steering wheel angle, positive to the left"},
-        {"Steer.Vel", "rad/s", &V.Steer.Vel, "steering wheel speed"},
-        {"Steer.Acc", "rad/s^2", &V.Steer.Acc, "steering wheel acceleration"},
-        {"Steer.Trq", "Nm", &V.Steer.Trq, "torque at the steering wheel"}};
+    const struct {
+        const char *name, *unit;
+        double *var;
+        const char *meaning;
+    } angles[] = {{"Yaw", "rad", &V.Yaw, "yaw angle of the vehicle in Fr0, counter-clockwise from the x axis"},
+                  {"YawRate", "rad/s", &V.YawRate, "yaw rate of the vehicle, positive turning left"},
+                  {"YawAcc", "rad/s^2", &V.YawAcc, "yaw acceleration of the vehicle"},
+                  {"Pitch", "rad", &V.Pitch, "pitch angle of the vehicle against the road, positive nose down"},
+                  {"PitchVel", "rad/s", &V.PitchVel, "pitch rate of the vehicle"},
+                  {"PitchAcc", "rad/s^2", &V.PitchAcc, "pitch acceleration of the vehicle"},
+                  {"Roll", "rad", &V.Roll, "roll angle of the vehicle against the road, positive to the right"},
+                  {"RollVel", "rad/s", &V.RollVel, "roll rate of the vehicle"},
+                  {"RollAcc", "rad/s^2", &V.RollAcc, "roll acceleration of the vehicle"},
+                  {"Steer.Ang", "rad", &V.Steer.Ang, "steering wheel angle, positive to the left"},
+                  {"Steer.Vel", "rad/s", &V.Steer.Vel, "steering wheel speed"},
+                  {"Steer.Acc", "rad/s^2", &V.Steer.Acc, "steering wheel acceleration"},
+                  {"Steer.Trq", "Nm", &V.Steer.Trq, "torque at the steering wheel"}};
     for (const auto &a : angles) {
         DDefMeaning(a.meaning);
         DDefDouble4(p, a.name, a.unit, a.var, DVA_None);
@@ -270,8 +273,8 @@ int Vehicle_Reconfig(void)
         cfg.StartPos[i] = V.Fr1.t_0[i] + R[i][0] * dx + R[i][1] * dy;
 
     double point[3], s = 0, dir[3];
-    const int found = vq::vehicle::reconfigStartOnRoad("Vehicle reconfiguration: ", cfg.StartPos, Env.RouteId,
-                                                       point, &s, dir);
+    const int found =
+        vq::vehicle::reconfigStartOnRoad("Vehicle reconfiguration: ", cfg.StartPos, Env.RouteId, point, &s, dir);
     if (found < 0)
         return -1;
     if (Env.RouteId < 0) {

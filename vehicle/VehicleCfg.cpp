@@ -35,11 +35,16 @@ bool classWithCfg(int vhclClass)
 
 int ptKind(const char *text)
 {
-    static const struct { const char *a, *b; int kind; } kinds[] = {
-        {"Parallel_P1", "HEV_Parallel_P1", 1}, {"Parallel_P2", "HEV_Parallel_P2", 2},
-        {"AxleSplit", "HEV_AxleSplit", 3},     {"PowerSplit", "HEV_PowerSplit", 4},
-        {"Serial", "HEV_Serial", 5},           {"BEV", "BEV", 6},
-        {"Any", "HEV_Any", 7}};
+    static const struct {
+        const char *a, *b;
+        int kind;
+    } kinds[] = {{"Parallel_P1", "HEV_Parallel_P1", 1},
+                 {"Parallel_P2", "HEV_Parallel_P2", 2},
+                 {"AxleSplit", "HEV_AxleSplit", 3},
+                 {"PowerSplit", "HEV_PowerSplit", 4},
+                 {"Serial", "HEV_Serial", 5},
+                 {"BEV", "BEV", 6},
+                 {"Any", "HEV_Any", 7}};
     for (const auto &k : kinds)
         if (strcmp(text, k.a) == 0 || strcmp(text, k.b) == 0)
             return k.kind;
@@ -122,7 +127,7 @@ std::vector<uint8_t> tireGeometryMsg(const tVhclCfg &cfg, int nWheels)
         const tVhclCfgWheel &wh = cfg.Wheel[i];
         b[at] = (uint8_t)i;
         b[at + 1] = i % 2 == 0 ? 1 : 0xFF;
-        const double sizes[7] = {wh.NomRadius, wh.RimRadius, wh.OffsetOuter, wh.NomWidth,
+        const double sizes[7] = {wh.NomRadius,   wh.RimRadius, wh.OffsetOuter, wh.NomWidth,
                                  wh.OffsetInner, wh.TwinWidth, wh.FLoadMax};
         w.f32s(at + 4, sizes, 7);
     }
@@ -207,7 +212,8 @@ int Vehicle_GetVhclCfg_PT(tInfos *inf)
     c.StartEngineWithSST = iGetIntOpt(inf, "PowerTrain.Control.StartEngineWithSST", 0);
 
     const bool automatic = iGetIntOpt(inf, "PowerTrain.GearBox.AutomaticUsed", 0) != 0;
-    const std::string gb = orEmpty(iGetStrOpt(inf, "PowerTrain.GearBox.GBKind", automatic ? "AutoWithManual" : "Manual"));
+    const std::string gb =
+        orEmpty(iGetStrOpt(inf, "PowerTrain.GearBox.GBKind", automatic ? "AutoWithManual" : "Manual"));
     c.GBKind = gb == "Manual" ? 1 : gb == "AutoWithManual" ? 2 : gb == "AutoNoManual" ? 3 : 0;
     if (c.GBKind == 0) {
         c.nFGears = c.nBGears = 0;

@@ -13,26 +13,26 @@ typedef struct tVehicleControl {
     int UserSignal[5];
     int GearNo;
     int SelectorCtrl;
-    double Brake;               // [0..1] ("VC.Brake")
-    double BrakePark;           // [0..1] ("VC.BrakePark")
-    double BrakeLever;          // [0..1], motorcycles
-    double Clutch;              // [0..1]
-    double Gas;                 // [0..1]
+    double Brake;      // [0..1] ("VC.Brake")
+    double BrakePark;  // [0..1] ("VC.BrakePark")
+    double BrakeLever; // [0..1], motorcycles
+    double Clutch;     // [0..1]
+    double Gas;        // [0..1]
     struct {
-        double Ang;             // rad
-        double AngVel;          // rad/s
-        double AngAcc;          // rad/s^2
-        double Trq;             // Nm
+        double Ang;    // rad
+        double AngVel; // rad/s
+        double AngAcc; // rad/s^2
+        double Trq;    // Nm
     } Steering;
     struct {
-        double RollAng;         // rad
-        double RollAngVel;      // rad/s
+        double RollAng;    // rad
+        double RollAngVel; // rad/s
     } Rider;
     struct {
         int LowBeam, HighBeam, Daytime, ParkL, ParkR;
-        int IndL, IndR;         // 0 off, 1 active and dark, 2 active and lit
+        int IndL, IndR; // 0 off, 1 active and dark, 2 active and lit
         int FogFrontL, FogFrontR, FogRear, Brake, Reverse;
-        unsigned short bm;      // bit mask of the lights that are on
+        unsigned short bm; // bit mask of the lights that are on
     } Lights;
 } tVehicleControl;
 

@@ -103,8 +103,8 @@ void SuspExtFrcs_Register_FMU(void)
 {
     using vq::fmu::op;
     vq::fmu::Decl<tSuspExtFrcs_IF, tSuspExtFrcs_CfgIF> d(ModelClass_SuspExtFrcs, op(suspfrcs::fmu_New<0>),
-                                                         op(suspfrcs::fmu_Calc<tSuspExtFrcs_IF>),
-                                                         op(vq::fmu::deleteOp), &suspfrcs::params[0]);
+                                                         op(suspfrcs::fmu_Calc<tSuspExtFrcs_IF>), op(vq::fmu::deleteOp),
+                                                         &suspfrcs::params[0]);
     const auto &io = d.io;
     suspfrcs::cfgParams(d);
     for (int w = 0; w < 4; w++) {

@@ -96,7 +96,7 @@ int Vhcl_CheckFileIdent(tInfos *inf, int vhclClass, const char *name, int *versi
     struct Kind {
         const char *className, *expected;
     };
-    const Kind kind = vhclClass == VhclClass_MCycle ? Kind{"Motorcycle", "Velmotra-Motorcycle "}
+    const Kind kind = vhclClass == VhclClass_MCycle  ? Kind{"Motorcycle", "Velmotra-Motorcycle "}
                       : vhclClass == VhclClass_Truck ? Kind{"Truck", "Velmotra-Truck 6"}
                       : vhclClass == VhclClass_Trailer || vhclClass == VhclClass_Trailer2
                           ? Kind{"Trailer", "Velmotra-Trailer 6"}
@@ -165,9 +165,10 @@ int Vehicle_RegisterMdlFrames(void)
 
 const char *Vhcl_SimPhase_Str(int phase)
 {
-    static const char *const names[] = {"SP unknown",   "SP Init",          "SP PrepModel (KO)", "SP PrepModel",
-                                        "SP PrepWhlPlane", "SP PrepOrientation", "SP PrepWhlRoad", "SP Sim",
-                                        "SP End",       "SP End IdleGet",   "SP End IdleSet",    "SP Idle"};
+    static const char *const names[] = {"SP unknown",     "SP Init",         "SP PrepModel (KO)",
+                                        "SP PrepModel",   "SP PrepWhlPlane", "SP PrepOrientation",
+                                        "SP PrepWhlRoad", "SP Sim",          "SP End",
+                                        "SP End IdleGet", "SP End IdleSet",  "SP Idle"};
     return phase >= 0 && phase <= SP_Idle ? names[phase] : "";
 }
 
@@ -250,7 +251,7 @@ int VhclModel_Tire_New(tTire *tire, tInfos *inf, int tireNo, int side, int twin)
         return 0;
     const std::string path = PathJoin(4, orEmpty(SimCore.AppDir), orEmpty(SimCore.DataDir), "Tire", name);
     if (Tire_New(tire, path.c_str(), tireNo, side, 0) < 0 || tire->Inst == nullptr) {
-        Tire_Delete(tire);   // nothing of a refused tire stays with the caller
+        Tire_Delete(tire); // nothing of a refused tire stays with the caller
         return -1;
     }
     const tTireHead *head = static_cast<const tTireHead *>(tire->Inst);

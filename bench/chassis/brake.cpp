@@ -18,7 +18,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 bool initOnce()
 {

@@ -18,8 +18,8 @@ struct Kind {
     const char *file;
     bool front;
     const char *springL0;
-    bool cycleSubsteps = false;    // "substeps/cycle" with the cycle
-    bool creationOSRate = false;   // "OSRate" with the creation
+    bool cycleSubsteps = false;  // "substeps/cycle" with the cycle
+    bool creationOSRate = false; // "OSRate" with the creation
 };
 
 inline LinkAxle *makeAxle(const Kind &k, const char *integrator, tInfos *&inf, tInfos *&tire)
@@ -85,22 +85,22 @@ inline void creation(benchmark::State &state, const Kind &k, const char *integra
 
 // A kind's six benchmarks: BM_<Name>Substep, BM_<Name>Cycle and BM_<Name>Creation, each with the
 // explicit and the LEIF integrator.
-#define VQ_LINKAXLE_BENCHMARKS(Name, kind)                                                                   \
-    void BM_##Name##Substep(benchmark::State &state, const char *integrator)                                \
-    {                                                                                                       \
-        linkaxlebench::substep(state, kind, integrator);                                                    \
-    }                                                                                                       \
-    BENCHMARK_CAPTURE(BM_##Name##Substep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);             \
-    BENCHMARK_CAPTURE(BM_##Name##Substep, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);                     \
-    void BM_##Name##Cycle(benchmark::State &state, const char *integrator)                                  \
-    {                                                                                                       \
-        linkaxlebench::cycle(state, kind, integrator);                                                      \
-    }                                                                                                       \
-    BENCHMARK_CAPTURE(BM_##Name##Cycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);               \
-    BENCHMARK_CAPTURE(BM_##Name##Cycle, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);                       \
-    void BM_##Name##Creation(benchmark::State &state, const char *integrator)                               \
-    {                                                                                                       \
-        linkaxlebench::creation(state, kind, integrator);                                                   \
-    }                                                                                                       \
+#define VQ_LINKAXLE_BENCHMARKS(Name, kind)                                                                      \
+    void BM_##Name##Substep(benchmark::State &state, const char *integrator)                                    \
+    {                                                                                                           \
+        linkaxlebench::substep(state, kind, integrator);                                                        \
+    }                                                                                                           \
+    BENCHMARK_CAPTURE(BM_##Name##Substep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);                 \
+    BENCHMARK_CAPTURE(BM_##Name##Substep, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);                         \
+    void BM_##Name##Cycle(benchmark::State &state, const char *integrator)                                      \
+    {                                                                                                           \
+        linkaxlebench::cycle(state, kind, integrator);                                                          \
+    }                                                                                                           \
+    BENCHMARK_CAPTURE(BM_##Name##Cycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);                   \
+    BENCHMARK_CAPTURE(BM_##Name##Cycle, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);                           \
+    void BM_##Name##Creation(benchmark::State &state, const char *integrator)                                   \
+    {                                                                                                           \
+        linkaxlebench::creation(state, kind, integrator);                                                       \
+    }                                                                                                           \
     BENCHMARK_CAPTURE(BM_##Name##Creation, Explicit, "Explicit")->Unit(benchmark::kMillisecond)->Iterations(3); \
     BENCHMARK_CAPTURE(BM_##Name##Creation, LEIF, "LEIF")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -17,7 +17,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here; the set-up warnings are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here; the set-up warnings are expected
 
 const char *const kPfeffer = "Steering.Kind = Pfeffer\nSteering.Rack2StWhl = 60\nSteering.Mech.TorsBar.k = 2\n"
                              "Steering.Hyd.BoostCurve:\n\t-5 20\n\t0 0\n\t5 20\n";
@@ -74,7 +77,8 @@ BENCHMARK(BM_PfefferHPS);
 
 void BM_PfefferEPSapa_e(benchmark::State &state)
 {
-    runSteering(state, std::string(kPfeffer) + "Steering.PAM.Kind = EPSapa_e\nSteering.Elec.BoostCurve:\n\t0 0\n\t5 40\n");
+    runSteering(state,
+                std::string(kPfeffer) + "Steering.PAM.Kind = EPSapa_e\nSteering.Elec.BoostCurve:\n\t0 0\n\t5 40\n");
 }
 BENCHMARK(BM_PfefferEPSapa_e);
 

@@ -83,9 +83,9 @@ void BM_MapNL2DWheel(benchmark::State &state)
             const double x = -0.08 + 0.01 * i, y = -0.08 + 0.01 * j;
             const double tz = x + 0.1 * y + 0.3 * x * x;
             t += "\t" + std::to_string(0.01 * x) + " " + std::to_string(0.02 * y) + " " + std::to_string(tz) + " " +
-                 std::to_string(0.1 * x * y) + " " + std::to_string(0.05 * x) + " " + std::to_string(0.01 + 0.2 * x - 0.1 * y) +
-                 " " + std::to_string(0.3 - tz) + " " + std::to_string(0.35 - tz) + " " + std::to_string(0.1 - tz) + " " +
-                 std::to_string(tz) + "\n";
+                 std::to_string(0.1 * x * y) + " " + std::to_string(0.05 * x) + " " +
+                 std::to_string(0.01 + 0.2 * x - 0.1 * y) + " " + std::to_string(0.3 - tz) + " " +
+                 std::to_string(0.35 - tz) + " " + std::to_string(0.1 - tz) + " " + std::to_string(tz) + "\n";
         }
     tInfos *inf = InfoNew();
     InfoReadMem(nullptr, inf, t.data(), t.size());
@@ -93,7 +93,8 @@ void BM_MapNL2DWheel(benchmark::State &state)
     tSuspKnC_CfgIF cfg{};
     tSuspKnCIF own{}, opp{};
     own.CfgIF = &cfg;
-    void *mdl = d != nullptr ? reinterpret_cast<tSuspKnCNewFunc>(d->Std.New)(inf, &cfg, "Susp.Kin.Kind", "Susp.Kin.") : nullptr;
+    void *mdl =
+        d != nullptr ? reinterpret_cast<tSuspKnCNewFunc>(d->Std.New)(inf, &cfg, "Susp.Kin.Kind", "Susp.Kin.") : nullptr;
     if (mdl == nullptr) {
         state.SkipWithError("MapNL not created");
         return;

@@ -36,7 +36,7 @@ inline const std::string &appDir(const char *file)
         if (mkdtemp(name) == nullptr)
             return dir = "/tmp";
         dir = name;
-        std::atexit([] { fs::remove_all(dir); });   // the project goes with the program
+        std::atexit([] { fs::remove_all(dir); }); // the project goes with the program
         fs::create_directories(fs::path(dir) / "Data/Chassis");
     }
     const fs::path axle = fs::path(VQ_CHASSIS_DATA) / "Data/Chassis" / file;
@@ -52,8 +52,7 @@ inline const std::string &appDir(const char *file)
 // The default car with the axle on its front or rear and the vehicle keys given; the axle's model,
 // or null after an error.
 inline void *makeAxle(const char *file, bool front, const char *integrator,
-                      const std::vector<std::pair<std::string, std::string>> &vehicleKeys, tInfos *&inf,
-                      tInfos *&tire)
+                      const std::vector<std::pair<std::string, std::string>> &vehicleKeys, tInfos *&inf, tInfos *&tire)
 {
     Model_Init();
     Susp_KnC_Register();

@@ -21,7 +21,10 @@ inline void nextPhase(double &phase)
 }
 
 // No Zaf server here: its refusals are expected.
-inline int quiet(int, const char *, int) { return 1; }
+inline int quiet(int, const char *, int)
+{
+    return 1;
+}
 
 inline void writeFile(const std::string &path, const std::string &text)
 {

@@ -20,7 +20,10 @@
 
 namespace benchcar {
 
-inline int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+inline int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 // True when the car stands in its start state; roadFile names the road file written below the
 // temporary directory.
@@ -46,7 +49,7 @@ inline bool startDefaultCarOnStraight(const char *roadFile)
     InfoSetStr(SimCore.TestRun, "FileIdent", "Velmotra-TestRun 6");
     InfoSetStr(SimCore.TestRun, "Road.FName", road.c_str());
     InfoSetStr(SimCore.TestRun, "Road.VhclRoute", "Straight");
-    InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // Dummy tires without files
+    InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1"); // Dummy tires without files
     if (Env_New() != 0)
         return false;
     SimCore.VehicleInf = InfoNew();

@@ -26,8 +26,10 @@ inline int addClothoidLink(tRoad *road)
     segs[2] = segs[0];
     for (tRoadSegment &seg : segs)
         RoadAddSegment(road, linkId, &seg, -1);
-    tRoadNode1D elev[] = {{0, 0, ROAD_NOVALUE, 0, 0, 0, 0}, {60, 3, ROAD_NOVALUE, 0, 0, 0, 0},
-                          {150, -1, ROAD_NOVALUE, 0, 0, 0, 0}, {250, 2, ROAD_NOVALUE, 0, 0, 0, 0}};
+    tRoadNode1D elev[] = {{0, 0, ROAD_NOVALUE, 0, 0, 0, 0},
+                          {60, 3, ROAD_NOVALUE, 0, 0, 0, 0},
+                          {150, -1, ROAD_NOVALUE, 0, 0, 0, 0},
+                          {250, 2, ROAD_NOVALUE, 0, 0, 0, 0}};
     tRoadNode1D slope[] = {{0, 0.02, ROAD_NOVALUE, 0, 0, 0, 1}, {200, -0.02, ROAD_NOVALUE, 0, 0, 0, 1}};
     tRoadZProfile ze{4, elev, 1, 0.0}, zs{2, slope, 1, 0.0};
     RoadAddZProfile(road, linkId, ROAD_OBJ_ZP_ELEV, &ze);

@@ -50,8 +50,9 @@ void installGain(const std::string &name, const char *cls, const char *from, con
     writeFile(projectDir + "/Plugins/" + name + ".fmu", "");
     writeFile(projectDir + "/Plugins/" + name + "/modelDescription.xml", slurp(VQ_BENCH_FMU_XML));
     writeFile(bin + "/gain2.so", slurp(VQ_BENCH_FMU_LIB));
-    std::string w = std::string("Modelclass = ") + cls + "\nFMU.Name = " + name + "\nFMUIn.u.Link = IFVar\nFMUIn.u.Rel = " +
-                    from + "\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 1\nIFOut." + to + ".Link = FMUVar\nIFOut." + to +
+    std::string w = std::string("Modelclass = ") + cls + "\nFMU.Name = " + name +
+                    "\nFMUIn.u.Link = IFVar\nFMUIn.u.Rel = " + from +
+                    "\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 1\nIFOut." + to + ".Link = FMUVar\nIFOut." + to +
                     ".Rel = y\nSuspKnC.DoubleSided = 1\nSuspKnC.Use_qSteer = 0\nSuspKnC.Use_qCompOpp = 0\n"
                     "SuspKnC.JointType = FREEZXY\nSuspKnC.FrcFrame = Fr2\nPowerTrain.PTKind = BEV\n"
                     "PowerTrain.DL.DriveSourcePos = Front\n";
@@ -327,7 +328,7 @@ void BM_AdasCycleNothingDue(benchmark::State &state)
         state.SkipWithError("set-up failed");
         return;
     }
-    ADASRP_Receive();   // the first cycle's round and message
+    ADASRP_Receive(); // the first cycle's round and message
     ADASRP_Send();
     long allocs = benchAllocations.load();
     for (auto _ : state) {

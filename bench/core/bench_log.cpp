@@ -36,8 +36,8 @@ void closeLog()
 
 void reportAllocs(benchmark::State &state, long before)
 {
-    state.counters["allocs"] = benchmark::Counter(
-        (double)(benchAllocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter((double)(benchAllocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_LogShortLine(benchmark::State &state)
@@ -73,8 +73,7 @@ void BM_iGetDbl(benchmark::State &state)
     LogInitSingleThread("@LogBuffer@");
     tInfos *inf = InfoNew();
     for (int i = 0; i < 400; i++)
-        InfoSetStrF(inf, ("Group" + std::to_string(i % 20) + ".Key" + std::to_string(i)).c_str(),
-                    "%g", i * 0.5);
+        InfoSetStrF(inf, ("Group" + std::to_string(i % 20) + ".Key" + std::to_string(i)).c_str(), "%g", i * 0.5);
     const char *key = "Group7.Key207";
     benchmark::DoNotOptimize(iGetDbl(inf, key));
     long before = benchAllocations.load();

@@ -139,7 +139,10 @@ void BM_DataPeriodClients(benchmark::State &state)
     ZafsReady();
 
     std::atomic<bool> setUp{true};
-    const zaftest::Idle idle = [&] { if (setUp) ZafsPoll(ZafGetTime_s()); };
+    const zaftest::Idle idle = [&] {
+        if (setUp)
+            ZafsPoll(ZafGetTime_s());
+    };
     std::vector<std::unique_ptr<zaftest::Client>> clients;
     for (int k = 0; k < state.range(0); ++k) {
         auto cl = std::make_unique<zaftest::Client>(idle);

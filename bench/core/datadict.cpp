@@ -12,7 +12,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 struct Setup {
     std::vector<double> d = std::vector<double>(1000);
@@ -105,7 +108,7 @@ void BM_DVAWritePointWithJobsElsewhere(benchmark::State &state)
 {
     Setup &s = setup();
     for (size_t x = 0; x < 20; ++x)
-        DVA_WriteRequest(s.names[x].c_str(), 0, -1, 0, 0, 1);   // twenty jobs at point DM
+        DVA_WriteRequest(s.names[x].c_str(), 0, -1, 0, 0, 1); // twenty jobs at point DM
     for (auto _ : state) {
         DVA_HandleWriteAccess(DVA_VC);
         benchmark::ClobberMemory();

@@ -61,7 +61,7 @@ void BM_DStoreSaveInline(benchmark::State &state)
     for (auto _ : state) {
         s.values[0] += 1;
         benchmark::DoNotOptimize(DStorePutVec(s.store));
-        if (!DStoreActive(s.store)) {   // the file is full: the next one
+        if (!DStoreActive(s.store)) { // the file is full: the next one
             state.PauseTiming();
             DStoreSaveBegin(s.store, 0, -1);
             state.ResumeTiming();

@@ -41,14 +41,14 @@ void evaluate(benchmark::State &state, const char *text)
         return;
     }
     double v = 0;
-    UDF_Eval(u, &v);   // first evaluation outside the timing
+    UDF_Eval(u, &v); // first evaluation outside the timing
     const long before = benchAllocations.load();
     for (auto _ : state) {
         UDF_Eval(u, &v);
         benchmark::DoNotOptimize(v);
     }
-    state.counters["allocs"] = benchmark::Counter((double)(benchAllocations.load() - before),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter((double)(benchAllocations.load() - before), benchmark::Counter::kAvgIterations);
     UDF_Free(u);
 }
 

@@ -44,8 +44,8 @@ const Fixture &fixture()
                     t += line;
                 }
             }
-            std::snprintf(line, sizeof line, "Group%04d.Notes:\n\tFree text describing group %d\n\t\"  kept as written \"\n",
-                          g, g);
+            std::snprintf(line, sizeof line,
+                          "Group%04d.Notes:\n\tFree text describing group %d\n\t\"  kept as written \"\n", g, g);
             t += line;
         }
         fx.path = "/tmp/vq_bench_info_10mb.info";
@@ -95,9 +95,15 @@ void lookups(benchmark::State &state, bool shuffled)
     InfoDelete(h);
 }
 
-void BM_InfoGetDbl_FileOrder(benchmark::State &state) { lookups(state, false); }
-void BM_InfoGetDbl_RandomOrder(benchmark::State &state) { lookups(state, true); }
+void BM_InfoGetDbl_FileOrder(benchmark::State &state)
+{
+    lookups(state, false);
+}
+void BM_InfoGetDbl_RandomOrder(benchmark::State &state)
+{
+    lookups(state, true);
+}
 BENCHMARK(BM_InfoGetDbl_FileOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InfoGetDbl_RandomOrder)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

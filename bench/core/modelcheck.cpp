@@ -162,5 +162,3 @@ void BM_SPMMBodyEquations(benchmark::State &state)
 BENCHMARK(BM_SPMMBodyEquations)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-

@@ -24,7 +24,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }
+int quiet(int, const char *, int)
+{
+    return 1;
+}
 
 std::string roadText()
 {
@@ -45,8 +48,8 @@ std::string trafficText()
     std::string t = "Traffic.N = 50\n";
     for (int i = 0; i < 50; i++) {
         const std::string p = "Traffic." + std::to_string(i) + ".";
-        t += p + "Name = T" + std::to_string(i) + "\n" + p + "ObjectKind = Movable\n" + p + "ObjectClass = Car\n" +
-             p + "Basics.Dimension = 4.2 1.8 1.4\n" + p + "Init.Road = " + std::to_string(410 + 3.6 * i) + " " +
+        t += p + "Name = T" + std::to_string(i) + "\n" + p + "ObjectKind = Movable\n" + p + "ObjectClass = Car\n" + p +
+             "Basics.Dimension = 4.2 1.8 1.4\n" + p + "Init.Road = " + std::to_string(410 + 3.6 * i) + " " +
              std::to_string(-33.25 + 3.5 * (i % 20)) + "\n" + p + "Init.v = 0\n" + p + "Man.N = 1\n" + p +
              "Man.0.Limit = t 100\n" + p + "Man.0.LongDyn = v 0\n";
     }
@@ -106,7 +109,7 @@ void measure(benchmark::State &state, bool moving)
     radius = (double)state.range(0);
     void *buf = nullptr;
     int size = 0;
-    CreateSensorData(&buf, &size);   // the first call warms the caches
+    CreateSensorData(&buf, &size); // the first call warms the caches
     ReleaseSensorData(buf);
     const long allocs = benchAllocations.load();
     long k = 0;

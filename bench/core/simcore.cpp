@@ -68,7 +68,7 @@ struct Core {
                                "DrivMan.0.LongDyn = Manual\n";
             if (std::string(name) == "BenchStoreAll")
                 keys += "DStore.dtFile = 0.001\n";
-            if (std::string(name) == "BenchStore7")   // the example project's quantities, every cycle
+            if (std::string(name) == "BenchStore7") // the example project's quantities, every cycle
                 keys += "DStore.dtFile = 0.001\n"
                         "DStore.OutQuants = Time Time.Global DeltaT SC.State DM.ManNo DM.ManTime Vhcl.Distance\n";
             write(project / "Data/TestRun" / name, keys);
@@ -86,7 +86,7 @@ struct Core {
         SimCore_Init_First((int)args.size(), argv.data());
         int n = (int)args.size();
         User_ScanCmdLine(n, SimCore_ScanCmdLine(&n, argv.data()));
-        AppStartInfo.Screen = 0;   // the log goes to its file, not between the benchmark lines
+        AppStartInfo.Screen = 0; // the log goes to its file, not between the benchmark lines
         SimCore_Zafs_Init_First(10, 0, -1);
         SimCore_Init();
         App_Init_Modules();
@@ -119,7 +119,7 @@ struct Core {
                 a0 = benchAllocations.load();
             }
             if (SimCore.State == SCState_Simulate)
-                *allocs = benchAllocations.load() - a0;   // the end work's file writing is not per cycle
+                *allocs = benchAllocations.load() - a0; // the end work's file writing is not per cycle
             if (SimCore.State == SCState_End && t1 == 0.0 && t0 != 0.0) {
                 t1 = SysGetTime();
                 *cycles = SimCore.CycleNo - c0;
@@ -142,7 +142,7 @@ void runOnce(benchmark::State &state, const char *testRun, bool store)
     long allocs = 0;
     for (auto _ : state) {
         core().run(testRun, store, &seconds, &cycles, &allocs);
-        if (cycles == 0) {   // a run that failed at its start has no time to report
+        if (cycles == 0) { // a run that failed at its start has no time to report
             state.SkipWithError("the test run did not simulate (see the benchmark project's log)");
             return;
         }
@@ -154,15 +154,33 @@ void runOnce(benchmark::State &state, const char *testRun, bool store)
     state.counters["allocs_in_simulate"] = (double)allocs;
 }
 
-void BM_StandingCarRun_NoStorage(benchmark::State &state) { runOnce(state, "Bench", false); }
-void BM_StandingCarRun_StoreCoreQuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStoreAll", true); }
-void BM_StandingCarRun_StoreCoreQuantsEvery20Cycles(benchmark::State &state) { runOnce(state, "BenchStoreDefault", true); }
-void BM_StandingCarRun_Store7QuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStore7", true); }
-void BM_CompactClosedLoopDrive(benchmark::State &state) { runOnce(state, "CompactDrive", false); }
+void BM_StandingCarRun_NoStorage(benchmark::State &state)
+{
+    runOnce(state, "Bench", false);
+}
+void BM_StandingCarRun_StoreCoreQuantsEveryCycle(benchmark::State &state)
+{
+    runOnce(state, "BenchStoreAll", true);
+}
+void BM_StandingCarRun_StoreCoreQuantsEvery20Cycles(benchmark::State &state)
+{
+    runOnce(state, "BenchStoreDefault", true);
+}
+void BM_StandingCarRun_Store7QuantsEveryCycle(benchmark::State &state)
+{
+    runOnce(state, "BenchStore7", true);
+}
+void BM_CompactClosedLoopDrive(benchmark::State &state)
+{
+    runOnce(state, "CompactDrive", false);
+}
 
 BENCHMARK(BM_StandingCarRun_NoStorage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandingCarRun_StoreCoreQuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StandingCarRun_StoreCoreQuantsEvery20Cycles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandingCarRun_StoreCoreQuantsEvery20Cycles)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandingCarRun_Store7QuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompactClosedLoopDrive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -46,8 +46,8 @@ std::string maneuvers(int n)
     for (int i = 0; i < n; i++) {
         std::string p = "DrivMan." + std::to_string(i) + ".";
         tr += p + "Label = M" + std::to_string(i) + "\n" + p + "TimeLimit = 1e7\n" + p +
-              "EndCondition = DM.ManTime > 1e6 && Vhcl.v < 1\n" + p + "LatDyn = Step 0\n" + p +
-              "LongDyn = Manual\n" + p + "Gas = 0.5 0 1\n" + p + "Cmds:\n";
+              "EndCondition = DM.ManTime > 1e6 && Vhcl.v < 1\n" + p + "LatDyn = Step 0\n" + p + "LongDyn = Manual\n" +
+              p + "Gas = 0.5 0 1\n" + p + "Cmds:\n";
         for (int k = 0; k < 10; k++)
             tr += "\tTime=" + std::to_string(1000000 + k) + " Log \"late\"\n";
     }
@@ -69,7 +69,7 @@ void BM_ManeuverStep(benchmark::State &state)
         state.SkipWithError("the test run does not start");
         return;
     }
-    Vehicle.OperationState = 4;   // the powertrain reports drive: the operator is done
+    Vehicle.OperationState = 4; // the powertrain reports drive: the operator is done
     SimCore.State = SCState_StartSim;
     for (int i = 0; i < 10; i++)
         DrivMan_Calc(0.001);
@@ -84,8 +84,8 @@ void BM_ManeuverStep(benchmark::State &state)
         VehicleControl_CalcPost();
         SimCore.Time += 0.001;
     }
-    state.counters["allocs"] = benchmark::Counter((double)(benchAllocations.load() - before),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter((double)(benchAllocations.load() - before), benchmark::Counter::kAvgIterations);
     if (!drivMan.VhclOp.Finished || drivMan.Man[0].Cmds[0].Done || count <= 0)
         state.SkipWithError("not the measured path");
 }

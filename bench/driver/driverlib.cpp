@@ -29,8 +29,8 @@ using namespace drvtest;
 
 void allocsPerIteration(benchmark::State &state, long before)
 {
-    state.counters["allocs"] = benchmark::Counter((double)(benchAllocations.load() - before),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter((double)(benchAllocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 // The steering step at 1 kHz, vehicle on a long arc of 100 m radius; when the course runs out the
@@ -48,7 +48,7 @@ void BM_LatDynEval(benchmark::State &state)
         d.init(b, t, dt);
     };
     restart();
-    for (int k = 0; k < 5000; k++) {   // settle on the arc
+    for (int k = 0; k < 5000; k++) { // settle on the arc
         t += dt;
         d.sense(b, t, dt, 1);
         KVTDrv_LatDynEval(d.drv.get());
@@ -78,7 +78,7 @@ void BM_LongDynEval(benchmark::State &state)
 {
     LongRig rig;
     rig.prof.v1 = 50.0 / 3.6;
-    rig.run(20.0);   // start, shift up, settle
+    rig.run(20.0); // start, shift up, settle
     tKVTDrv *d = rig.drv.get();
     const long before = benchAllocations.load();
     for (auto _ : state) {
@@ -198,8 +198,8 @@ void BM_GenApproxSpline(benchmark::State &state)
         std::unique_ptr<tDrvSpline, SpFreeB> sp(KVTDrv_GenApproxSpline(n, s.data(), y.data(), w.data(), 0));
         benchmark::DoNotOptimize(sp.get());
     }
-    state.counters["per_knot"] = benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate |
-                                                                   benchmark::Counter::kInvert);
+    state.counters["per_knot"] =
+        benchmark::Counter((double)n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GenApproxSpline)->Arg(1000)->Arg(10000);
 
@@ -209,12 +209,18 @@ BENCHMARK(BM_GenApproxSpline)->Arg(1000)->Arg(10000);
 void BM_DriverStep(benchmark::State &state)
 {
     drvtest::StepDriver d("driverlib/CircuitPylons.rd6", "Circuit");
-    if (d.start([](tKVTDrvParam *p) { p->LapDriving = 1; p->MultiStep = 2; p->GearBoxKind = 0; }, 5, 12) != 0) {
+    if (d.start(
+            [](tKVTDrvParam *p) {
+                p->LapDriving = 1;
+                p->MultiStep = 2;
+                p->GearBoxKind = 0;
+            },
+            5, 12) != 0) {
         state.SkipWithError("driver did not start");
         return;
     }
     long k = 0;
-    for (int i = 0; i < 2000; i++, k++) {   // settled on its course
+    for (int i = 0; i < 2000; i++, k++) { // settled on its course
         d.drv->MultiStepPhase = (int)(k % 2);
         d.step();
     }
@@ -237,7 +243,7 @@ void BM_DriverStep(benchmark::State &state)
     }
     allocsPerIteration(state, before);
     state.counters["max_us"] = worst;
-    state.counters["calls_over_25us"] = (double)over;   // on a busy machine: preemption
+    state.counters["calls_over_25us"] = (double)over; // on a busy machine: preemption
 }
 BENCHMARK(BM_DriverStep)->Iterations(200000);
 
@@ -256,8 +262,8 @@ void BM_CourseAndProfile10km(benchmark::State &state)
         px += std::cos(h);
         py += std::sin(h);
     }
-    const std::vector<float> vs = {0, 20, 40, 60, 80, 100}, acc(6, 3.0f), dec(6, -6.0f), ks = {0, 0.02f, 0.04f, 0.06f, 0.08f, 0.1f},
-                             ay(6, 6.0f);
+    const std::vector<float> vs = {0, 20, 40, 60, 80, 100}, acc(6, 3.0f), dec(6, -6.0f),
+                             ks = {0, 0.02f, 0.04f, 0.06f, 0.08f, 0.1f}, ay(6, 6.0f);
     for (auto _ : state) {
         state.PauseTiming();
         auto drv = drvtest::newRecord();
@@ -470,7 +476,7 @@ void BM_LearnStep(benchmark::State &state)
         state.PauseTiming();
         MsgCapture quiet;
         LearnDriver d;
-        d.host.multiThread = 1;   // the jobs on their threads, as in the program
+        d.host.multiThread = 1; // the jobs on their threads, as in the program
         if (d.start([](tKVTDrvParam *p) { p->Learn.VehicleLimits = p->Learn.ControllerDyn = 1; }) != 0) {
             state.SkipWithError("driver did not start");
             return;
@@ -502,7 +508,7 @@ void BM_LearnStep(benchmark::State &state)
         }
         state.counters["us_per_call"] = total / (double)calls;
         state.counters["max_us"] = worst;
-        state.counters["calls_over_10us"] = (double)over;   // on a busy machine: preemption
+        state.counters["calls_over_10us"] = (double)over; // on a busy machine: preemption
         state.counters["simulated_s"] = d.t;
         state.counters["final_phase"] = d.rec()->LearnPhase;
         state.counters["allocs_per_call"] = (double)(benchAllocations.load() - before) / (double)calls;
@@ -524,7 +530,7 @@ void BM_LearnAero(benchmark::State &state)
         return;
     }
     d.runUntil(1500, [&]() { return d.rec()->LearnPhase == 200; });
-    for (int k = 0; k < 10000; k++) {   // the jobs started on the way have ended
+    for (int k = 0; k < 10000; k++) { // the jobs started on the way have ended
         bool idle = true;
         for (int j = 0; j < DrvTh_N; j++)
             idle = idle && DrvTh_GetStatus(d.rec(), j) != DrvTh_Running;

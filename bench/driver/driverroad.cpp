@@ -50,8 +50,8 @@ std::string writeLongRoad()
     f << "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
       << "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n";
     for (int k = 0; k < 4; k++)
-        f << "Link.0.Marker." << k << ".Type = DrvSpeed\nLink.0.Marker." << k << ".Param = " << 500 + 2400 * k
-          << " 0 " << 900 + 2400 * k << " 0 0 0 1 1 60 kmh\n";
+        f << "Link.0.Marker." << k << ".Type = DrvSpeed\nLink.0.Marker." << k << ".Param = " << 500 + 2400 * k << " 0 "
+          << 900 + 2400 * k << " 0 0 0 1 1 60 kmh\n";
     f << "Route.0.Name = Long\nRoute.0.LinkList:\n\t0 0\n";
     return path;
 }

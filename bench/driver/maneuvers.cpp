@@ -116,7 +116,7 @@ void BM_MarkersNoneDue(benchmark::State &state)
     double s = 200;
     for (auto _ : state) {
         Vehicle.sRoad = s;
-        s += 0.02;   // 20 m/s
+        s += 0.02; // 20 m/s
         if (s > 1400)
             s = 200;
         dman::routeStep();
@@ -177,7 +177,7 @@ void BM_ReplayPerChannel(benchmark::State &state)
         benchmark::DoNotOptimize(ExtInp_IF.User[29].Value);
     }
     allocs(state, before);
-    state.SetItemsProcessed((int64_t)state.iterations() * channels);   // items: channels replayed
+    state.SetItemsProcessed((int64_t)state.iterations() * channels); // items: channels replayed
     if (!ExtInp_IF.User[0].Active)
         state.SkipWithError("not the measured path");
 }

@@ -21,7 +21,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 constexpr double kDt = 0.0002;
 using Keys = std::vector<std::pair<const char *, const char *>>;
@@ -93,8 +96,11 @@ void BM_ConverterStep(benchmark::State &state)
     c.Inert_in = 0.15;
     c.Trq_in = 100;
     clutchBench<tPTClutch_CalcFunc>(
-        state, {{"PowerTrain.Clutch.Kind", "Converter"}, {"PowerTrain.Clutch.Adjust", "1"}, {"PowerTrain.Clutch.k_E", kKE},
-                {"PowerTrain.Clutch.mue", kMue}},
+        state,
+        {{"PowerTrain.Clutch.Kind", "Converter"},
+         {"PowerTrain.Clutch.Adjust", "1"},
+         {"PowerTrain.Clutch.k_E", kKE},
+         {"PowerTrain.Clutch.mue", kMue}},
         0.45, c, +[](tPTClutch_IF &i) {
             i.rotv_in = 200;
             i.rotv_out = 120;
@@ -108,8 +114,9 @@ void BM_DMFStep(benchmark::State &state)
     c.Inert_in = 0.15;
     c.Trq_in = 100;
     c.rotv_in = c.rotv_out = 200;
-    clutchBench<tPTClutch_CalcFunc>(state, {{"PowerTrain.Clutch.Kind", "DMF"}, {"PowerTrain.Clutch.DMF.n_mass", "3"}},
-                                    0, c, +[](tPTClutch_IF &i) { i.rot_out += 200 * kDt; });
+    clutchBench<tPTClutch_CalcFunc>(
+        state, {{"PowerTrain.Clutch.Kind", "DMF"}, {"PowerTrain.Clutch.DMF.n_mass", "3"}}, 0, c,
+        +[](tPTClutch_IF &i) { i.rot_out += 200 * kDt; });
 }
 BENCHMARK(BM_DMFStep);
 
@@ -133,24 +140,29 @@ void gearBoxBench(benchmark::State &state, const Keys &keys, double clutchPos, d
     g.ClutchOut.rotv_in = 250;
     auto calc = reinterpret_cast<tPTGearBox_CalcFunc>(powerTrain.PTGearBox.Kind.Op[PTOp_Calc]);
     measure(state, ok, [calc] {
-        g.ClutchOut.rotv_in = 250;   // keep its clutch slipping
+        g.ClutchOut.rotv_in = 250; // keep its clutch slipping
         return calc(powerTrain.PTGearBox.Inst, &g, kDt);
     });
 }
 
 void BM_AutomaticStep(benchmark::State &state)
 {
-    gearBoxBench(state, {{"PowerTrain.GearBox.Kind", "Automatic"}, {"PowerTrain.Clutch.Kind", "Converter"},
-                         {"PowerTrain.GearBox.iForwardGears", kGears}},
+    gearBoxBench(state,
+                 {{"PowerTrain.GearBox.Kind", "Automatic"},
+                  {"PowerTrain.Clutch.Kind", "Converter"},
+                  {"PowerTrain.GearBox.iForwardGears", kGears}},
                  1, 0);
 }
 BENCHMARK(BM_AutomaticStep);
 
 void BM_AutoConvStep(benchmark::State &state)
 {
-    gearBoxBench(state, {{"PowerTrain.GearBox.Kind", "Auto_Conv"}, {"PowerTrain.GearBox.iForwardGears", kGears},
-                         {"PowerTrain.GearBox.Conv.Adjust", "1"}, {"PowerTrain.GearBox.Conv.k_E", kKE},
-                         {"PowerTrain.GearBox.Conv.mue", kMue}},
+    gearBoxBench(state,
+                 {{"PowerTrain.GearBox.Kind", "Auto_Conv"},
+                  {"PowerTrain.GearBox.iForwardGears", kGears},
+                  {"PowerTrain.GearBox.Conv.Adjust", "1"},
+                  {"PowerTrain.GearBox.Conv.k_E", kKE},
+                  {"PowerTrain.GearBox.Conv.mue", kMue}},
                  0.45, 0);
 }
 BENCHMARK(BM_AutoConvStep);
@@ -164,16 +176,20 @@ BENCHMARK(BM_AutoAMTStep);
 
 void BM_DCTStep(benchmark::State &state)
 {
-    gearBoxBench(state, {{"PowerTrain.GearBox.Kind", "DCT"}, {"PowerTrain.GearBox.iForwardGears", kGears},
-                         {"PowerTrain.GearBox.iBackwardGears", "-3.2"}},
+    gearBoxBench(state,
+                 {{"PowerTrain.GearBox.Kind", "DCT"},
+                  {"PowerTrain.GearBox.iForwardGears", kGears},
+                  {"PowerTrain.GearBox.iBackwardGears", "-3.2"}},
                  0.3, 0);
 }
 BENCHMARK(BM_DCTStep);
 
 void BM_CVTStep(benchmark::State &state)
 {
-    gearBoxBench(state, {{"PowerTrain.GearBox.Kind", "CVT"}, {"PowerTrain.GearBox.EtaMap_rotv", "0 0.9\n1 0.95"},
-                         {"PowerTrain.GearBox.EtaMap_TrqRatio", "0 0.5 0.9\n0 2.5 0.92\n1 0.5 0.93\n1 2.5 0.95"}},
+    gearBoxBench(state,
+                 {{"PowerTrain.GearBox.Kind", "CVT"},
+                  {"PowerTrain.GearBox.EtaMap_rotv", "0 0.9\n1 0.95"},
+                  {"PowerTrain.GearBox.EtaMap_TrqRatio", "0 0.5 0.9\n0 2.5 0.92\n1 0.5 0.93\n1 2.5 0.95"}},
                  0, 1.5);
 }
 BENCHMARK(BM_CVTStep);

@@ -24,7 +24,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 constexpr double kDt = 0.0002;
 
@@ -63,9 +66,14 @@ bool createDriveLine(const char *kind, std::initializer_list<std::pair<const cha
     DriveLine_Delete();
     tInfos *inf = InfoNew();
     set(inf, {{"PowerTrain.DL.Kind", kind},
-              {"PowerTrain.DL.FDiff.i", "4"}, {"PowerTrain.DL.FDiff.I_in", "0.01"}, {"PowerTrain.DL.FDiff.I_out", "0.01"},
-              {"PowerTrain.DL.RDiff.i", "4"}, {"PowerTrain.DL.RDiff.I_in", "0.01"}, {"PowerTrain.DL.RDiff.I_out", "0.01"},
-              {"PowerTrain.DL.CDiff.i_in2cent", "1"}, {"PowerTrain.DL.CDiff.TrqRatio_front", "0.4"}});
+              {"PowerTrain.DL.FDiff.i", "4"},
+              {"PowerTrain.DL.FDiff.I_in", "0.01"},
+              {"PowerTrain.DL.FDiff.I_out", "0.01"},
+              {"PowerTrain.DL.RDiff.i", "4"},
+              {"PowerTrain.DL.RDiff.I_in", "0.01"},
+              {"PowerTrain.DL.RDiff.I_out", "0.01"},
+              {"PowerTrain.DL.CDiff.i_in2cent", "1"},
+              {"PowerTrain.DL.CDiff.TrqRatio_front", "0.4"}});
     set(inf, more);
     tPTDriveLine_CfgIF &cfg = powerTrain.PTDriveLine.CfgIF;
     cfg = tPTDriveLine_CfgIF{};
@@ -186,7 +194,7 @@ void BM_ConventionalChainCycle(benchmark::State &state)
 {
     static Car car;
     measure(state, car.ok && PowerTrain.OSRate == 5, [] {
-        car.road.cycle();   // the stand-in's tires and motion cost a few ns of it
+        car.road.cycle(); // the stand-in's tires and motion cost a few ns of it
         benchmark::DoNotOptimize(PowerTrain.PowerTrain_IF.WheelOut[0].rotv);
     });
     state.counters["speed_kmh"] = car.road.car.v * 3.6;

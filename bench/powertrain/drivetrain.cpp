@@ -17,7 +17,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 constexpr double kDt = 0.0002;
 
@@ -46,8 +49,8 @@ struct Setup {
         tInfos *inf = InfoNew();
         dttest::setChainKeys(inf);
         if (bare)
-            for (const char *k : {"PowerTrain.Engine.Kind", "PowerTrain.Clutch.Kind", "PowerTrain.GearBox.Kind",
-                                  "PowerTrain.DL.Kind"})
+            for (const char *k :
+                 {"PowerTrain.Engine.Kind", "PowerTrain.Clutch.Kind", "PowerTrain.GearBox.Kind", "PowerTrain.DL.Kind"})
                 InfoSetStr(inf, k, "Bare");
         ok = Engine_New(inf) == 0 && Clutch_New(inf) == 0 && GearBox_New(inf) == 0 && DriveLine_New(inf) == 0;
         InfoDelete(inf);
@@ -89,7 +92,7 @@ void BM_FrictionClutchStep(benchmark::State &state)
     Setup &s = chainSetup();
     auto calc = reinterpret_cast<tPTClutch_CalcFunc>(powerTrain.PTClutch.Kind.Op[PTOp_Calc]);
     measure(state, s.ok, [calc] {
-        PowerTrain.Clutch_IF.rotv_in = 209.4;   // keep it slipping
+        PowerTrain.Clutch_IF.rotv_in = 209.4; // keep it slipping
         return calc(powerTrain.PTClutch.Inst, &PowerTrain.Clutch_IF, kDt);
     });
 }

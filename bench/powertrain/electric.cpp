@@ -18,7 +18,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }
+int quiet(int, const char *, int)
+{
+    return 1;
+}
 
 constexpr double kDt = 0.0002;
 

@@ -24,7 +24,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 using benchutil::slurp;
 
@@ -98,7 +101,7 @@ struct Car {
         VehicleControl.Gas = 0.3;
         VehicleControl.SelectorCtrl = 1;
         VehicleControl.GearNo = 1;
-        ptControl.SetManual = 1;   // the strategy mode measured, whatever the checks would choose
+        ptControl.SetManual = 1; // the strategy mode measured, whatever the checks would choose
         ptControl.StrategyMode_trg = mode;
         for (int k = 0; k < 1000; k++)
             PowerTrain_Calc(0.001);
@@ -136,9 +139,7 @@ void measure(benchmark::State &state, const std::string &text, int mode)
 // The motor on the front differential of a front-wheel drive.
 void BM_BEVStep(benchmark::State &state)
 {
-    measure(state,
-            carText("BEVKeys", "PowerTrain.DL.Kind = Gen4WD", "PowerTrain.DL.Kind = GenFront"),
-            SMode_ElecDrive);
+    measure(state, carText("BEVKeys", "PowerTrain.DL.Kind = Gen4WD", "PowerTrain.DL.Kind = GenFront"), SMode_ElecDrive);
 }
 BENCHMARK(BM_BEVStep);
 

@@ -27,7 +27,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 void setUp()
 {
@@ -94,8 +97,7 @@ struct Powertrain {
     }
 };
 
-template <class F>
-void measure(benchmark::State &state, const Powertrain &pt, F step)
+template <class F> void measure(benchmark::State &state, const Powertrain &pt, F step)
 {
     if (!pt.ok) {
         state.SkipWithError("the powertrain could not be created");

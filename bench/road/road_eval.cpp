@@ -25,7 +25,7 @@ using Points = std::vector<std::array<double, 3>>;
 struct BumpyLink {
     tRoad *road = RoadNew();
     int linkId = -1;
-    Points path;   // a point 1 m left of the line every 2 cm
+    Points path; // a point 1 m left of the line every 2 cm
 
     BumpyLink()
     {
@@ -46,8 +46,7 @@ struct BumpyLink {
         wave.waveLength = 3;
         RoadAddBump(road, linkId, ROAD_OBJ_BUMP_WAVE, &wave);
         RoadBuilderFinish(road);
-        auto *line = static_cast<const tRefLine *>(
-            roadGetObject(road, RoadGetLinkRefLineObjId(road, linkId), nullptr));
+        auto *line = static_cast<const tRefLine *>(roadGetObject(road, RoadGetLinkRefLineObjId(road, linkId), nullptr));
         for (double s = 0.0; s < line->length; s += 0.02) {
             const double st[2] = {s, 1.0};
             double xy[2], dir[2];

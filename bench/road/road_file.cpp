@@ -68,7 +68,8 @@ std::string generate()
             }
         }
     for (int k = 0; k < gridSize; ++k) {
-        const int stubs[4][2] = {{junc(0, k), 2}, {junc(gridSize - 1, k), 0}, {junc(k, 0), 3}, {junc(k, gridSize - 1), 1}};
+        const int stubs[4][2] = {
+            {junc(0, k), 2}, {junc(gridSize - 1, k), 0}, {junc(k, 0), 3}, {junc(k, gridSize - 1), 1}};
         for (const auto &s : stubs) {
             char ends[64];
             snprintf(ends, sizeof(ends), "%d %d -2 -1", s[0], s[1]);

@@ -21,8 +21,8 @@ constexpr size_t targetBytes = 10u << 20;
 
 // The files of this run, removed at its end.
 struct Files {
-    std::filesystem::path dir = std::filesystem::temp_directory_path()
-                              / ("vq_bench_road_files_" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vq_bench_road_files_" + std::to_string(getpid()));
     std::string crgText, crgBinary, crgWinding, digRoad;
 
     Files()
@@ -37,7 +37,8 @@ struct Files {
 
     double height(int record, int section) const
     {
-        return 0.05 * std::sin(0.01 * record) + 0.01 * (section - nSections / 2) + 0.002 * std::sin(0.7 * record * section);
+        return 0.05 * std::sin(0.01 * record) + 0.01 * (section - nSections / 2) +
+               0.002 * std::sin(0.7 * record * section);
     }
 
     // winding: a heading channel first, the line winding with radii of 200 m and more.
@@ -45,8 +46,10 @@ struct Files {
     {
         std::string path = (dir / name).string();
         FILE *fp = fopen(path.c_str(), "wb");
-        fprintf(fp, "$CT\nbenchmark surface\n$\n$ROAD_CRG\nreference_line_increment = 0.1\n$\n"
-                    "$KD_DEFINITION\n#:%s\n", formatted ? "LRFI" : "KRBI");
+        fprintf(fp,
+                "$CT\nbenchmark surface\n$\n$ROAD_CRG\nreference_line_increment = 0.1\n$\n"
+                "$KD_DEFINITION\n#:%s\n",
+                formatted ? "LRFI" : "KRBI");
         if (winding)
             fprintf(fp, "D:reference line phi,rad\n");
         for (int j = 0; j < nSections; ++j)

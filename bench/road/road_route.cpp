@@ -15,14 +15,14 @@ constexpr int nJunctions = 99;
 
 struct Chain {
     tRoad *road = RoadNew();
-    std::vector<std::pair<int, int>> links;   // link object id, reverse flag
+    std::vector<std::pair<int, int>> links; // link object id, reverse flag
 
     Chain()
     {
         std::vector<int> juncs;
         for (int i = 0; i < nJunctions; ++i) {
             double y = (i % 2) * 30.0, yPrev = ((i + 1) % 2) * 30.0;
-            double heading = std::atan2(yPrev - y, 150.0) * 180.0 / M_PI;   // to the next and back
+            double heading = std::atan2(yPrev - y, 150.0) * 180.0 / M_PI; // to the next and back
             tRoadJunc jp{150.0 * i, y, 0.0, 1.0, 1, nullptr};
             int id = RoadAddJunction(road, &jp);
             for (double angle : {std::fmod(heading + 360.0, 360.0), 180.0 - heading}) {
@@ -89,7 +89,7 @@ void BM_RouteBuildAndFinish(benchmark::State &state)
         length = route ? route->length : 0.0;
         sections = route ? route->sections.count : 0;
         RoadDeleteRoute(chain.road, id);
-        RoadSetValid(chain.road, 1);   // only the route went: the network stays prepared
+        RoadSetValid(chain.road, 1); // only the route went: the network stays prepared
         state.ResumeTiming();
     }
     state.counters["routeLength_m"] = length;

@@ -23,8 +23,12 @@ std::string generate(int nSegments)
         switch (k % 4) {
         case 0:
         case 2: std::snprintf(buf, sizeof buf, "Link.0.Seg.%d.Type = Straight\nLink.0.Seg.%d.Param = 2\n", k, k); break;
-        case 1: std::snprintf(buf, sizeof buf, "Link.0.Seg.%d.Type = TurnLeft\nLink.0.Seg.%d.Param = 200 1\n", k, k); break;
-        default: std::snprintf(buf, sizeof buf, "Link.0.Seg.%d.Type = TurnRight\nLink.0.Seg.%d.Param = 200 1\n", k, k); break;
+        case 1:
+            std::snprintf(buf, sizeof buf, "Link.0.Seg.%d.Type = TurnLeft\nLink.0.Seg.%d.Param = 200 1\n", k, k);
+            break;
+        default:
+            std::snprintf(buf, sizeof buf, "Link.0.Seg.%d.Type = TurnRight\nLink.0.Seg.%d.Param = 200 1\n", k, k);
+            break;
         }
         out += buf;
     }

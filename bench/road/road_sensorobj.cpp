@@ -133,7 +133,7 @@ void BM_LineTrackUpdate(benchmark::State &state)
         in.Pos[0] = x;
         RoadGetTracks(eval, &in, out.get());
         tracks += out->nTracks;
-        x += 0.03;   // 30 m/s at 1 kHz
+        x += 0.03; // 30 m/s at 1 kHz
         if (x > net.length - 150.0)
             x = 50.0;
     };

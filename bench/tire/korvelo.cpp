@@ -85,7 +85,8 @@ BENCHMARK(BM_KorveloFourTires);
 #ifdef VQ_FAKE_MFTYRE
 void BM_TassMFStep(benchmark::State &state)
 {
-    const std::string simText = std::string("#INFOFILE1.1 - Do not remove this line!\nTASS_MF.LibPath = ") + VQ_FAKE_MFTYRE + "\n";
+    const std::string simText =
+        std::string("#INFOFILE1.1 - Do not remove this line!\nTASS_MF.LibPath = ") + VQ_FAKE_MFTYRE + "\n";
     const std::string tireText = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-TASS_MF 1\n"
                                  "AdamsPropertyFile = Compact_205_60R15.tir\n";
     tInfos *sim = InfoNew(), *inf = InfoNew();
@@ -98,7 +99,7 @@ void BM_TassMFStep(benchmark::State &state)
     } else {
         tTireIF IF;
         std::memset(&IF, 0, sizeof IF);
-        IF.CalcMode = TireCalcPrepWhlPlane;   // a mode whose road function answers without a road
+        IF.CalcMode = TireCalcPrepWhlPlane; // a mode whose road function answers without a road
         IF.WC_t_0[2] = 0.29;
         IF.WC_v_C[0] = 20;
         IF.Rim_rotv = 66;

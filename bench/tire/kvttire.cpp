@@ -77,7 +77,8 @@ std::string writeGridFile(int ndim)
     std::fprintf(fp, "**MODELPARAMETERS\nOVALLDIA                                          0.627\n");
     const int n[3] = {ndim == 3 ? 21 : 41, ndim == 3 ? 101 : 401, ndim == 3 ? 11 : 1};
     const char *blocks[2][3] = {{"FXC       Longitudinal Force            N", nullptr, nullptr},
-                                {"FYC       Lateral Force                 N", "MZC       Aligning Torque               N",
+                                {"FYC       Lateral Force                 N",
+                                 "MZC       Aligning Torque               N",
                                  "MXC       Camber Torque                 N"}};
     for (int b = 0; b < 2; b++) {
         std::fprintf(fp, "\n**MODELDEFINITION\n\nMODELREF  KVT-TIRE                                4.3       KVT\n");
@@ -86,14 +87,16 @@ std::string writeGridFile(int ndim)
                 std::fprintf(fp, "%s\n", c);
         const double slip = b == 0 ? 1.0 : 0.5;
         if (ndim == 3)
-            std::fprintf(fp, "\n**MODELCOEFFICIENTS\n\niaddparam  = 0\nrho   =  0.000e+00\nndim  = 3\n"
-                             "n_val =   %d   %d   %d\n\nx_val_min    [1 ... ndim] = %e %e %e \n"
-                             "x_val_max    [1 ... ndim] = %e %e %e \n\n",
+            std::fprintf(fp,
+                         "\n**MODELCOEFFICIENTS\n\niaddparam  = 0\nrho   =  0.000e+00\nndim  = 3\n"
+                         "n_val =   %d   %d   %d\n\nx_val_min    [1 ... ndim] = %e %e %e \n"
+                         "x_val_max    [1 ... ndim] = %e %e %e \n\n",
                          n[0], n[1], n[2], 0.0, -slip, -0.2, 10000.0, slip, 0.2);
         else
-            std::fprintf(fp, "\n**MODELCOEFFICIENTS\n\niaddparam  = 0\nrho   =  0.000e+00\nndim  = 2\n"
-                             "n_val =   %d   %d\n\nx_val_min    [1 ... ndim] = %e %e \n"
-                             "x_val_max    [1 ... ndim] = %e %e \n\n",
+            std::fprintf(fp,
+                         "\n**MODELCOEFFICIENTS\n\niaddparam  = 0\nrho   =  0.000e+00\nndim  = 2\n"
+                         "n_val =   %d   %d\n\nx_val_min    [1 ... ndim] = %e %e \n"
+                         "x_val_max    [1 ... ndim] = %e %e \n\n",
                          n[0], n[1], 0.0, -slip, 10000.0, slip);
         for (int grid = 0; grid < (b == 0 ? 1 : 3); grid++) {
             std::fprintf(fp, "f_values\n\n");
@@ -127,12 +130,12 @@ void BM_KVTTireLoadGridFile(benchmark::State &state)
             state.SkipWithError("grid tire not read");
             break;
         }
-        TireDelete(t);   // the file's last tire: the pool entry goes with it
+        TireDelete(t); // the file's last tire: the pool entry goes with it
     }
     state.SetBytesProcessed(bytes * (int64_t)state.iterations());
     state.counters["file_MB"] = double(bytes) / 1e6;
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_KVTTireLoadGridFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);   // inputs per grid
+BENCHMARK(BM_KVTTireLoadGridFile)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond); // inputs per grid
 
 } // namespace

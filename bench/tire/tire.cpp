@@ -43,8 +43,7 @@ tTireIF drivingState(double r)
 }
 
 // Runs Calc with a slip angle and a wheel speed that vary over the loop.
-template <class Calc>
-void runTire(benchmark::State &state, void *inst, Calc calc)
+template <class Calc> void runTire(benchmark::State &state, void *inst, Calc calc)
 {
     const double r = static_cast<const tTireHead *>(inst)->KinRollRadius;
     tTireIF IF = drivingState(r);
@@ -65,8 +64,8 @@ void runTire(benchmark::State &state, void *inst, Calc calc)
 
 void BM_MF61CombinedTurnSlip(benchmark::State &state)
 {
-    const std::string text = "FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = mf61_b.tir\nModel.USE_MODE = "
-                           + std::to_string(state.range(0)) + "\n";
+    const std::string text = "FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = mf61_b.tir\nModel.USE_MODE = " +
+                             std::to_string(state.range(0)) + "\n";
     tInfos *inf = params(text);
     void *t = MagicFormula_New_61(inf, VQ_TIRE_DATA_DIR, 0, 1, 0);
     if (t == nullptr) {
@@ -78,20 +77,20 @@ void BM_MF61CombinedTurnSlip(benchmark::State &state)
     MagicFormula_Delete(t);
     InfoDelete(inf);
 }
-BENCHMARK(BM_MF61CombinedTurnSlip)->Arg(5)->Arg(15);   // USE_MODE: without and with relaxation
+BENCHMARK(BM_MF61CombinedTurnSlip)->Arg(5)->Arg(15); // USE_MODE: without and with relaxation
 
 // The four tires of a car (front left, front right, rear left, rear right) stepped together, each
 // at its own slips, as the tire shell steps them; "per_tire" is the time of one tire's evaluation.
 void BM_MF61CombinedTurnSlip4(benchmark::State &state)
 {
-    const std::string text = "FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = mf61_b.tir\nModel.USE_MODE = "
-                           + std::to_string(state.range(0)) + "\n";
+    const std::string text = "FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = mf61_b.tir\nModel.USE_MODE = " +
+                             std::to_string(state.range(0)) + "\n";
     tInfos *inf[4];
     void *t[4];
     tTireIF IF[4];
     tTireIF *ifs[4];
     for (int i = 0; i < 4; ++i) {
-        inf[i] = params(text);   // a kind's New writes into its parameters
+        inf[i] = params(text); // a kind's New writes into its parameters
         t[i] = MagicFormula_New_61(inf[i], VQ_TIRE_DATA_DIR, i, i % 2 == 0 ? 0 : 1, 0);
         if (t[i] == nullptr) {
             state.SkipWithError("MF61 tire not created");
@@ -118,9 +117,9 @@ void BM_MF61CombinedTurnSlip4(benchmark::State &state)
         MagicFormula_CalcN(t, ifs, 4, 0.001);
         benchmark::DoNotOptimize(IF[3].Trq_W[2]);
     }
-    const long allocs = benchAllocations.load() - before;   // before the counters' own allocations
-    state.counters["per_tire"] = benchmark::Counter(4.0 * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const long allocs = benchAllocations.load() - before; // before the counters' own allocations
+    state.counters["per_tire"] =
+        benchmark::Counter(4.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs/eval"] = benchmark::Counter(double(allocs) / (4.0 * double(state.iterations())));
     for (int i = 0; i < 4; ++i) {
         MagicFormula_Delete(t[i]);
@@ -135,7 +134,8 @@ std::string writeRTFile()
     std::vector<float> loads = {0, 1500, 3000, 4500, 6000, 9000}, slips;
     for (int i = 0; i <= 40; ++i)
         slips.push_back(-1 + i * 0.05f);
-    const std::string dir = (std::filesystem::temp_directory_path() / ("bench_tire_" + std::to_string(getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("bench_tire_" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
     FILE *fp = std::fopen((dir + "/rt.bin").c_str(), "wb");
     unsigned char head[180] = {};

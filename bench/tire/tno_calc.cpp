@@ -10,10 +10,10 @@
 
 namespace {
 
-void entry(tTNO_MsgFunc, int *, int *, int *, double *, double *dis, double *, double *, double *, double *,
-           double *, int *, double *, int *, double *, int *, char *, int64_t, tTNO_RoadFunc, int *, int *,
-           double *ropar, int *, char *, int64_t, double *force, double *, double *, double *deqder, char *,
-           int64_t, int *, double *varinf, int *, double *, int *, int32_t *, int *ierr)
+void entry(tTNO_MsgFunc, int *, int *, int *, double *, double *dis, double *, double *, double *, double *, double *,
+           int *, double *, int *, double *, int *, char *, int64_t, tTNO_RoadFunc, int *, int *, double *ropar, int *,
+           char *, int64_t, double *force, double *, double *, double *deqder, char *, int64_t, int *, double *varinf,
+           int *, double *, int *, int32_t *, int *ierr)
 {
     ropar[0] = 1;
     deqder[0] = 1;

@@ -41,7 +41,7 @@ struct Setup {
     Setup()
     {
         ok = benchcar::startDefaultCarOnStraight("vq_bench_car_straight.rd6");
-        for (int i = 0; ok && i < 2000; i++)   // settled on its springs
+        for (int i = 0; ok && i < 2000; i++) // settled on its springs
             ok = Car_Calc(0.001) == 0;
     }
 };
@@ -187,7 +187,7 @@ template <void (*Kin)(void), void (*Dyn)(void)> void flexBodyEquations(benchmark
     flexJoint();
     if (cab)
         mountCabAndPlatform();
-    Kin();   // the variant's table is built at its first use, outside the timed loop
+    Kin(); // the variant's table is built at its first use, outside the timed loop
     Dyn();
     long before = benchAllocations.load();
     for (auto _ : state) {
@@ -216,7 +216,10 @@ BENCHMARK(BM_CarFlexCabBodyEquations);
 // with its joint inputs and loads.
 void moreAxles()
 {
-    const struct { int to, from; double dx; } copies[4] = {{4, 2, -1.3}, {5, 3, -1.3}, {6, 0, -1.4}, {7, 1, -1.4}};
+    const struct {
+        int to, from;
+        double dx;
+    } copies[4] = {{4, 2, -1.3}, {5, 3, -1.3}, {6, 0, -1.4}, {7, 1, -1.4}};
     for (const auto &c : copies) {
         tSuspMod *to = car.pSuspMod[c.to];
         const tSuspMod *from = car.pSuspMod[c.from];
@@ -240,7 +243,7 @@ void BM_Car3AxleBodyEquations(benchmark::State &state)
         return;
     moreAxles();
     mountCabAndPlatform();
-    Vhcl_Car3Axle_MV_Kin_Calc();   // built at its first use, outside the timed loop
+    Vhcl_Car3Axle_MV_Kin_Calc(); // built at its first use, outside the timed loop
     Vhcl_Car3Axle_MV_Dyn_Calc();
     long before = benchAllocations.load();
     for (auto _ : state) {
@@ -294,7 +297,7 @@ struct Tree14 {
             addCoord(m, k, {&t[k], &v[k], &a[k]});
             addCoord(m, 3 + k, {&r[k], &rv[k], &ra[k]});
         }
-        FrameDef root;   // translations, then yaw, pitch, roll
+        FrameDef root; // translations, then yaw, pitch, roll
         root.kind = JointKind::General;
         root.nTrans = 3;
         root.nRot = 3;

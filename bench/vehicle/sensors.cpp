@@ -58,7 +58,7 @@ struct World {
     explicit World(bool signs)
     {
         DDictInit();
-        DDictDisableSending();   // no Zaf server to publish to
+        DDictDisableSending(); // no Zaf server to publish to
         BdyFrame_Init();
         BdyFrame_Register("Vehicle_Fr1A", &frame);
         for (int i = 0; i < 3; i++)
@@ -188,8 +188,9 @@ void BM_FSpaceTenSensors100Objects(benchmark::State &state)
     std::string traffic = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = 100\n";
     for (int k = 0; k < 100; k++) {
         const std::string p = "Traffic." + std::to_string(k) + ".";
-        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(60 + 10 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
-                   "\n" + p + "Route = Straight 0\n" + p + "Basics.Dimension = 4.5 1.8 1.5\n";
+        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(60 + 10 * k) + " " +
+                   std::to_string(-3.5 * (k % 3 - 1) - 1.75) + "\n" + p + "Route = Straight 0\n" + p +
+                   "Basics.Dimension = 4.5 1.8 1.5\n";
     }
     tInfos *testRun = newTraffic(state, traffic);
     if (testRun == nullptr)
@@ -202,7 +203,7 @@ void BM_FSpaceTenSensors100Objects(benchmark::State &state)
                 std::to_string(yaw[k]) + "\n" + p + "range = 50\n" + p + "alpha = 60\n" + p + "theta = 20\n";
     }
     w.keys(keys.c_str());
-    w.wrapAt = 1000;   // the parked cars end at 1050 m
+    w.wrapAt = 1000; // the parked cars end at 1050 m
     SimCore.VehicleInf = w.vehicle;
     FSpaceSensor_Init();
     FSpaceSensor_New();
@@ -241,9 +242,9 @@ void BM_FSpaceOutputsHash20000Cycles(benchmark::State &state)
     const char *dims[4] = {"4.5 1.8 1.5", "12 2.5 3.6", "0.6 0.6 1.8", "2 1.2 0.8"};
     for (int k = 0; k < 100; k++) {
         const std::string p = "Traffic." + std::to_string(k) + ".";
-        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(60 + 9.5 * k) +
-                   " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75 + 0.4 * (k % 5 - 2)) + "\n" + p +
-                   "Route = Straight 0\n" + p + "Basics.Dimension = " + dims[k % 4] + "\n";
+        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(60 + 9.5 * k) + " " +
+                   std::to_string(-3.5 * (k % 3 - 1) - 1.75 + 0.4 * (k % 5 - 2)) + "\n" + p + "Route = Straight 0\n" +
+                   p + "Basics.Dimension = " + dims[k % 4] + "\n";
     }
     tInfos *testRun = newTraffic(state, traffic);
     if (testRun == nullptr)
@@ -260,11 +261,11 @@ void BM_FSpaceOutputsHash20000Cycles(benchmark::State &state)
             "10.alpha = 180\n" + p + "10.theta = 40\n" + p + "10.nHorSegm = 24\n" + p + "10.nVerSegm = 3\n";
     keys += p + "11.name = FS11\n" + p + "11.pos = -1 0.3 0.8\n" + p + "11.rot = 6 -3 170\n" + p + "11.range = 40\n" +
             p + "11.alpha = 120\n" + p + "11.theta = 30\n" + p + "11.nVerSegm = 2\n";
-    keys += p + "12.name = FS12\n" + p + "12.pos = 2 -0.9 1\n" + p + "12.rot = 0 0 -100\n" + p + "12.range = 30\n" +
-            p + "12.alpha = 90\n" + p + "12.theta = 60\n" + p + "12.nVerSegm = 4\n" + p + "12.UpdRate = 500\n" + p +
+    keys += p + "12.name = FS12\n" + p + "12.pos = 2 -0.9 1\n" + p + "12.rot = 0 0 -100\n" + p + "12.range = 30\n" + p +
+            "12.alpha = 90\n" + p + "12.theta = 60\n" + p + "12.nVerSegm = 4\n" + p + "12.UpdRate = 500\n" + p +
             "12.nCycleOffset = 1\n";
-    keys += p + "13.name = FS13\n" + p + "13.pos = 1.5 0 2.5\n" + p + "13.rot = 0 15 30\n" + p + "13.range = 60\n" +
-          p + "13.alpha = 100\n" + p + "13.theta = 50\n" + p + "13.alpha_sgm = 2\n" + p + "13.nVerSegm = 2\n";
+    keys += p + "13.name = FS13\n" + p + "13.pos = 1.5 0 2.5\n" + p + "13.rot = 0 15 30\n" + p + "13.range = 60\n" + p +
+            "13.alpha = 100\n" + p + "13.theta = 50\n" + p + "13.alpha_sgm = 2\n" + p + "13.nVerSegm = 2\n";
     w.keys(keys.c_str());
     SimCore.VehicleInf = w.vehicle;
     FSpaceSensor_Init();
@@ -367,8 +368,9 @@ tInfos *fiftyCars(World &w)
     std::string traffic = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = 50\n";
     for (int k = 0; k < 50; k++) {
         const std::string p = "Traffic." + std::to_string(k) + ".";
-        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(110 + 2.8 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
-                   "\n" + p + "Route = Straight 0\n" + p + "Basics.Dimension = 4.5 1.8 1.5\n" + p + "RCSClass = RCS_Car\n";
+        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(110 + 2.8 * k) +
+                   " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) + "\n" + p + "Route = Straight 0\n" + p +
+                   "Basics.Dimension = 4.5 1.8 1.5\n" + p + "RCSClass = RCS_Car\n";
     }
     tInfos *testRun = InfoNew();
     InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());

@@ -89,8 +89,8 @@ tRoad *circuit()
         lightRoad();
         road = RoadNew();
         tInfos *def = InfoNew();
-        const char *lines[] = {"FileIdent KVTRoad 4.5", "Straight 2000", "TurnLeft 300 180", "Straight 2000",
-                               "TurnLeft 300 180", nullptr};
+        const char *lines[] = {"FileIdent KVTRoad 4.5", "Straight 2000",    "TurnLeft 300 180",
+                               "Straight 2000",         "TurnLeft 300 180", nullptr};
         InfoSetTxt(def, "Road.Definition", lines);
         RoadReadDefIs45Inf(road, def);
         InfoDelete(def);
@@ -109,7 +109,7 @@ void runObjects(benchmark::State &state, int n, const std::string &objectKeys)
     InfoReadMem(nullptr, inf, keys.c_str(), keys.size());
     tRoad *lights = Env.Road;
     Env.Road = road;
-    TrfLight_New();   // none on the circuit: the drivers stop for nothing the bench does not make
+    TrfLight_New(); // none on the circuit: the drivers stop for nothing the bench does not make
     SimCore.DeltaT = 0.001;
     if (Traffic_New(inf, road) != 0)
         state.SkipWithError("objects not read");
@@ -124,7 +124,7 @@ void runObjects(benchmark::State &state, int n, const std::string &objectKeys)
     int live = 0;
     for (int i = 0; i < n; i++)
         live += Traffic_GetByTrfId(i)->State == 1;
-    state.counters["live"] = live;   // every object still on the road: the cycles measured moved them all
+    state.counters["live"] = live; // every object still on the road: the cycles measured moved them all
     Traffic_Delete();
     InfoDelete(inf);
     Env.Road = lights;
@@ -145,9 +145,9 @@ void BM_TrafficObjects(benchmark::State &state)
     for (int i = 0; i < n; i++) {
         const std::string p = prefix(i);
         keys += p + "Name = T" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i * 3) % 3900) + " " +
-                (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 2\n" + p +
-                "Man.0.Limit = t 3\n" + p + "Man.0.LongDyn = v 20\n" + p + "Man.0.LatDyn = y 0.5\n" + p +
-                "Man.1.Limit = t 1000000\n" + p + "Man.1.LongDyn = v 15\n";
+                (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 2\n" + p + "Man.0.Limit = t 3\n" +
+                p + "Man.0.LongDyn = v 20\n" + p + "Man.0.LatDyn = y 0.5\n" + p + "Man.1.Limit = t 1000000\n" + p +
+                "Man.1.LongDyn = v 15\n";
     }
     runObjects(state, n, keys);
 }
@@ -161,10 +161,9 @@ void BM_TrafficAutoObjects(benchmark::State &state)
     std::string keys;
     for (int i = 0; i < n; i++) {
         const std::string p = prefix(i);
-        keys += p + "Name = A" + std::to_string(i) + "\n" + p + "Init.Road = " +
-                std::to_string((i / 2 * 30) % 5800) + " " + (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" +
-                p + "Man.N = 1\n" + p + "Man.0.Limit = t 1000000\n" + p + "Man.0.LongDyn = auto " +
-                std::to_string(12 + (i / 2) % 7) + "\n";
+        keys += p + "Name = A" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i / 2 * 30) % 5800) +
+                " " + (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 1\n" + p +
+                "Man.0.Limit = t 1000000\n" + p + "Man.0.LongDyn = auto " + std::to_string(12 + (i / 2) % 7) + "\n";
     }
     runObjects(state, n, keys);
 }

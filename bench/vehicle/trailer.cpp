@@ -33,7 +33,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 #ifndef VQ_BENCH_TRAILER
 #define VQ_BENCH_TRAILER "Semi2Axle"
@@ -81,7 +84,7 @@ struct Setup {
         Vhcl_Init();
         Vhcl_Register();
         Vhcl_DeclQuants();
-        free(SimCore.AppDir);   // the trailer's tires are the example project's
+        free(SimCore.AppDir); // the trailer's tires are the example project's
         SimCore.AppDir = VQ_StrDup(VQ_EXAMPLES_DIR "/QuickStart");
         SimCore.SimParam = InfoNew();
         SimCore.TestRun = InfoNew();
@@ -96,13 +99,14 @@ struct Setup {
         InfoSetStr(SimCore.TestRun, "Road.VhclRoute", "Straight");
         InfoSetStr(SimCore.TestRun, "Road.VhclStartPos", "20 0 0");
 #ifndef VQ_BENCH_COMPACT
-        InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // the car's Dummy tires without files
+        InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1"); // the car's Dummy tires without files
 #endif
         if (Env_New() != 0)
             return;
         SimCore.VehicleInf = InfoNew();
         SimCore.TrailerInf = InfoNew();
-        if (InfoRead(nullptr, SimCore.TrailerInf, (std::string(VQ_TEST_DATA_DIR) + "/vehicle/trailer/" VQ_BENCH_TRAILER).c_str()) != 0)
+        if (InfoRead(nullptr, SimCore.TrailerInf,
+                     (std::string(VQ_TEST_DATA_DIR) + "/vehicle/trailer/" VQ_BENCH_TRAILER).c_str()) != 0)
             return;
 #ifdef VQ_BENCH_COMPACT
         if (InfoRead(nullptr, SimCore.VehicleInf, VQ_EXAMPLES_DIR "/QuickStart/Data/Vehicle/Compact") != 0)
@@ -128,7 +132,7 @@ struct Setup {
         separate.take();
         ok = ok && CarAndTrailer_StaticCond_Calc() == 0 && Trailer.SimPhase == SP_Sim;
         SimCore.State = SCState_Simulate;
-        for (int i = 0; ok && i < 2000; i++)   // settled on their springs
+        for (int i = 0; ok && i < 2000; i++) // settled on their springs
             ok = Vhcl_Calc(0.001) == 0;
         settled.take();
     }

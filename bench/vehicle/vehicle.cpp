@@ -20,7 +20,10 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+int quiet(int, const char *, int)
+{
+    return 1;
+} // no Zaf server here: its refusals are expected
 
 struct BenchModel {
     tTire tires[4]{};
@@ -93,7 +96,7 @@ struct Setup {
         Vhcl_DeclQuants();
 
         SimCore.TestRun = InfoNew();
-        InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // Dummy tires without files
+        InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1"); // Dummy tires without files
         SimCore.VehicleInf = InfoNew();
         const std::string vehicle =
             "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car-Bench 1\n"
@@ -107,7 +110,7 @@ struct Setup {
         SimCore.DeltaT = 0.001;
         Env.AirDensity = 1.205;
         Vehicle.SourceCfg = VhclSource_External;
-        Vehicle.Wind_v[1] = 6;   // a crosswind, ramped in by the aerodynamics
+        Vehicle.Wind_v[1] = 6; // a crosswind, ramped in by the aerodynamics
         ok = Vhcl_New() == 0 && VhclModelData != nullptr;
     }
 };

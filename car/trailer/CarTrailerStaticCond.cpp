@@ -20,20 +20,20 @@ using namespace vq::trailermodel;
 namespace {
 
 constexpr int kMaxUnknowns = 60;
-constexpr double kStart = 1e-5;   // every unknown starts here, not at 0
+constexpr double kStart = 1e-5; // every unknown starts here, not at 0
 constexpr double kTolerance = 1e-8;
-constexpr int kEvaluationsPerUnknown = 200;   // a solve's bound: sound starts need a few dozen
+constexpr int kEvaluationsPerUnknown = 200; // a solve's bound: sound starts need a few dozen
 
 // The solver's state: one computation at a time, on the thread that starts the test run.
 struct SolverState {
-    double x0[kMaxUnknowns];          // base values; the state written is base value plus unknown
+    double x0[kMaxUnknowns]; // base values; the state written is base value plus unknown
     double x[kMaxUnknowns];
     double work[2 * kMaxUnknowns * kMaxUnknowns + 5 * kMaxUnknowns];
     int perm[kMaxUnknowns];
     int n;
     int nIteration;
-    int errors0;                      // the thread's logged errors when the computation began
-    const char *stage;                // of the solve under way, for its messages
+    int errors0;       // the thread's logged errors when the computation began
+    const char *stage; // of the solve under way, for its messages
 };
 SolverState sc;
 
@@ -227,8 +227,9 @@ bool begin(double *f)
     // coordinates could go on for hundreds of thousands of them (a minute and more).
     const int most = kEvaluationsPerUnknown * (sc.n + 1);
     if (sc.nIteration == most + 1)
-        LogErrF(EC_Init, "Calculating equilibrium state for car & trailer %s in start position: no solution within %d "
-                         "evaluations of %d unknowns",
+        LogErrF(EC_Init,
+                "Calculating equilibrium state for car & trailer %s in start position: no solution within %d "
+                "evaluations of %d unknowns",
                 sc.stage, most, sc.n);
     return !errorSinceStart();
 }
@@ -420,8 +421,9 @@ private:
 
     int failed(const char *stage, int rc)
     {
-        LogErrF(EC_Init, "Calculating equilibrium state for car & trailer %s in start position (nIter=%d, refal=%d, "
-                         "SCState=%u)\n",
+        LogErrF(EC_Init,
+                "Calculating equilibrium state for car & trailer %s in start position (nIter=%d, refal=%d, "
+                "SCState=%u)\n",
                 stage, sc.nIteration, rc, coreState());
         return -1;
     }

@@ -200,8 +200,6 @@ void TrBrake_Delete(void)
     deleteBrake(1);
 }
 
-void TrBrake_Cleanup(void)
-{
-}
+void TrBrake_Cleanup(void) {}
 
 } // extern "C"

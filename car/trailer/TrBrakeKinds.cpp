@@ -71,7 +71,7 @@ struct Overrun {
     int nWheels = 0;
     int owner = 0;
     double Ratio = 0, Fmin = 0, Delay = 0;
-    tFric *fric = nullptr;   // OverrunFric only
+    tFric *fric = nullptr; // OverrunFric only
     ~Overrun() { FricDelete(fric); }
 };
 
@@ -107,14 +107,13 @@ int overrunCalc(void *instance, tBrakeIF *IF, double dt)
 {
     const Overrun &o = *static_cast<const Overrun *>(instance);
     tTrailerModel &tr = ownerTrailer(o.owner);
-    const double F = tr.Hitch.Frc2Tr_1[0];   // negative while the trailer pushes
+    const double F = tr.Hitch.Frc2Tr_1[0]; // negative while the trailer pushes
     if (F > -o.Fmin) {
-        setAll(IF, o.nWheels, 0);   // released at once
+        setAll(IF, o.nWheels, 0); // released at once
         return 0;
     }
     const double target = (-F - o.Fmin) * o.Ratio * firstWheelRadius(tr) / o.nWheels;
-    const double lagged =
-        o.Delay + dt > 0 ? (target * dt + IF->Trq_WB[0] * o.Delay) / (o.Delay + dt) : target;
+    const double lagged = o.Delay + dt > 0 ? (target * dt + IF->Trq_WB[0] * o.Delay) / (o.Delay + dt) : target;
     setAll(IF, o.nWheels, lagged);
     return 0;
 }
@@ -167,10 +166,10 @@ int overrunFricCalc(void *instance, tBrakeIF *IF, double)
 struct PresDistrib {
     int nWheels = 0;
     double Pedal2pMC = 100;           // bar per unit of pedal
-    double pMC2Trq[kPresWheels] = {};   // Nm per bar
+    double pMC2Trq[kPresWheels] = {}; // Nm per bar
     double p = 0, pv = 0;             // build-up filter: pressure (bar) and its rate (bar/s)
     double tResp = 0.05, T1 = 0, T2 = 0;
-    double tStart = 0;                // when the pressure begins to build up
+    double tStart = 0; // when the pressure begins to build up
 };
 
 void *presNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
@@ -183,10 +182,11 @@ void *presNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
     d->Pedal2pMC = iGetDblOpt(inf, "Brake.System.Pedal2pMC", 100);
     int rows = 0;
     if (iGetTable(inf, "Brake.System.pMC2Trq", d->pMC2Trq, d->nWheels, 1, &rows) < 0)
-        return nullptr;   // the getter logged why
-    if (rows < d->nWheels) {   // the wheels without a value would not brake at all
-        LogErrF(EC_Init, "HydBrakeSystem 'TrPresDistrib': '%s' holds %d values, one per wheel (%d) expected, "
-                         "file '%s'",
+        return nullptr;      // the getter logged why
+    if (rows < d->nWheels) { // the wheels without a value would not brake at all
+        LogErrF(EC_Init,
+                "HydBrakeSystem 'TrPresDistrib': '%s' holds %d values, one per wheel (%d) expected, "
+                "file '%s'",
                 "Brake.System.pMC2Trq", rows, d->nWheels, iGetFilename(inf));
         return nullptr;
     }

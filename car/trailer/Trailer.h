@@ -16,16 +16,16 @@ struct tRoad;
 
 /* ---- module ---------------------------------------------------------------------------------- */
 
-int  Trailer_Init(void);
+int Trailer_Init(void);
 void Trailer_ArraysInit(tTrailerModel *tr);
-int  Trailer_DeclQuants(void);
-int  Trailer_New(void);                 /* 0, -1 */
-int  Trailer_SoftNew(void);             /* 0, -1 */
-int  Trailer_Calc(double dt);           /* 0, -1 */
-int  Trailer_StaticCond_Calc(void);     /* 0, -1 */
-int  CarAndTrailer_StaticCond_Calc(void);
-int  Trailer_ModelCheck_BeforePre(struct tInfos *inf);
-int  Trailer_ModelCheck_AfterPre(struct tInfos *inf);
+int Trailer_DeclQuants(void);
+int Trailer_New(void);             /* 0, -1 */
+int Trailer_SoftNew(void);         /* 0, -1 */
+int Trailer_Calc(double dt);       /* 0, -1 */
+int Trailer_StaticCond_Calc(void); /* 0, -1 */
+int CarAndTrailer_StaticCond_Calc(void);
+int Trailer_ModelCheck_BeforePre(struct tInfos *inf);
+int Trailer_ModelCheck_AfterPre(struct tInfos *inf);
 void Trailer_SoftDelete(void);
 void Trailer_Delete(void);
 void Trailer_Cleanup(void);
@@ -34,12 +34,12 @@ void Trailer_Cleanup(void);
 
 /* Creation from the trailer's data set (index 0 trailer 1, 1 trailer 2): 0, or -1 after logging,
    with the trailer deleted again. */
-int  trailer_New(struct tInfos *inf, tTrailer *pub, tTrailerModel *tr, int index);
+int trailer_New(struct tInfos *inf, tTrailer *pub, tTrailerModel *tr, int index);
 void trailer_Delete(tTrailer *pub, tTrailerModel *tr);
 void trailer_DeclQuants(tTrailer *pub, tTrailerModel *tr, const char *prefix);
 
 void trailer_CalcPre(tTrailer *pub, tTrailerModel *tr);
-int  trailer_Calc(tTrailer *pub, tTrailerModel *tr, double dt);   /* 0, -1 */
+int trailer_Calc(tTrailer *pub, tTrailerModel *tr, double dt); /* 0, -1 */
 void trailer_CalcPost(tTrailer *pub, tTrailerModel *tr);
 void trailer_Car2trailer(tTrailer *pub, tTrailerModel *tr);
 void trailer_trailer2Trailer(tTrailer *pub, tTrailerModel *tr);
@@ -50,11 +50,11 @@ const char *trailer_SimPhase_Str(int phase);
 void trailer_SimPhase_Set(tTrailer *pub, int phase);
 
 /* Static equilibrium of one trailer: 0, -1 failed, -2 the core's state changed meanwhile. */
-int  trailer_StaticCond_Calc(tTrailer *pub, tTrailerModel *tr);
+int trailer_StaticCond_Calc(tTrailer *pub, tTrailerModel *tr);
 void trailer_LogGenCoord(tTrailerModel *tr);
 
 /* Log listings: parameters, state, the linear system of the body equations. */
-int  Trailer_Comments(tTrailerModel *tr, const char *comment);   /* 0 */
+int Trailer_Comments(tTrailerModel *tr, const char *comment); /* 0 */
 void Trailer_Print(tTrailerModel *tr, const char *comment);
 void Trailer_Print_AnB(tTrailerModel *tr, const char *comment);
 
@@ -64,14 +64,14 @@ void Trailer_CreateAnimMsg(struct tInfos *inf, tTrailer *pub, tTrailerModel *tr)
 /* ---- tires and suspension -------------------------------------------------------------------- */
 
 void Trailer_Susp_Init(tTrailerModel *tr);
-int  Trailer_Susp_New(struct tInfos *inf, tTrailerModel *tr);   /* 0, -1 */
-int  Trailer_Susp_KnC_Calc(tTrailerModel *tr, double dt);       /* 0, -1 */
+int Trailer_Susp_New(struct tInfos *inf, tTrailerModel *tr); /* 0, -1 */
+int Trailer_Susp_KnC_Calc(tTrailerModel *tr, double dt);     /* 0, -1 */
 void SuspensionForces(tTrailerModel *tr, double dt);
-int  Trailer_SuspExtFrcs_CalcPre(tTrailerModel *tr);            /* 1 without a model, 0 */
-int  Trailer_SuspExtFrcs_CalcPost(tTrailerModel *tr, double dt);
+int Trailer_SuspExtFrcs_CalcPre(tTrailerModel *tr); /* 1 without a model, 0 */
+int Trailer_SuspExtFrcs_CalcPost(tTrailerModel *tr, double dt);
 void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, struct tRoad *road, int phase, double dt);
 void WheelEquations(tSuspMod *mod, tTrailerWheelRot *rot, double dt);
-int  trailer_HasTwinTires(const tTrailerModel *tr, int wheel);   /* 0, 1 */
+int trailer_HasTwinTires(const tTrailerModel *tr, int wheel); /* 0, 1 */
 
 /* ---- trailer brakes -------------------------------------------------------------------------- */
 
@@ -90,10 +90,10 @@ typedef struct tTrBrakeShell {
 
 extern tTrBrakeShell Trbrake, Trbrake2;
 
-int  TrBrake_Init(void);
-int  TrBrake_DeclQuants(void);
-int  TrBrake_New(void);                  /* 0, -1 */
-int  TrBrake_Calc(double dt);            /* 0, -1 */
+int TrBrake_Init(void);
+int TrBrake_DeclQuants(void);
+int TrBrake_New(void);       /* 0, -1 */
+int TrBrake_Calc(double dt); /* 0, -1 */
 void TrBrake_Delete(void);
 void TrBrake_Cleanup(void);
 

@@ -62,17 +62,16 @@ struct Variant {
 };
 
 // The body variants by number.
-const Variant kVariants[5] = {
-    {"Semi_1Axle", 1, Trailer_Semi1Axle_MV_New, Trailer_Semi1Axle_MV_Kin_Calc, Trailer_Semi1Axle_MV_Dyn_Calc,
-     Trailer_Semi1Axle_MV_Fr1_Tr2Fr0_Calc},
-    {"Semi_2Axle", 2, Trailer_Semi2Axle_MV_New, Trailer_Semi2Axle_MV_Kin_Calc, Trailer_Semi2Axle_MV_Dyn_Calc,
-     Trailer_Semi2Axle_MV_Fr1_Tr2Fr0_Calc},
-    {"Semi_3Axle", 3, Trailer_Semi3Axle_MV_New, Trailer_Semi3Axle_MV_Kin_Calc, Trailer_Semi3Axle_MV_Dyn_Calc,
-     Trailer_Semi3Axle_MV_Fr1_Tr2Fr0_Calc},
-    {"Drawbar_2Axle", 2, Trailer_Drawbar2Axle_MV_New, Trailer_Drawbar2Axle_MV_Kin_Calc,
-     Trailer_Drawbar2Axle_MV_Dyn_Calc, Trailer_Drawbar2Axle_MV_Fr1_Tr2Fr0_Calc},
-    {"Drawbar_3Axle", 3, Trailer_Drawbar3Axle_MV_New, Trailer_Drawbar3Axle_MV_Kin_Calc,
-     Trailer_Drawbar3Axle_MV_Dyn_Calc, Trailer_Drawbar3Axle_MV_Fr1_Tr2Fr0_Calc}};
+const Variant kVariants[5] = {{"Semi_1Axle", 1, Trailer_Semi1Axle_MV_New, Trailer_Semi1Axle_MV_Kin_Calc,
+                               Trailer_Semi1Axle_MV_Dyn_Calc, Trailer_Semi1Axle_MV_Fr1_Tr2Fr0_Calc},
+                              {"Semi_2Axle", 2, Trailer_Semi2Axle_MV_New, Trailer_Semi2Axle_MV_Kin_Calc,
+                               Trailer_Semi2Axle_MV_Dyn_Calc, Trailer_Semi2Axle_MV_Fr1_Tr2Fr0_Calc},
+                              {"Semi_3Axle", 3, Trailer_Semi3Axle_MV_New, Trailer_Semi3Axle_MV_Kin_Calc,
+                               Trailer_Semi3Axle_MV_Dyn_Calc, Trailer_Semi3Axle_MV_Fr1_Tr2Fr0_Calc},
+                              {"Drawbar_2Axle", 2, Trailer_Drawbar2Axle_MV_New, Trailer_Drawbar2Axle_MV_Kin_Calc,
+                               Trailer_Drawbar2Axle_MV_Dyn_Calc, Trailer_Drawbar2Axle_MV_Fr1_Tr2Fr0_Calc},
+                              {"Drawbar_3Axle", 3, Trailer_Drawbar3Axle_MV_New, Trailer_Drawbar3Axle_MV_Kin_Calc,
+                               Trailer_Drawbar3Axle_MV_Dyn_Calc, Trailer_Drawbar3Axle_MV_Fr1_Tr2Fr0_Calc}};
 
 bool isDrawbar(const tTrailerModel &tr)
 {
@@ -143,9 +142,15 @@ void perDirection(tInfos *inf, const char *key, double v[3], const char *refusal
 bool readHitchKind(tInfos *inf, tTrailerModel &tr)
 {
     const char *kind = orEmpty(iGetStrOpt(inf, "Hitch.Kind", ""));
-    static const struct { const char *name; int kind; } kinds[] = {
-        {"", TrHitch_Ball},           {"Ball", TrHitch_Ball},         {"Trapez", TrHitch_Trapez},
-        {"BallFric", TrHitch_BallFric}, {"BallDamp", TrHitch_BallDamp}, {"FifthWheel", TrHitch_FifthWheel}};
+    static const struct {
+        const char *name;
+        int kind;
+    } kinds[] = {{"", TrHitch_Ball},
+                 {"Ball", TrHitch_Ball},
+                 {"Trapez", TrHitch_Trapez},
+                 {"BallFric", TrHitch_BallFric},
+                 {"BallDamp", TrHitch_BallDamp},
+                 {"FifthWheel", TrHitch_FifthWheel}};
     for (const auto &k : kinds)
         if (strcmp(kind, k.name) == 0) {
             tr.Hitch.Kind = k.kind;
@@ -212,12 +217,14 @@ bool readHitchKindParams(tInfos *inf, tTrailerModel &tr)
         int reached = 0;
         if (!trapezTables(h.Trapez_b1, h.Trapez_b2, h.Trapez_ab, h.TrapezX, h.TrapezY, reached)) {
             if (!(h.Trapez_b1 > 0) || !(h.Trapez_b2 > 0) || !(h.Trapez_ab > 0))
-                LogErrF(EC_Init, "Trailer: the trapezoid hitch needs positive lengths 'Hitch.Trapez.b1', 'b2' and "
-                                 "'ab' (%g, %g, %g)",
+                LogErrF(EC_Init,
+                        "Trailer: the trapezoid hitch needs positive lengths 'Hitch.Trapez.b1', 'b2' and "
+                        "'ab' (%g, %g, %g)",
                         h.Trapez_b1, h.Trapez_b2, h.Trapez_ab);
             else
-                LogErrF(EC_Init, "Trailer: the trapezoid hitch (b1 %g, b2 %g, ab %g) has no linkage position for "
-                                 "articulation angles of %d deg and more",
+                LogErrF(EC_Init,
+                        "Trailer: the trapezoid hitch (b1 %g, b2 %g, ab %g) has no linkage position for "
+                        "articulation angles of %d deg and more",
                         h.Trapez_b1, h.Trapez_b2, h.Trapez_ab, reached);
             return false;
         }
@@ -235,13 +242,13 @@ bool readHitchKindParams(tInfos *inf, tTrailerModel &tr)
         }
         return true;
     }
-    case TrHitch_BallDamp:
-        h.Damp_k = iGetDbl(inf, "Hitch.Damp.k");
-        return true;
+    case TrHitch_BallDamp: h.Damp_k = iGetDbl(inf, "Hitch.Damp.k"); return true;
     case TrHitch_FifthWheel: {
-        const struct { const char *key, *refusal; double *v; } rates[2] = {
-            {"Hitch.FifthWheel.c", "Spring value of trailer hitch must be greater than zero", h.FW_c},
-            {"Hitch.FifthWheel.k", "Damper value of trailer hitch must be greater than zero", h.FW_k}};
+        const struct {
+            const char *key, *refusal;
+            double *v;
+        } rates[2] = {{"Hitch.FifthWheel.c", "Spring value of trailer hitch must be greater than zero", h.FW_c},
+                      {"Hitch.FifthWheel.k", "Damper value of trailer hitch must be greater than zero", h.FW_k}};
         for (const auto &r : rates) {
             double v = iGetDblOpt(inf, r.key, 0);
             if (v < 0) {
@@ -264,8 +271,7 @@ bool readHitchKindParams(tInfos *inf, tTrailerModel &tr)
         }
         return true;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -378,7 +384,7 @@ void geometry(tInfos *inf, tTrailerModel &tr)
     for (int i = 0; i < wheelCount(tr); i++) {
         double *p = tr.pSuspMod[i]->DesignPos;
         copy3(p, tr.pSuspMod[i]->WCBdy.pos);
-        if (isDrawbar(tr) && i < 2)   // the front axle turns with the turntable, from its joint
+        if (isDrawbar(tr) && i < 2) // the front axle turns with the turntable, from its joint
             shift(p, tr.Pvt.JointPos);
     }
     copy3(tr.Body_pos_1, tr.Body.pos);
@@ -406,9 +412,9 @@ void bodies(tTrailer &pub, tTrailerModel &tr, const char *mountFrame)
     pub.TotalMass = tr.GenBdy1.mass;
     bodiesInvalidate(tr);
     const tSuspMod *const *m = tr.pSuspMod;
-    tr.WheelBase = tr.nAxle > 1 ? 0.5 * (distance(m[0]->WCBdy.pos, m[2]->WCBdy.pos) +
-                                         distance(m[1]->WCBdy.pos, m[3]->WCBdy.pos))
-                                : 0;
+    tr.WheelBase = tr.nAxle > 1
+                       ? 0.5 * (distance(m[0]->WCBdy.pos, m[2]->WCBdy.pos) + distance(m[1]->WCBdy.pos, m[3]->WCBdy.pos))
+                       : 0;
     const double gx = tr.GenBdy1.pos[0];
     tr.xFront_Gen = std::fabs(0.5 * (m[0]->WCBdy.pos[0] + m[1]->WCBdy.pos[0]) - gx);
     tr.xRear_Gen = tr.nAxle > 1 ? std::fabs(0.5 * (m[2]->WCBdy.pos[0] + m[3]->WCBdy.pos[0]) - gx) : 0;
@@ -487,9 +493,11 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     int version = 0;
     const int ident = Vhcl_CheckFileIdent(inf, index == 0 ? VhclClass_Trailer : VhclClass_Trailer2,
                                           index == 0 ? "Trailer" : "Trailer2", &version);
-    if (ident == 1)   // also an empty file: which one, and the key that named it
-        LogErrF(EC_Init, "Old trailer data set, please convert with Dizezer-EVA: file '%s' of the test run's '%s' has "
-                "no 'FileIdent'", iGetFilename(inf), index == 0 ? "Trailer" : "Trailer2");
+    if (ident == 1) // also an empty file: which one, and the key that named it
+        LogErrF(EC_Init,
+                "Old trailer data set, please convert with Dizezer-EVA: file '%s' of the test run's '%s' has "
+                "no 'FileIdent'",
+                iGetFilename(inf), index == 0 ? "Trailer" : "Trailer2");
     if (ident != 0)
         return -1;
 
@@ -537,7 +545,7 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
 
     if (BdyFrame_Register(mountFrame, &tr.Fr1) == nullptr)
         return -1;
-    setIdentity(tr.Fr1.Tr2Fr0);   // registering clears the frame
+    setIdentity(tr.Fr1.Tr2Fr0); // registering clears the frame
     tr.Fr1.g_1[2] = -Gravity;
 
     newTires(inf, tr);
@@ -585,7 +593,7 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     if (!vec3Req(inf, "Hitch.pos", tr.Hitch.pos))
         return -1;
     shift(tr.Hitch.pos, tr.RefPointInputSystem);
-    if (isDrawbar(tr)) {   // on the drawbar, from its joint
+    if (isDrawbar(tr)) { // on the drawbar, from its joint
         shift(tr.Hitch.pos, tr.Pvt.JointPos);
         shift(tr.Hitch.pos, tr.Drw.JointPos);
         if (tr.Hitch.pos[2] != 0) {

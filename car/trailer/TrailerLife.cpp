@@ -75,8 +75,10 @@ void bodiesUpdate(tTrailerModel &tr)
     }
     if (offCycle[tr.Index])
         BdyFrame_Derive(&tr.Fr1);
-    const struct { tBdySensor *s; const tBdy *b; } sensors[2] = {{&tr.ConSensor, &tr.ConBdy1},
-                                                                 {&tr.GenSensor, &tr.GenBdy1}};
+    const struct {
+        tBdySensor *s;
+        const tBdy *b;
+    } sensors[2] = {{&tr.ConSensor, &tr.ConBdy1}, {&tr.GenSensor, &tr.GenBdy1}};
     for (const auto &x : sensors) {
         copy3(x.s->pos, x.b->pos);
         copy3(x.s->pos_Fr, x.b->pos);

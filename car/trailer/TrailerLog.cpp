@@ -171,7 +171,8 @@ void Trailer_Print(tTrailerModel *tr, const char *comment)
         const tTire *p = tireOf(*tr, i, twin);
         return p != nullptr ? &p->IF : nullptr;
     };
-    t.row("Slip            ", "%12.4f %%  ", n, [&](int i) { return tire(i, false) ? 100 * tire(i, false)->Slp : 0.0; });
+    t.row("Slip            ", "%12.4f %%  ", n,
+          [&](int i) { return tire(i, false) ? 100 * tire(i, false)->Slp : 0.0; });
     t.row("SlipTwin        ", "%12.4f %%  ", n, [&](int i) { return tire(i, true) ? 100 * tire(i, true)->Slp : 0.0; });
     t.row("SideSlipAng     ", "%12.4f deg  ", n,
           [&](int i) { return tire(i, false) ? RadToDeg * tire(i, false)->Alpha : 0.0; });
@@ -180,13 +181,15 @@ void Trailer_Print(tTrailerModel *tr, const char *comment)
     const char *axes[3] = {"Fx: ", "Fy: ", "Fz: "};
     for (bool twin : {false, true}) {
         for (int k = 0; k < 3; k++) {
-            const std::string label = std::string(k == 0 ? (twin ? "WheelCTwin   " : "WheelC       ") : "             ") + axes[k];
+            const std::string label =
+                std::string(k == 0 ? (twin ? "WheelCTwin   " : "WheelC       ") : "             ") + axes[k];
             t.row(label.c_str(), "%12.4f N  ", n, [&](int i) { return cpOf(*tr, i, twin).Tire.Frc_W[k]; });
         }
     }
     for (bool twin : {false, true}) {
         for (int k = 0; k < 3; k++) {
-            const std::string label = std::string(k == 0 ? (twin ? "TwinWheelRo   " : "WheelRo      ") : "             ") + axes[k];
+            const std::string label =
+                std::string(k == 0 ? (twin ? "TwinWheelRo   " : "WheelRo      ") : "             ") + axes[k];
             t.row(label.c_str(), "%12.4f N  ", n, [&](int i) { return cpOf(*tr, i, twin).Tire.FrcC[k]; });
         }
     }

@@ -48,9 +48,10 @@ struct Prefix {
     }
 };
 
-const char *const kPhaseNames[12] = {"SP unknown",       "SP Init",         "SP PrepModel (KO)", "SP PrepModel",
-                                     "SP PrepWhlPlane",  "SP PrepOrientation", "SP PrepWhlRoad", "SP Sim",
-                                     "SP End",           "SP End IdleGet",  "SP End IdleSet",    "SP Idle"};
+const char *const kPhaseNames[12] = {"SP unknown",     "SP Init",         "SP PrepModel (KO)",
+                                     "SP PrepModel",   "SP PrepWhlPlane", "SP PrepOrientation",
+                                     "SP PrepWhlRoad", "SP Sim",          "SP End",
+                                     "SP End IdleGet", "SP End IdleSet",  "SP Idle"};
 
 void frameQuants(tTrailerModel &tr, const std::string &P)
 {
@@ -58,19 +59,22 @@ void frameQuants(tTrailerModel &tr, const std::string &P)
         return;
     Prefix p(P + "Fr1.");
     tBdyFrame &F = tr.Fr1;
-    const struct { const char *name, *unit; double *v; const char *meaning; } vecs[12] = {
-        {"t_0", "m", F.t_0, "origin of the trailer's body frame in Fr0"},
-        {"v_0", "m/s", F.v_0, "velocity of the trailer frame's origin in Fr0"},
-        {"a_0", "m/s^2", F.a_0, "acceleration of the trailer frame's origin in Fr0"},
-        {"r_zyx", "rad", F.r_zyx, "rotation angles of the trailer frame against Fr0 (z-y-x order)"},
-        {"rv_zyx", "rad/s", F.rv_zyx, "rates of the trailer frame's rotation angles"},
-        {"ra_zyx", "rad/s^2", F.ra_zyx, "second derivatives of the trailer frame's rotation angles"},
-        {"omega_0", "rad/s", F.omega_0, "angular velocity of the trailer frame in Fr0"},
-        {"alpha_0", "rad/s^2", F.alpha_0, "angular acceleration of the trailer frame in Fr0"},
-        {"v_1", "m/s", F.v_1, "velocity of the trailer frame's origin in its own axes"},
-        {"a_1", "m/s^2", F.a_1, "acceleration of the trailer frame's origin in its own axes"},
-        {"omega_1", "rad/s", F.omega_1, "angular velocity of the trailer frame in its own axes"},
-        {"alpha_1", "rad/s^2", F.alpha_1, "angular acceleration of the trailer frame in its own axes"}};
+    const struct {
+        const char *name, *unit;
+        double *v;
+        const char *meaning;
+    } vecs[12] = {{"t_0", "m", F.t_0, "origin of the trailer's body frame in Fr0"},
+                  {"v_0", "m/s", F.v_0, "velocity of the trailer frame's origin in Fr0"},
+                  {"a_0", "m/s^2", F.a_0, "acceleration of the trailer frame's origin in Fr0"},
+                  {"r_zyx", "rad", F.r_zyx, "rotation angles of the trailer frame against Fr0 (z-y-x order)"},
+                  {"rv_zyx", "rad/s", F.rv_zyx, "rates of the trailer frame's rotation angles"},
+                  {"ra_zyx", "rad/s^2", F.ra_zyx, "second derivatives of the trailer frame's rotation angles"},
+                  {"omega_0", "rad/s", F.omega_0, "angular velocity of the trailer frame in Fr0"},
+                  {"alpha_0", "rad/s^2", F.alpha_0, "angular acceleration of the trailer frame in Fr0"},
+                  {"v_1", "m/s", F.v_1, "velocity of the trailer frame's origin in its own axes"},
+                  {"a_1", "m/s^2", F.a_1, "acceleration of the trailer frame's origin in its own axes"},
+                  {"omega_1", "rad/s", F.omega_1, "angular velocity of the trailer frame in its own axes"},
+                  {"alpha_1", "rad/s^2", F.alpha_1, "angular acceleration of the trailer frame in its own axes"}};
     for (const auto &v : vecs) {
         DDefMeaning(v.meaning);
         p.vecd(v.name, v.unit, v.v);
@@ -322,20 +326,23 @@ void trailer_DeclQuants(tTrailer *pub, tTrailerModel *tr, const char *prefix)
         p.vecc("Trq2Tr.", "Nm", pub->Hitch2.Trq2Tr);
     }
     p.set(P);
-    const struct { const char *name, *unit; double *v; const char *meaning; } motion[] = {
-        {"Roll", "rad", &pub->Roll, "roll angle of the trailer against the road"},
-        {"Pitch", "rad", &pub->Pitch, "pitch angle of the trailer against the road, positive nose down"},
-        {"Yaw", "rad", &pub->Yaw, "yaw angle of the trailer in Fr0"},
-        {"RollVel", "rad/s", &pub->RollVel, "roll rate of the trailer"},
-        {"PitchVel", "rad/s", &pub->PitchVel, "pitch rate of the trailer"},
-        {"YawVel", "rad/s", &pub->YawVel, "yaw rate of the trailer"},
-        {"RollAcc", "rad/s^2", &pub->RollAcc, "roll acceleration of the trailer"},
-        {"PitchAcc", "rad/s^2", &pub->PitchAcc, "pitch acceleration of the trailer"},
-        {"YawAcc", "rad/s^2", &pub->YawAcc, "yaw acceleration of the trailer"},
-        {"SSAngle", "rad", &pub->SSAngle, "angle between the trailer and the towing vehicle"},
-        {"SideSlipAngle", "rad", &pub->SideSlipAngle, "side slip angle of the trailer, -pi..pi"},
-        {"SideSlipAngle2", "rad", &pub->SideSlipAngle2, "side slip angle of the trailer, 0..2 pi"},
-        {"SideSlipAngleVel", "rad/s", &pub->SideSlipAngleVel, "rate of the trailer's side slip angle"}};
+    const struct {
+        const char *name, *unit;
+        double *v;
+        const char *meaning;
+    } motion[] = {{"Roll", "rad", &pub->Roll, "roll angle of the trailer against the road"},
+                  {"Pitch", "rad", &pub->Pitch, "pitch angle of the trailer against the road, positive nose down"},
+                  {"Yaw", "rad", &pub->Yaw, "yaw angle of the trailer in Fr0"},
+                  {"RollVel", "rad/s", &pub->RollVel, "roll rate of the trailer"},
+                  {"PitchVel", "rad/s", &pub->PitchVel, "pitch rate of the trailer"},
+                  {"YawVel", "rad/s", &pub->YawVel, "yaw rate of the trailer"},
+                  {"RollAcc", "rad/s^2", &pub->RollAcc, "roll acceleration of the trailer"},
+                  {"PitchAcc", "rad/s^2", &pub->PitchAcc, "pitch acceleration of the trailer"},
+                  {"YawAcc", "rad/s^2", &pub->YawAcc, "yaw acceleration of the trailer"},
+                  {"SSAngle", "rad", &pub->SSAngle, "angle between the trailer and the towing vehicle"},
+                  {"SideSlipAngle", "rad", &pub->SideSlipAngle, "side slip angle of the trailer, -pi..pi"},
+                  {"SideSlipAngle2", "rad", &pub->SideSlipAngle2, "side slip angle of the trailer, 0..2 pi"},
+                  {"SideSlipAngleVel", "rad/s", &pub->SideSlipAngleVel, "rate of the trailer's side slip angle"}};
     for (const auto &m : motion) {
         DDefMeaning(m.meaning);
         p.d(m.name, m.unit, m.v);

@@ -23,16 +23,16 @@ using namespace vq::trailermodel;
 namespace {
 
 constexpr int kMaxUnknowns = 16;
-constexpr double kStart = 1e-5;       // every unknown starts here, not at 0
-constexpr double kLoadStep = 200;     // N of load weight per loaded solve
+constexpr double kStart = 1e-5;   // every unknown starts here, not at 0
+constexpr double kLoadStep = 200; // N of load weight per loaded solve
 const char *const kPrefix = "Trailer StartCondition: ";
 
 // The solver's state: one computation at a time, on the thread that starts the test run.
 struct SolverState {
-    double x0[kMaxUnknowns];          // base values; the state written is base value plus unknown
-    int n;                            // unknowns of the current system
-    int nIteration;                   // residual evaluations of the current solve
-    int errors0;                      // the thread's logged errors when the computation began
+    double x0[kMaxUnknowns]; // base values; the state written is base value plus unknown
+    int n;                   // unknowns of the current system
+    int nIteration;          // residual evaluations of the current solve
+    int errors0;             // the thread's logged errors when the computation began
 };
 SolverState sc;
 
@@ -391,8 +391,8 @@ private:
         double q[Trailer_nWheelMax];
         for (int i = 0; i < Trailer_nWheelMax; i++)
             q[i] = *tr_.pWhl[i].q0;
-        Log("G=%8.1f i=%4d Trailer: %+8g %+8g %+8g %+8g %+8g %+8g %+8g %+8g %+8g %+8g\n", W, round, F.t_0[0],
-            F.t_0[2], F.r_zyx[0], F.r_zyx[1], q[0], q[1], q[2], q[3], q[4], q[5]);
+        Log("G=%8.1f i=%4d Trailer: %+8g %+8g %+8g %+8g %+8g %+8g %+8g %+8g %+8g %+8g\n", W, round, F.t_0[0], F.t_0[2],
+            F.r_zyx[0], F.r_zyx[1], q[0], q[1], q[2], q[3], q[4], q[5]);
         if (tr_.VehicleModel >= TrailerModel_Drawbar2Axle)
             Log("Drw+Pvt: %+8g %+8g\n", tr_.Drw.ry, tr_.Pvt.rz);
         Log("Hitch2Car.Frc.z: %8.4f\n", tr_.Hitch.Frc2Tr_1[2]);
@@ -567,8 +567,8 @@ private:
         base2(tr_);
         const int rc = solve(gls2, ctx_, 1e-8);
         if (rc > 0) {
-            failed("Calculating equilibrium state for trailer in start position (nIter=%d, refal=%d, SCState=%s)\n",
-                   rc, true);
+            failed("Calculating equilibrium state for trailer in start position (nIter=%d, refal=%d, SCState=%s)\n", rc,
+                   true);
             return -1;
         }
         evaluate();
@@ -618,7 +618,7 @@ extern "C" {
 
 int trailer_StaticCond_Calc(tTrailer *pub, tTrailerModel *tr)
 {
-    if (tr->MV == nullptr)   // a trailer whose creation failed
+    if (tr->MV == nullptr) // a trailer whose creation failed
         return -1;
     offCycle[tr->Index] = true;
     return Computation(*pub, *tr).run();

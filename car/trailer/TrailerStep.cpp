@@ -74,7 +74,7 @@ void articulation(tTrailerModel &tr)
     else if (a < -M_PI)
         a += 2 * M_PI;
     double rate = tr.Fr1.rv_zyx[2] - tr.VhclFr1.rv_zyx[2];
-    if (tr.VehicleModel >= TrailerModel_Drawbar2Axle) {   // the drawbar turns with the turntable
+    if (tr.VehicleModel >= TrailerModel_Drawbar2Axle) { // the drawbar turns with the turntable
         a += tr.Pvt.rz;
         rate += tr.Pvt.rzv;
     }
@@ -84,7 +84,7 @@ void articulation(tTrailerModel &tr)
 
 void virtualLoads(const tTrailer &pub, tTrailerModel &tr)
 {
-    const double (*R)[3] = tr.Fr1.Tr2Fr0;
+    const double(*R)[3] = tr.Fr1.Tr2Fr0;
     mulMtV(R, pub.Virtual.Frc_0, tr.VirtFrc_1);
     mulMtV(R, pub.Virtual.Trq_0, tr.VirtTrq_1);
     for (int k = 0; k < 3; k++) {
@@ -121,7 +121,7 @@ void trapezPoint(tTrailerModel &tr)
         e = -e;
     }
     double X, Y;
-    if (e < Trailer_nTrapez - 1) {   // not for a non-finite angle: the last entry takes it
+    if (e < Trailer_nTrapez - 1) { // not for a non-finite angle: the last entry takes it
         const int i = (int)e;
         const double f = e - i;
         X = h.TrapezX[i] * (1 - f) + h.TrapezX[i + 1] * f;
@@ -140,8 +140,8 @@ void hitch(tTrailer &pub, tTrailerModel &tr, double dt)
 {
     auto &h = tr.Hitch;
     // A drawbar trailer's hitch sits on its drawbar: its force lives in the drawbar's frame.
-    const double (*M)[3] = tr.VehicleModel >= TrailerModel_Drawbar2Axle ? tr.Drw.Tr2Fr0 : tr.Fr1.Tr2Fr0;
-    const double (*V)[3] = tr.VhclFr1.Tr2Fr0;
+    const double(*M)[3] = tr.VehicleModel >= TrailerModel_Drawbar2Axle ? tr.Drw.Tr2Fr0 : tr.Fr1.Tr2Fr0;
+    const double(*V)[3] = tr.VhclFr1.Tr2Fr0;
     for (int k = 0; k < 3; k++) {
         h.dt_0[k] = tr.VhclHitch.t_0[k] - h.t_0[k];
         h.dv_0[k] = tr.VhclHitch.v_0[k] - h.v_0[k];
@@ -154,8 +154,7 @@ void hitch(tTrailer &pub, tTrailerModel &tr, double dt)
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
             N[i][j] = M[0][i] * V[0][j] + M[1][i] * V[1][j] + M[2][i] * V[2][j];
-    const double r[3] = {std::asin(clampUnit(N[2][1])), std::atan2(-N[2][0], N[2][2]),
-                         std::atan2(-N[0][1], N[1][1])};
+    const double r[3] = {std::asin(clampUnit(N[2][1])), std::atan2(-N[2][0], N[2][2]), std::atan2(-N[0][1], N[1][1])};
     for (int k = 0; k < 3; k++) {
         h.drv_0[k] = dt > 0 ? (r[k] - h.dr_0[k]) / dt : 0;
         h.dr_0[k] = r[k];
@@ -169,8 +168,8 @@ void hitch(tTrailer &pub, tTrailerModel &tr, double dt)
         case TrHitch_Trapez: trapezPoint(tr); break;
         case TrHitch_BallFric:
             if (h.Fric != nullptr)
-                T0[2] = -FricEval(h.Fric, 1, (double)SimCore.CycleNo, -h.ArtAngle, -h.ArtAngleVel, 0,
-                                  0.05 * h.Fric_FNorm);
+                T0[2] =
+                    -FricEval(h.Fric, 1, (double)SimCore.CycleNo, -h.ArtAngle, -h.ArtAngleVel, 0, 0.05 * h.Fric_FNorm);
             break;
         case TrHitch_BallDamp:
             for (int k = 0; k < 3; k++)
@@ -465,8 +464,8 @@ void trailer_Out_Limit(tTrailer *pub, tTrailerModel *tr)
         }
     tr->Fr1.g_1[0] = tr->Fr1.g_1[1] = 0;
     tr->Fr1.g_1[2] = -Gravity;
-    for (double *v : {tr->VirtFrc_1, tr->VirtTrq_1, pub->Virtual.Frc_1, pub->Virtual.Frc_0, pub->Virtual.Trq_1,
-                      pub->Virtual.Trq_0})
+    for (double *v :
+         {tr->VirtFrc_1, tr->VirtTrq_1, pub->Virtual.Frc_1, pub->Virtual.Frc_0, pub->Virtual.Trq_1, pub->Virtual.Trq_0})
         zero3(v);
     for (int i = 0; i < wheelCount(*tr); i++) {
         tSuspMod *m = tr->pSuspMod[i];
@@ -566,7 +565,7 @@ int trailer_Calc(tTrailer *pub, tTrailerModel *tr, double dt)
     if (state == SCState_Simulate)
         offCycle[tr->Index] = false;
     if (!offCycle[tr->Index])
-        tr->Fr1.CycleNo = -1;   // derived again in this cycle
+        tr->Fr1.CycleNo = -1; // derived again in this cycle
     if (state == SCState_EndIdleGet) {
         trailer_SimPhase_Set(pub, SP_EndIdleGet);
     } else if (state == SCState_EndIdleSet) {

@@ -255,8 +255,6 @@ void Brake_Delete(void)
         Brake.Trq_tot[i] = Brake.Trq_ext[i] = 0;
 }
 
-void Brake_Cleanup(void)
-{
-}
+void Brake_Cleanup(void) {}
 
 } // extern "C"

@@ -39,8 +39,8 @@ void *fmuHydSys_New(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
         if (cfg->Trq_stat[i] != before[i])
             made.push_back(cfg->Trq_stat[i]);
     auto release = vq::fmu::releaseMaps(made);
-    tFMUSlave *s = rc == 0 ? vq::fmu::newSlave(fmu, "Brake.System", inf, SimCore.DeltaT, sysParams, cfg, release)
-                           : nullptr;
+    tFMUSlave *s =
+        rc == 0 ? vq::fmu::newSlave(fmu, "Brake.System", inf, SimCore.DeltaT, sysParams, cfg, release) : nullptr;
     if (rc != 0)
         release();
     if (s == nullptr)

@@ -13,19 +13,19 @@ enum { BrakeKind_Hyd = 1, BrakeKind_Air = 2 };
 
 // The head of every sub-model record: what a system or control kind is created with.
 typedef struct tHydBrake_CfgIF {
-    int VehicleClassId;                            // 4, 5: first, second trailer
+    int VehicleClassId; // 4, 5: first, second trailer
     int nWheels;
-    int BrakeKind;                                 // BrakeKind_Hyd, BrakeKind_Air
-    const char *KindName;                          // the owning brake kind, "Hyd"
-    struct tLinMap *Trq_stat[BRAKE_NWHEELS];       // pedal (0..1) to wheel torque (Nm), from the system
+    int BrakeKind;                           // BrakeKind_Hyd, BrakeKind_Air
+    const char *KindName;                    // the owning brake kind, "Hyd"
+    struct tLinMap *Trq_stat[BRAKE_NWHEELS]; // pedal (0..1) to wheel torque (Nm), from the system
 } tHydBrake_CfgIF;
 
 // Operations of the sub-model kinds (classes 36 and 37; slot 8 is ParamsChanged).
 typedef void *(*tHydBrake_NewFunc)(struct tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey);
-typedef int   (*tHydBrakeSys_CalcFunc)(void *instance, tHydBrakeSystem_IF *IF, double dt);
-typedef int   (*tHydBrakeCtrl_CalcFunc)(void *instance, tHydBrakeControl_IF *IF, double dt);
-typedef void  (*tHydBrake_DeleteFunc)(void *instance);
-typedef void  (*tHydBrake_DeclQuantsFunc)(void *instance);
+typedef int (*tHydBrakeSys_CalcFunc)(void *instance, tHydBrakeSystem_IF *IF, double dt);
+typedef int (*tHydBrakeCtrl_CalcFunc)(void *instance, tHydBrakeControl_IF *IF, double dt);
+typedef void (*tHydBrake_DeleteFunc)(void *instance);
+typedef void (*tHydBrake_DeclQuantsFunc)(void *instance);
 
 // Fills the static torque maps of the configuration from "Brake.System.Wheel.<i>.Trq_stat" for a
 // hydraulic system that is an FMU. 0, -1.

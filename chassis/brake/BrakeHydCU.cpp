@@ -72,15 +72,14 @@ void declBasic(HydBasic *b, double *regCover, double *desired, double *dTrq)
 
 void *basicNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
 {
-    if (!checkBrakeKind(cfg, BrakeKind_Hyd, "HydBasic") ||
-        !checkKindKey(inf, ModelClass_HydBrakeControl, kindKey))
+    if (!checkBrakeKind(cfg, BrakeKind_Hyd, "HydBasic") || !checkKindKey(inf, ModelClass_HydBrakeControl, kindKey))
         return nullptr;
     auto *b = new HydBasic{};
     vqbrake::Params params(inf);
     const char *mode = params.str("Brake.Control.Mode", "NoController");
     b->Mode = std::strcmp(mode, "Parallel") == 0 ? Mode_Parallel
               : std::strcmp(mode, "Serial") == 0 ? Mode_Serial
-                                                  : Mode_None;
+                                                 : Mode_None;
     if (b->Mode == Mode_None)
         return b;
     b->nWheels = vqbrake::wheelCount(cfg->nWheels);
@@ -183,9 +182,7 @@ int hilCalc(void *, tHydBrakeControl_IF *, double)
     return 0;
 }
 
-void hilDelete(void *)
-{
-}
+void hilDelete(void *) {}
 
 // ---- AirBasic -------------------------------------------------------------------------------------
 
@@ -206,9 +203,7 @@ void airDelete(void *instance)
     delete static_cast<int *>(instance);
 }
 
-void airDeclQuants(void *)
-{
-}
+void airDeclQuants(void *) {}
 
 } // namespace
 
@@ -217,21 +212,21 @@ extern "C" {
 int BrakeHydCU_Register_HydBasic(void)
 {
     return vqbrake::registerKind(ModelClass_HydBrakeControl, "HydBasic", 1, 1, reinterpret_cast<tModelOp>(basicNew),
-                             reinterpret_cast<tModelOp>(basicCalc), reinterpret_cast<tModelOp>(basicDelete),
-                             reinterpret_cast<tModelOp>(basicDeclQuants));
+                                 reinterpret_cast<tModelOp>(basicCalc), reinterpret_cast<tModelOp>(basicDelete),
+                                 reinterpret_cast<tModelOp>(basicDeclQuants));
 }
 
 int BrakeHydCU_Register_HydHIL(void)
 {
     return vqbrake::registerKind(ModelClass_HydBrakeControl, "HydHIL", 1, 1, reinterpret_cast<tModelOp>(hilNew),
-                             reinterpret_cast<tModelOp>(hilCalc), reinterpret_cast<tModelOp>(hilDelete), nullptr);
+                                 reinterpret_cast<tModelOp>(hilCalc), reinterpret_cast<tModelOp>(hilDelete), nullptr);
 }
 
 int BrakeAirCU_Register_AirBasic(void)
 {
     return vqbrake::registerKind(ModelClass_AirBrakeControl, "AirBasic", 1, 1, reinterpret_cast<tModelOp>(airNew),
-                             reinterpret_cast<tModelOp>(airCalc), reinterpret_cast<tModelOp>(airDelete),
-                             reinterpret_cast<tModelOp>(airDeclQuants));
+                                 reinterpret_cast<tModelOp>(airCalc), reinterpret_cast<tModelOp>(airDelete),
+                                 reinterpret_cast<tModelOp>(airDeclQuants));
 }
 
 } // extern "C"

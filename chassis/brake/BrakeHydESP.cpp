@@ -228,9 +228,9 @@ void Setup::readCheck(const std::string &name, CheckValve &c, bool required)
 // pressure dependence; the keys of two-stage valves are not supported there.
 void convertVersion3(vqbrake::Params &P)
 {
-    static const char *const names[] = {"Inlet_f",  "Inlet_fl",  "Inlet_fr",  "Inlet_r",  "Inlet_rl",
-                                        "Inlet_rr", "Outlet_f",  "Outlet_fl", "Outlet_fr", "Outlet_r",
-                                        "Outlet_rl", "Outlet_rr", "SV",       "PV"};
+    static const char *const names[] = {"Inlet_f",   "Inlet_fl",  "Inlet_fr",  "Inlet_r",   "Inlet_rl",
+                                        "Inlet_rr",  "Outlet_f",  "Outlet_fl", "Outlet_fr", "Outlet_r",
+                                        "Outlet_rl", "Outlet_rr", "SV",        "PV"};
     for (const char *n : names) {
         const std::string name = n;
         const std::string kind = P.str(name + ".transfer.mapping.Kind", "");
@@ -297,7 +297,7 @@ void readBooster(Setup &s)
         P.error("Brake: Bad booster model selected; using standard model");
         return;
     }
-    const double AA = m.A * 1e5;   // N per bar
+    const double AA = m.A * 1e5; // N per bar
     double a = P.req("Boo.ampli");
     if (!(a > 0)) {
         P.warn("Boo.ampli <= 0. Must be positive");
@@ -578,7 +578,7 @@ void tabulate(Instance &e, tHydBrake_CfgIF *cfg)
 void freeInstance(Instance *e)
 {
     if (Brake_HydSys_Ped2pMC == e->Ped2pMC)
-        Brake_HydSys_Ped2pMC = nullptr;   // the hook must not outlive its map
+        Brake_HydSys_Ped2pMC = nullptr; // the hook must not outlive its map
     for (tLinMap *m : e->maps)
         LMDelete(m);
     for (tLinMap2D *m : e->maps2D)
@@ -697,12 +697,16 @@ void declare(Instance &e)
         const char *name;
         double *p, *V;
     };
-    const Vol vols[] = {{"LPA_0", &e.circ[0].lpa.p, &e.circ[0].lpa.V},  {"LPA_1", &e.circ[1].lpa.p, &e.circ[1].lpa.V},
-                        {"Att_0", &e.circ[0].att.p, &e.circ[0].att.V},  {"Att_1", &e.circ[1].att.p, &e.circ[1].att.V},
+    const Vol vols[] = {{"LPA_0", &e.circ[0].lpa.p, &e.circ[0].lpa.V},
+                        {"LPA_1", &e.circ[1].lpa.p, &e.circ[1].lpa.V},
+                        {"Att_0", &e.circ[0].att.p, &e.circ[0].att.V},
+                        {"Att_1", &e.circ[1].att.p, &e.circ[1].att.V},
                         {"SuppL_0", &e.circ[0].supp.p, &e.circ[0].supp.V},
                         {"SuppL_1", &e.circ[1].supp.p, &e.circ[1].supp.V},
-                        {"Cyl_FL", &e.whl[FL].p, &e.whl[FL].V},         {"Cyl_FR", &e.whl[FR].p, &e.whl[FR].V},
-                        {"Cyl_RL", &e.whl[RL].p, &e.whl[RL].V},         {"Cyl_RR", &e.whl[RR].p, &e.whl[RR].V}};
+                        {"Cyl_FL", &e.whl[FL].p, &e.whl[FL].V},
+                        {"Cyl_FR", &e.whl[FR].p, &e.whl[FR].V},
+                        {"Cyl_RL", &e.whl[RL].p, &e.whl[RL].V},
+                        {"Cyl_RR", &e.whl[RR].p, &e.whl[RR].V}};
     for (const Vol &v : vols) {
         DDefMeaning("pressure in the volume (low-pressure accumulator, attenuator, supply line, wheel cylinder)");
         snprintf(name, sizeof name, "%s.p", v.name);
@@ -776,8 +780,8 @@ extern "C" {
 int BrakeHydSys_Register_HydESP(void)
 {
     return vqbrake::registerKind(ModelClass_HydBrakeSystem, "HydESP", 4, 3, reinterpret_cast<tModelOp>(espNew),
-                             reinterpret_cast<tModelOp>(espCalc), reinterpret_cast<tModelOp>(espDelete),
-                             reinterpret_cast<tModelOp>(espDeclQuants));
+                                 reinterpret_cast<tModelOp>(espCalc), reinterpret_cast<tModelOp>(espDelete),
+                                 reinterpret_cast<tModelOp>(espDeclQuants));
 }
 
 void Brake_HydESP_SetBoosterFct(tBrakeHydESP_BoosterFct fn, void *data)

@@ -25,15 +25,15 @@ struct ValveDyn {
 enum { Stage_Single = 0, Stage_Large = 1, Stage_Small = 2 };
 
 struct Solenoid {
-    double qOriGr = 0;      // large stage, or the only orifice of a single-stage valve
+    double qOriGr = 0; // large stage, or the only orifice of a single-stage valve
     double qOriSm = 0;
-    double qPi = 1, qPiRef = 1;   // pipe coefficient now and at the reference viscosity
+    double qPi = 1, qPiRef = 1; // pipe coefficient now and at the reference viscosity
     double pSm2Gr = 0, pGr2Sm = 0;
     int state = Stage_Single;
-    double alpha = 0;       // opening 0..1
+    double alpha = 0; // opening 0..1
     ValveDyn *dyn = nullptr;
-    double vol = 0, volFilt = 0;  // raw and filtered volume of the last step
-    double q = 0;           // filtered flow
+    double vol = 0, volFilt = 0; // raw and filtered volume of the last step
+    double q = 0;                // filtered flow
     double dp = 0;
 };
 
@@ -43,11 +43,11 @@ struct CheckValve {
     double vol = 0, q = 0, dp = 0;
 };
 
-struct Accumulator {        // LPA
+struct Accumulator { // LPA
     double V0 = 0, vMax = 0, V = 0, pMin = 0, pMax = 0, p = 0, slope = 0;
 };
 
-struct Volume {             // attenuator, suction line
+struct Volume { // attenuator, suction line
     double dp2dv = 0, V = 0, p = 0;
 };
 
@@ -59,10 +59,10 @@ struct Circuit {
 };
 
 struct WheelBrake {
-    double area = 0;        // piston area, m^2
-    double rBrake = 0;      // effective radius, m
-    tLinMap *ratio = nullptr;   // pressure to torque factor
-    tLinMap *pv = nullptr;      // volume to pressure
+    double area = 0;          // piston area, m^2
+    double rBrake = 0;        // effective radius, m
+    tLinMap *ratio = nullptr; // pressure to torque factor
+    tLinMap *pv = nullptr;    // volume to pressure
     double p = 0, V = 0;
 };
 
@@ -86,7 +86,7 @@ struct MasterCyl {
 };
 
 struct Pump {
-    tLinMap2D *map = nullptr;   // (pressure rise, command) to flow
+    tLinMap2D *map = nullptr; // (pressure rise, command) to flow
     double qMax = 0, rateFull = 0, rateZero = 0, pEdge = 0, p63 = 0;
     double mapFlow = 0, nPump = 0, speed = 0, genVmax = 8, retVolt = 0, dpMean = 0;
 };
@@ -121,7 +121,7 @@ struct Instance {
 
 void calc(Instance &e, tHydBrakeSystem_IF &IF, double dt);
 double boosterForce(Instance &e, tHydBrakeSystem_IF &IF, double F_in, double dt);
-double staticBoost(const Booster &b, double F_in);   // the booster's characteristic S(F_in)
+double staticBoost(const Booster &b, double F_in); // the booster's characteristic S(F_in)
 
 extern tBrakeHydESP_BoosterFct outsideBooster;
 extern void *outsideBoosterData;

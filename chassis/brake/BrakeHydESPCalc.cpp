@@ -113,7 +113,7 @@ void masterCylinder(Instance &e, tHydBrakeSystem_IF &IF, double dt)
         const double F_in = IF.PedFrc * e.PedalRatio;
         m.Fout = boosterForce(e, IF, F_in, dt);
         const double F_net = m.Fout - m.L - m.c * m.x;
-        if (m.x <= m.xb) {   // compensation bore open
+        if (m.x <= m.xb) { // compensation bore open
             m.pMC = 0;
             m.V = 0;
             m.x = std::max(0.0, m.x + F_net * 0.001 * dt);
@@ -246,7 +246,7 @@ double staticBoost(const Booster &b, double F_in)
         return b.a1 * F_in;
     if (F_in < b.Fr_in)
         return b.F1_out + b.a * (F_in - b.F1_in);
-    return b.Fr_out + (F_in - b.Fr_in);   // beyond run-out the input force adds one to one
+    return b.Fr_out + (F_in - b.Fr_in); // beyond run-out the input force adds one to one
 }
 
 double boosterForce(Instance &e, tHydBrakeSystem_IF &IF, double F_in, double dt)

@@ -46,7 +46,7 @@ struct HydInst {
     tDDictEntry *pMCInEntry = nullptr;
     SubModel *sys = nullptr;
     SubModel *ctrl = nullptr;
-    tBrakeIF *rec = nullptr;   // the record of the braked vehicle
+    tBrakeIF *rec = nullptr; // the record of the braked vehicle
 };
 
 void deleteSubModel(SubModel *&m)
@@ -78,7 +78,7 @@ struct SubChoice {
     int version = 0;
     int fileId = 0;
     const char *keyName() const { return separate ? "FileIdent" : keyKind.c_str(); }
-    std::string keyKind;   // "<prefix>.Kind"
+    std::string keyKind; // "<prefix>.Kind"
     std::string lookupText() const { return version != 0 ? kind + " " + std::to_string(version) : kind; }
     void release() const
     {
@@ -88,8 +88,7 @@ struct SubChoice {
 };
 
 // The parameter handle of a sub-model, its kind and the binding of its file id.
-bool chooseSub(tInfos *inf, const char *prefix, const char *className, const char *defKind, int fileId,
-               SubChoice &c)
+bool chooseSub(tInfos *inf, const char *prefix, const char *className, const char *defKind, int fileId, SubChoice &c)
 {
     c.fileId = fileId;
     c.keyKind = std::string(prefix) + ".Kind";
@@ -305,10 +304,9 @@ void hydDeclQuants(void *instance)
     DDefDouble(p, "CU.Pedal", "", &cu.Pedal, DVA_None);
     DDefMeaning("park brake the brake's control unit gets, 0..1");
     DDefDouble(p, "CU.Park", "", &cu.Park, DVA_None);
-    static const char *const valveNames[] = {
-        "CU.Valve_In_FL",  "CU.Valve_In_FR",  "CU.Valve_In_RL",  "CU.Valve_In_RR",
-        "CU.Valve_Out_FL", "CU.Valve_Out_FR", "CU.Valve_Out_RL", "CU.Valve_Out_RR",
-        "CU.Valve_PV_0",   "CU.Valve_PV_1",   "CU.Valve_SV_0",   "CU.Valve_SV_1"};
+    static const char *const valveNames[] = {"CU.Valve_In_FL",  "CU.Valve_In_FR",  "CU.Valve_In_RL",  "CU.Valve_In_RR",
+                                             "CU.Valve_Out_FL", "CU.Valve_Out_FR", "CU.Valve_Out_RL", "CU.Valve_Out_RR",
+                                             "CU.Valve_PV_0",   "CU.Valve_PV_1",   "CU.Valve_SV_0",   "CU.Valve_SV_1"};
     // Commands are writable, so that they can come from outside when the control unit leaves them.
     static const char *const valveMeanings[] = {
         "inlet valve of the wheel's brake circuit (control unit command, 0 open .. 1 closed)",
@@ -339,7 +337,8 @@ void hydDeclQuants(void *instance)
     h->usePMCInputEntry = vqbrake::declaredEntry(
         DDefStates(DDefInt(p, "Sys.Use_pMCInput", "", &sys.Use_pMCInput, DVA_Private), 2, 0), p, "Sys.Use_pMCInput");
     DDefMeaning("master cylinder pressure given from outside");
-    h->pMCInEntry = vqbrake::declaredEntry(DDefDouble(p, "Sys.pMC_in", "bar", &sys.pMC_in, DVA_Private), p, "Sys.pMC_in");
+    h->pMCInEntry =
+        vqbrake::declaredEntry(DDefDouble(p, "Sys.pMC_in", "bar", &sys.pMC_in, DVA_Private), p, "Sys.pMC_in");
     DDefMeaning("master cylinder pressure");
     DDefDouble(p, "Sys.pMC", "bar", &sys.pMC, DVA_None);
     const int n = vqbrake::wheelCount(h->sys->CfgIF.nWheels);
@@ -359,14 +358,14 @@ extern "C" {
 int Brake_Register_Dummy(void)
 {
     return vqbrake::registerKind(ModelClass_Brake, "Dummy", 1, 1, reinterpret_cast<tModelOp>(dummyNew),
-                             reinterpret_cast<tModelOp>(dummyCalc), nullptr, nullptr);
+                                 reinterpret_cast<tModelOp>(dummyCalc), nullptr, nullptr);
 }
 
 int Brake_Register_Hyd(void)
 {
     return vqbrake::registerKind(ModelClass_Brake, "Hyd", 1, 1, reinterpret_cast<tModelOp>(hydNew),
-                             reinterpret_cast<tModelOp>(hydCalc), reinterpret_cast<tModelOp>(hydDelete),
-                             reinterpret_cast<tModelOp>(hydDeclQuants));
+                                 reinterpret_cast<tModelOp>(hydCalc), reinterpret_cast<tModelOp>(hydDelete),
+                                 reinterpret_cast<tModelOp>(hydDeclQuants));
 }
 
 int HydBrakeSystem_GetCfgOutIF(tInfos *inf, tHydBrake_CfgIF *cfg, const char *name)

@@ -26,7 +26,7 @@ const char *const kPositions[BRAKE_NWHEELS] = {"FL", "FR", "RL", "RR", "RL2", "R
 struct Keys {
     std::string outFName;
     double pedalMax = 1;
-    double increment = 1, decrement = 1;   // pedal change per step in the timing run
+    double increment = 1, decrement = 1; // pedal change per step in the timing run
 };
 
 int stepKind(double dt)
@@ -131,7 +131,7 @@ int measure(const Keys &k, const std::array<double, BRAKE_NWHEELS> &ref, Timing 
         if (!full) {
             bool all = true;
             for (int w = 0; w < BRAKE_NWHEELS; w++)
-                all = all && Brake.Trq_WB[w] >= 1.3266666666666667 * ref[w];   // 99.5 % of the maximum
+                all = all && Brake.Trq_WB[w] >= 1.3266666666666667 * ref[w]; // 99.5 % of the maximum
             if (all) {
                 full = true;
                 tm.release = t + 0.1;

@@ -40,7 +40,7 @@ double Params::req(const std::string &key)
     const char *v = iGetStrOpt(inf_, key.c_str(), nullptr);
     if (v == nullptr || blank(v))
         ++faults_;
-    return iGetDbl(inf_, key.c_str());   // logs "No entry" or "No value" for the wrong ones
+    return iGetDbl(inf_, key.c_str()); // logs "No entry" or "No value" for the wrong ones
 }
 
 double Params::opt(const std::string &key, double def) const
@@ -74,7 +74,7 @@ bool Params::tableOpt2(const std::string &key, int ncols, std::vector<double> &v
     double *t = iGetTableOpt2(inf_, key.c_str(), nullptr, ncols, &rows);
     if (t == nullptr) {
         if (iEntryHasValue(inf_, key.c_str()))
-            ++faults_;   // logged by the getter
+            ++faults_; // logged by the getter
         return false;
     }
     values.assign(t, t + (size_t)rows * (size_t)ncols);

@@ -30,10 +30,10 @@ struct PresDistrib {
     double PedalAct2pMC = 0;
     double PedalForce2pMC = 0;
     double pWB2Trq[BRAKE_NWHEELS] = {};
-    double p = 0, v = 0;               // lag state (bar) and its rate (bar/s)
+    double p = 0, v = 0; // lag state (bar) and its rate (bar/s)
     double tResp = 0.005;
     double T1 = 0, T2 = 0;
-    double elapsed = 0;                // since braking began
+    double elapsed = 0; // since braking began
     double Park_Torque_max[BRAKE_NWHEELS] = {};
     tLinMap *Trq_stat[BRAKE_NWHEELS] = {};
     tLinMap *Ped2pMC = nullptr;
@@ -64,7 +64,7 @@ void step(PresDistrib *d, tHydBrakeSystem_IF *IF, double dt)
 {
     d->elapsed += dt;
     if (IF->pMC <= 1e-6 && IF->Pedal > 1e-6)
-        d->elapsed = 0;   // braking begins
+        d->elapsed = 0; // braking begins
     IF->PedFrc = d->Pedal2PedalFrc * IF->Pedal;
     if (d->pMCMode == pMC_PedalForce)
         IF->pMC = IF->PedFrc * d->PedalForce2pMC;
@@ -89,8 +89,8 @@ void step(PresDistrib *d, tHydBrakeSystem_IF *IF, double dt)
 void *presNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
 {
     if (cfg->BrakeKind != BrakeKind_Hyd) {
-        LogErrF(EC_Init, "%s: Wrong Brake kind ''%d', 'PresDistrib' can only be used with 'HydBrake'",
-                "HydBrakeSystem", cfg->BrakeKind);
+        LogErrF(EC_Init, "%s: Wrong Brake kind ''%d', 'PresDistrib' can only be used with 'HydBrake'", "HydBrakeSystem",
+                cfg->BrakeKind);
         return nullptr;
     }
     int version = 0;
@@ -113,8 +113,8 @@ void *presNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
     }
     int rows = 0;
     if (iGetTable(inf, "Brake.System.pWB2Trq", d->pWB2Trq, d->nWheels, 1, &rows) < 0)
-        params.fault();   // logged by the getter
-    else if (rows < d->nWheels)   // the wheels without a value would not brake at all
+        params.fault();         // logged by the getter
+    else if (rows < d->nWheels) // the wheels without a value would not brake at all
         params.error("%s '%s': '%s' holds %d values, one per wheel (%d) expected, file '%s'", "HydBrakeSystem",
                      "PresDistrib", "Brake.System.pWB2Trq", rows, d->nWheels, iGetFilename(inf));
     d->tResp = std::fabs(params.opt("Brake.System.tResp", 0.005));
@@ -138,8 +138,8 @@ void *presNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
     if (params.tableOpt(parkKey, park, d->nWheels, 1, &parkRows) == 0)
         std::memcpy(d->Park_Torque_max, park, sizeof(double) * (size_t)parkRows);
     if (parkRows != d->nWheels)
-        params.warn("%s '%s': missing key '%s'; using default values for park brake.", "HydBrakeSystem",
-                    "PresDistrib", parkKey);
+        params.warn("%s '%s': missing key '%s'; using default values for park brake.", "HydBrakeSystem", "PresDistrib",
+                    parkKey);
 
     // Steady state at ten pedal positions, each from the states the previous one left.
     tHydBrakeSystem_IF s{};
@@ -194,7 +194,7 @@ extern "C" {
 int BrakeHydSys_Register_PresDistrib(void)
 {
     return vqbrake::registerKind(ModelClass_HydBrakeSystem, "PresDistrib", 1, 1, reinterpret_cast<tModelOp>(presNew),
-                             reinterpret_cast<tModelOp>(presCalc), reinterpret_cast<tModelOp>(presDelete), nullptr);
+                                 reinterpret_cast<tModelOp>(presCalc), reinterpret_cast<tModelOp>(presDelete), nullptr);
 }
 
 } // extern "C"

@@ -18,9 +18,9 @@ namespace vqbrake {
 // it through its CfgIF, so the configuration comes first.
 struct SubModel {
     tHydBrake_CfgIF CfgIF;
-    void *IF = nullptr;                  // tHydBrakeSystem_IF or tHydBrakeControl_IF
+    void *IF = nullptr; // tHydBrakeSystem_IF or tHydBrakeControl_IF
     int VersionId = 0, CompatVersionId = 0;
-    tModelOp Op[8] = {};                 // New, Calc, Delete, DeclQuants, slots 5 to 8
+    tModelOp Op[8] = {}; // New, Calc, Delete, DeclQuants, slots 5 to 8
     const tModelDescr *Descr = nullptr;
     void *Inst = nullptr;
 };
@@ -70,7 +70,7 @@ tDDictEntry *declaredEntry(tDDictEntry *returned, tDDefPrefix *prefix, const cha
 // Quantity prefix of a hydraulic brake's vehicle: "", "Tr." or "Tr2.".
 const char *vehiclePrefix(int vehicleClassId);
 
-int wheelCount(int n);   // n bounded to 0..8
+int wheelCount(int n); // n bounded to 0..8
 
 // The brake-interface part of a brake record, which heads it with the members of tBrake_IF.
 void setBrakeInterface(tBrakeIF &rec, const tBrake_IF &image);

@@ -51,8 +51,7 @@ int ratioValues(tInfos *inf, double &first)
 
 } // namespace
 
-bool readTorqueKindRatio(tInfos *inf, const std::string &prefix, double posSign, Ratio &r, double &ratio,
-                         int &errors)
+bool readTorqueKindRatio(tInfos *inf, const std::string &prefix, double posSign, Ratio &r, double &ratio, int &errors)
 {
     double first = 0;
     const int n = ratioValues(inf, first);
@@ -67,8 +66,8 @@ bool readTorqueKindRatio(tInfos *inf, const std::string &prefix, double posSign,
         ratio = value * posSign;
         r.Mode = 0;
     } else if (n > 0 && n % 2 == 0) {
-        if (rackTravelMaps(inf, kRatioKey, prefix.c_str(), &r.Angle2Q, &r.Angle2Ratio, &r.Q2Angle, posSign,
-                           &r.Mode, errors) < 0) {
+        if (rackTravelMaps(inf, kRatioKey, prefix.c_str(), &r.Angle2Q, &r.Angle2Ratio, &r.Q2Angle, posSign, &r.Mode,
+                           errors) < 0) {
             LogErrF(EC_Init, "%s: Can't create steer ratio characteristic, key '%s'", prefix.c_str(), kRatioKey);
             errors++;
             return false;
@@ -110,7 +109,7 @@ int dummy_Calc(void *, tSteering_IF *, double)
 
 struct GenAngle {
     steer::Ratio Rack2StWhl;
-    double iSteer2q;         // m/rad
+    double iSteer2q; // m/rad
     int ErrReported;
 };
 
@@ -196,14 +195,14 @@ int genAngle_Calc(void *inst, tSteering_IF *IF, double)
 
 struct GenTorque {
     steer::Ratio Rack2StWhl;
-    double q, qp, qpp;       // m, m/s, m/s^2
-    double iSteer2q;         // m/rad
-    double Ratio;            // rad/m
-    double qMin, qMax;       // m
-    double Mass;             // kg, rack and steering wheel reduced to the rack
+    double q, qp, qpp; // m, m/s, m/s^2
+    double iSteer2q;   // m/rad
+    double Ratio;      // rad/m
+    double qMin, qMax; // m
+    double Mass;       // kg, rack and steering wheel reduced to the rack
     double AmpM1;
-    double dWhl;             // Nm s/rad
-    double dRack;            // N s/m
+    double dWhl;  // Nm s/rad
+    double dRack; // N s/m
 };
 
 void genTorque_Delete(GenTorque *m)
@@ -232,11 +231,13 @@ void *genTorque_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
     m->qMax = iGetDblOpt(inf, "Steering.Rack.travel", 0.08);
     m->qMin = -m->qMax;
     m->AmpM1 = iGetDblOpt(inf, "Steering.Amplify", 3) - 1;
-    m->Mass = m->Ratio * m->Ratio * iGetDblOpt(inf, "Steering.Wheel.I", 0.001) + iGetDblOpt(inf, "Steering.Rack.mass", 10);
+    m->Mass =
+        m->Ratio * m->Ratio * iGetDblOpt(inf, "Steering.Wheel.I", 0.001) + iGetDblOpt(inf, "Steering.Rack.mass", 10);
     m->dWhl = iGetDblOpt(inf, "Steering.Wheel.d", 1);
     m->dRack = iGetDblOpt(inf, "Steering.Rack.d", 50);
     Steering.WhlAng = cfg->Ang;
-    Steering.L.q = Steering.R.q = m->Rack2StWhl.Mode != 0 ? LMEval(m->Rack2StWhl.Angle2Q, cfg->Ang) : cfg->Ang * m->iSteer2q;
+    Steering.L.q = Steering.R.q =
+        m->Rack2StWhl.Mode != 0 ? LMEval(m->Rack2StWhl.Angle2Q, cfg->Ang) : cfg->Ang * m->iSteer2q;
     cfg->SInputKind = SteerInput_AngleAndTorque;
     cfg->PrefByDriver = iGetIntOpt(inf, "Steering.SteerByTorque", 1);
     return m.release();

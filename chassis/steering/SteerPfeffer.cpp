@@ -98,7 +98,7 @@ namespace {
 using namespace steer;
 using namespace steer::pf;
 
-Pfeffer placeholder;   // home of the quantities while no instance exists
+Pfeffer placeholder; // home of the quantities while no instance exists
 
 void deleteInstance(Pfeffer *m)
 {

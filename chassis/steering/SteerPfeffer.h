@@ -21,10 +21,10 @@ typedef double (*tSteerPfeffer_BoostFunc)(tSteering_IF *IF, double trqMeas, doub
 
 // The upper end of the intermediate shaft in, the lower end out.
 typedef struct tSteerPfeffer_NonUniform {
-    double UppAng;       // rad, in
-    double UppAngVel;    // rad/s, in
-    double Ratio;        // d LowAng / d UppAng, out
-    double LowAng;       // rad, out
+    double UppAng;    // rad, in
+    double UppAngVel; // rad/s, in
+    double Ratio;     // d LowAng / d UppAng, out
+    double LowAng;    // rad, out
 } tSteerPfeffer_NonUniform;
 typedef int (*tSteerPfeffer_NonUniformFunc)(tSteerPfeffer_NonUniform *joint, double h);
 

@@ -41,16 +41,10 @@ double boostDemand(Pfeffer &m, tSteering_IF *IF, double h, double current)
     const BoostSource &b = m.Boost;
     double v;
     switch (b.Kind) {
-    case Boost_Curve:
-        v = LMEval(b.Curve, m.Trq_Meas);
-        break;
-    case Boost_Map:
-        v = LM2DEval(b.Map, std::fabs(steer::vehicleSpeed()), m.Trq_Meas);
-        break;
-    case Boost_User:
-        return b.User != nullptr ? b.User(IF, m.Trq_Meas, h) : current;
-    default:
-        return current;
+    case Boost_Curve: v = LMEval(b.Curve, m.Trq_Meas); break;
+    case Boost_Map: v = LM2DEval(b.Map, std::fabs(steer::vehicleSpeed()), m.Trq_Meas); break;
+    case Boost_User: return b.User != nullptr ? b.User(IF, m.Trq_Meas, h) : current;
+    default: return current;
     }
     return b.SignFactor ? v * (m.iSteer2q < 0 ? -1 : 1) : v;
 }
@@ -277,8 +271,8 @@ bool newElectric(Pfeffer &m, Params &p)
     if (extensive) {
         e.ViscFric = p.notNegative(pre + "Motor.ViscFricCoeff", 0.02, 0.02);
         e.MotorI = p.positive(pre + "Motor.I", 0.00015, 0.00015);
-        const double ctrl[7] = {1, p.num(pre + "CurCtrl.p", 5), p.num(pre + "CurCtrl.i", 0.0001), 0, 0,
-                                p.num(pre + "CurCtrl.min", -150), p.num(pre + "CurCtrl.max", 150)};
+        const double ctrl[7] = {1, p.num(pre + "CurCtrl.p", 5),      p.num(pre + "CurCtrl.i", 0.0001), 0,
+                                0, p.num(pre + "CurCtrl.min", -150), p.num(pre + "CurCtrl.max", 150)};
         Ctrl_Init(&e.CurCtrl, CtrlKind_PID, 7, ctrl);
         e.Belt_k = p.notNegative(pre + "Belt.k", 120, 120);
         e.Belt_d = p.notNegative(pre + "Belt.d", 0.1, 0.1);
@@ -326,27 +320,13 @@ bool newAssist(Pfeffer &m, Params &p)
     m.OSRate = osRate < 1 ? 1 : osRate > 200 ? 200 : osRate;
     m.AssistAtCol = 0;
     switch (m.PAMKind) {
-    case PAM_HPS:
-        m.Assist = hps;
-        return newHydraulic(m, p);
-    case PAM_EPSapa_s:
-        m.Assist = epsApaSimple;
-        return newElectric(m, p);
-    case PAM_EPSapa_e:
-        m.Assist = epsApaExtensive;
-        return newElectric(m, p);
-    case PAM_EPSc_s:
-        m.Assist = epsColSimple;
-        return newElectric(m, p);
-    case PAM_EPSc_e:
-        m.Assist = epsColExtensive;
-        return newElectric(m, p);
-    case PAM_User:
-        m.Assist = userAssist;
-        return true;
-    default:
-        m.Assist = nullptr;
-        return true;
+    case PAM_HPS: m.Assist = hps; return newHydraulic(m, p);
+    case PAM_EPSapa_s: m.Assist = epsApaSimple; return newElectric(m, p);
+    case PAM_EPSapa_e: m.Assist = epsApaExtensive; return newElectric(m, p);
+    case PAM_EPSc_s: m.Assist = epsColSimple; return newElectric(m, p);
+    case PAM_EPSc_e: m.Assist = epsColExtensive; return newElectric(m, p);
+    case PAM_User: m.Assist = userAssist; return true;
+    default: m.Assist = nullptr; return true;
     }
 }
 

@@ -18,26 +18,26 @@ namespace steer::pf {
 
 // Friction that builds up exponentially with the travel since the last reversal of motion.
 struct ESF {
-    double k;                    // stiffness at zero friction
-    double Fpos, Fneg;           // limits while the friction is positive or negative
-    double invFpos, invFneg;     // 0 for a zero limit
-    double kFpos, kFneg;         // k / limit, 0 for a zero limit
-    double cP;                   // rise of the limit with pressure, per Pa
-    int    dir;                  // direction of the last step: 1 v >= 0, 0 v < 0, -1 none yet
-    double xRev;                 // position at the last reversal
-    double s0;                   // offset that starts the new branch at the present friction
-    double F;                    // friction state
-    double Fout;                 // output with the pressure rise
+    double k;                // stiffness at zero friction
+    double Fpos, Fneg;       // limits while the friction is positive or negative
+    double invFpos, invFneg; // 0 for a zero limit
+    double kFpos, kFneg;     // k / limit, 0 for a zero limit
+    double cP;               // rise of the limit with pressure, per Pa
+    int dir;                 // direction of the last step: 1 v >= 0, 0 v < 0, -1 none yet
+    double xRev;             // position at the last reversal
+    double s0;               // offset that starts the new branch at the present friction
+    double F;                // friction state
+    double Fout;             // output with the pressure rise
 
     void init(double stiffness, double limNeg, double limPos, double pressureCoeff);
-    double step(double v, double x, double p);   // the output
+    double step(double v, double x, double p); // the output
 };
 
 // The joint between the intermediate shaft's upper end and the steering gear.
 enum { NonUniform_None = 0, NonUniform_Curve = 1, NonUniform_DblCardan = 2, NonUniform_User = 3 };
 struct NonUniform {
     int Kind;
-    tLinMap *Curve;              // lower over upper angle on [0, pi]
+    tLinMap *Curve; // lower over upper angle on [0, pi]
     double C1, C2, C3;
     tSteerPfeffer_NonUniformFunc User;
     double LowAng, LowAngVel, iUpp2Low;
@@ -58,27 +58,27 @@ struct BoostSource {
     tLinMap *Curve;
     tLinMap2D *Map;
     tSteerPfeffer_BoostFunc User;
-    int SignFactor;              // the rack-parallel kinds act in rack coordinates
+    int SignFactor; // the rack-parallel kinds act in rack coordinates
 };
 
 struct HydState {
     double Di, Do, P_min, Cq, A_Orf, L, OilDensity, BulkModul, PumpCap, P_drop;
-    int    WithPresLag;
-    double A, V;                 // m^2 piston area, m^3 cylinder volume
-    double pDelta_stat, pDelta, pL_stat, pR_stat, pL, pR;   // Pa
-    double VolL, VolR;           // m^3
-    double Trq_Pump;             // Nm
+    int WithPresLag;
+    double A, V;                                          // m^2 piston area, m^3 cylinder volume
+    double pDelta_stat, pDelta, pL_stat, pR_stat, pL, pR; // Pa
+    double VolL, VolR;                                    // m^3
+    double Trq_Pump;                                      // Nm
 };
 
 struct ElecState {
-    double Kt, Ratio2Motor, RCBN_Ratio;   // Nm/A, belt ratio, m/rad
+    double Kt, Ratio2Motor, RCBN_Ratio; // Nm/A, belt ratio, m/rad
     double ViscFric, MotorI;
-    tCtrl  CurCtrl;
+    tCtrl CurCtrl;
     double Belt_k, Belt_d;
     double RCBN_mass, RCBN_I, RCBN_k, RCBN_d;
-    ESF    NutFric, ScrewFric;
+    ESF NutFric, ScrewFric;
     double Housing_k, Housing_d;
-    double fN;                   // acceleration filter factor
+    double fN; // acceleration filter factor
     double iA_stat, iA, Trq_Demand, Trq_E, Trq_L;
     double Motor_q, Motor_qp, Motor_qpp;
     double qBN, qpBN, qppBN, qKGT, qpKGT, qppKGT;
@@ -88,9 +88,9 @@ struct ElecState {
 
 struct Pfeffer {
     steer::Ratio Rack2StWhl;
-    double iSteer2q;             // m/rad
-    double Ratio;                // rad/m
-    char Prefix[64];             // "Steering <kind>"
+    double iSteer2q; // m/rad
+    double Ratio;    // rad/m
+    char Prefix[64]; // "Steering <kind>"
 
     // mechanics
     double FricAmp;
@@ -99,7 +99,7 @@ struct Pfeffer {
     tPseudoTanH RackDamp, ColDamp;
     double MeshK, HardyK;
     double TB_k, TB_kMax, TB_d, TB_TwistMax;
-    tLinMap2D *TBMap;            // torsion-bar torque over vehicle speed and twist, or null
+    tLinMap2D *TBMap; // torsion-bar torque over vehicle speed and twist, or null
     int TS_Active;
     double TS_Gain, TS_Offset1, TS_Offset2;
     double ColI, ColK, ColIim;
@@ -120,7 +120,7 @@ struct Pfeffer {
     double UppAng, UppAngVel, UppAngAcc;
     double PinAng, PinAngVel;
     double q, qp, qpp;
-    double kTB;                  // torsion-bar stiffness of the sub-step
+    double kTB; // torsion-bar stiffness of the sub-step
 
     // outputs
     double DeltaAng, DeltaAngVel;
@@ -129,7 +129,7 @@ struct Pfeffer {
     double Trq_Meas;
     double TB_Trq_Fric, Rack_Frc_Fric, Col_Trq_Fric, Col_Trq_Damp, Rack_Frc_Damp;
 
-    int QuantsDeclared;          // the dictionary points into this instance
+    int QuantsDeclared; // the dictionary points into this instance
 };
 
 // Reads the keys of New; every value that fails its test or cannot be read counts as an error.
@@ -170,7 +170,7 @@ void startAssist(Pfeffer &m);
 void deleteAssist(Pfeffer &m);
 void declAssistQuants(Pfeffer &m);
 
-int  calc(Pfeffer *m, tSteering_IF *IF, double dt);
+int calc(Pfeffer *m, tSteering_IF *IF, double dt);
 void declQuants(Pfeffer &m);
 
 } // namespace steer::pf

@@ -20,8 +20,8 @@ using steer::kRad2Deg;
 using FloatTable = std::unique_ptr<float, decltype(&std::free)>;
 
 constexpr int kAequiPoints = 2000;
-constexpr int kHalf = 2000;              // points on each side of angle 0
-constexpr float kAngleLimit = 17.453292f;  // rad, the table reaches at least 1000 degrees each way
+constexpr int kHalf = 2000;               // points on each side of angle 0
+constexpr float kAngleLimit = 17.453292f; // rad, the table reaches at least 1000 degrees each way
 constexpr float kAngleBeyond = 17.453293f;
 
 FloatTable readTable(tInfos *inf, const char *key, int &rows)
@@ -36,8 +36,8 @@ int missingMapsCode(const tLinMap *a, const tLinMap *b, const tLinMap *c)
 }
 
 // The ratio map integrated from angle 0 outwards into rack travel, its inverse and its slope.
-int createLMRackTrvl(int sign, const tLinMap *ratioMap, tLinMap **angle2Q, tLinMap **angle2Ratio,
-                     tLinMap **q2Angle, float angleMin, float angleMax)
+int createLMRackTrvl(int sign, const tLinMap *ratioMap, tLinMap **angle2Q, tLinMap **angle2Ratio, tLinMap **q2Angle,
+                     float angleMin, float angleMax)
 {
     constexpr int n = 2 * kHalf + 1;
     std::vector<float> angle(n), q(n);
@@ -130,8 +130,8 @@ int rackTravelMaps(tInfos *inf, const char *key, const char *prefix, tLinMap **a
         }
         const double flatAt = flatRackTravelAt(angle, value, rows, *angle2Ratio, posSign);
         if (!std::isnan(flatAt)) {
-            LogErrF(EC_Init, "%s: Zero steering ratio (flat or turning rack travel), angle=%8.3fdeg, key '%s'",
-                    prefix, flatAt * kRad2Deg, key);
+            LogErrF(EC_Init, "%s: Zero steering ratio (flat or turning rack travel), angle=%8.3fdeg, key '%s'", prefix,
+                    flatAt * kRad2Deg, key);
             return -1;
         }
         return 0;
@@ -147,8 +147,8 @@ int rackTravelMaps(tInfos *inf, const char *key, const char *prefix, tLinMap **a
             value[i] = 1 / value[i];
         }
         if (i > 0 && angle[i] < angle[i - 1]) {
-            LogErrF(EC_Init, "%s: Steering angle not increasing, angle=%8.3fdeg, key '%s'", prefix,
-                    angle[i] * kRad2Deg, key);
+            LogErrF(EC_Init, "%s: Steering angle not increasing, angle=%8.3fdeg, key '%s'", prefix, angle[i] * kRad2Deg,
+                    key);
             nErrors++;
         }
         hasZero = hasZero || angle[i] == 0;
@@ -201,8 +201,8 @@ void Ratio::free()
 
 extern "C" {
 
-int GetLMRackTrvlFromInf(tInfos *Inf, const char *Key, const char *MsgPrefix, tLinMap **Angle2Q,
-                         tLinMap **Angle2Ratio, tLinMap **Q2Angle, double PosSign, int *Mode)
+int GetLMRackTrvlFromInf(tInfos *Inf, const char *Key, const char *MsgPrefix, tLinMap **Angle2Q, tLinMap **Angle2Ratio,
+                         tLinMap **Q2Angle, double PosSign, int *Mode)
 {
     int nErrors = 0;
     const int rc = steer::rackTravelMaps(Inf, Key, MsgPrefix, Angle2Q, Angle2Ratio, Q2Angle, PosSign, Mode, nErrors);

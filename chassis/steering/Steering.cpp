@@ -24,12 +24,11 @@ namespace {
 using steer::kDeg;
 
 const char *const kRatioKey = "Steering.Rack2StWhl";
-constexpr double kProbeAngle = 0.17453292;   // rad of steering-wheel angle each way
+constexpr double kProbeAngle = 0.17453292; // rad of steering-wheel angle each way
 
-tModelDescr kindDescr;   // the kind of the test run, as the parameter-file registry is told
+tModelDescr kindDescr; // the kind of the test run, as the parameter-file registry is told
 
-template <class T>
-using Owned = std::unique_ptr<T, decltype(&std::free)>;
+template <class T> using Owned = std::unique_ptr<T, decltype(&std::free)>;
 
 // Rack travel per steering-wheel angle (m/rad) the sign probe moves the rack with; false after
 // "ratio is zero". The kinds read and check the ratio themselves.
@@ -231,8 +230,9 @@ int Steering_New(tInfos *VehicleInf)
     InfoParam_Bind(InfoParam_Steering, inf);
 
     int version = 0;
-    const char *parsed = separate ? SimCore_ParseExtFileIdent(inf, Model_Class2Str(ModelClass_Steering), -1, -1, &version)
-                                  : SimCore_ParseKindKey(inf, "Steering", nullptr, -1, -1, &version);
+    const char *parsed = separate
+                             ? SimCore_ParseExtFileIdent(inf, Model_Class2Str(ModelClass_Steering), -1, -1, &version)
+                             : SimCore_ParseKindKey(inf, "Steering", nullptr, -1, -1, &version);
     if (parsed == nullptr)
         return failNew(separate);
     const std::string kind = parsed;
@@ -250,10 +250,11 @@ int Steering_New(tInfos *VehicleInf)
     }
     cfg.PosSign = iGetIntOpt(inf, "Steering.Cfg.PosSign", steer::probeSign(b));
 
-    const double ctrl[7] = {iGetDblOpt(inf, "Steering.Ctrl.k", 1),     iGetDblOpt(inf, "Steering.Ctrl.p", 20),
-                            iGetDblOpt(inf, "Steering.Ctrl.i", 0.5),   iGetDblOpt(inf, "Steering.Ctrl.d", 0.5),
-                            iGetDblOpt(inf, "Steering.Ctrl.Tol", 0),   iGetDblOpt(inf, "Steering.Ctrl.LimitLow", -50),
-                            iGetDblOpt(inf, "Steering.Ctrl.LimitHigh", 50)};
+    const double ctrl[7] = {
+        iGetDblOpt(inf, "Steering.Ctrl.k", 1),         iGetDblOpt(inf, "Steering.Ctrl.p", 20),
+        iGetDblOpt(inf, "Steering.Ctrl.i", 0.5),       iGetDblOpt(inf, "Steering.Ctrl.d", 0.5),
+        iGetDblOpt(inf, "Steering.Ctrl.Tol", 0),       iGetDblOpt(inf, "Steering.Ctrl.LimitLow", -50),
+        iGetDblOpt(inf, "Steering.Ctrl.LimitHigh", 50)};
     Ctrl_Init(&steering.Ctrl, CtrlKind_PID, 7, ctrl);
 
     kindDescr = *d;
@@ -317,8 +318,7 @@ int Steering_CalcPre(double dt)
             Ctrl_FitOut(&st.Ctrl, S.WhlAng, S.WhlTrq);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     const unsigned phase = steer::simPhase();
@@ -377,9 +377,7 @@ void Steering_Delete(void)
     kindDescr = tModelDescr{};
 }
 
-void Steering_Cleanup(void)
-{
-}
+void Steering_Cleanup(void) {}
 
 void Steering_ClearOutputs(int WithRear)
 {
@@ -436,14 +434,10 @@ int Steering_GetCfgOutIF(tInfos *Inf, tSteering_CfgIF *CfgIF, const char *)
 const char *Steering_SteerBy_Str(unsigned SteerBy)
 {
     switch (SteerBy) {
-    case SteerBy_None:
-        return "SB unknown";
-    case SteerBy_Angle:
-        return "SB Angle";
-    case SteerBy_Torque:
-        return "SB Torque";
-    default:
-        return "";
+    case SteerBy_None: return "SB unknown";
+    case SteerBy_Angle: return "SB Angle";
+    case SteerBy_Torque: return "SB Torque";
+    default: return "";
     }
 }
 

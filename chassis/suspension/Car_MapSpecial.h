@@ -14,8 +14,7 @@ extern "C" {
 /* values, d_dx: nComp doubles each (at least nine components). Always 0. */
 int Car_SpVEvalKin(const tSpline_f *sp, double *values, double *d_dx, double x);
 /* values, d_dx1, d_dx2: nComp doubles each; the second argument is held at its range. Always 0. */
-int Car_SpV2DEvalKin(const tSpline2D_f *sp, double *values, double *d_dx1, double *d_dx2, double x1,
-                     double x2);
+int Car_SpV2DEvalKin(const tSpline2D_f *sp, double *values, double *d_dx1, double *d_dx2, double x1, double x2);
 
 #ifdef __cplusplus
 }

@@ -62,7 +62,8 @@ void bogieSide(tSuspBogie &b, tSuspBogieSide &st, tSuspMod *r, tSuspMod *r2, dou
         stop = -(st.q - std::copysign(b.roty_max, st.q)) * 1e7 - 1e4 * st.qp;
     const double c = std::cos(st.q);
     st.qpp = (r2->Frc2C_1[2] * b.Len2 * c - r->Frc2C_1[2] * b.Len1 * c + r->Trq2C_1[1] + r2->Trq2C_1[1] -
-              b.Damp * st.qp + stop) / b.Iyy;
+              b.Damp * st.qp + stop) /
+             b.Iyy;
     st.qp += st.qpp * dt;
     st.q += st.qp * dt;
     const double s = std::sin(st.q), cq = std::cos(st.q);
@@ -290,7 +291,7 @@ namespace {
 // inverted by bisection (it falls as the length grows).
 double springLengthFor(int m, double f, double l)
 {
-    double lo = l - 2, hi = l + 2;   // the shift of l0 sought: the force at l with l0 + shift
+    double lo = l - 2, hi = l + 2; // the shift of l0 sought: the force at l with l0 + shift
     const double l0 = mod(m)->Spring.Pos;
     for (int k = 0; k < 100; k++) {
         const double mid = 0.5 * (lo + hi);
@@ -324,12 +325,13 @@ int Car_Susp_CheckRest(void)
                     "span ('Cfg.qComp_max' of its axle): the spring ('%s.Spring', '%s.Spring.l0' = %.4g m) is "
                     "%.4g m long at the design position and gives %.0f N there; holding the car there takes "
                     "%.0f N, '%s.Spring.l0' = %.4g m",
-                    pre, SuspMod_Str(w), q0, span, pre, pre, m.Spring.Pos, lDesign,
-                    SuspMod_FrcSpring_Eval(w, lDesign), need, pre, springLengthFor(w, need, lDesign));
+                    pre, SuspMod_Str(w), q0, span, pre, pre, m.Spring.Pos, lDesign, SuspMod_FrcSpring_Eval(w, lDesign),
+                    need, pre, springLengthFor(w, need, lDesign));
             rc = -1;
-        } else if (buf != 0 && span > 0) {   // where the kinematics span a range: the axle kinds' files
+        } else if (buf != 0 && span > 0) { // where the kinematics span a range: the axle kinds' files
             const bool push = m.Buf_Push.Frc != 0;
-            LogWarnF(EC_Init, "%s: the %s wheel rests on its %s stop ('%s.%s', touching at '%s.%s.tz0'): it carries "
+            LogWarnF(EC_Init,
+                     "%s: the %s wheel rests on its %s stop ('%s.%s', touching at '%s.%s.tz0'): it carries "
                      "%.0f N at rest",
                      pre, SuspMod_Str(w), push ? "bump" : "rebound", pre, push ? "Buf_Push" : "Buf_Pull", pre,
                      push ? "Buf_Push" : "Buf_Pull", std::fabs(buf));

@@ -9,21 +9,21 @@ extern "C" {
 
 struct tInfos;
 
-void   Car_Susp_Init(void);
-int    Car_Susp_NewPre(struct tInfos *inf);    /* 0; -1 modules, -2 spring or stabilizer, -4 KnC */
-int    Car_Susp_NewPost(struct tInfos *inf);   /* 0; -1 force elements, -3 external forces, -2 bogie */
-int    Car_Susp_KnC_Calc(double dt);           /* 0, -1 */
-int    Car_SuspExtFrcs_CalcPre(void);          /* 1 no external model, 0 */
-int    Car_SuspExtFrcs_CalcPost(double dt);    /* 1 no external model, 0, -1 */
-int    Car_Susp_FrcEl_Calc(double dt);         /* 0, -1 */
-int    Car_Susp_GenFrcs_Calc(double dt);       /* 0 */
-double Car_WheelInertia_Get(int wheel);        /* kg m^2 */
+void Car_Susp_Init(void);
+int Car_Susp_NewPre(struct tInfos *inf);  /* 0; -1 modules, -2 spring or stabilizer, -4 KnC */
+int Car_Susp_NewPost(struct tInfos *inf); /* 0; -1 force elements, -3 external forces, -2 bogie */
+int Car_Susp_KnC_Calc(double dt);         /* 0, -1 */
+int Car_SuspExtFrcs_CalcPre(void);        /* 1 no external model, 0 */
+int Car_SuspExtFrcs_CalcPost(double dt);  /* 1 no external model, 0, -1 */
+int Car_Susp_FrcEl_Calc(double dt);       /* 0, -1 */
+int Car_Susp_GenFrcs_Calc(double dt);     /* 0 */
+double Car_WheelInertia_Get(int wheel);   /* kg m^2 */
 /* After the start's equilibrium, for the wheels whose kinematics span a range of wheel travel (the
    multibody axles): a wheel that rests beyond it is refused, naming the spring's keys and the
    unloaded length that would hold the car at the design position (-1); a bump or rebound stop that
    carries load at rest is a warning. 0 otherwise. */
-int    Car_Susp_CheckRest(void);
-void   Car_Susp_Delete(void);
+int Car_Susp_CheckRest(void);
+void Car_Susp_Delete(void);
 
 #ifdef __cplusplus
 }

@@ -31,10 +31,10 @@ int LineNo = 0;
 
 const char *const msgpre = "Suspension KnC";
 
-constexpr int kMaxPoints = 500;      // values of an axis list
-constexpr int kMaxColumns = 100;     // columns of a quantity list
+constexpr int kMaxPoints = 500;  // values of an axis list
+constexpr int kMaxColumns = 100; // columns of a quantity list
 constexpr int kMaxIdentWord = 127;
-constexpr int kMaxCellReports = 10;  // missing kinematics cells told per side
+constexpr int kMaxCellReports = 10; // missing kinematics cells told per side
 // Every grid cell must be given by a data row of at least this many bytes, so a grid larger than
 // the file can fill is refused before its tables are made.
 constexpr long kMinRowBytes = 8;
@@ -86,7 +86,7 @@ bool matchPattern(const char *line, const char *literal, int n, double *out)
     const char *p = line + L;
     for (int k = 0; k < n; k++) {
         char *end = nullptr;
-        const double v = strtod(p, &end);   // skips white space itself
+        const double v = strtod(p, &end); // skips white space itself
         if (end == p)
             return false;
         out[k] = v;
@@ -103,7 +103,7 @@ enum { F_tx = 0, F_ty, F_tz, F_rx, F_ry, F_rz, F_lSpring, F_lDamp, F_lBump, F_lS
 enum class Axle { None, Front, Rear };
 enum class AxleKind { None, Dependent, Independent };
 enum class KinKind { None, Linear, Linear2D, Spline, Spline2D };
-enum class Input { None, Left, LeftRight };   // compliance: Left or LeftLeft2right
+enum class Input { None, Left, LeftRight }; // compliance: Left or LeftLeft2right
 
 // The columns of a quantity list: what each column holds and its factor at the time of the list.
 struct Columns {
@@ -144,7 +144,7 @@ struct LengthCoeff {
 };
 
 const char *const kLoadWords[6] = {"SCCFx", "SCCFy", "SCCFz", "SCCTx", "SCCTy", "SCCTz"};
-const int kLoadWrench[6] = {0, 1, 2, 3, 4, 5};   // the wrench column of each load
+const int kLoadWrench[6] = {0, 1, 2, 3, 4, 5}; // the wrench column of each load
 
 class MappingReader {
 public:
@@ -193,10 +193,10 @@ private:
     tSuspAxle *axle_;
     std::string file_;
     long fileSize_ = 0;
-    bool failed_ = false;   // an error was logged: the read fails at its end
+    bool failed_ = false; // an error was logged: the read fails at its end
     int rowErrors_ = 0;
     double fac_[F_n];
-    LengthCoeff lengthCoeff_[2][4];   // [left, right][spring, damper, buffer, stabilizer]
+    LengthCoeff lengthCoeff_[2][4]; // [left, right][spring, damper, buffer, stabilizer]
 
     Axle axle_pos_ = Axle::None;
     AxleKind axleKind_ = AxleKind::None;
@@ -222,8 +222,8 @@ private:
     Columns comCols_;
     std::vector<double> cltz_, crtz_, ctrack_;
     bool comBuilt_ = false;
-    Table com_[2][6];    // [Left, Left2right][load]: tx .. rz
-    Table comHits_[2];   // hit counts per load
+    Table com_[2][6];  // [Left, Left2right][load]: tx .. rz
+    Table comHits_[2]; // hit counts per load
     int comRows_[2] = {0, 0};
 };
 
@@ -255,7 +255,7 @@ int MappingReader::identify(FILE *fp)
         char *end = nullptr;
         const long version = strtol(p, &end, 10);
         if (word.empty() || end == p)
-            continue;   // not the identification pattern
+            continue; // not the identification pattern
         if (word.size() > (size_t)kMaxIdentWord ||
             (word != "KnCMapping" && word != "SuspMapping" && word != "ChassisMapping")) {
             LogErrF(EC_General, "Suspension Mapping with wrong FileIdent (got '%s', expected '%s')", text,
@@ -264,7 +264,10 @@ int MappingReader::identify(FILE *fp)
         }
         if (version < 1 || version > 3) {
             LogErrF(EC_Init, "%s: Unsupported parameter version (got %d, expected %d)", "KnCMapping",
-                    version > INT_MAX ? INT_MAX : version < INT_MIN ? INT_MIN : (int)version, 3);
+                    version > INT_MAX   ? INT_MAX
+                    : version < INT_MIN ? INT_MIN
+                                        : (int)version,
+                    3);
             return -3;
         }
         return 0;
@@ -273,7 +276,10 @@ int MappingReader::identify(FILE *fp)
 
 bool MappingReader::patternLine(const char *text)
 {
-    static const struct { const char *literal; int slots[7]; } factors[] = {
+    static const struct {
+        const char *literal;
+        int slots[7];
+    } factors[] = {
         {"Factors.Length", {F_tx, F_ty, F_tz, F_track, F_lSpring, F_lDamp, F_lBump}},
         {"Factors.Angle", {F_rx, F_ry, F_rz, -1, -1, -1, -1}},
         {"Factors.Stabi", {F_lStabi, -1, -1, -1, -1, -1, -1}},
@@ -302,7 +308,10 @@ bool MappingReader::patternLine(const char *text)
                     fac_[s] = v[0];
             return true;
         }
-    static const struct { const char *literal; int side, element, factor; } lengths[] = {
+    static const struct {
+        const char *literal;
+        int side, element, factor;
+    } lengths[] = {
         {"SKCLeft.lSpring", 0, 0, F_lSpring}, {"SKCRight.lSpring", 1, 0, F_lSpring},
         {"SKCLeft.lShock", 0, 1, F_lDamp},    {"SKCLeft.lDamper", 0, 1, F_lDamp},
         {"SKCRight.lShock", 1, 1, F_lDamp},   {"SKCRight.lDamper", 1, 1, F_lDamp},
@@ -351,8 +360,7 @@ bool MappingReader::quantities(const std::vector<std::string> &w, Columns &cols,
 }
 
 // An axis list: values times the factor; at most 500, strictly ascending for the kinematics.
-bool MappingReader::axisList(const std::vector<std::string> &w, const char *name, int factor,
-                             std::vector<double> &list)
+bool MappingReader::axisList(const std::vector<std::string> &w, const char *name, int factor, std::vector<double> &list)
 {
     const bool kinematics = name[1] == 'K';
     list.clear();
@@ -392,12 +400,12 @@ bool MappingReader::buildKin(bool &built)
         if (CheckDim((int)ltz_.size(), (int)track_.size(), 2, "", file_.c_str()) < 0)
             return false;
         a2 = track_;
-        b1 = left || rtz_.empty() ? ltz_ : rtz_;   // a front file with one tz list serves both wheels
+        b1 = left || rtz_.empty() ? ltz_ : rtz_; // a front file with one tz list serves both wheels
         b2 = track_;
     } else if (!twoDKind()) {
         if (CheckDim((int)ltz_.size(), 0, -1, "", file_.c_str()) < 0) {
             failed_ = true;
-            return true;   // this line is dropped; the next one tries again
+            return true; // this line is dropped; the next one tries again
         }
         a2 = {0.0};
         b1 = left || rtz_.empty() ? ltz_ : rtz_;
@@ -439,8 +447,9 @@ bool MappingReader::buildCom()
             return true;
         if (axleKind_ == AxleKind::Independent) {
             if (comInput_ == Input::LeftRight && crtz_.size() != cltz_.size()) {
-                LogErrF(EC_Init, "Suspension comp. kinematics SCCltz and SCCrtz of different length (%d, %d points) "
-                                 "for input LeftLeft2right (file '%s')",
+                LogErrF(EC_Init,
+                        "Suspension comp. kinematics SCCltz and SCCrtz of different length (%d, %d points) "
+                        "for input LeftLeft2right (file '%s')",
                         (int)cltz_.size(), (int)crtz_.size(), file_.c_str());
                 return false;
             }
@@ -454,7 +463,7 @@ bool MappingReader::buildCom()
         return false;
     for (int l = 0; l < 6; l++) {
         if (l == 2)
-            continue;   // the format gives no Fz data
+            continue; // the format gives no Fz data
         com_[0][l].make(a1, a2, 6, 0);
         com_[1][l].make(b1, b2, 6, 0);
     }
@@ -484,8 +493,8 @@ void MappingReader::kinRow(const std::vector<std::string> &w, int side)
     const int ci = swapped ? j : i, cj = swapped ? i : j;
     const char *word = side == 0 ? "SKCLeft" : "SKCRight";
     if (!t.inside(ci, cj)) {
-        LogErrF(EC_Init, "Indices (%d, %d) out of range (0..%d, 0..%d) for suspension kinematics %s (file '%s')", ci, cj,
-                t.n1 - 1, t.n2 - 1, word, file_.c_str());
+        LogErrF(EC_Init, "Indices (%d, %d) out of range (0..%d, 0..%d) for suspension kinematics %s (file '%s')", ci,
+                cj, t.n1 - 1, t.n2 - 1, word, file_.c_str());
         rowErrors_++;
         return;
     }
@@ -526,8 +535,8 @@ void MappingReader::kinOffset(const std::vector<std::string> &w, int side)
         rowErrors_++;
         return;
     }
-    static const char *const suffix[10] = {".tx.Offset", ".ty.Offset", ".tz.Offset", ".rx.Offset",
-                                           ".ry.Offset", ".rz.Offset", ".Spring.Offset", ".Damp.Offset",
+    static const char *const suffix[10] = {".tx.Offset",   ".ty.Offset",   ".tz.Offset",     ".rx.Offset",
+                                           ".ry.Offset",   ".rz.Offset",   ".Spring.Offset", ".Damp.Offset",
                                            ".Bump.Offset", ".Stabi.Offset"};
     const std::string pre = std::string(front() ? "Vhcl.AxleF" : "Vhcl.AxleR") + (side == 0 ? ".SKL" : ".SKR");
     for (int q = 0; q < 10; q++) {
@@ -561,7 +570,7 @@ bool MappingReader::kinLine(const std::vector<std::string> &w)
             return false;
         }
         if (w.size() < 4)
-            return true;   // the kind stays; the line does not count as given
+            return true; // the kind stays; the line does not count as given
         if (w[3] == "Left")
             kinInput_ = Input::Left;
         else if (w[3] == "LeftRight")
@@ -578,8 +587,9 @@ bool MappingReader::kinLine(const std::vector<std::string> &w)
     if (!kinBuilt_) {
         if (w0 == "SKCtz") {
             if (hasLtz_ || hasRtz_) {
-                LogErrF(EC_Init, hasLtz_ ? "SKCtz left already defined (line %d, file '%s')"
-                                         : "SKCtz right already defined (line %d, file '%s')",
+                LogErrF(EC_Init,
+                        hasLtz_ ? "SKCtz left already defined (line %d, file '%s')"
+                                : "SKCtz right already defined (line %d, file '%s')",
                         LineNo, file_.c_str());
                 return false;
             }
@@ -589,8 +599,14 @@ bool MappingReader::kinLine(const std::vector<std::string> &w)
             rtz_ = ltz_;
             return true;
         }
-        const struct { const char *word; bool *has; std::vector<double> *list; int factor; } lists[3] = {
-            {"SKCltz", &hasLtz_, &ltz_, F_tz}, {"SKCrtz", &hasRtz_, &rtz_, F_tz}, {"SKCtrack", &hasTrack_, &track_, F_track}};
+        const struct {
+            const char *word;
+            bool *has;
+            std::vector<double> *list;
+            int factor;
+        } lists[3] = {{"SKCltz", &hasLtz_, &ltz_, F_tz},
+                      {"SKCrtz", &hasRtz_, &rtz_, F_tz},
+                      {"SKCtrack", &hasTrack_, &track_, F_track}};
         for (const auto &l : lists)
             if (w0 == l.word) {
                 if (*l.has) {
@@ -701,7 +717,7 @@ bool MappingReader::comLine(const std::vector<std::string> &w)
             return true;
         }
         if (w0 == "SCCtrack")
-            return axisList(w, "SCCtrack", F_track, ctrack_);   // a later list replaces the earlier
+            return axisList(w, "SCCtrack", F_track, ctrack_); // a later list replaces the earlier
         if (!buildCom())
             return false;
         if (!comBuilt_)
@@ -763,7 +779,7 @@ bool MappingReader::line(const char *text)
         return kinLine(w);
     if (w0.compare(0, 3, "SCC") == 0)
         return comLine(w);
-    return true;   // unknown lines are passed over
+    return true; // unknown lines are passed over
 }
 
 // ---- second half: the models ------------------------------------------------------------------------------
@@ -853,7 +869,10 @@ bool MappingReader::directions(Table &t, const char *sideName)
     };
     if (!(t.at(last, m)[SuspKin_tz] > t.at(0, m)[SuspKin_tz]))
         invalid("tz", SuspKin_tz);
-    static const struct { int q; const char *what; } falling[3] = {
+    static const struct {
+        int q;
+        const char *what;
+    } falling[3] = {
         {SuspKin_lSpring, "spring length"}, {SuspKin_lDamp, "damper length"}, {SuspKin_lBuf, "buffer length"}};
     for (const auto &f : falling) {
         const float a = t.at(0, m)[f.q], b = t.at(last, m)[f.q];
@@ -966,15 +985,17 @@ bool MappingReader::comChecks()
     }
     if (comInput_ == Input::LeftRight && axleKind_ == AxleKind::Independent && !front() &&
         comHits_[0].n1 != comHits_[1].n1) {
-        LogErrF(EC_Init, "Suspension comp. kinematics SCCltz and SCCrtz of different length (%d, %d points) "
-                         "for input LeftLeft2right (file '%s')",
+        LogErrF(EC_Init,
+                "Suspension comp. kinematics SCCltz and SCCrtz of different length (%d, %d points) "
+                "for input LeftLeft2right (file '%s')",
                 comHits_[0].n1, comHits_[1].n1, file_.c_str());
         return false;
     }
     bool ok = true;
     for (int side = 0; side < (comInput_ == Input::LeftRight ? 2 : 1); side++) {
         const Table &h = comHits_[side];
-        const char *sideText = front() ? (side == 0 ? "front left " : "front right") : (side == 0 ? "rear left " : "rear right");
+        const char *sideText =
+            front() ? (side == 0 ? "front left " : "front right") : (side == 0 ? "rear left " : "rear right");
         for (int load = 0; load < 6; load++) {
             if (load == 2)
                 continue;
@@ -1046,7 +1067,7 @@ bool MappingReader::kinModel()
     for (int side = 0; side < 2; side++) {
         const int type = kinKind_ == KinKind::Spline ? 1 : 4;
         tSuspKnC_Kin_MapNL *m = KnC_Kin_MapNL_Init(type);
-        const bool fits = kinKind_ == KinKind::Spline ? sp1_[side] != nullptr
+        const bool fits = kinKind_ == KinKind::Spline     ? sp1_[side] != nullptr
                           : kinKind_ == KinKind::Spline2D ? sp2_[side] != nullptr
                                                           : false;
         if (!fits) {
@@ -1076,7 +1097,8 @@ bool MappingReader::kinModel()
 
 bool MappingReader::comModel(const double own[6][7], const double opp[6][7])
 {
-    const bool fr1 = SimCore.SimParam != nullptr && iGetLongOpt(SimCore.SimParam, "Car.SuspElastoKin_FrcTrqFr1", 0) != 0;
+    const bool fr1 =
+        SimCore.SimParam != nullptr && iGetLongOpt(SimCore.SimParam, "Car.SuspElastoKin_FrcTrqFr1", 0) != 0;
     const char *kind = fr1 ? "CoeffConstFr1" : "CoeffConstFr2";
     const tModelDescr *d = Model_Lookup(ModelClass_SuspKnC_Com, kind);
     if (d == nullptr) {
@@ -1135,7 +1157,7 @@ int MappingReader::models()
                 return -1;
             }
         }
-        mirrorRight();   // with the lengths derived on the left, so a rack term follows the reflection
+        mirrorRight(); // with the lengths derived on the left, so a rack term follows the reflection
     } else {
         deriveLengths(kin_[1], 1);
     }
@@ -1235,7 +1257,7 @@ int Car_SuspMod_KnC_New_SuspMapping_ASCII(tInfos *inf, tSuspAxle *axle, const ch
 {
     LineBuf.reserve(500);
     const int rc = Read_SuspMapping_ASCII(inf, axle, fileName);
-    std::string().swap(LineBuf);   // the buffer lives only for the read
+    std::string().swap(LineBuf); // the buffer lives only for the read
     return rc;
 }
 

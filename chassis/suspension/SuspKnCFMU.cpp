@@ -26,8 +26,8 @@ size_t SuspIF_InSize, SuspIF_OutSize;
 
 // The record the FMU exchanges its variables with.
 struct Block {
-    tSuspKnC_CfgIF Cfg;      // the creation record; its body handles point to Bdy below
-    tBdy Bdy[6];             // wheel, twin wheel, wheel carrier of the own side, then of the opposite
+    tSuspKnC_CfgIF Cfg; // the creation record; its body handles point to Bdy below
+    tBdy Bdy[6];        // wheel, twin wheel, wheel carrier of the own side, then of the opposite
     tSuspKnCIF Main, Opp;
 };
 
@@ -35,7 +35,7 @@ const char *const kBodies[6] = {"WheelBdy", "TwinWheelBdy", "WCBdy", "WheelBdyOp
 
 // The adapter instance the framework keeps.
 struct Instance {
-    tModelDescr Aux;         // the auxiliary kind's operations; none without one
+    tModelDescr Aux; // the auxiliary kind's operations; none without one
     void *AuxInst;
     tFMUSlave *Slave;
 };
@@ -239,8 +239,8 @@ extern "C" void SuspKnC_Register_FMU(void)
     }
     const int C = ModelClass_SuspKnC;
     FMU_AddConfigStr(C, "SuspKnC.DoubleSided", "Declares whether both left and right suspension are calculated",
-                     "by this FMU. If not true, calculation of only one side is assumed.", "Mandatory parameter, boolean.",
-                     nullptr);
+                     "by this FMU. If not true, calculation of only one side is assumed.",
+                     "Mandatory parameter, boolean.", nullptr);
     FMU_AddConfigStr(C, "SuspKnC.Use_qSteer",
                      "Declares whether calculations of this FMU are in generalizedsteering coordinates. Mandatory "
                      "parameter, boolean.",

@@ -56,9 +56,15 @@ std::string chassisPath(const char *fname, const std::string &msg);
 
 // ---- what the map-based kinds share -----------------------------------------------------------------
 // Owners of the numerics' containers, so that every exit of a reader frees them.
-struct MDataFree { void operator()(tMData *md) const; };
-struct SplineFree { void operator()(tSpline_f *sp) const; };
-struct Spline2DFree { void operator()(tSpline2D_f *sp) const; };
+struct MDataFree {
+    void operator()(tMData *md) const;
+};
+struct SplineFree {
+    void operator()(tSpline_f *sp) const;
+};
+struct Spline2DFree {
+    void operator()(tSpline2D_f *sp) const;
+};
 using MDataPtr = std::unique_ptr<tMData, MDataFree>;
 using SplinePtr = std::unique_ptr<tSpline_f, SplineFree>;
 using Spline2DPtr = std::unique_ptr<tSpline2D_f, Spline2DFree>;

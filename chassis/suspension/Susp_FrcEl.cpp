@@ -16,7 +16,7 @@ using namespace vq::susp;
 
 namespace {
 
-constexpr double kAbsent = 1e99;   // contact length of a buffer that is not there
+constexpr double kAbsent = 1e99; // contact length of a buffer that is not there
 
 double charact(const tSuspFrcEl &e, double x)
 {
@@ -144,8 +144,7 @@ int SuspMod_FrcEl_GetBufPos(tInfos *inf, double *result, const char *key, tSuspM
     char *end = nullptr;
     const double tz0 = strtod(text, &end);
     if (end == text) {
-        LogErrF(EC_Init, "%s: No contact travel in '%s', key '%s'", wheelMsg(mod->SuspNo).c_str(), text,
-                tzKey.c_str());
+        LogErrF(EC_Init, "%s: No contact travel in '%s', key '%s'", wheelMsg(mod->SuspNo).c_str(), text, tzKey.c_str());
         return -1;
     }
     while (*end == ' ' || *end == '\t')
@@ -175,8 +174,10 @@ int SuspMod_FrcEl_GetBufPos(tInfos *inf, double *result, const char *key, tSuspM
         if (parallel)
             opp->q0 = mod->q0;
     }
-    LogErrF(EC_Init, "%s %s:\xA0" "Can't detect for tz=%g the compression %s", PreSuspKnC, SuspMod_Str(mod->SuspNo),
-            tz0, tzKey.c_str());
+    LogErrF(EC_Init,
+            "%s %s:\xA0"
+            "Can't detect for tz=%g the compression %s",
+            PreSuspKnC, SuspMod_Str(mod->SuspNo), tz0, tzKey.c_str());
     return -1;
 }
 
@@ -189,8 +190,11 @@ int SuspMod_FrcEl_NewPost(tInfos *inf, tSuspMod *mod, const char *prefix)
         ok = SuspMod_FrcEl_GetMap(inf, &mod->SecSpring, sec.c_str()) == 0 && ok;
         mod->SecSpringOn = mod->SecSpring.Amplify != 0;
     }
-    const struct { const char *name; tSuspFrcEl *e; double absent; } bufs[2] = {
-        {".Buf_Push", &mod->Buf_Push, -kAbsent}, {".Buf_Pull", &mod->Buf_Pull, kAbsent}};
+    const struct {
+        const char *name;
+        tSuspFrcEl *e;
+        double absent;
+    } bufs[2] = {{".Buf_Push", &mod->Buf_Push, -kAbsent}, {".Buf_Pull", &mod->Buf_Pull, kAbsent}};
     for (const auto &b : bufs) {
         const std::string key = P + b.name;
         if (iEntryExists(inf, key.c_str())) {
@@ -305,7 +309,7 @@ int Susp_Bogie_New(tInfos *inf)
     const double dx = car.pSuspMod[2]->CfgIF.WCBdy_D.pos[0] - car.pSuspMod[4]->CfgIF.WCBdy_D.pos[0];
     b.Len1 = ratio * dx;
     b.Len2 = (1 - ratio) * dx;
-    if (b.Active && !(b.Iyy > 0)) {   // the beam's acceleration divides by it
+    if (b.Active && !(b.Iyy > 0)) { // the beam's acceleration divides by it
         LogErrF(EC_Init, "Bogie: Pitch inertia must be positive, key 'AxleR2.Bogie.Iyy' (%g)", b.Iyy);
         return -1;
     }
@@ -314,8 +318,8 @@ int Susp_Bogie_New(tInfos *inf)
 
 void SuspMod_FrcEl_Delete(tSuspMod *mod)
 {
-    for (tSuspFrcEl *e : {&mod->Spring, &mod->SecSpring, &mod->Damp, &mod->Damp_Pull, &mod->Damp_Push,
-                          &mod->Buffer, &mod->Buf_Pull, &mod->Buf_Push, &mod->Stabi})
+    for (tSuspFrcEl *e : {&mod->Spring, &mod->SecSpring, &mod->Damp, &mod->Damp_Pull, &mod->Damp_Push, &mod->Buffer,
+                          &mod->Buf_Pull, &mod->Buf_Push, &mod->Stabi})
         if (e->Map != nullptr) {
             LMDelete(e->Map);
             e->Map = nullptr;

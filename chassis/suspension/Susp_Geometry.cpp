@@ -79,7 +79,7 @@ VQ_GEOM_INLINE bool frameOf(const double a[3], const double b[3], const double z
     else
         cross(zX, u, N);
     const double lenN = norm(N);
-    if (lenN < kEps)   // the axis runs along the line between the contact points
+    if (lenN < kEps) // the axis runs along the line between the contact points
         return false;
     for (int k = 0; k < 3; k++)
         N[k] /= lenN;
@@ -106,7 +106,7 @@ VQ_GEOM_INLINE void steerAxis(tSuspMod *mod, double s, const double F[3][3])
     const double g = dot(e, e);
     if (g == 0)
         return;
-    const double (*R)[3] = mod->Bdy->Tr2Fr0;
+    const double(*R)[3] = mod->Bdy->Tr2Fr0;
     double v[3], X[3], d[3], D[3];
     cross(e, r, v);
     for (double &c : v)
@@ -124,7 +124,7 @@ VQ_GEOM_INLINE void steerAxis(tSuspMod *mod, double s, const double F[3][3])
     mod->KingpinAng = s * vq::num::fastAtan2(Dy, Dz);
     mod->CastorAng = -vq::num::fastAtan2(Dx, Dz);
     const double *P = mod->TireCP.P.t_0;
-    const double (*W)[3] = mod->TireCP.Tr_W;
+    const double(*W)[3] = mod->TireCP.Tr_W;
     double *Xg = mod->SteerAxisPnt, PX[3];
     const double Dz_W = dotColumn(D, W, 2);
     if (Dz_W != 0) {
@@ -158,13 +158,13 @@ void Susp_KnC_CalcRollCenter(tSuspAxle *axle, const double zX[3])
     if (frameOf(PL, PR, zX, true, u, N, n)) {
         bool ok = true;
         for (tSuspMod *mod : {&axle->ModLeft, &axle->ModRight}) {
-            if (!axisCrossing(mod, N, M, mod->RollCenterPnt)) {   // a crossing writes every component
+            if (!axisCrossing(mod, N, M, mod->RollCenterPnt)) { // a crossing writes every component
                 memset(mod->RollCenterPnt, 0, sizeof mod->RollCenterPnt);
                 ok = false;
                 break;
             }
         }
-        if (ok)   // RC stays M when the lines do not meet
+        if (ok) // RC stays M when the lines do not meet
             intersect(N, axle->ModLeft.RollCenterPnt, PL, axle->ModRight.RollCenterPnt, PR, RC);
     }
     double dRC[3];
@@ -181,7 +181,7 @@ void Susp_KnC_CalcPitchCenter(tSuspMod *front, tSuspMod *rear, tSuspPitchCenter 
     double PC[3], u[3] = {0, 0, 0}, N[3], n[3] = {0, 0, 0}, XA[3], XB[3];
     memcpy(PC, PB, sizeof PC);
     if (frameOf(PA, PB, zX, false, u, N, n) && axisCrossing(front, N, PB, XA) && axisCrossing(rear, N, PB, XB))
-        intersect(N, XA, PA, XB, PB, PC);   // PC stays PB when the lines do not meet
+        intersect(N, XA, PA, XB, PB, PC); // PC stays PB when the lines do not meet
     double d[3];
     sub(PC, PB, d);
     memcpy(pc->t_0, PC, sizeof PC);

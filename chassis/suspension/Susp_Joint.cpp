@@ -52,24 +52,22 @@ void SuspMod_Joint_Calc(tSuspMod *mod)
     }
     const double cx = mod->CosR[0], cy = mod->CosR[1], cz = mod->CosR[2];
     const double sx = mod->SinR[0], sy = mod->SinR[1], sz = mod->SinR[2];
-    double (*R)[3] = mod->Jnt.R;
-    double (*W)[3] = mod->RateMat;
+    double(*R)[3] = mod->Jnt.R;
+    double(*W)[3] = mod->RateMat;
     // Written cell by cell: a block copy of a matrix just stored waits for the stores to drain.
-    auto set = [](double (*M)[3], double m00, double m01, double m02, double m10, double m11, double m12,
-                  double m20, double m21, double m22) {
+    auto set = [](double(*M)[3], double m00, double m01, double m02, double m10, double m11, double m12, double m20,
+                  double m21, double m22) {
         M[0][0] = m00, M[0][1] = m01, M[0][2] = m02;
         M[1][0] = m10, M[1][1] = m11, M[1][2] = m12;
         M[2][0] = m20, M[2][1] = m21, M[2][2] = m22;
     };
-    if (mod->JointType == 1) {   // "FREEYZX": Ry(ry) Rz(rz) Rx(rx)
-        set(R, cy * cz, -cx * cy * sz + sx * sy, sx * cy * sz + cx * sy,
-               sz, cx * cz, -sx * cz,
-               -sy * cz, cx * sy * sz + sx * cy, cx * cy - sx * sy * sz);
+    if (mod->JointType == 1) { // "FREEYZX": Ry(ry) Rz(rz) Rx(rx)
+        set(R, cy * cz, -cx * cy * sz + sx * sy, sx * cy * sz + cx * sy, sz, cx * cz, -sx * cz, -sy * cz,
+            cx * sy * sz + sx * cy, cx * cy - sx * sy * sz);
         set(W, cy * cz, 0, sy, sz, 1, 0, -sy * cz, 0, cy);
-    } else {                     // "FREEZXY": Rz(rz) Rx(rx) Ry(ry)
-        set(R, cy * cz - sx * sy * sz, -cx * sz, sy * cz + sx * cy * sz,
-               cy * sz + sx * sy * cz, cx * cz, sy * sz - sx * cy * cz,
-               -cx * sy, sx, cx * cy);
+    } else { // "FREEZXY": Rz(rz) Rx(rx) Ry(ry)
+        set(R, cy * cz - sx * sy * sz, -cx * sz, sy * cz + sx * cy * sz, cy * sz + sx * sy * cz, cx * cz,
+            sy * sz - sx * cy * cz, -cx * sy, sx, cx * cy);
         set(W, cz, -cx * sz, 0, sz, cx * cz, 0, 0, sx, 1);
     }
     set(mod->Tr2Fr1, R[0][0], R[0][1], R[0][2], R[1][0], R[1][1], R[1][2], R[2][0], R[2][1], R[2][2]);
@@ -125,7 +123,7 @@ void SuspMod_Signals_Kin_Calc(tSuspMod *mod)
         addScaled(rho, mod->q2p, &mod->dqSteer[SuspKin_rx], rho);
     }
     mulMV(mod->RateMat, rho, wr);
-    const double (*B)[3] = mod->Bdy->Tr2Fr0;
+    const double(*B)[3] = mod->Bdy->Tr2Fr0;
     mulMV(B, vr, d);
     addScaled(mod->v_0, 1.0, d, mod->v_0);
     mulMV(B, wr, d);
@@ -174,7 +172,7 @@ void SuspMod_Frc2WC_Calc(tSuspMod *mod, int twin, double rotv)
     mulMV(mod->Tr2Fr1, F, mod->Frc2C_1);
     mulMV(mod->Tr2Fr1, T, mod->Trq2C_1);
     if (mod->FrcFrame == 1) {
-        const double (*TrW)[3] = twin ? mod->TwinTireCP.Tr_W : mod->TireCP.Tr_W;
+        const double(*TrW)[3] = twin ? mod->TwinTireCP.Tr_W : mod->TireCP.Tr_W;
         mulMV(mod->Tr2Fr0, F, t);
         mulMtV(TrW, t, mod->Frc2C_W);
         mulMV(mod->Tr2Fr0, T, t);
@@ -195,10 +193,13 @@ void SuspMod_GenFrcInert_Calc(tSuspMod *mod)
         mulMV(mod->WCBdy.I, mod->RotDir[i], Jw);
         mod->GenInert[i] = m * dot(mod->TrnDir[i], mod->TrnDir[i]) + dot(mod->RotDir[i], Jw);
         const double *D = derivGroup(mod, i);
-        const struct { tSuspFrcEl *e; int slot; } els[4] = {{&mod->Spring, SuspKin_lSpring},
-                                                           {&mod->Damp, SuspKin_lDamp},
-                                                           {&mod->Buffer, SuspKin_lBuf},
-                                                           {&mod->Stabi, SuspKin_lStabi}};
+        const struct {
+            tSuspFrcEl *e;
+            int slot;
+        } els[4] = {{&mod->Spring, SuspKin_lSpring},
+                    {&mod->Damp, SuspKin_lDamp},
+                    {&mod->Buffer, SuspKin_lBuf},
+                    {&mod->Stabi, SuspKin_lStabi}};
         double sum = 0;
         for (const auto &el : els) {
             el.e->Frc_tot_q[i] = D[el.slot] * el.e->Frc_tot;
@@ -206,8 +207,8 @@ void SuspMod_GenFrcInert_Calc(tSuspMod *mod)
         }
         mod->GenFrc[i] = sum;
     }
-    mod->SecSpring.Frc_tot_q[0] = mod->SecSpringOn ? -mod->SecSpring.Frc_tot * mod->dqComp[SuspKin_tz]
-                                                   : mod->IF.FrcSecSpring;
+    mod->SecSpring.Frc_tot_q[0] =
+        mod->SecSpringOn ? -mod->SecSpring.Frc_tot * mod->dqComp[SuspKin_tz] : mod->IF.FrcSecSpring;
     mod->GenFrc[0] += mod->SecSpring.Frc_tot_q[0];
     if (mod->Flags & SuspFlag_q1)
         mod->GenFrc[1] += dot(mod->TrnDir[1], mod->Frc2C_1) + dot(mod->RotDir[1], mod->Trq2C_1);

@@ -65,8 +65,8 @@ int selectColumns(const char *names, int column[10])
     return n;
 }
 
-RowRead readOneRow(tInfos *inf, const std::string &key, int nCols, const std::string &msgpre,
-                   std::vector<double> &row, bool reportRows)
+RowRead readOneRow(tInfos *inf, const std::string &key, int nCols, const std::string &msgpre, std::vector<double> &row,
+                   bool reportRows)
 {
     if (nCols <= 0)
         return RowRead::Missing;
@@ -120,8 +120,9 @@ void rotZyxToZxy(double rot[3])
     const double sc2 = std::sin(c2), cc2 = std::cos(c2);
     const double a2 = std::atan2(sa * cb, X * cc2 + Y * sc2);
     const double sa2 = std::sin(a2), ca2 = std::cos(a2);
-    const double b2 = std::atan2(sb * ca2 + sa2 * cb * (sc * cc2 - cc * sc2),
-                                 ca * cb * ca2 + sa2 * ((ca * sb * cc + sa * sc) * sc2 - (ca * sb * sc - sa * cc) * cc2));
+    const double b2 =
+        std::atan2(sb * ca2 + sa2 * cb * (sc * cc2 - cc * sc2),
+                   ca * cb * ca2 + sa2 * ((ca * sb * cc + sa * sc) * sc2 - (ca * sb * sc - sa * cc) * cc2));
     rot[0] = a2;
     rot[1] = b2;
     rot[2] = c2;

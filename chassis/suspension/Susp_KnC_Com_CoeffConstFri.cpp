@@ -20,8 +20,7 @@ const char *const ThisModelKind_Fr2 = "CoeffConstFr2";
 const char *const ModelPre = "Suspension KnC 'CoeffConst'";
 
 const char *const kOwnNames[7] = {"Frc.x", "Frc.y", "Frc.z", "Trq.x", "Trq.y", "Trq.z", "FrcDamp"};
-const char *const kOppNames[7] = {"FrcOpp.x", "FrcOpp.y", "FrcOpp.z", "TrqOpp.x", "TrqOpp.y", "TrqOpp.z",
-                                  "FrcDampOpp"};
+const char *const kOppNames[7] = {"FrcOpp.x", "FrcOpp.y", "FrcOpp.z", "TrqOpp.x", "TrqOpp.y", "TrqOpp.z", "FrcDampOpp"};
 
 void MyModel_Delete(void *mdl)
 {
@@ -46,7 +45,7 @@ bool readColumn(tInfos *inf, const std::string &key, const tKnCComColumns &cols,
             rot[c] = m->CoeffMat[SuspKin_rx + c][col];
         rotZyxToZxy(rot);
         for (int c = 0; c < 3; c++)
-            if (cols.Column[SuspKin_rx + c] >= 0)   // a quantity not selected keeps 0
+            if (cols.Column[SuspKin_rx + c] >= 0) // a quantity not selected keeps 0
                 m->CoeffMat[SuspKin_rx + c][col] = rot[c];
     }
     return true;
@@ -112,8 +111,8 @@ tSuspKnC_Com_CoeffConst *KnC_Com_CoeffConstFri_Init(void)
     return static_cast<tSuspKnC_Com_CoeffConst *>(VQ_Calloc(1, sizeof(tSuspKnC_Com_CoeffConst)));
 }
 
-void KnC_Com_CoeffConstFri_Mirror(tSuspKnC_Com_CoeffConst *mdl, int mirrorOwn, int mirrorOpp,
-                                  const tSuspKnC_Prep *prep, int row)
+void KnC_Com_CoeffConstFri_Mirror(tSuspKnC_Com_CoeffConst *mdl, int mirrorOwn, int mirrorOpp, const tSuspKnC_Prep *prep,
+                                  int row)
 {
     if (row > 5)
         return;

@@ -15,9 +15,9 @@
 using namespace vq::susp;
 
 typedef struct tSuspKnC_Com_CoeffLinEntry {
-    int      WrenchIdx;
-    tLinMap *CoeffMap;           /* coefficient per output over the compression (owned) */
-    double   State[10];
+    int WrenchIdx;
+    tLinMap *CoeffMap; /* coefficient per output over the compression (owned) */
+    double State[10];
 } tSuspKnC_Com_CoeffLinEntry;
 
 typedef struct tSuspKnC_Com_CoeffLin {
@@ -54,7 +54,7 @@ bool readEntry(tInfos *inf, const std::string &kp, int j, const tKnCComColumns &
     double *t = iGetTableOpt2(inf, key.c_str(), nullptr, cols.nNames, &rows);
     if (t == nullptr) {
         if (!iEntryExists(inf, key.c_str()))
-            return true;   // no coefficients for this component
+            return true; // no coefficients for this component
         LogErrF(EC_Init, "%s: Can't get mapping data, %d columns, key '%s'", msgpre.c_str(), cols.nNames, key.c_str());
         return false;
     }
@@ -107,7 +107,7 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int fram
     std::unique_ptr<double, decltype(&free)> axis(KnC_Com_ReadArg(inf, kp.c_str(), 0, &n), &free);
     if (axis == nullptr)
         return nullptr;
-    const std::vector<double> comp(axis.get(), axis.get() + n);   // compression keeps its sign between sides
+    const std::vector<double> comp(axis.get(), axis.get() + n); // compression keeps its sign between sides
     tKnCComColumns cols;
     if (KnC_Com_SelectQuantities(inf, kp.c_str(), msgpre.c_str(), &cols) == 0)
         return nullptr;
@@ -121,7 +121,8 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int fram
     for (int j = 0; j < 7; j++)
         ok = readEntry(inf, kp, j, cols, prep, comp, msgpre, m.get()) && ok;
     if (m->nEntry == 0) {
-        LogErrF(EC_Init, "%s: No compliance force selected, keys '%s*'", msgpre.c_str(), prefix != nullptr ? prefix : "");
+        LogErrF(EC_Init, "%s: No compliance force selected, keys '%s*'", msgpre.c_str(),
+                prefix != nullptr ? prefix : "");
         ok = false;
     }
     return ok ? m.release() : nullptr;

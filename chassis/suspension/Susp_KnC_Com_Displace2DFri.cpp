@@ -17,14 +17,14 @@
 using namespace vq::susp;
 
 typedef struct tSuspKnC_Com_Displace2D {
-    int        ArgKind;          /* 0 compression, 1 steering rack, 2 a load of this wheel */
-    int        nOut;
-    int        OutIdx[10];
-    int        WrenchIdx;
-    int        Opp;
-    int        Steer, Comp;
-    tLinMap2D *Map;              /* equidistant, one displacement per output (owned) */
-    double     State[10];
+    int ArgKind; /* 0 compression, 1 steering rack, 2 a load of this wheel */
+    int nOut;
+    int OutIdx[10];
+    int WrenchIdx;
+    int Opp;
+    int Steer, Comp;
+    tLinMap2D *Map; /* equidistant, one displacement per output (owned) */
+    double State[10];
 } tSuspKnC_Com_Displace2D;
 
 namespace {
@@ -62,8 +62,9 @@ bool readAxis(tInfos *inf, const std::string &kp, int N, const std::string &msgp
     free(t);
     if (axis.size() >= 2)
         return true;
-    LogErrF(EC_Init, N == 0 ? "%s: first argument must have as minimum 2 values, key '%s'"
-                            : "%s: second argument must have as minimum 2 values, key '%s'",
+    LogErrF(EC_Init,
+            N == 0 ? "%s: first argument must have as minimum 2 values, key '%s'"
+                   : "%s: second argument must have as minimum 2 values, key '%s'",
             msgpre.c_str(), (kp + (N == 0 ? "Arg0" : "Arg1")).c_str());
     return false;
 }
@@ -104,13 +105,15 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int fram
         m->ArgKind = 2;
         m->WrenchIdx = SuspMod_GetWrenchIndex(first.c_str(), &opp);
     } else {
-        LogErrF(EC_Init, "%s: Unsupported first argument '%s', key '%s'", msgpre.c_str(), first.c_str(), argKey.c_str());
+        LogErrF(EC_Init, "%s: Unsupported first argument '%s', key '%s'", msgpre.c_str(), first.c_str(),
+                argKey.c_str());
         ok = false;
     }
     const int idx = SuspMod_GetWrenchIndex(second.c_str(), &opp);
     const bool secondOk = m->ArgKind == 2 && ok ? idx == m->WrenchIdx : idx >= 0;
     if (!secondOk) {
-        LogErrF(EC_Init, "%s: Unsupported force argument '%s', key '%s'", msgpre.c_str(), second.c_str(), argKey.c_str());
+        LogErrF(EC_Init, "%s: Unsupported force argument '%s', key '%s'", msgpre.c_str(), second.c_str(),
+                argKey.c_str());
         return nullptr;
     }
     if (m->ArgKind != 2 || !ok) {

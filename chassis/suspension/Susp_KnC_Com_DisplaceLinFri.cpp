@@ -17,12 +17,12 @@
 using namespace vq::susp;
 
 typedef struct tSuspKnC_Com_DisplaceLin {
-    int      nOut;
-    int      OutIdx[10];
-    int      WrenchIdx;
-    int      Opp;
-    tLinMap *Map;                /* displacement per output over the load (owned) */
-    double   State[10];
+    int nOut;
+    int OutIdx[10];
+    int WrenchIdx;
+    int Opp;
+    tLinMap *Map; /* displacement per output over the load (owned) */
+    double State[10];
 } tSuspKnC_Com_DisplaceLin;
 
 namespace {

@@ -28,9 +28,7 @@ void MyModel_Delete(void *mdl)
     std::unique_ptr<DummyCom>(static_cast<DummyCom *>(mdl));
 }
 
-void MyModel_DeclQuants(void *)
-{
-}
+void MyModel_DeclQuants(void *) {}
 
 } // namespace
 

@@ -29,9 +29,7 @@ void dummyDelete(void *mdl)
     std::unique_ptr<DummyKin>(static_cast<DummyKin *>(mdl));
 }
 
-void dummyDeclQuants(void *)
-{
-}
+void dummyDeclQuants(void *) {}
 
 } // namespace
 

@@ -38,7 +38,7 @@ void Kin_Mirror_Self2Opposite(tSuspKnC_Kin_Linear *m, int qSteer)
         m->Off[i] *= s;
         m->dqComp[i] *= s;
         m->dqCompOpp[i] *= s;
-        if (qSteer)   // the rack moves both wheels the same way
+        if (qSteer) // the rack moves both wheels the same way
             m->dqSteer[i] *= -s;
     }
 }
@@ -54,8 +54,8 @@ void *newLinear(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int D)
     if (D == 2) {
         const char *arg = iGetStrOpt(inf, (std::string(prefix) + "Arg").c_str(), "default");
         const int no = cfg->SuspNo;
-        const bool steer = strcmp(arg, "default") == 0 ? (no == 0 || no == 1 || no == 6 || no == 7)
-                                                        : strstr(arg, "steer") != nullptr;
+        const bool steer =
+            strcmp(arg, "default") == 0 ? (no == 0 || no == 1 || no == 6 || no == 7) : strstr(arg, "steer") != nullptr;
         (steer ? cfg->Use_qSteer : cfg->Use_qCompOpp) = 1;
     } else if (D == 3) {
         cfg->Use_qSteer = cfg->Use_qCompOpp = 1;
@@ -76,7 +76,7 @@ void *newLinear(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int D)
         int n = 0;
         double *v = iGetTableOpt2(inf, key.c_str(), nullptr, 1, &n);
         if (v == nullptr && iEntryExists(inf, key.c_str()))
-            failed = true;   // the getter has told what is wrong with the list
+            failed = true; // the getter has told what is wrong with the list
         if (n != 0 && n != D + 1) {
             LogErrF(EC_Init, "%s %s: Wrong entry for '%s'", ThisModelClass, SuspMod_Str(cfg->SuspNo), key.c_str());
             failed = true;

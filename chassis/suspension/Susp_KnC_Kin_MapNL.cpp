@@ -204,15 +204,15 @@ bool readArg(tInfos *inf, const std::string &P, const char *suffix, const std::s
 }
 
 struct MapKeys {
-    std::string arg1, arg2;   // argument suffixes (arg2 empty for a 1D map)
+    std::string arg1, arg2; // argument suffixes (arg2 empty for a 1D map)
     std::string slope1, slope2;
     std::string data;
 };
 
 // Argument axes, columns, per-quantity rows and the data, filled into a map data set of N1 x N2
 // points (a 1D map as 1 x N, its argument on the second axis). Null after a message.
-MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &msgpre, const MapKeys &k,
-                     bool twoD, int column[10])
+MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &msgpre, const MapKeys &k, bool twoD,
+                     int column[10])
 {
     const std::string P = prep.Prefix;
     std::vector<double> a1, a2;
@@ -235,8 +235,10 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
         return nullptr;
     }
     // Factors first, so that offsets and slopes are in the file's unit of each quantity.
-    const struct { std::string key; int what; } rows[4] = {
-        {D + ".Fac2SI", 0}, {D + ".Offset", 1}, {D + ".dArg" + k.slope1, 2}, {D + ".dArg" + k.slope2, 3}};
+    const struct {
+        std::string key;
+        int what;
+    } rows[4] = {{D + ".Fac2SI", 0}, {D + ".Offset", 1}, {D + ".dArg" + k.slope1, 2}, {D + ".dArg" + k.slope2, 3}};
     std::vector<double> row;
     for (const auto &r : rows) {
         if (r.what == 3 && !twoD)
@@ -262,7 +264,7 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
         return nullptr;
 
     if (!twoD)
-        a2.swap(a1), a1.assign(1, 0.0);   // a 1D map: 1 x N points, the argument on the second axis
+        a2.swap(a1), a1.assign(1, 0.0); // a 1D map: 1 x N points, the argument on the second axis
     const std::vector<double> &x1 = a1, &x2 = a2;
     const int N1 = (int)x1.size(), N2 = (int)x2.size();
     int nRows = 0;
@@ -271,9 +273,10 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
         return nullptr;
     const double *data = table.get();
     if (nRows != N1 * N2) {
-        LogErrF(EC_Init,
-                "%s: Wrong mapping dimension, found %d points in %d columns, expected %d x %d = %d, key '%s', file '%s'",
-                msgpre.c_str(), nRows, nCols, N1, N2, N1 * N2, D.c_str(), iGetFilename(inf));
+        LogErrF(
+            EC_Init,
+            "%s: Wrong mapping dimension, found %d points in %d columns, expected %d x %d = %d, key '%s', file '%s'",
+            msgpre.c_str(), nRows, nCols, N1, N2, N1 * N2, D.c_str(), iGetFilename(inf));
         return nullptr;
     }
     MDataPtr md(MDataNew_f(N1, N2, 10));
@@ -287,7 +290,7 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
         MDataX2SetVal_f(md.get(), j, (float)x2[(size_t)j]);
     for (int i = 0; i < N1; i++)
         for (int j = 0; j < N2; j++) {
-            const int r = i * N2 + j;   // the table stores column after column
+            const int r = i * N2 + j; // the table stores column after column
             for (int m = 0; m < 10; m++) {
                 const Quantity &qq = q[m];
                 if (qq.column < 0)
@@ -331,10 +334,15 @@ void fillMissing(tMData *md, const int column[10], bool compressionOnSecondAxis)
 // spring, damper and buffer lengths fall, strictly between every pair of neighbours.
 bool monotonous(const tMData *md, const std::string &msgpre)
 {
-    static const struct { int k; const char *name; bool rising; } checks[5] = {
-        {SuspKin_tz, "compression tz", true},           {SuspKin_lSpring, "spring length", false},
-        {SuspKin_lDamp, "damper length", false},         {SuspKin_lBuf, "buffer length", false},
-        {SuspKin_lStabi, "stabilizer deflection", true}};
+    static const struct {
+        int k;
+        const char *name;
+        bool rising;
+    } checks[5] = {{SuspKin_tz, "compression tz", true},
+                   {SuspKin_lSpring, "spring length", false},
+                   {SuspKin_lDamp, "damper length", false},
+                   {SuspKin_lBuf, "buffer length", false},
+                   {SuspKin_lStabi, "stabilizer deflection", true}};
     const int N1 = MDataX1GetDim_f(md), jm = MDataX2GetDim_f(md) / 2;
     bool ok = true;
     for (int i = 1; i < N1; i++)
@@ -342,8 +350,9 @@ bool monotonous(const tMData *md, const std::string &msgpre)
             const float a = MDataGetVal_f(md, i - 1, jm, c.k), b = MDataGetVal_f(md, i, jm, c.k);
             if (c.rising ? b > a : b < a)
                 continue;
-            LogErrF(EC_Init, c.rising ? "%s: %s is not increasing monotonously [%g (%d,%d) .. %g (%d,%d)],"
-                                      : "%s: %s is not decreasing monotonously [%g (%d,%d) .. %g (%d,%d)],",
+            LogErrF(EC_Init,
+                    c.rising ? "%s: %s is not increasing monotonously [%g (%d,%d) .. %g (%d,%d)],"
+                             : "%s: %s is not decreasing monotonously [%g (%d,%d) .. %g (%d,%d)],",
                     msgpre.c_str(), c.name, (double)a, i - 1, jm, (double)b, i, jm);
             ok = false;
         }
@@ -379,7 +388,7 @@ bool finishMap(MDataPtr &md, const tSuspKnC_Prep &prep, bool reverse, const std:
     if (prep.Mirror)
         Kin_Mirror_Self2Opposite(&raw, reverse);
     if (MakeAquiMap(&raw, msgpre.c_str()) < 0)
-        return false;   // the data set is gone with the failure
+        return false; // the data set is gone with the failure
     md.reset(raw);
     return true;
 }
@@ -495,8 +504,7 @@ int MyModel_Calc(void *mdl, tSuspKnCIF *own, tSuspKnCIF *opp, double)
         copy10(own->dqSteer, A.d2);
         copy10(own->dqCompOpp, O.d2);
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -517,31 +525,32 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *pr
     if (prep.Prefix[0] == '\0')
         return nullptr;
     if (prep.RotOrder != 1 && prep.RotOrder != 2) {
-        LogErrF(EC_Init, "%s: Model supports only RotOrder 'zyx' or 'zxy', file '%s'", msgpre.c_str(), iGetFilename(inf));
+        LogErrF(EC_Init, "%s: Model supports only RotOrder 'zyx' or 'zxy', file '%s'", msgpre.c_str(),
+                iGetFilename(inf));
         return nullptr;
     }
     if (prep.ValidSide != 3) {
-        LogErrF(EC_Init, "%s: Model supports only ValidSide 'left+right', file '%s'", msgpre.c_str(), iGetFilename(inf));
+        LogErrF(EC_Init, "%s: Model supports only ValidSide 'left+right', file '%s'", msgpre.c_str(),
+                iGetFilename(inf));
         return nullptr;
     }
     MapNLPtr m(KnC_Kin_MapNL_Init(0));
     const std::string argKey = std::string(prep.Prefix) + "Arg";
     const char *arg = iGetStr(inf, argKey.c_str());
     if (arg == nullptr)
-        return nullptr;   // the getter has told that the key is missing
+        return nullptr; // the getter has told that the key is missing
     const std::vector<std::string> words = splitWords(arg);
     Layout layout;
     const ArgFault fault = version == 1 ? layoutV1(words, layout) : layoutV2(words, layout);
     switch (fault) {
-    case ArgFault::None:
-        break;
+    case ArgFault::None: break;
     case ArgFault::First:
         LogErrF(EC_Init, "%s: Unsupported first argument '%s', key '%s', file '%s'", msgpre.c_str(), words[0].c_str(),
                 argKey.c_str(), iGetFilename(inf));
         return nullptr;
     case ArgFault::Second:
-        LogErrF(EC_Init, "%s: Unsupported second argument '%s', key '%s', file '%s'", msgpre.c_str(),
-                words[1].c_str(), argKey.c_str(), iGetFilename(inf));
+        LogErrF(EC_Init, "%s: Unsupported second argument '%s', key '%s', file '%s'", msgpre.c_str(), words[1].c_str(),
+                argKey.c_str(), iGetFilename(inf));
         return nullptr;
     case ArgFault::Third:
         LogErrF(EC_Init, "%s: Unsupported third argument '%s', key '%s', file '%s'", msgpre.c_str(), words[2].c_str(),
@@ -599,7 +608,7 @@ int Read_Susp_KnC_MapNL_1D(int m, tSuspKnC_Kin_MapNL *mdl, const char *msgpre, t
     MDataPtr md = readMapData(inf, prep, mp, k, false, column);
     if (md == nullptr)
         return -1;
-    if (m == 0)   // the compression lies on the second axis of a map over one argument
+    if (m == 0) // the compression lies on the second axis of a map over one argument
         fillMissing(md.get(), column, true);
     if (!finishMap(md, prep, map1DOverSteer(mdl, m), mp))
         return -1;

@@ -21,11 +21,11 @@ const char *const kCrank = "Crank";
 const char *const kSemiTrailingArm = "SemiTrailingArm";
 
 constexpr int kArmSamples = 40;
-constexpr double kArmFirst = -1.0471975511965976;    // -60 deg
-constexpr double kArmStep = 0.05370243852290244;     // 120 deg over 39 steps
+constexpr double kArmFirst = -1.0471975511965976; // -60 deg
+constexpr double kArmStep = 0.05370243852290244;  // 120 deg over 39 steps
 
 struct Orientation {
-    double toe = 0, camber = 0;   // rad
+    double toe = 0, camber = 0; // rad
 };
 
 struct Sleeve {
@@ -34,12 +34,12 @@ struct Sleeve {
 
 struct Crank {
     Orientation o;
-    double lCrank = 0;   // m
+    double lCrank = 0; // m
 };
 
 struct SemiTrailingArm {
     Orientation o;
-    tSpline *map = nullptr;   // tx, ty, tz, rx, ry, rz over the arm angle
+    tSpline *map = nullptr; // tx, ty, tz, rx, ry, rz over the arm angle
     ~SemiTrailingArm() { SpDelete_d(map); }
 };
 
@@ -101,7 +101,7 @@ void sleeveDelete(void *mdl)
 
 void *crankNew(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *prefix)
 {
-    cfg->JointType = 1;   // the crank angle is the carrier's turn about y: Ry first
+    cfg->JointType = 1; // the crank angle is the carrier's turn about y: Ry first
     tSuspKnC_Prep prep;
     auto m = std::make_unique<Crank>();
     if (!prologue(inf, cfg, prefix, prep, m->o))
@@ -181,7 +181,8 @@ void *armNew(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *prefix)
     const bool p2ok = point(inf, p + "AxlePos2", p2);
     const bool points = p1ok && p2ok;
     tBdy carrier;
-    const bool body = iGetBdy(inf, (std::string("WheelCarrier.") + SuspMod_StrId_lc(cfg->SuspNo)).c_str(), &carrier) >= 0;
+    const bool body =
+        iGetBdy(inf, (std::string("WheelCarrier.") + SuspMod_StrId_lc(cfg->SuspNo)).c_str(), &carrier) >= 0;
     if (!points || !body)
         return nullptr;
     double ref[3] = {0, 0, 0};

@@ -130,8 +130,8 @@ private:
             n = iGetLongOpt(h, countKey.c_str(), -1);
         }
         if (n > kMaxModels) {
-            LogErrF(EC_Init, "%s: Too many %s models (%ld, at most %ld), key '%s'", msg_.c_str(), name, n,
-                    kMaxModels, countKey.c_str());
+            LogErrF(EC_Init, "%s: Too many %s models (%ld, at most %ld), key '%s'", msg_.c_str(), name, n, kMaxModels,
+                    countKey.c_str());
             return -1;
         }
         if (isKin && n == 0) {
@@ -151,7 +151,7 @@ private:
             const std::string F = base + ".FName", K = base + ".Kind", G = common + ".Kind";
             std::string fnameKey = has(h, Fi) ? Fi : (n == 1 && has(h, F)) ? F : std::string();
             if (!fnameKey.empty()) {
-                if (fromFile_) {   // a file naming a file would restart this list for ever
+                if (fromFile_) { // a file naming a file would restart this list for ever
                     LogErrF(EC_Init, "%s: Key '%s' not allowed in a separate KnC file, file '%s'", msg_.c_str(),
                             fnameKey.c_str(), iGetFilename(h));
                     return -1;
@@ -181,7 +181,7 @@ private:
             if (!kindKey.empty()) {
                 kindText = iGetStrOpt(h, kindKey.c_str(), "");
             } else if (n == 1 && fromFile_) {
-                if (!isKin)   // a separate KnC file without compliance keys has no compliance model
+                if (!isKin) // a separate KnC file without compliance keys has no compliance model
                     return 0;
                 ident = iGetStrOpt(h, "FileIdent", nullptr);
                 if (ident != nullptr) {
@@ -214,8 +214,10 @@ private:
             const int version = ident != nullptr && multibody ? std::atoi(kindText.c_str() + b + kind.size()) : 0;
             if (version != 0 && (version < d->CompatVersionId || version > d->VersionId)) {
                 const char *file = InfoGetFilename(h);
-                LogErrF(EC_Init, "%s: 'FileIdent' = '%s' names version %d of the kind %s, which reads versions %d to "
-                        "%d, file '%s'", msg_.c_str(), ident, version, kind.c_str(), d->CompatVersionId, d->VersionId,
+                LogErrF(EC_Init,
+                        "%s: 'FileIdent' = '%s' names version %d of the kind %s, which reads versions %d to "
+                        "%d, file '%s'",
+                        msg_.c_str(), ident, version, kind.c_str(), d->CompatVersionId, d->VersionId,
                         file != nullptr ? file : "");
                 return -1;
             }
@@ -270,7 +272,7 @@ private:
                 cfg.TwinWheelBdyOpp = opp->CfgIF.TwinWheelBdy;
                 cfg.WCBdyOpp = opp->CfgIF.WCBdy;
                 cfg.TirePrmOpp = opp->CfgIF.TirePrm;
-                cfg.DoubleSided = 0;   // an earlier double-sided model must not make this one so
+                cfg.DoubleSided = 0; // an earlier double-sided model must not make this one so
                 mdl = reinterpret_cast<tSuspKnCNewFunc>(ops[SuspKnCSlot_New])(h, &cfg, kindKey.c_str(), prefix.c_str());
                 created = mdl != nullptr;
                 if (!created && !sideExcluded(h, mod->SuspNo, prefix)) {
@@ -375,8 +377,7 @@ int Susp_KnC_New(tInfos *inf, tSuspAxle *axle)
         }
         const double drz = mod->dqSteer[SuspKin_rz];
         if ((mod->Flags & SuspFlag_q2) && std::fabs(drz) < kMinDerivative) {
-            LogErrF(EC_Init, "%s: No steering kinematics defined,drz/dq2=%g < %g", msg2.c_str(), drz,
-                    kMinDerivative);
+            LogErrF(EC_Init, "%s: No steering kinematics defined,drz/dq2=%g < %g", msg2.c_str(), drz, kMinDerivative);
             return -1;
         }
     }

@@ -31,13 +31,13 @@ struct ModName {
 // By module index; an index the table does not hold gives empty texts.
 ModName modName(int index)
 {
-    static const ModName car[8] = {
-        {"SuspF", "front left", "fl"},   {"SuspF", "front right", "fr"},  {"SuspR", "rear left", "rl"},
-        {"SuspR", "rear right", "rr"},   {"SuspR2", "rear2 left", "rl2"}, {"SuspR2", "rear2 right", "rr2"},
-        {"SuspF2", "front2 left", "fl2"}, {"SuspF2", "front2 right", "fr2"}};
-    static const ModName trailer[6] = {
-        {"SuspF", "front left", "fl"},  {"SuspF", "front right", "fr"}, {"SuspR", "rear left", "rl"},
-        {"SuspR", "rear right", "rr"},  {"SuspM", "middle left", "ml"}, {"SuspM", "middle right", "mr"}};
+    static const ModName car[8] = {{"SuspF", "front left", "fl"},    {"SuspF", "front right", "fr"},
+                                   {"SuspR", "rear left", "rl"},     {"SuspR", "rear right", "rr"},
+                                   {"SuspR2", "rear2 left", "rl2"},  {"SuspR2", "rear2 right", "rr2"},
+                                   {"SuspF2", "front2 left", "fl2"}, {"SuspF2", "front2 right", "fr2"}};
+    static const ModName trailer[6] = {{"SuspF", "front left", "fl"},  {"SuspF", "front right", "fr"},
+                                       {"SuspR", "rear left", "rl"},   {"SuspR", "rear right", "rr"},
+                                       {"SuspM", "middle left", "ml"}, {"SuspM", "middle right", "mr"}};
     if (index >= 0 && index < 8)
         return car[index];
     if (index >= 10 && index < 16)
@@ -70,7 +70,7 @@ bool requiredDbl(tInfos *inf, const char *key, double &value)
 {
     const char *v = iGetStrOpt(inf, key, nullptr);
     const bool ok = v != nullptr && v[strspn(v, " \t\r\n")] != '\0';
-    value = iGetDbl(inf, key);   // on failure the getter's message and count
+    value = iGetDbl(inf, key); // on failure the getter's message and count
     return ok;
 }
 
@@ -110,7 +110,7 @@ int SuspMod_GetKinIndex(const char *name)
 {
     if (name == nullptr)
         return -1;
-    static const char *const aliases[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+    static const char *const aliases[10] = {nullptr, nullptr, nullptr,  nullptr, nullptr,
                                             nullptr, nullptr, "lShock", "lBump", "aStabi"};
     for (int i = 0; i < 10; i++)
         if (strcmp(name, kKinNames[i]) == 0 || (aliases[i] != nullptr && strcmp(name, aliases[i]) == 0))
@@ -126,7 +126,7 @@ const char *SuspMod_GetKinName(int index)
 int SuspMod_GetWrenchIndex(const char *name, int *opposite)
 {
     static const char *const own[7] = {"Frc.x", "Frc.y", "Frc.z", "Trq.x", "Trq.y", "Trq.z", "FrcDamp"};
-    static const char *const opp[7] = {"FrcOpp.x", "FrcOpp.y", "FrcOpp.z", "TrqOpp.x",
+    static const char *const opp[7] = {"FrcOpp.x", "FrcOpp.y", "FrcOpp.z",  "TrqOpp.x",
                                        "TrqOpp.y", "TrqOpp.z", "FrcDampOpp"};
     if (opposite != nullptr)
         *opposite = 0;
@@ -203,7 +203,7 @@ int Susp_KnC_PrepNew(tInfos *inf, tSuspKnC_Prep *prep, int suspNo, const char *k
     const std::string full = kp + suffix;
     if (full.size() < sizeof prep->Prefix)
         memcpy(prep->Prefix, full.c_str(), full.size() + 1);
-    else   // a cut prefix would read other keys: leave it empty and let the error end the model
+    else // a cut prefix would read other keys: leave it empty and let the error end the model
         LogErrF(EC_Init, "%s: Key prefix '%s' too long (at most %zu characters)", wheelMsg(suspNo).c_str(),
                 full.c_str(), sizeof prep->Prefix - 1);
     return (prep->Side == 2 && prep->ValidSide == 1) || (prep->Side == 1 && prep->ValidSide == 2);
@@ -227,8 +227,7 @@ int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, i
     Bdy_Clear(&mod->TwinWheelBdy);
     if (twin) {
         if (std::fabs(wheel.pos[0] - wc.pos[0]) > 0.001 || std::fabs(wheel.pos[2] - wc.pos[2]) > 0.001)
-            LogWarnF(EC_Init, "Suspension %s: Wheel and carrier must have the same x- and z-position",
-                     SuspMod_Str(no));
+            LogWarnF(EC_Init, "Suspension %s: Wheel and carrier must have the same x- and z-position", SuspMod_Str(no));
         wheel.pos[0] = wc.pos[0];
         wheel.pos[2] = wc.pos[2];
         Bdy_Copy(&mod->TwinWheelBdy, &wheel);
@@ -302,12 +301,18 @@ void SuspMod_DeclQuants_qi(tSuspMod *mod, const char *vhclPrefix, const char *wh
     DDefDouble4(p, name("GenFrc").c_str(), "N", &mod->GenFrc[i], DVA_None);
     DDefMeaning((std::string("generalised inertia of ") + coordinate[i]).c_str());
     DDefDouble4(p, name("GenInert").c_str(), "kg", &mod->GenInert[i], DVA_None);
-    static const char *const stems[10] = {"tx_dq", "ty_dq", "tz_dq", "rx_dq", "ry_dq",
+    static const char *const stems[10] = {"tx_dq", "ty_dq",      "tz_dq",    "rx_dq",   "ry_dq",
                                           "rz_dq", "lSpring_dq", "lDamp_dq", "lBuf_dq", "lStabi_dq"};
-    static const char *const moved[10] = {"wheel carrier's x travel", "wheel carrier's y travel",
-                                          "wheel carrier's z travel", "wheel carrier's rotation about x",
-                                          "wheel carrier's rotation about y", "wheel carrier's rotation about z",
-                                          "spring's length", "damper's length", "buffer's length", "stabilizer's length"};
+    static const char *const moved[10] = {"wheel carrier's x travel",
+                                          "wheel carrier's y travel",
+                                          "wheel carrier's z travel",
+                                          "wheel carrier's rotation about x",
+                                          "wheel carrier's rotation about y",
+                                          "wheel carrier's rotation about z",
+                                          "spring's length",
+                                          "damper's length",
+                                          "buffer's length",
+                                          "stabilizer's length"};
     for (int k = 0; k < 10; k++) {
         DDefMeaning((std::string("change of the ") + moved[k] + per).c_str());
         DDefDouble4(p, name(stems[k]).c_str(), k >= 3 && k < 6 ? "rad/m" : "", &D[k], DVA_None);
@@ -315,8 +320,10 @@ void SuspMod_DeclQuants_qi(tSuspMod *mod, const char *vhclPrefix, const char *wh
     DDefMeaning(("rotation of the wheel carrier (Maggi vector)" + per).c_str());
     DDefDouble4_3x1(p, name("Maggi").c_str(), "rad/m", mod->Maggi[i], DVA_None);
     DDefPrefix(p, "%s", vhclPrefix);
-    const struct { const char *el; tSuspFrcEl *e; } els[4] = {
-        {"Spring", &mod->Spring}, {"Damp", &mod->Damp}, {"Buffer", &mod->Buffer}, {"Stabi", &mod->Stabi}};
+    const struct {
+        const char *el;
+        tSuspFrcEl *e;
+    } els[4] = {{"Spring", &mod->Spring}, {"Damp", &mod->Damp}, {"Buffer", &mod->Buffer}, {"Stabi", &mod->Stabi}};
     for (const auto &e : els) {
         DDefMeaning((std::string("share of the ") + e.el + " force on " + coordinate[i]).c_str());
         DDefDouble4(p, (std::string(e.el) + wheelId + ".Frc_tot.q" + std::to_string(i)).c_str(), "N",
@@ -390,9 +397,15 @@ void SuspMod_DeclQuants(tSuspMod *mod, const char *vhclPrefix, const char *wheel
     DDefMeaning("moment of the tire on the wheel carrier, in the carrier's frame");
     DDefDouble4_3x1(p, "Trq2C_2", "Nm", mod->Trq2C_2, DVA_None);
     static const char *const motion[6] = {"tx", "ty", "tz", "rx", "ry", "rz"};
-    static const char *const motionMeaning[6] = {"x travel", "y travel", "z travel", "rotation about x",
-                                                 "rotation about y", "rotation about z"};
-    const struct { const char *suffix; double *group; int wp; bool rate; const char *what; } groups[5] = {
+    static const char *const motionMeaning[6] = {"x travel",         "y travel",         "z travel",
+                                                 "rotation about x", "rotation about y", "rotation about z"};
+    const struct {
+        const char *suffix;
+        double *group;
+        int wp;
+        bool rate;
+        const char *what;
+    } groups[5] = {
         {"_kin", mod->Kin, DVA_None, false, "wheel carrier's %s from the suspension kinematics"},
         {"_com", mod->Com, DVA_None, false, "wheel carrier's %s from the suspension compliance"},
         {"_ext", mod->Ext, DVA_VC, false, "wheel carrier's %s added from outside (user code, direct access)"},
@@ -406,11 +419,14 @@ void SuspMod_DeclQuants(tSuspMod *mod, const char *vhclPrefix, const char *wheel
             DDefMeaning(meaning);
             DDefDouble4(p, (std::string(motion[k]) + g.suffix).c_str(), unit, &g.group[k], g.wp);
         }
-    const struct { const char *fmt; int slot; tSuspFrcEl *e; } els[4] = {
-        {"%sSpring%s.", SuspKin_lSpring, &mod->Spring},
-        {"%sDamp%s.", SuspKin_lDamp, &mod->Damp},
-        {"%sBuffer%s.", SuspKin_lBuf, &mod->Buffer},
-        {"%sStabi%s.", SuspKin_lStabi, &mod->Stabi}};
+    const struct {
+        const char *fmt;
+        int slot;
+        tSuspFrcEl *e;
+    } els[4] = {{"%sSpring%s.", SuspKin_lSpring, &mod->Spring},
+                {"%sDamp%s.", SuspKin_lDamp, &mod->Damp},
+                {"%sBuffer%s.", SuspKin_lBuf, &mod->Buffer},
+                {"%sStabi%s.", SuspKin_lStabi, &mod->Stabi}};
     for (const auto &e : els) {
         DDefPrefix(p, e.fmt, vhclPrefix, wheelId);
         DDefMeaning("deflection of the force element, compression positive (kinematics + compliance + outside)");
@@ -429,7 +445,7 @@ void SuspMod_DeclQuants(tSuspMod *mod, const char *vhclPrefix, const char *wheel
         DDefDouble4(p, "Frc", "N", &e.e->Frc, DVA_None);
         DDefMeaning("force added to the element from outside (user code, direct access)");
         DDefDouble4(p, "Frc_ext", "N", &e.e->Frc_ext, DVA_VC);
-        if (e.e == &mod->Spring) {   // the secondary spring follows the spring
+        if (e.e == &mod->Spring) { // the secondary spring follows the spring
             DDefPrefix(p, "%sSecSpring%s.", vhclPrefix, wheelId);
             DDefMeaning("force of the secondary spring");
             DDefDouble4(p, "Frc_tot", "N", &mod->SecSpring.Frc_tot, DVA_None);

@@ -21,8 +21,8 @@ typedef const char *fmiString;
 
 typedef enum { fmiOK, fmiWarning, fmiDiscard, fmiError, fmiFatal, fmiPending } fmiStatus;
 
-typedef void (*fmiCallbackLogger)(fmiComponent c, fmiString instanceName, fmiStatus status,
-                                  fmiString category, fmiString message, ...);
+typedef void (*fmiCallbackLogger)(fmiComponent c, fmiString instanceName, fmiStatus status, fmiString category,
+                                  fmiString message, ...);
 typedef void *(*fmiCallbackAllocateMemory)(size_t nobj, size_t size);
 typedef void (*fmiCallbackFreeMemory)(void *obj);
 typedef void (*fmiStepFinished)(fmiComponent c, fmiStatus status);
@@ -35,30 +35,25 @@ typedef struct {
 } fmiCallbackFunctions;
 
 typedef const char *(*fmiGetVersionTYPE)(void);
-typedef fmiComponent (*fmiInstantiateSlaveTYPE)(fmiString instanceName, fmiString fmuGUID,
-                                                fmiString fmuLocation, fmiString mimeType, fmiReal timeout,
-                                                fmiBoolean visible, fmiBoolean interactive,
-                                                fmiCallbackFunctions functions, fmiBoolean loggingOn);
-typedef fmiStatus (*fmiInitializeSlaveTYPE)(fmiComponent c, fmiReal tStart, fmiBoolean stopTimeDefined,
-                                            fmiReal tStop);
+typedef fmiComponent (*fmiInstantiateSlaveTYPE)(fmiString instanceName, fmiString fmuGUID, fmiString fmuLocation,
+                                                fmiString mimeType, fmiReal timeout, fmiBoolean visible,
+                                                fmiBoolean interactive, fmiCallbackFunctions functions,
+                                                fmiBoolean loggingOn);
+typedef fmiStatus (*fmiInitializeSlaveTYPE)(fmiComponent c, fmiReal tStart, fmiBoolean stopTimeDefined, fmiReal tStop);
 typedef fmiStatus (*fmiTerminateSlaveTYPE)(fmiComponent c);
 typedef void (*fmiFreeSlaveInstanceTYPE)(fmiComponent c);
-typedef fmiStatus (*fmiDoStepTYPE)(fmiComponent c, fmiReal currentCommunicationPoint,
-                                   fmiReal communicationStepSize, fmiBoolean newStep);
+typedef fmiStatus (*fmiDoStepTYPE)(fmiComponent c, fmiReal currentCommunicationPoint, fmiReal communicationStepSize,
+                                   fmiBoolean newStep);
 typedef fmiStatus (*fmiCancelStepTYPE)(fmiComponent c);
 typedef fmiStatus (*fmiGetRealTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr, fmiReal value[]);
-typedef fmiStatus (*fmiSetRealTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr,
-                                    const fmiReal value[]);
-typedef fmiStatus (*fmiGetIntegerTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr,
-                                       fmiInteger value[]);
+typedef fmiStatus (*fmiSetRealTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr, const fmiReal value[]);
+typedef fmiStatus (*fmiGetIntegerTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr, fmiInteger value[]);
 typedef fmiStatus (*fmiSetIntegerTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr,
                                        const fmiInteger value[]);
-typedef fmiStatus (*fmiGetBooleanTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr,
-                                       fmiBoolean value[]);
+typedef fmiStatus (*fmiGetBooleanTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr, fmiBoolean value[]);
 typedef fmiStatus (*fmiSetBooleanTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr,
                                        const fmiBoolean value[]);
-typedef fmiStatus (*fmiGetStringTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr,
-                                      fmiString value[]);
+typedef fmiStatus (*fmiGetStringTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr, fmiString value[]);
 typedef fmiStatus (*fmiSetStringTYPE)(fmiComponent c, const fmiValueReference vr[], size_t nvr,
                                       const fmiString value[]);
 
@@ -124,8 +119,7 @@ typedef fmi2Status (*fmi2DoStepTYPE)(fmi2Component c, fmi2Real currentCommunicat
                                      fmi2Real communicationStepSize,
                                      fmi2Boolean noSetFMUStatePriorToCurrentCommunicationPoint);
 typedef fmi2Status (*fmi2CancelStepTYPE)(fmi2Component c);
-typedef fmi2Status (*fmi2GetRealTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
-                                      fmi2Real value[]);
+typedef fmi2Status (*fmi2GetRealTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, fmi2Real value[]);
 typedef fmi2Status (*fmi2SetRealTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
                                       const fmi2Real value[]);
 typedef fmi2Status (*fmi2GetIntegerTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
@@ -136,8 +130,7 @@ typedef fmi2Status (*fmi2GetBooleanTYPE)(fmi2Component c, const fmi2ValueReferen
                                          fmi2Boolean value[]);
 typedef fmi2Status (*fmi2SetBooleanTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
                                          const fmi2Boolean value[]);
-typedef fmi2Status (*fmi2GetStringTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
-                                        fmi2String value[]);
+typedef fmi2Status (*fmi2GetStringTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr, fmi2String value[]);
 typedef fmi2Status (*fmi2SetStringTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
                                         const fmi2String value[]);
 

@@ -14,30 +14,30 @@ extern "C" {
 
 struct tInfos;
 
-typedef struct tFMU tFMU;              // one imported FMU
-typedef struct tFMUVar tFMUVar;        // one of its ScalarVariables
-typedef struct tFMUSlave tFMUSlave;    // one running instance
-typedef struct tFMUProxy tFMUProxy;    // the FMU adapter of a model class
+typedef struct tFMU tFMU;           // one imported FMU
+typedef struct tFMUVar tFMUVar;     // one of its ScalarVariables
+typedef struct tFMUSlave tFMUSlave; // one running instance
+typedef struct tFMUProxy tFMUProxy; // the FMU adapter of a model class
 
 /* ---- catalogue -------------------------------------------------------------------------------- */
 void FMU_Init(void);
 void FMU_Cleanup(void);
-void FMU_TestRun_Start(void);           // the "FMU." keys of the simulation parameters
+void FMU_TestRun_Start(void); // the "FMU." keys of the simulation parameters
 
 // The current record of the FMU N for that class, read (again) when needed; null when there is
 // none, it cannot be used or its wiring file names another class.
 tFMU *FMU_Fetch(int modelClass, const char *name);
-tFMU *FMU_Lookup(int modelClass, const char *name);   // no file is read
+tFMU *FMU_Lookup(int modelClass, const char *name); // no file is read
 tFMUVar *FMU_LookupVarRef(tFMU *fmu, int type, unsigned valueRef);
-int  FMU_LoadLibrary(tFMU *fmu);        // 0, -1
+int FMU_LoadLibrary(tFMU *fmu); // 0, -1
 void FMU_UnloadLibrary(tFMU *fmu);
 const char *FMU_GetName(const tFMU *fmu);
 const char *FMU_GetFMIVersion(const tFMU *fmu);
 struct tInfos *FMU_GetPluginfo(const tFMU *fmu);
 const char *FMU_GetAuxiliaryModel(const tFMU *fmu);
 
-void  FMU_AddInstanceMapping(void *instance, tFMU *fmu);
-void  FMU_DelInstanceMapping(void *instance);
+void FMU_AddInstanceMapping(void *instance, tFMU *fmu);
+void FMU_DelInstanceMapping(void *instance);
 tFMU *FMU_MapInstance(void *instance);
 
 // 1 when the category equals one line of the null-terminated list, else 0.
@@ -71,7 +71,7 @@ int FMU_AddConfigTxt(int modelClass, const char *key, ...);
 
 // The plug-interfaces file: every proxy's variables and keys, with the program's numeric version
 // ("FileVersion"); outdated (1) when that version is missing or lower, else 0.
-int FMU_WritePlugIFs(const char *path);   // 0, or the writer's nonzero result
+int FMU_WritePlugIFs(const char *path); // 0, or the writer's nonzero result
 int FMU_PlugIFsOutdated(const char *path);
 
 /* ---- running FMUs ----------------------------------------------------------------------------- */
@@ -79,23 +79,23 @@ int FMU_PlugIFsOutdated(const char *path);
 // of the instance's parameter keys; inf: the owner's parameter handle; dt: the caller's step (0 or
 // less for changing steps).
 tFMUSlave *FMUSlave_New(tFMU *fmu, const char *suffix, const char *keyPrefix, struct tInfos *inf, double dt);
-int   FMUSlave_Calc(tFMUSlave *slave, void *interfaceRecord, double dt);   // 0, -1
-void  FMUSlave_Delete(tFMUSlave *slave);
-void  FMUSlave_SetContext(tFMUSlave *slave, void *context);
+int FMUSlave_Calc(tFMUSlave *slave, void *interfaceRecord, double dt); // 0, -1
+void FMUSlave_Delete(tFMUSlave *slave);
+void FMUSlave_SetContext(tFMUSlave *slave, void *context);
 void *FMUSlave_GetContext(tFMUSlave *slave);
-int   FMUSlave_SetAddr(tFMUSlave *slave, const char *name, void *addr);   // 0, -1
+int FMUSlave_SetAddr(tFMUSlave *slave, const char *name, void *addr); // 0, -1
 
 /* ---- OSMP: serialised OSI messages handed to and taken from sensor-model FMUs -------------------- */
 typedef void (*tOSMPCreateFunc)(void **buffer, int *size);
 typedef void (*tOSMPReleaseFunc)(void *buffer);
 typedef void (*tOSMPReceiveFunc)(void *buffer, int size);
-typedef struct tFMU_OSMP tFMU_OSMP;    // the connections of one FMU
+typedef struct tFMU_OSMP tFMU_OSMP; // the connections of one FMU
 
 // 0, or -1 after logging.
 int FMU_Register_OSMP_Input(tOSMPCreateFunc create, tOSMPReleaseFunc release, const char *identifier);
 int FMU_Register_OSMP_Output(tOSMPReceiveFunc receive, const char *identifier);
 int FMU_Connect_OSMP(tFMU_OSMP **connections, const char *identifier, int index);
-int FMU_OSMP_InputConnected(const char *identifier);   // 1 when an FMU's buffer is wired to the input
+int FMU_OSMP_InputConnected(const char *identifier); // 1 when an FMU's buffer is wired to the input
 void FMU_Init_OSMP(void);
 void FMU_Cleanup_OSMP(void);
 

@@ -23,20 +23,15 @@ bool send(tFMUSlave *s, int role)
         const fmiValueReference vr = slot.var->valueRef;
         fmiStatus st = fmiOK;
         switch (slot.var->type) {
-        case FMUType_Real:
-            st = fmi(s).SetReal(s->instance, &vr, 1, &slot.value.d);
-            break;
+        case FMUType_Real: st = fmi(s).SetReal(s->instance, &vr, 1, &slot.value.d); break;
         case FMUType_Integer:
-        case FMUType_Enumeration:
-            st = fmi(s).SetInteger(s->instance, &vr, 1, &slot.value.i);
-            break;
+        case FMUType_Enumeration: st = fmi(s).SetInteger(s->instance, &vr, 1, &slot.value.i); break;
         case FMUType_Boolean: {
-            fmiBoolean b = slot.value.b != 0 ? fmiTrue : fmiFalse;   // true or false only
+            fmiBoolean b = slot.value.b != 0 ? fmiTrue : fmiFalse; // true or false only
             st = fmi(s).SetBoolean(s->instance, &vr, 1, &b);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         ok = ok && st == fmiOK;
     }
@@ -50,21 +45,16 @@ bool fetch(tFMUSlave *s, int role)
         const fmiValueReference vr = slot.var->valueRef;
         fmiStatus st = fmiOK;
         switch (slot.var->type) {
-        case FMUType_Real:
-            st = fmi(s).GetReal(s->instance, &vr, 1, &slot.value.d);
-            break;
+        case FMUType_Real: st = fmi(s).GetReal(s->instance, &vr, 1, &slot.value.d); break;
         case FMUType_Integer:
-        case FMUType_Enumeration:
-            st = fmi(s).GetInteger(s->instance, &vr, 1, &slot.value.i);
-            break;
+        case FMUType_Enumeration: st = fmi(s).GetInteger(s->instance, &vr, 1, &slot.value.i); break;
         case FMUType_Boolean: {
             fmiBoolean b = fmiFalse;
             st = fmi(s).GetBoolean(s->instance, &vr, 1, &b);
             slot.value.b = b != fmiFalse ? 1 : 0;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         ok = ok && st == fmiOK;
     }
@@ -103,8 +93,7 @@ bool sendParam(tFMUSlave *s, const tFMUVar &v, double value, const char *text, c
         if (st != fmiOK)
             LogErrF(EC_Init, "Failed to set %s '%s' to '%s'", what, n, text != nullptr ? text : "");
         break;
-    default:
-        break;
+    default: break;
     }
     return st == fmiOK;
 }
@@ -156,9 +145,7 @@ bool params(tFMUSlave *s, tInfos *inf)
             continue;
         }
         switch (v.type) {
-        case FMUType_Real:
-            ok = sendParam(s, v, iGetDbl(inf, key.c_str()), nullptr, "parameter") && ok;
-            break;
+        case FMUType_Real: ok = sendParam(s, v, iGetDbl(inf, key.c_str()), nullptr, "parameter") && ok; break;
         case FMUType_Integer:
         case FMUType_Enumeration:
             ok = sendParam(s, v, (double)iGetLong(inf, key.c_str()), nullptr, "parameter") && ok;
@@ -166,12 +153,8 @@ bool params(tFMUSlave *s, tInfos *inf)
         case FMUType_Boolean:
             ok = sendParam(s, v, iGetBool(inf, key.c_str()) != 0 ? 1 : 0, nullptr, "parameter") && ok;
             break;
-        case FMUType_String:
-            ok = sendParam(s, v, 0, iGetStr(inf, key.c_str()), "parameter") && ok;
-            break;
-        default:
-            LogWarnF(EC_Init, "Parameter '%s' ignored; unexpected type %u\n", n, (unsigned)v.type);
-            break;
+        case FMUType_String: ok = sendParam(s, v, 0, iGetStr(inf, key.c_str()), "parameter") && ok; break;
+        default: LogWarnF(EC_Init, "Parameter '%s' ignored; unexpected type %u\n", n, (unsigned)v.type); break;
         }
     }
     return ok;
@@ -214,8 +197,10 @@ int calc(tFMUSlave *s, void *record, double d)
             s->time = t;
         }
         if (st != fmiOK) {
-            LogErrF(EC_Sim, "FMU '%s': Calculation step failed at T=%gs, FMU's fmiDoStep() returned %u (expected "
-                            "0/fmiOK)", s->instanceName.c_str(), s->time, (unsigned)st);
+            LogErrF(EC_Sim,
+                    "FMU '%s': Calculation step failed at T=%gs, FMU's fmiDoStep() returned %u (expected "
+                    "0/fmiOK)",
+                    s->instanceName.c_str(), s->time, (unsigned)st);
             if (st == fmiPending)
                 fmi(s).CancelStep(s->instance);
             ok = false;
@@ -257,9 +242,9 @@ tFMUSlave *FMU1Slave_New(tFMU *fmu, const char *suffix, const char *keyPrefix, t
         LogWarnF(EC_Init, "FMU '%s': Debug logging enabled", inst);
     double timeout = iGetDblOpt(fmu->wiring, "FMU.Timeout", 1);
     fmiCallbackFunctions cb = {fmuLogger1, callback_allocate, callback_free, nullptr};
-    fmiComponent c = fmu->fmi1.InstantiateSlave(inst, fmu->guid.c_str(), fmu->location.c_str(),
-                                                "application/x-fmu-sharedlibrary", timeout, fmiFalse, fmiFalse, cb,
-                                                fmu->debugLogging ? fmiTrue : fmiFalse);
+    fmiComponent c =
+        fmu->fmi1.InstantiateSlave(inst, fmu->guid.c_str(), fmu->location.c_str(), "application/x-fmu-sharedlibrary",
+                                   timeout, fmiFalse, fmiFalse, cb, fmu->debugLogging ? fmiTrue : fmiFalse);
     if (_FMUDebug)
         Log("FMU: %s->fmiInstantiateSlave() = %p\n", inst, c);
     if (c == nullptr) {

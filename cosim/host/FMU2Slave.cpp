@@ -26,13 +26,9 @@ bool values2fmu(tFMUSlave *s, int role)
         const fmi2ValueReference vr = slot.var->valueRef;
         fmi2Status st = fmi2OK;
         switch (slot.var->type) {
-        case FMUType_Real:
-            st = fmi(s).SetReal(s->instance, &vr, 1, &slot.value.d);
-            break;
+        case FMUType_Real: st = fmi(s).SetReal(s->instance, &vr, 1, &slot.value.d); break;
         case FMUType_Integer:
-        case FMUType_Enumeration:
-            st = fmi(s).SetInteger(s->instance, &vr, 1, &slot.value.i);
-            break;
+        case FMUType_Enumeration: st = fmi(s).SetInteger(s->instance, &vr, 1, &slot.value.i); break;
         case FMUType_Boolean: {
             // A link may have written any byte: the FMU sees true or false only.
             fmi2Boolean b = slot.value.b != 0 ? fmi2True : fmi2False;
@@ -44,8 +40,7 @@ bool values2fmu(tFMUSlave *s, int role)
             st = fmi(s).SetString(s->instance, &vr, 1, &text);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         ok = ok && st == fmi2OK;
     }
@@ -59,13 +54,9 @@ bool fmu2values(tFMUSlave *s)
         const fmi2ValueReference vr = slot.var->valueRef;
         fmi2Status st = fmi2OK;
         switch (slot.var->type) {
-        case FMUType_Real:
-            st = fmi(s).GetReal(s->instance, &vr, 1, &slot.value.d);
-            break;
+        case FMUType_Real: st = fmi(s).GetReal(s->instance, &vr, 1, &slot.value.d); break;
         case FMUType_Integer:
-        case FMUType_Enumeration:
-            st = fmi(s).GetInteger(s->instance, &vr, 1, &slot.value.i);
-            break;
+        case FMUType_Enumeration: st = fmi(s).GetInteger(s->instance, &vr, 1, &slot.value.i); break;
         case FMUType_Boolean: {
             fmi2Boolean b = fmi2False;
             st = fmi(s).GetBoolean(s->instance, &vr, 1, &b);
@@ -79,8 +70,7 @@ bool fmu2values(tFMUSlave *s)
             slot.str = text != nullptr ? strdup(text) : nullptr;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         ok = ok && st == fmi2OK;
     }
@@ -90,17 +80,12 @@ bool fmu2values(tFMUSlave *s)
 bool tunableChanged(const tFMUVarSlot &s)
 {
     switch (s.var->type) {
-    case FMUType_Real:
-        return !(s.value.d == s.lastSent.d);
+    case FMUType_Real: return !(s.value.d == s.lastSent.d);
     case FMUType_Integer:
-    case FMUType_Enumeration:
-        return s.value.i != s.lastSent.i;
-    case FMUType_Boolean:
-        return s.value.b != s.lastSent.b;
-    case FMUType_String:
-        return strcmp(s.str != nullptr ? s.str : "", s.lastStr != nullptr ? s.lastStr : "") != 0;
-    default:
-        return false;
+    case FMUType_Enumeration: return s.value.i != s.lastSent.i;
+    case FMUType_Boolean: return s.value.b != s.lastSent.b;
+    case FMUType_String: return strcmp(s.str != nullptr ? s.str : "", s.lastStr != nullptr ? s.lastStr : "") != 0;
+    default: return false;
     }
 }
 
@@ -120,7 +105,7 @@ void releaseInstance(tFMUSlave *s, bool terminate)
 void forget(tFMUSlave *s)
 {
     tFMU *fmu = s->fmu;
-    FMU_DelInstanceMapping(s);   // the callbacks' environment
+    FMU_DelInstanceMapping(s); // the callbacks' environment
     slave_free(s);
     FMU_UnloadLibrary(fmu);
 }
@@ -180,8 +165,7 @@ int fmuSlave_ReadParams(tFMUSlave *s, tInfos *inf)
                     if (_FMUDebug)
                         Log("FMU: Update param '%s' from start value: '%s'\n", n, v.startText.c_str());
                     break;
-                default:
-                    break;
+                default: break;
                 }
             }
             const char *mapped = parmappings_map_key(mappings, n);
@@ -222,9 +206,7 @@ int fmuSlave_ReadParams(tFMUSlave *s, tInfos *inf)
                     Log("FMU: Update param '%s' from '%s': %s\n", n, key.c_str(), text != nullptr ? text : "");
                 break;
             }
-            default:
-                LogWarnF(EC_Init, "Parameter '%s' ignored; unexpected type %u\n", n, (unsigned)v.type);
-                break;
+            default: LogWarnF(EC_Init, "Parameter '%s' ignored; unexpected type %u\n", n, (unsigned)v.type); break;
             }
         }
     return failed ? -1 : 0;
@@ -245,8 +227,8 @@ tFMUSlave *FMU2Slave_New(tFMU *fmu, const char *suffix, const char *keyPrefix, t
     FMU_AddInstanceMapping(s, fmu);
     // FMI 2.0 hands the FMU the URI of its "resources" folder (FMI 1.0: the unpacked FMU itself).
     const std::string resources = fmu->location + "/resources";
-    s->instance = fmu->fmi2.Instantiate(inst, fmi2CoSimulation, fmu->guid.c_str(), resources.c_str(),
-                                        &s->callbacks2, fmi2False, fmu->debugLogging ? fmi2True : fmi2False);
+    s->instance = fmu->fmi2.Instantiate(inst, fmi2CoSimulation, fmu->guid.c_str(), resources.c_str(), &s->callbacks2,
+                                        fmi2False, fmu->debugLogging ? fmi2True : fmi2False);
     if (_FMUDebug)
         Log("FMU: %s->fmi2Instantiate() = %p\n", inst, s->instance);
     if (s->instance == nullptr) {
@@ -375,8 +357,10 @@ int calc(tFMUSlave *s, void *record, double d)
                 s->ended = 1;
                 SimStop();
             } else if (st != fmi2OK) {
-                LogErrF(EC_Sim, "FMU '%s': Calculation step failed at T=%gs, FMU's fmi2DoStep() returned %u "
-                                "(expected 0/fmi2OK)", s->instanceName.c_str(), s->time, (unsigned)st);
+                LogErrF(EC_Sim,
+                        "FMU '%s': Calculation step failed at T=%gs, FMU's fmi2DoStep() returned %u "
+                        "(expected 0/fmi2OK)",
+                        s->instanceName.c_str(), s->time, (unsigned)st);
                 if (st == fmi2Pending)
                     fmi(s).CancelStep(s->instance);
                 ok = false;

@@ -67,7 +67,7 @@ using ParamTable = std::vector<ParamCopy>;
 struct Context {
     std::vector<std::uint64_t> copies;
     std::function<void()> release;
-    int option = 0;   // a setting of the class's own, read at New
+    int option = 0; // a setting of the class's own, read at New
 };
 
 // A kind's New and Calc as the frames call them; the proxy descriptor keeps them as slots.

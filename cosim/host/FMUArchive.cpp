@@ -192,7 +192,8 @@ bool unpack(const char *archive, const std::string &dir, std::string *why)
 
 int fmuArchive_Import(const char *archive, const char *dir, const char *name)
 {
-    struct stat fmuStat {}, descrStat {};
+    struct stat fmuStat {
+    }, descrStat{};
     if (stat(archive, &fmuStat) != 0)
         return -1;
     std::string descr = std::string(dir) + "/modelDescription.xml";

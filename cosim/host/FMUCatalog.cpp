@@ -26,7 +26,7 @@ int FMU_SuppressedLogCount = 0;
 int (*FMU_LoggingFilterHook)(const char *, const char *, const char *) = nullptr;
 char **FMU_LocationFormat = nullptr;
 
-void fmuProxy_Clear(void);   // FMUProxy.cpp
+void fmuProxy_Clear(void); // FMUProxy.cpp
 
 namespace {
 
@@ -145,9 +145,9 @@ bool readRecord(tFMU *fmu, const std::string &path)
     std::string pluginfoGuid = orEmpty(guidKey);
     bool hasGuid = guidKey != nullptr;
 
-    const char *cls = InfoKeyKind(w, "Modelclass") != 0 ? iGetStr(w, "Modelclass")
+    const char *cls = InfoKeyKind(w, "Modelclass") != 0       ? iGetStr(w, "Modelclass")
                       : InfoKeyKind(w, "FMU.Modelclass") != 0 ? iGetStr(w, "FMU.Modelclass")
-                                                             : iGetStr(w, "Modelclass");
+                                                              : iGetStr(w, "Modelclass");
     if (cls == nullptr)
         return false;
     int modelClass = Model_LookupClass(cls);
@@ -214,8 +214,8 @@ bool readRecord(tFMU *fmu, const std::string &path)
     return true;
 }
 
-template <class Table> bool lookupAll(void *library, const std::string &prefix, const char *const *names, Table *table,
-                                      std::string *missing)
+template <class Table>
+bool lookupAll(void *library, const std::string &prefix, const char *const *names, Table *table, std::string *missing)
 {
     auto *slots = reinterpret_cast<void **>(table);
     for (size_t i = 0; names[i] != nullptr; i++) {
@@ -230,15 +230,29 @@ template <class Table> bool lookupAll(void *library, const std::string &prefix, 
     return true;
 }
 
-const char *const fmi1Names[] = {"fmiGetVersion",   "fmiInstantiateSlave", "fmiInitializeSlave", "fmiTerminateSlave",
-                                 "fmiFreeSlaveInstance", "fmiDoStep",    "fmiCancelStep",      "fmiGetReal",
-                                 "fmiSetReal",      "fmiGetInteger",       "fmiSetInteger",      "fmiGetBoolean",
-                                 "fmiSetBoolean",   "fmiGetString",        "fmiSetString",       nullptr};
-const char *const fmi2Names[] = {"GetVersion",   "Instantiate",  "SetupExperiment", "EnterInitializationMode",
-                                 "ExitInitializationMode", "Terminate", "FreeInstance", "DoStep",
-                                 "CancelStep",   "GetReal",      "SetReal",         "GetInteger",
-                                 "SetInteger",   "GetBoolean",   "SetBoolean",      "GetString",
-                                 "SetString",    nullptr};
+const char *const fmi1Names[] = {
+    "fmiGetVersion",        "fmiInstantiateSlave", "fmiInitializeSlave", "fmiTerminateSlave",
+    "fmiFreeSlaveInstance", "fmiDoStep",           "fmiCancelStep",      "fmiGetReal",
+    "fmiSetReal",           "fmiGetInteger",       "fmiSetInteger",      "fmiGetBoolean",
+    "fmiSetBoolean",        "fmiGetString",        "fmiSetString",       nullptr};
+const char *const fmi2Names[] = {"GetVersion",
+                                 "Instantiate",
+                                 "SetupExperiment",
+                                 "EnterInitializationMode",
+                                 "ExitInitializationMode",
+                                 "Terminate",
+                                 "FreeInstance",
+                                 "DoStep",
+                                 "CancelStep",
+                                 "GetReal",
+                                 "SetReal",
+                                 "GetInteger",
+                                 "SetInteger",
+                                 "GetBoolean",
+                                 "SetBoolean",
+                                 "GetString",
+                                 "SetString",
+                                 nullptr};
 static_assert(sizeof(tFMI1Functions) == 15 * sizeof(void *) && sizeof(tFMI2Functions) == 17 * sizeof(void *),
               "one slot per looked-up function");
 
@@ -352,7 +366,7 @@ void FMU_TestRun_Start(void)
         std::string path = PathJoin(2, orEmpty(SimCore.AppDir), "FMU.log");
         if (FMU_LogFp == nullptr) {
             const char *why = nullptr;
-            FMU_LogFp = PathOpenLog(path.c_str(), 1, &why);   // emptied at the first test run of a session
+            FMU_LogFp = PathOpenLog(path.c_str(), 1, &why); // emptied at the first test run of a session
             if (FMU_LogFp == nullptr)
                 LogWarnF(EC_Init, "FMU: Unable to create logfile '%s': %s\n", path.c_str(),
                          why != nullptr ? why : strerror(errno));
@@ -492,9 +506,8 @@ int FMU_LoadLibrary(tFMU *fmu)
         fmu->fmi2 = {};
         return -1;
     }
-    fmu->getBooleanStatus = fmu->isFMI1() ? nullptr
-                                          : reinterpret_cast<fmi2GetBooleanStatusTYPE>(
-                                                VQ_GetSymbol(lib, "fmi2GetBooleanStatus"));
+    fmu->getBooleanStatus =
+        fmu->isFMI1() ? nullptr : reinterpret_cast<fmi2GetBooleanStatusTYPE>(VQ_GetSymbol(lib, "fmi2GetBooleanStatus"));
     fmu->library = lib;
     fmu->loadCount = 1;
     fmu->instancesMade = 0;

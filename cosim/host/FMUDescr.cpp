@@ -43,7 +43,7 @@ mxml_node_t *path(mxml_node_t *top, std::initializer_list<const char *> names)
 
 struct Reader {
     tFMU *fmu;
-    const char *file;   // description path, for messages
+    const char *file; // description path, for messages
     bool fmi2 = false;
     bool failed = false;
 
@@ -115,32 +115,23 @@ bool combinationAllowed(unsigned c, unsigned v)
 {
     switch (c) {
     case C2_Parameter:
-    case C2_CalcParameter:
-        return v == V2_Fixed || v == V2_Tunable;
-    case C2_Input:
-        return v == V2_Discrete || v == V2_Continuous;
-    case C2_Output:
-        return v != V2_Fixed && v != V2_Tunable;
-    case C2_Independent:
-        return v == V2_Continuous;
-    default:
-        return true;
+    case C2_CalcParameter: return v == V2_Fixed || v == V2_Tunable;
+    case C2_Input: return v == V2_Discrete || v == V2_Continuous;
+    case C2_Output: return v != V2_Fixed && v != V2_Tunable;
+    case C2_Independent: return v == V2_Continuous;
+    default: return true;
     }
 }
 
 bool initialAllowed(unsigned c, unsigned v, unsigned i)
 {
     switch (c) {
-    case C2_Parameter:
-        return i == I_Exact;
-    case C2_CalcParameter:
-        return i == I_Approx || i == I_Calculated;
+    case C2_Parameter: return i == I_Exact;
+    case C2_CalcParameter: return i == I_Approx || i == I_Calculated;
     case C2_Input:
-    case C2_Independent:
-        return i == I_None;
-    case C2_Output:
-        return v == V2_Constant ? i == I_Exact : i != I_None;
-    default:   // local
+    case C2_Independent: return i == I_None;
+    case C2_Output: return v == V2_Constant ? i == I_Exact : i != I_None;
+    default: // local
         if (v == V2_Constant)
             return i == I_Exact;
         if (v == V2_Fixed || v == V2_Tunable)
@@ -219,8 +210,8 @@ bool Reader::variable(mxml_node_t *sv)
     const char *causality = mxmlElementGetAttr(sv, "causality");
     if (fmi2) {
         static const char *const vars[] = {"constant", "fixed", "tunable", "discrete", "continuous", nullptr};
-        static const char *const caus[] = {"parameter", "calculatedParameter", "input", "output", "local",
-                                           "independent", nullptr};
+        static const char *const caus[] = {"parameter", "calculatedParameter", "input", "output",
+                                           "local",     "independent",         nullptr};
         if (!code(variability, vars, 5, 9, &v.variability, "variability", where) ||
             !code(causality, caus, 5, 9, &v.causality, "causality", where))
             return false;
@@ -263,13 +254,9 @@ bool Reader::variable(mxml_node_t *sv)
     if (const char *start = mxmlElementGetAttr(typeNode, "start")) {
         v.hasStart = 1;
         switch (v.type) {
-        case FMUType_Real:
-            v.start = strtod(start, nullptr);
-            break;
+        case FMUType_Real: v.start = strtod(start, nullptr); break;
         case FMUType_Integer:
-        case FMUType_Enumeration:
-            v.start = (double)strtol(start, nullptr, 10);
-            break;
+        case FMUType_Enumeration: v.start = (double)strtol(start, nullptr, 10); break;
         case FMUType_Boolean:
             v.start = strstr(start, "true") != nullptr ? 1 : (strtol(start, nullptr, 10) != 0 ? 1 : 0);
             break;
@@ -284,8 +271,7 @@ bool Reader::variable(mxml_node_t *sv)
             break;
         }
     }
-    if (fmi2 && !v.hasStart &&
-        (v.causality == C2_Input || v.initial == I_Exact || v.initial == I_Approx)) {
+    if (fmi2 && !v.hasStart && (v.causality == C2_Input || v.initial == I_Exact || v.initial == I_Approx)) {
         LogErrF(EC_Init, "%s: Missing start value", where.c_str());
         failed = true;
         return false;
@@ -353,8 +339,9 @@ bool Reader::osmp(mxml_node_t *root)
     bool ok = true;
     static const char *const typeNames[] = {"", "Real", "Integer", "Boolean", "String", "Enumeration"};
     for (const tFMUVar &v : fmu->vars) {
-        const char *head = v.role == FMURole_Input ? "OSMPSensorDataIn" : v.role == FMURole_Output ? "OSMPSensorDataOut"
-                                                                                                   : nullptr;
+        const char *head = v.role == FMURole_Input    ? "OSMPSensorDataIn"
+                           : v.role == FMURole_Output ? "OSMPSensorDataOut"
+                                                      : nullptr;
         if (head == nullptr || v.name.rfind(head, 0) != 0 || fmuOSMP_BufferPart(v.name) < 0)
             continue;
         // The halves of an address and a size: another type cannot carry them.
@@ -406,8 +393,8 @@ bool Reader::osmp(mxml_node_t *root)
             } else if (const bool in = connectedAsInput(index); !hasBuffer(index, in)) {
                 // Wired to a buffer the FMU does not have, the model would never see a message.
                 LogErrF(EC_Init, "%s.pluginfo: Key '%s' = %ld: the FMU has no OSMP %s buffer %ld (%s[%ld].base.lo)", N,
-                        key.c_str(), index, in ? "input" : "output", index, in ? "OSMPSensorDataIn" : "OSMPSensorDataOut",
-                        index);
+                        key.c_str(), index, in ? "input" : "output", index,
+                        in ? "OSMPSensorDataIn" : "OSMPSensorDataOut", index);
                 ok = false;
             }
         }

@@ -63,8 +63,10 @@ int FMU_Register_OSMP_Input(tOSMPCreateFunc create, tOSMPReleaseFunc release, co
             return -1;
         }
         if (in->create == create && in->release != release) {
-            LogErrF(EC_Init, "CreateProtobuf of '%s' has already been registered with a different ReleaseProtobuf "
-                             "function.", id);
+            LogErrF(EC_Init,
+                    "CreateProtobuf of '%s' has already been registered with a different ReleaseProtobuf "
+                    "function.",
+                    id);
             return -1;
         }
     }
@@ -130,7 +132,8 @@ long fmuOSMP_BufferIndex(const std::string &n)
 {
     const size_t open = n.find('['), close = n.find(']');
     const long i = open != std::string::npos && close != std::string::npos && close > open
-                       ? strtol(n.c_str() + open + 1, nullptr, 10) : 1;
+                       ? strtol(n.c_str() + open + 1, nullptr, 10)
+                       : 1;
     return i < 1 || i > FMU_MaxOSMPIndex ? 1L : i;
 }
 

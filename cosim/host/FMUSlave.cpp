@@ -126,9 +126,11 @@ void interpret_hash_chars(char *out, tFMU *fmu, const char *text)
             p += 2;
             continue;
         }
-        int type = p[1] == 'r' ? FMUType_Real : p[1] == 'i' ? FMUType_Integer : p[1] == 'b' ? FMUType_Boolean
-                                             : p[1] == 's'   ? FMUType_String
-                                                             : 0;
+        int type = p[1] == 'r'   ? FMUType_Real
+                   : p[1] == 'i' ? FMUType_Integer
+                   : p[1] == 'b' ? FMUType_Boolean
+                   : p[1] == 's' ? FMUType_String
+                                 : 0;
         const char *d = p + 2;
         while (*d >= '0' && *d <= '9')
             d++;
@@ -196,8 +198,7 @@ void fmuSlave_BuildSlots(tFMUSlave *slave, bool withStrings)
             s.write = DDTypeInfo[DDType_Char].Set;
             s.valueAddr = &s.value.b;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -210,25 +211,20 @@ void slave_quants_setup(tFMUSlave *slave, int role, int dummy)
         const char *name = s.var->name.c_str(), *unit = s.var->hasUnit ? s.var->unit.c_str() : "";
         const int t = s.var->type;
         if (t != FMUType_Real && t != FMUType_Integer && t != FMUType_Enumeration && t != FMUType_Boolean)
-            continue;   // a text has no quantity
+            continue; // a text has no quantity
         // The variable's own description, else what it is to the FMU.
         const char *what = role == FMURole_Input ? "input" : role == FMURole_Output ? "output" : "tunable parameter";
         DDefMeaning(!s.var->description.empty() ? s.var->description.c_str()
                                                 : (std::string(what) + " of the FMU " + slave->fmu->name).c_str());
         tDDictEntry *e = nullptr;
         switch (s.var->type) {
-        case FMUType_Real:
-            e = DDefDouble(prefix, name, unit, dummy ? &dummyDouble : &s.value.d, place);
-            break;
+        case FMUType_Real: e = DDefDouble(prefix, name, unit, dummy ? &dummyDouble : &s.value.d, place); break;
         case FMUType_Integer:
-        case FMUType_Enumeration:
-            e = DDefInt(prefix, name, unit, dummy ? &dummyInt : &s.value.i, place);
-            break;
+        case FMUType_Enumeration: e = DDefInt(prefix, name, unit, dummy ? &dummyInt : &s.value.i, place); break;
         case FMUType_Boolean:
             e = DDefStates(DDefChar(prefix, name, unit, dummy ? &dummyChar : &s.value.b, place), 2, 0);
             break;
-        default:
-            continue;
+        default: continue;
         }
         s.quantity = dummy ? nullptr : e;
     }

@@ -65,14 +65,10 @@ int fmuVarKind(tFMUSlave *slave, const char *name, int assign, void **addr, int 
     *addr = s->valueAddr;
     *offset = 0;
     switch (s->var->type) {
-    case FMUType_Real:
-        return UDFKind_Var + UDFType_Double - 1;
-    case FMUType_Integer:
-        return UDFKind_Var + UDFType_Int - 1;
-    case FMUType_Boolean:
-        return UDFKind_Var + UDFType_Char - 1;
-    default:
-        return UDFKind_NotFound;
+    case FMUType_Real: return UDFKind_Var + UDFType_Double - 1;
+    case FMUType_Integer: return UDFKind_Var + UDFType_Int - 1;
+    case FMUType_Boolean: return UDFKind_Var + UDFType_Char - 1;
+    default: return UDFKind_NotFound;
     }
 }
 
@@ -105,8 +101,8 @@ int str2linktype(const char *text)
     static const struct {
         const char *word;
         int type;
-    } words[] = {{"RTExpr", FMULink_RTExpr},     {"IF", FMULink_IFVar},          {"IFVar", FMULink_IFVar},
-                 {"FMU", FMULink_FMUVar},        {"FMUVar", FMULink_FMUVar},     {"DDict", FMULink_DDictVar},
+    } words[] = {{"RTExpr", FMULink_RTExpr},     {"IF", FMULink_IFVar},      {"IFVar", FMULink_IFVar},
+                 {"FMU", FMULink_FMUVar},        {"FMUVar", FMULink_FMUVar}, {"DDict", FMULink_DDictVar},
                  {"DDictVar", FMULink_DDictVar}, {"Value", FMULink_Value}};
     for (const auto &w : words)
         if (strcmp(text, w.word) == 0)
@@ -160,11 +156,8 @@ int setup_link(tFMULink *link, std::vector<std::string> *lines, tFMUSlave *slave
     link->offset = iGetDblOpt(w, (base + ".Offset").c_str(), 0);
 
     switch (link->type) {
-    case FMULink_Invalid:
-        LogErrF(EC_Init, "FMU '%s', %s.%s: Invalid linktype", inst, prefix, name);
-        return 1;
-    case FMULink_Nothing:
-        return 0;
+    case FMULink_Invalid: LogErrF(EC_Init, "FMU '%s', %s.%s: Invalid linktype", inst, prefix, name); return 1;
+    case FMULink_Nothing: return 0;
     case FMULink_RTExpr: {
         char *line = make_assignment_expr(ns, name, rel);
         lines->emplace_back(line);
@@ -195,14 +188,9 @@ int setup_link(tFMULink *link, std::vector<std::string> *lines, tFMUSlave *slave
         link->source = s;
         return 0;
     }
-    case FMULink_DDictVar:
-        link->source = DDictGetEntryOrFake(rel);
-        return link->source != nullptr ? 0 : 1;
-    case FMULink_Value:
-        link->constant = strtod(rel, nullptr);
-        return 0;
-    default:
-        return 1;
+    case FMULink_DDictVar: link->source = DDictGetEntryOrFake(rel); return link->source != nullptr ? 0 : 1;
+    case FMULink_Value: link->constant = strtod(rel, nullptr); return 0;
+    default: return 1;
     }
 }
 
@@ -216,7 +204,9 @@ int interpret_links(std::vector<tFMULink> &links, void *record, int kind)
         switch (l.type) {
         case FMULink_IFVar: {
             auto *v = static_cast<const tFMUIFVar *>(l.source);
-            void *at = v->addr != nullptr ? v->addr : record != nullptr ? static_cast<char *>(record) + v->offset : nullptr;
+            void *at = v->addr != nullptr  ? v->addr
+                       : record != nullptr ? static_cast<char *>(record) + v->offset
+                                           : nullptr;
             if (at != nullptr)
                 x = v->read(at);
             if (v->type == DDType_Double || v->type == DDType_Float)
@@ -244,19 +234,14 @@ int interpret_links(std::vector<tFMULink> &links, void *record, int kind)
                 x = x * l.factor + l.offset;
             break;
         }
-        case FMULink_Value:
-            x = l.constant;
-            break;
-        case FMULink_OSMPInt:
-            x = *static_cast<const int32_t *>(l.source);
-            break;
-        default:
-            break;
+        case FMULink_Value: x = l.constant; break;
+        case FMULink_OSMPInt: x = *static_cast<const int32_t *>(l.source); break;
+        default: break;
         }
         switch (kind) {
         case FMULinks_FMUIn: {
             if (l.type == FMULink_RTExpr) {
-                l.disabled = 1;   // the input program does its work
+                l.disabled = 1; // the input program does its work
                 break;
             }
             auto *s = static_cast<tFMUVarSlot *>(l.target);
@@ -269,7 +254,9 @@ int interpret_links(std::vector<tFMULink> &links, void *record, int kind)
                 break;
             }
             auto *v = static_cast<tFMUIFVar *>(l.target);
-            void *at = v->addr != nullptr ? v->addr : record != nullptr ? static_cast<char *>(record) + v->offset : nullptr;
+            void *at = v->addr != nullptr  ? v->addr
+                       : record != nullptr ? static_cast<char *>(record) + v->offset
+                                           : nullptr;
             if (at != nullptr)
                 v->write(at, x);
             break;
@@ -290,11 +277,8 @@ int interpret_links(std::vector<tFMULink> &links, void *record, int kind)
             e->SetFunc(e->Var, x);
             break;
         }
-        case FMULinks_OSMPOut:
-            *static_cast<int32_t *>(l.target) = (int32_t)(int64_t)x;
-            break;
-        default:
-            break;
+        case FMULinks_OSMPOut: *static_cast<int32_t *>(l.target) = (int32_t)(int64_t)x; break;
+        default: break;
         }
     }
     return failed;
@@ -542,20 +526,37 @@ int write_pluginfo_template(tFMU *fmu)
     line("");
     line("");
     std::string c = C;
-    for (const std::string &l : std::vector<std::string>{
-             "### HOWTO ######################################################################", "",
-             "# General remarks:", "# - For every FMU input variable a link info must be provided",
-             "#   (FMUIn.* entries)", "# - For every " + c + " interface output a link info must be provided",
-             "#   (IFOut.* entries)", "# - Only " + c + " interface outputs may remain unconnected",
-             "#   (linked to \"nothing\", see below)",
-             "# - Optionally data dictionary variables (quantities) may be updated",
-             "#   in various ways each cycle by providing a link info", "#   (DDict.* entries)", "",
-             "# Link info syntax:", "", "# - Link signal <name> to \"nothing\", i.e. don't connect:",
-             "#\t*.<name>.Link =", "", "# - Link signal <name> to constant value:", "#\t*.<name>.Link = Value",
-             "#\t*.<name>.Rel = 42", "", "# - Link signal <name> to DataDictionary variable (quantity):",
-             "#\t*.<name>.Link = DDictVar", "#\t*.<name>.Rel = Vehicle.v", "",
-             "# - Link signal <name> to " + c + " interface variable:", "#\t*.<name>.Link = IFVar",
-             "#\t*.<name>.Rel = <any signal name from the list below>", "#"})
+    for (const std::string &l :
+         std::vector<std::string>{"### HOWTO ######################################################################",
+                                  "",
+                                  "# General remarks:",
+                                  "# - For every FMU input variable a link info must be provided",
+                                  "#   (FMUIn.* entries)",
+                                  "# - For every " + c + " interface output a link info must be provided",
+                                  "#   (IFOut.* entries)",
+                                  "# - Only " + c + " interface outputs may remain unconnected",
+                                  "#   (linked to \"nothing\", see below)",
+                                  "# - Optionally data dictionary variables (quantities) may be updated",
+                                  "#   in various ways each cycle by providing a link info",
+                                  "#   (DDict.* entries)",
+                                  "",
+                                  "# Link info syntax:",
+                                  "",
+                                  "# - Link signal <name> to \"nothing\", i.e. don't connect:",
+                                  "#\t*.<name>.Link =",
+                                  "",
+                                  "# - Link signal <name> to constant value:",
+                                  "#\t*.<name>.Link = Value",
+                                  "#\t*.<name>.Rel = 42",
+                                  "",
+                                  "# - Link signal <name> to DataDictionary variable (quantity):",
+                                  "#\t*.<name>.Link = DDictVar",
+                                  "#\t*.<name>.Rel = Vehicle.v",
+                                  "",
+                                  "# - Link signal <name> to " + c + " interface variable:",
+                                  "#\t*.<name>.Link = IFVar",
+                                  "#\t*.<name>.Rel = <any signal name from the list below>",
+                                  "#"})
         line(l);
     for (const tFMUIFVar &v : IF)
         listLine(flagText(v.flags), v.name);
@@ -564,9 +565,10 @@ int write_pluginfo_template(tFMU *fmu)
                           "#\t*.<name>.Rel = <any signal name from the list below>", "#"})
         line(l);
     for (const tFMUVar &v : fmu->vars) {
-        const char *f = v.role == FMURole_Input ? "( in )" : v.role == FMURole_Output ? "( out )"
-                        : v.role == FMURole_Approx                                     ? "( param )"
-                                                                                       : nullptr;
+        const char *f = v.role == FMURole_Input    ? "( in )"
+                        : v.role == FMURole_Output ? "( out )"
+                        : v.role == FMURole_Approx ? "( param )"
+                                                   : nullptr;
         if (f != nullptr)
             listLine(f, v.name);
     }
@@ -574,8 +576,9 @@ int write_pluginfo_template(tFMU *fmu)
     const std::string first = fmu->vars.empty() ? "ThatVar" : fmu->vars.front().name;
     const std::string firstIF = IF.empty() ? "ThisVar" : IF.front().name;
     for (const std::string &l : std::vector<std::string>{
-             "# - Link signal <name> to Real-Time Expression <expr>, e.g. Vehicle.v/2:", "#\tFMUIn.<name>.Link = RTExpr",
-             "#\tFMUIn.<name>.Rel = <expr>", "#", "#   Apart from references to any quantity, <expr> may also contain",
+             "# - Link signal <name> to Real-Time Expression <expr>, e.g. Vehicle.v/2:",
+             "#\tFMUIn.<name>.Link = RTExpr", "#\tFMUIn.<name>.Rel = <expr>", "#",
+             "#   Apart from references to any quantity, <expr> may also contain",
              "#   - references to any FMU variable, e.g. " + first + " or FMU::" + first,
              "#   - references to any " + c + " interface variable, e.g. " + firstIF + " or IF::" + firstIF, ""})
         line(l);

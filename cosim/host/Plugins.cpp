@@ -371,7 +371,8 @@ void callPoint(int place, double dt, bool after)
         if (p.place != place || (after ? p.localPos < 0 : p.localPos >= 0))
             continue;
         if (trace)
-            Log(after ? "GenPlugin: Plugins_CalcAfter(%s) %s.Calc()\n" : "GenPlugin: Plugins_CalcBefore(%s) %s.Calc()\n",
+            Log(after ? "GenPlugin: Plugins_CalcAfter(%s) %s.Calc()\n"
+                      : "GenPlugin: Plugins_CalcBefore(%s) %s.Calc()\n",
                 DDictPlace2Str(place), p.name.c_str());
         p.Calc(p.instance, dt);
     }

@@ -6,9 +6,9 @@
 extern "C" {
 #endif
 
-int  Plugins_Init(void);
+int Plugins_Init(void);
 void Plugins_Cleanup(void);
-int  Plugins_New(void);                          // negative: failure
+int Plugins_New(void); // negative: failure
 void Plugins_CalcBefore(int point, double dt);
 void Plugins_CalcAfter(int point, double dt);
 

@@ -21,7 +21,7 @@ namespace axlefuzz {
 
 struct Axle {
     const char *kind;
-    double wheelX, springLength;   // where the wheels stand, the spring's unloaded length
+    double wheelX, springLength; // where the wheels stand, the spring's unloaded length
 };
 
 inline void fuzzAxle(const Axle &axle, const uint8_t *data, size_t size)

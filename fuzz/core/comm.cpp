@@ -106,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     shutdown(fd, SHUT_WR);
     for (int i = 0; i < 200 && zafs.nClients() > 0; ++i) {
         serve(fd, flags, &granted);
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
         poll(&p, 1, 0);
     }
     close(fd);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
         quietLog();
-        DDictInit();   // no Zaf server: entries are kept, their publication fails
+        DDictInit(); // no Zaf server: entries are kept, their publication fails
         DDefDouble(nullptr, "Time", "s", &vars[0], DVA_None);
         DDefDouble(nullptr, "M.In", "", &vars[1], DVA_IO_In);
         DDefDouble(nullptr, "M.Dm", "", &vars[2], DVA_DM);
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const bool read = data[0] & 1;
-    const int client = (data[0] >> 1) & 3;   // 0: the program itself; others are unknown clients
+    const int client = (data[0] >> 1) & 3; // 0: the program itself; others are unknown clients
     const size_t len = size - 1;
     std::unique_ptr<char[]> msg(new char[len ? len : 1]);
     std::memcpy(msg.get(), data + 1, len);

@@ -20,8 +20,14 @@ int qi = 7;
 unsigned char quc = 200;
 unsigned long long qull = 1ull << 63;
 
-int jumped(int) { return 0; }
-int jumpedStr(const char *s) { return s != nullptr && s[0] != '\0' ? 0 : -1; }
+int jumped(int)
+{
+    return 0;
+}
+int jumpedStr(const char *s)
+{
+    return s != nullptr && s[0] != '\0' ? 0 : -1;
+}
 
 // Names "b0" to "b9": doubles and ints in the base block; everything else to the normal lookup.
 int lookup(void *, const char *name, int nArgs, int, void **, int *extra)

@@ -57,7 +57,7 @@ std::vector<std::pair<std::string, Entry>> snapshot(tInfos *h)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

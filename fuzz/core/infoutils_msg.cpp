@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char text[] = "A = $Speed=1 $(Road=x)\nB:\n\t$Speed\n";
     InfoReadMem(nullptr, inf, text, sizeof(text) - 1);
     iGetStrOpt(inf, "A", "");
-    free(iGetTxtOpt(inf, "B"));  // the array is ours, its lines the handle's
+    free(iGetTxtOpt(inf, "B")); // the array is ours, its lines the handle's
     InfoDelete(inf);
     InfoUnsetAllValues();
     InfoUnsetAllKeyValues();

@@ -56,8 +56,7 @@ void useLinMap2D(tLinMap2D *lm)
     }
 }
 
-template <class Sp, class Eval, class Write>
-void useSpline(Sp *sp, Eval eval, Write write)
+template <class Sp, class Eval, class Write> void useSpline(Sp *sp, Eval eval, Write write)
 {
     std::vector<double> out(size_t(sp->nComp));
     for (double x : kProbe)
@@ -138,33 +137,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 2:
         if (tSpline *sp = SpRead_d(fp)) {
-            useSpline(sp, [](tSpline *s, double *o, double x) { SpVEval_d(s, o, x); SpVEvalDerive_d(s, o, x); },
-                      SpWrite_d);
+            useSpline(
+                sp,
+                [](tSpline *s, double *o, double x) {
+                    SpVEval_d(s, o, x);
+                    SpVEvalDerive_d(s, o, x);
+                },
+                SpWrite_d);
             SpDelete_d(sp);
         }
         break;
     case 3:
         if (tSpline_f *sp = SpRead_f(fp)) {
-            useSpline(sp, [](tSpline_f *s, double *o, double x) { SpVEval_f(s, o, x); SpVEvalDerive_f(s, o, x); },
-                      SpWrite_f);
+            useSpline(
+                sp,
+                [](tSpline_f *s, double *o, double x) {
+                    SpVEval_f(s, o, x);
+                    SpVEvalDerive_f(s, o, x);
+                },
+                SpWrite_f);
             SpDelete_f(sp);
         }
         break;
     case 4:
         if (tSpline2D *sp = Sp2DRead_d(fp)) {
-            useSpline(sp,
-                      [](tSpline2D *s, double *o, double x) {
-                          SpV2DEval_d(s, o, x, -x);
-                          SpV2DEvalPx1_d(s, o, x, 0.5);
-                          SpV2DEvalPx2_d(s, o, 0.5, x);
-                      },
-                      Sp2DWrite_d);
+            useSpline(
+                sp,
+                [](tSpline2D *s, double *o, double x) {
+                    SpV2DEval_d(s, o, x, -x);
+                    SpV2DEvalPx1_d(s, o, x, 0.5);
+                    SpV2DEvalPx2_d(s, o, 0.5, x);
+                },
+                Sp2DWrite_d);
             Sp2DDelete_d(sp);
         }
         break;
     default:
         if (tSpline2D_f *sp = Sp2DRead_f(fp)) {
-            useSpline(sp, [](tSpline2D_f *s, double *o, double x) { SpV2DEval_f(s, o, x, x); }, Sp2DWrite_f);
+            useSpline(
+                sp, [](tSpline2D_f *s, double *o, double x) { SpV2DEval_f(s, o, x, x); }, Sp2DWrite_f);
             Sp2DDelete_f(sp);
         }
         break;

@@ -28,16 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<uint8_t> msg(data + pos, data + pos + len);
         pos += len;
         if (msg.size() >= ZAF_HDR_SIZE && (who & 0x80))
-            zafPut32(msg.data() + 4, uint32_t(msg.size()));   // mostly well-formed lengths
-        sockaddr_in from {};
+            zafPut32(msg.data() + 4, uint32_t(msg.size())); // mostly well-formed lengths
+        sockaddr_in from{};
         from.sin_family = AF_INET;
         inet_pton(AF_INET, senders[who % 3], &from.sin_addr);
         from.sin_port = htons(uint16_t(40000 + (who & 0x0F)));
         const bool local = from.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-        const bool silentKind = msg.size() >= 4 && (zafMsgKind(msg.data()) == ZafMsg_Announce ||
-                                                    zafMsgKind(msg.data()) == ZafMsg_Denounce);
+        const bool silentKind =
+            msg.size() >= 4 && (zafMsgKind(msg.data()) == ZafMsg_Announce || zafMsgKind(msg.data()) == ZafMsg_Denounce);
         if (!local && !silentKind)
-            continue;   // answers to other hosts would leave this machine
+            continue; // answers to other hosts would leave this machine
         core.handle(sock, msg.data(), int(msg.size()), from);
         if (core.serverCount() > core.maxServers)
             std::abort();

@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-inline int quietDriverLog(int, const char *, ...) { return 0; }
+inline int quietDriverLog(int, const char *, ...)
+{
+    return 0;
+}
 
 // Every input starts with the library's log routed to nothing (finishing the last driver resets it).
 inline void quietDriverLibrary()
@@ -25,8 +28,7 @@ inline void quietDriverLibrary()
 class FuzzBytes {
 public:
     FuzzBytes(const uint8_t *data, size_t size) : data_(data), size_(data != nullptr ? size : 0) {}
-    template <class T>
-    T take()
+    template <class T> T take()
     {
         T v{};
         const size_t n = pos_ < size_ ? std::min(sizeof v, size_ - pos_) : 0;

@@ -18,8 +18,8 @@
 namespace {
 
 struct Route {
-    double length = 0.0;          // as the host reports it
-    double curv[16] = {};         // curvature of each sixteenth
+    double length = 0.0;  // as the host reports it
+    double curv[16] = {}; // curvature of each sixteenth
     double widthL = 3.5, widthR = 3.5, z = 0.0, slope = 0.0, camber = 0.0;
     double failFrom = 1e30, failTo = -1e30;
     int widthFails = 0;
@@ -58,8 +58,9 @@ int evalST(double out[9], double s, double t)
     double x, y, h;
     along(s, x, y, h);
     const int i = std::clamp((int)(s / route.piece()), 0, 15);
-    const double v[9] = {x - t * std::sin(h), y + t * std::cos(h), route.z, route.slope, route.camber, route.curv[i],
-                         0.0, route.widthL, route.widthR};
+    const double v[9] = {x - t * std::sin(h), y + t * std::cos(h), route.z, route.slope,
+                         route.camber,        route.curv[i],       0.0,     route.widthL,
+                         route.widthR};
     std::copy(v, v + 9, out);
     return 0;
 }
@@ -71,7 +72,10 @@ int width(double out[2], double s)
     out[1] = route.widthR;
     return 0;
 }
-float length() { return (float)route.length; }
+float length()
+{
+    return (float)route.length;
+}
 int closed(double *start, double *len)
 {
     *start = route.lapStart;

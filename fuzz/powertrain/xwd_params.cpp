@@ -45,8 +45,8 @@ void setUpOnce()
 void drive()
 {
     VehicleControl = tVehicleControl{};
-    const unsigned states[] = {SCState_StartSim, SCState_StartLastCycle, SCState_Simulate, SCState_End,
-                               SCState_EndIdleGet, SCState_EndIdleSet, SCState_EndLastCycle};
+    const unsigned states[] = {SCState_StartSim,   SCState_StartLastCycle, SCState_Simulate,    SCState_End,
+                               SCState_EndIdleGet, SCState_EndIdleSet,     SCState_EndLastCycle};
     for (unsigned s : states) {
         SimCore.State = s;
         for (int k = 0; k < (s == SCState_Simulate ? 100 : 3); k++) {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PowerTrain_Init();
     tPowerTrainXWD_CfgIF cfg{};
     PowerTrainXWD_GetCfgOutIF(inf, &cfg, "Fuzz");
-    PT_OpenXWD_Delete(nullptr);   // the maps the reader built
+    PT_OpenXWD_Delete(nullptr); // the maps the reader built
     if (PowerTrain_New(inf) == 0)
         drive();
     PowerTrain_Delete();

@@ -48,23 +48,24 @@ void fillRecord(Bytes &in, int type, void *out, Lists &lists)
     switch (type) {
     case ROAD_OBJ_BUMP_BEAM: {
         auto *p = static_cast<tRoadBumpBeam *>(out);
-        *p = tRoadBumpBeam{in.value() * 8, in.value(), in.small(0, 4), in.refCode(), in.value() * 40,
-                           in.value(), in.value(), in.value(), in.value(), in.value(), in.value(),
-                           in.value(), in.value(), nullptr, nullptr, in.small(0, 1)};
+        *p = tRoadBumpBeam{in.value() * 8, in.value(), in.small(0, 4), in.refCode(),  in.value() * 40, in.value(),
+                           in.value(),     in.value(), in.value(),     in.value(),    in.value(),      in.value(),
+                           in.value(),     nullptr,    nullptr,        in.small(0, 1)};
         break;
     }
     case ROAD_OBJ_BUMP_CONE: {
         auto *p = static_cast<tRoadBumpCone *>(out);
-        *p = tRoadBumpCone{in.value() * 8, in.value(), in.small(0, 4), in.refCode(), in.value() * 40,
-                           in.value(), in.value(), in.value(), in.value(), in.value(), in.value(),
-                           in.value(), in.value(), nullptr, nullptr, in.small(0, 1)};
+        *p = tRoadBumpCone{in.value() * 8, in.value(), in.small(0, 4), in.refCode(),  in.value() * 40, in.value(),
+                           in.value(),     in.value(), in.value(),     in.value(),    in.value(),      in.value(),
+                           in.value(),     nullptr,    nullptr,        in.small(0, 1)};
         break;
     }
     case ROAD_OBJ_BUMP_FRICTION: {
         auto *p = static_cast<tRoadBumpFriction *>(out);
-        *p = tRoadBumpFriction{in.value() * 8, in.value() * 8, in.value(), in.small(0, 4), in.small(0, 4),
-                               in.refCode(), in.value() * 40, in.value(), in.value(), in.value(), in.value(),
-                               const_cast<char *>("1 0 0"), nullptr, in.small(0, 1)};
+        *p = tRoadBumpFriction{in.value() * 8, in.value() * 8, in.value(),      in.small(0, 4),
+                               in.small(0, 4), in.refCode(),   in.value() * 40, in.value(),
+                               in.value(),     in.value(),     in.value(),      const_cast<char *>("1 0 0"),
+                               nullptr,        in.small(0, 1)};
         break;
     }
     case ROAD_OBJ_BUMP_MESH: {
@@ -134,9 +135,9 @@ void fillRecord(Bytes &in, int type, void *out, Lists &lists)
     }
     default: {
         auto *p = static_cast<tRoadBumpWave *>(out);
-        *p = tRoadBumpWave{in.value() * 8, in.value() * 8, in.value(), in.small(0, 4), in.small(0, 4),
-                           in.refCode(), in.value() * 40, in.value(), in.value(), in.value(), in.value(),
-                           in.value(), in.value(), in.value(), in.value(), nullptr};
+        *p = tRoadBumpWave{in.value() * 8,  in.value() * 8, in.value(), in.small(0, 4), in.small(0, 4), in.refCode(),
+                           in.value() * 40, in.value(),     in.value(), in.value(),     in.value(),     in.value(),
+                           in.value(),      in.value(),     in.value(), nullptr};
         break;
     }
     }
@@ -183,9 +184,7 @@ void releaseGot(int type, void *rec)
         free(p->options);
         break;
     }
-    default:
-        free(static_cast<tRoadBumpWave *>(rec)->options);
-        break;
+    default: free(static_cast<tRoadBumpWave *>(rec)->options); break;
     }
 }
 
@@ -213,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     link.friction = 1.0;
     int linkId = RoadAddLink(road, &link);
     tRoadSegment seg{};
-    seg.kind = in.small(0, 1) ? 1 : 0;   // a straight line or a left arc
+    seg.kind = in.small(0, 1) ? 1 : 0; // a straight line or a left arc
     seg.param[0] = seg.kind ? 50.0 : 60.0;
     seg.param[1] = 60.0;
     RoadAddSegment(road, linkId, &seg, -1);

@@ -22,8 +22,7 @@ inline void checkSeries(const tRoadExtFData *d, int nPoints)
     }
 }
 
-inline int fuzzExtFileReader(const uint8_t *data, size_t size,
-                             int (*reader)(tRoad *, FILE *, tRoadExtFile *))
+inline int fuzzExtFileReader(const uint8_t *data, size_t size, int (*reader)(tRoad *, FILE *, tRoadExtFile *))
 {
     if (size == 0)
         return 0;

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int16_t *samples = nullptr;
     char err[256];
     if (roadHMReadTile(fp, &cols, &rows, &lon, &lat, &cell, &samples, err) == 0) {
-        if (cols != rows || cols < 2 || !samples || std::fabs(cell - 5.0 / (cols - 1)) > 1e-9
-            || size < 64 + 2 * static_cast<size_t>(cols) * static_cast<size_t>(rows))
+        if (cols != rows || cols < 2 || !samples || std::fabs(cell - 5.0 / (cols - 1)) > 1e-9 ||
+            size < 64 + 2 * static_cast<size_t>(cols) * static_cast<size_t>(rows))
             abort();
         long sum = 0;
         for (size_t i = 0; i < static_cast<size_t>(cols) * static_cast<size_t>(rows); ++i)

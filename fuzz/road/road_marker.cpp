@@ -25,7 +25,7 @@ std::string nextLine(const std::string &in, size_t *pos)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string in(reinterpret_cast<const char *>(data), size);
-    in = in.c_str();   // the library sees NUL-terminated texts
+    in = in.c_str(); // the library sees NUL-terminated texts
     size_t pos = 0;
     std::string name = nextLine(in, &pos);
     std::string format = nextLine(in, &pos);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (id >= 0) {
         tRoadMarkerUser out{};
         if (RoadGetMarker(road, id, &out) == 0 && out.params) {
-            user.params = out.params;   // the text handed out must read back unchanged
+            user.params = out.params; // the text handed out must read back unchanged
             std::string again = static_cast<char *>(out.params);
             user.params = const_cast<char *>(again.c_str());
             if (RoadSetMarker(road, id, &user) != 0)

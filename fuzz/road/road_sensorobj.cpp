@@ -66,16 +66,26 @@ struct Reader {
             v->push_back(dbl());
         *n = static_cast<int>(v->size() / 2);
         if (count > 0 && byte() == 0xEE)
-            *n = count;   // a count beyond the points given: must be refused, never read
+            *n = count; // a count beyond the points given: must be refused, never read
         lists.push_back(std::move(v));
         return *n > 0 && !lists.back()->empty() ? reinterpret_cast<double(*)[2]>(lists.back()->data()) : nullptr;
     }
 };
 
-const int kinds[] = {ROAD_OBJ_MOUNT,       ROAD_OBJ_TRFSIGN,   ROAD_OBJ_TRFLIGHT, ROAD_OBJ_TRFBARRIER,
-                     ROAD_OBJ_ROADMARKING, ROAD_OBJ_ROADPAINTING, ROAD_OBJ_GUIDEPOST, ROAD_OBJ_BRIDGE,
-                     ROAD_OBJ_TUNNEL,      ROAD_OBJ_TREESTRIP, ROAD_OBJ_SIGNPLATE, ROAD_OBJ_GEOMETRY,
-                     650,                  599};
+const int kinds[] = {ROAD_OBJ_MOUNT,
+                     ROAD_OBJ_TRFSIGN,
+                     ROAD_OBJ_TRFLIGHT,
+                     ROAD_OBJ_TRFBARRIER,
+                     ROAD_OBJ_ROADMARKING,
+                     ROAD_OBJ_ROADPAINTING,
+                     ROAD_OBJ_GUIDEPOST,
+                     ROAD_OBJ_BRIDGE,
+                     ROAD_OBJ_TUNNEL,
+                     ROAD_OBJ_TREESTRIP,
+                     ROAD_OBJ_SIGNPLATE,
+                     ROAD_OBJ_GEOMETRY,
+                     650,
+                     599};
 
 using AnyRecord = tRoadSensorObjRecord;
 
@@ -173,8 +183,8 @@ void fill(Reader &r, int kind, AnyRecord &a)
         b.angle0 = r.dbl(), b.angle1 = r.dbl(), b.s0Ref = r.byte() % 5, b.s1Ref = r.byte() % 5;
         b.bridgeType = r.byte() % 2, b.material = r.text();
         if (kind == ROAD_OBJ_TUNNEL)
-            a.tunnel = tRoadTunnel{b.s0, b.s1, b.s0Ref, b.s1Ref, b.angle0, b.angle1, 0, b.margin1, b.margin2,
-                                   b.thickness, b.material};
+            a.tunnel = tRoadTunnel{b.s0, b.s1,      b.s0Ref,   b.s1Ref,     b.angle0,  b.angle1,
+                                   0,    b.margin1, b.margin2, b.thickness, b.material};
         break;
     }
     case ROAD_OBJ_GEOMETRY: {
@@ -188,8 +198,7 @@ void fill(Reader &r, int kind, AnyRecord &a)
         g.alignToRoad = r.byte() & 1, g.fileName = r.text(), g.options = r.text();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (h < 0)
         return 0;
     // vx, vy, omega, Fz: rolling, braking in a turn, standing, lifted, backwards.
-    const double states[][4] = {{20, 0.5, 66, 4000}, {15, -2, 40, 6000}, {0, 0, 0, 3000}, {10, 0, 30, -5}, {-3, 0.2, -10, 2000}};
+    const double states[][4] = {
+        {20, 0.5, 66, 4000}, {15, -2, 40, 6000}, {0, 0, 0, 3000}, {10, 0, 30, -5}, {-3, 0.2, -10, 2000}};
     tTireIF IF;
     std::memset(&IF, 0, sizeof IF);
     double out[12];

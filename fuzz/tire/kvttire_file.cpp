@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // Rolling, braking, cornering, standing, lifted and far out of any measured range.
     const double states[][5] = {{0.29, 20, 0.5, 60, 0}, {0.28, 15, -2, 40, 0.05}, {0.3, 0, 0, 0, -0.1},
-                                {0.2, 30, 8, 200, 0.3},  {0.5, 5, 0.1, 10, 0},    {0.25, -5, 1, -20, 0}};
+                                {0.2, 30, 8, 200, 0.3}, {0.5, 5, 0.1, 10, 0},     {0.25, -5, 1, -20, 0}};
     for (int mode : {3, 12, 4, 2, 0}) {
         for (const auto &s : states) {
             const double c = std::cos(s[4]), sn = std::sin(s[4]);

@@ -11,8 +11,8 @@ namespace {
 
 void tryKind(const std::string &path, bool v61)
 {
-    const std::string text = std::string("#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-")
-                           + (v61 ? "MF61 1" : "MF52 3") + "\nAdamsPropertyFile = " + path + "\n";
+    const std::string text = std::string("#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-") +
+                             (v61 ? "MF61 1" : "MF52 3") + "\nAdamsPropertyFile = " + path + "\n";
     tInfos *inf = InfoNew();
     InfoReadMem(nullptr, inf, text.c_str(), text.size());
     void *tire = v61 ? MagicFormula_New_61(inf, "", 0, 1, 0) : MagicFormula_New_52(inf, "", 0, 1, 0);

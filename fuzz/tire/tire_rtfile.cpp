@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemFile file(data, size);
     if (!file.ok())
         return 0;
-    const std::string text = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-RTTire 3\nBinFName = "
-                           + file.path() + "\nmuRoad = 1\nTurnSlip.MzMax = 40\nTurnSlip.cMz = 200\n";
+    const std::string text =
+        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-RTTire 3\nBinFName = " + file.path() +
+        "\nmuRoad = 1\nTurnSlip.MzMax = 40\nTurnSlip.cMz = 200\n";
     tInfos *inf = InfoNew();
     InfoReadMem(nullptr, inf, text.c_str(), text.size());
     void *tire = Tire_RT_New(inf, "", 0, 1, 0);

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Car_Calc(0.001);
     } else {
         SimCore.State = SCState_Simulate;
-        Car_Calc(0.001);   // a car that failed to start steps nothing missing
+        Car_Calc(0.001); // a car that failed to start steps nothing missing
     }
     Car_Delete();
     InfoParam_PurgeBindings();

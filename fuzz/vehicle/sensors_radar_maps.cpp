@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (radar::loadRCSMap(inf, "Car", &rcs) == 0) {
         for (double a = -7; a <= 7; a += 0.5)
             if (!std::isfinite(LMEval(rcs.map, a)))
-                abort();   // the reader lets no non-finite table through
+                abort(); // the reader lets no non-finite table through
         LMDelete(rcs.map);
     }
     tRadarSensor sensor;

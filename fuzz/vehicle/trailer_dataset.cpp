@@ -60,7 +60,7 @@ void setUpOnce()
     TrBrake_Init();
     Steering_Register_Dummy();
     Steering_Register_GenAngle();
-    free(SimCore.AppDir);   // the trailer's tires are the example project's
+    free(SimCore.AppDir); // the trailer's tires are the example project's
     SimCore.AppDir = VQ_StrDup(VQ_EXAMPLES_DIR "/QuickStart");
     std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/vehicle/trailer/Semi2Axle");
     std::stringstream ss;
@@ -74,7 +74,7 @@ void setUpOnce()
                            "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
                            "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
                            "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
-    InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // the car's Dummy tires without files
+    InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1"); // the car's Dummy tires without files
     InfoSetStr(SimCore.TestRun, "Road.FName", road.c_str());
     InfoSetStr(SimCore.TestRun, "Road.VhclRoute", "Straight");
     InfoSetStr(SimCore.TestRun, "Road.VhclStartPos", "30 0 0");
@@ -107,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         inf = InfoNew();
         InfoReadMem(nullptr, inf, fixture.c_str(), fixture.size());
         const std::string value = text.substr(0, text.find('\0'));
-        for (const char *k : {"Hitch.pos", "Body.pos", "Body.mass", "VehicleModel", "Hitch.Kind", "Hitch.Trapez.b1",
-                              "Hitch.nTPoints", "Hitch2.pos", "Pvt.Joint.pos", "nAxle", "Brake.Kind", "Brake.Delay",
-                              "Brake.System.pMC2Trq"})
+        for (const char *k :
+             {"Hitch.pos", "Body.pos", "Body.mass", "VehicleModel", "Hitch.Kind", "Hitch.Trapez.b1", "Hitch.nTPoints",
+              "Hitch2.pos", "Pvt.Joint.pos", "nAxle", "Brake.Kind", "Brake.Delay", "Brake.System.pMC2Trq"})
             InfoSetStr(inf, k, value.c_str());
         InfoSetStr(inf, "Hitch.Trapez.b2", "1");
         InfoSetStr(inf, "Hitch.Trapez.ab", "0.6");
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         memcpy(static_cast<void *>(&Car), &carOut, sizeof Car);
         memcpy(static_cast<void *>(&Vehicle), &vehicleStart, sizeof Vehicle);
         SimCore.State = SCState_Simulate;
-        trailer_SimPhase_Set(&Trailer, SP_Sim);   // stepped as in the simulation, whatever the start gave
+        trailer_SimPhase_Set(&Trailer, SP_Sim); // stepped as in the simulation, whatever the start gave
         TrBrake.Pedal = 0.8;
         for (int k = 0; k < 5; k++) {
             SimCore.Time += 0.001;
@@ -142,10 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TrBrake_Delete();
     } else {
         SimCore.State = SCState_Simulate;
-        Trailer_Calc(0.001);   // a trailer that failed to start steps nothing missing
+        Trailer_Calc(0.001); // a trailer that failed to start steps nothing missing
     }
     Trailer_Delete();
-    BdyFrame_Delete();   // the next creation registers the trailer's frames again
+    BdyFrame_Delete(); // the next creation registers the trailer's frames again
     InfoParam_PurgeBindings();
     SimCore.TrailerInf = nullptr;
     InfoDelete(inf);

@@ -57,7 +57,10 @@ private:
     bool eof_ = false;
 };
 
-bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Matches a literal as a formatted read does: each character must follow; the first one that does
 // not stays unread.

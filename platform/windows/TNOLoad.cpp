@@ -27,10 +27,9 @@ void *TNO_LoadDll(void)
     tInfos *sim = SimCore.SimParam;
     const char *key61 = sim != nullptr ? iGetStrOpt(sim, "TNO_MF61.LibPath", nullptr) : nullptr;
     const char *key = sim != nullptr ? iGetStrOpt(sim, "TNO_MF62.LibPath", key61) : key61;
-    const std::string path = key != nullptr
-                                 ? PathJoin(2, SimCore.AppDir != nullptr ? SimCore.AppDir : "", key)
-                                 : PathJoin(3, SimCore.ProductDir != nullptr ? SimCore.ProductDir : "", "lib64",
-                                            "tno_delfttyre.dll");
+    const std::string path = key != nullptr ? PathJoin(2, SimCore.AppDir != nullptr ? SimCore.AppDir : "", key)
+                                            : PathJoin(3, SimCore.ProductDir != nullptr ? SimCore.ProductDir : "",
+                                                       "lib64", "tno_delfttyre.dll");
 
     FILE *f = pc->openFile(path.c_str(), "rb");
     if (f == nullptr) {

@@ -112,10 +112,10 @@ int TNO_TyreMain_Calc(tTNO_MF61 *t)
     if (t->idtyre >= 0 && t->idtyre < TNO_MAX_TIRES)
         Road_P_0z[t->idtyre] = t->dis[2];
     TNO_TYREMAIN(MessageHandler_TNO_MF61_Wrap, &t->iswtch, &t->jobflg, &t->idtyre, &SimCore.Time, t->dis, t->tramat,
-                 &t->angtwc, t->veltwc, t->omega, &t->omegar, &t->ndeqvr, t->deqvar, &t->ntypar, t->typarr,
-                 &t->nchtds, t->chtdst, t->chtdst_size, RoadEval_TNO_MF61_Wrap, &t->idroad, &t->nropar, t->ropar,
-                 &t->ncrds, t->chrdst, t->chrdst_size, t->force, t->torque, t->deqini, t->deqder, t->tyrmod,
-                 t->tyrmod_size, &t->nvars, t->varinf, &t->nwork, t->wrkarr, &t->niwork, t->iwrkar, &t->ierr);
+                 &t->angtwc, t->veltwc, t->omega, &t->omegar, &t->ndeqvr, t->deqvar, &t->ntypar, t->typarr, &t->nchtds,
+                 t->chtdst, t->chtdst_size, RoadEval_TNO_MF61_Wrap, &t->idroad, &t->nropar, t->ropar, &t->ncrds,
+                 t->chrdst, t->chrdst_size, t->force, t->torque, t->deqini, t->deqder, t->tyrmod, t->tyrmod_size,
+                 &t->nvars, t->varinf, &t->nwork, t->wrkarr, &t->niwork, t->iwrkar, &t->ierr);
     if (t->ierr == 1) {
         LogWarnF(EC_Sim, "TNO MF-Tyre/MF-Swift: Tire %d returns warning", t->idtyre);
     } else if (t->ierr > 1) {
@@ -148,8 +148,7 @@ void Tire_TNO_MF61_Delete(void *inst)
     for (void *p : {static_cast<void *>(t->typarr), static_cast<void *>(t->deqvar), static_cast<void *>(t->deqini),
                     static_cast<void *>(t->deqder), static_cast<void *>(t->varinf), static_cast<void *>(t->wrkarr),
                     static_cast<void *>(t->iwrkar), static_cast<void *>(t->ropar), static_cast<void *>(t->chtdst),
-                    static_cast<void *>(t->chrdst), static_cast<void *>(t->tyrmod),
-                    static_cast<void *>(t->PropFName)})
+                    static_cast<void *>(t->chrdst), static_cast<void *>(t->tyrmod), static_cast<void *>(t->PropFName)})
         std::free(p);
     std::free(t);
     if (--CountDll == 0 && TNOLib != nullptr)
@@ -167,10 +166,10 @@ int Tire_TNO_MF61_ParamsChanged(void *inst)
 
 // The road under the tire for the library. Its answer: height, slopes, friction, two status codes
 // and, when the tire has left the road, the error flag 3.
-void RoadEval_TNO_MF61_Wrap(const void *, const double *pos, const void *, const int *jobflg, const int *,
-                            const void *, int *nropar, double *ropar, const void *, const void *, const void *,
-                            const void *, int *out13, double *height, double *slope, double *out16, int *out17,
-                            double *mu, int *road_err)
+void RoadEval_TNO_MF61_Wrap(const void *, const double *pos, const void *, const int *jobflg, const int *, const void *,
+                            int *nropar, double *ropar, const void *, const void *, const void *, const void *,
+                            int *out13, double *height, double *slope, double *out16, int *out17, double *mu,
+                            int *road_err)
 {
     bool mayEval = true;
     if (*jobflg == 1) {
@@ -319,10 +318,10 @@ int Tire_TNO_MF61_Calc(void *inst, tTireIF *IF, double dt)
                 t->tramat[i * 3 + j] = IF->C_Tr[j][i];
         // The record holds the carrier's velocities in its own axes; the library takes them in frame 0.
         for (int r = 0; r < 3; r++) {
-            t->veltwc[r] = IF->C_Tr[r][0] * IF->WC_v_C[0] + IF->C_Tr[r][1] * IF->WC_v_C[1]
-                         + IF->C_Tr[r][2] * IF->WC_v_C[2];
-            t->omega[r] = IF->C_Tr[r][0] * IF->WC_omega_C[0] + IF->C_Tr[r][1] * IF->WC_omega_C[1]
-                        + IF->C_Tr[r][2] * IF->WC_omega_C[2];
+            t->veltwc[r] =
+                IF->C_Tr[r][0] * IF->WC_v_C[0] + IF->C_Tr[r][1] * IF->WC_v_C[1] + IF->C_Tr[r][2] * IF->WC_v_C[2];
+            t->omega[r] = IF->C_Tr[r][0] * IF->WC_omega_C[0] + IF->C_Tr[r][1] * IF->WC_omega_C[1] +
+                          IF->C_Tr[r][2] * IF->WC_omega_C[2];
         }
         t->angtwc = IF->Rim_rot;
         t->omegar = IF->Rim_rotv;
@@ -432,8 +431,8 @@ int Tire_TNO_MF61_Calc(void *inst, tTireIF *IF, double dt)
 
     // Until the model runs, a vertical spring of the kind's own instead of the library's forces.
     const double zeta = (t->FreeRadius - IF->rLoaded) / t->UnloadedRadius;
-    const double fz = zeta > 0 ? (t->Q_FZ1 * zeta + t->Q_FZ2 * zeta * zeta) * t->FNominPress
-                               : zeta * t->FNominPress * t->Q_FZ1;
+    const double fz =
+        zeta > 0 ? (t->Q_FZ1 * zeta + t->Q_FZ2 * zeta * zeta) * t->FNominPress : zeta * t->FNominPress * t->Q_FZ1;
     IF->Frc_W[0] = IF->Frc_W[1] = 0;
     IF->Frc_W[2] = fz;
     IF->Trq_W[0] = IF->Trq_W[1] = IF->Trq_W[2] = 0;
@@ -488,17 +487,17 @@ bool switchWord(tTNO_MF61 *t, tInfos *inf, int tireNo)
         t->SlipForces = unsigned(t->iswtch % 10);
         return true;
     }
-    const Word side[] = {{"left", 1}, {"right", 2}, {"symmetric", 3}, {"mirror", 4},
-                         {"auto", tireNo % 2 != 0 ? 2u : 1u}};
+    const Word side[] = {
+        {"left", 1}, {"right", 2}, {"symmetric", 3}, {"mirror", 4}, {"auto", tireNo % 2 != 0 ? 2u : 1u}};
     const Word contact[] = {{"smooth_road", 1}, {"smooth_circular_cross", 2}, {"moving_flat", 3}, {"2D", 4}, {"3D", 5}};
-    const Word dynamics[] = {{"steady_state", 0}, {"linear", 1}, {"non_linear", 2}, {"rigid_ring", 3},
-                             {"rr_initial_static", 4}};
-    const Word slip[] = {{"no_MagicFormular", 0}, {"long_only", 1}, {"lat_only", 2}, {"uncombined", 3},
-                         {"combined", 4}, {"combined_turnslip", 5}};
-    if (!option(inf, "tyre_side", "TyreSide", "auto", side, 5, t->TyreSide)
-        || !option(inf, "contact_method", "ContactMethod", "smooth_road", contact, 5, t->ContactMethod)
-        || !option(inf, "dynamics", "Dynamics", "linear", dynamics, 5, t->Dynamics)
-        || !option(inf, "slip_forces", "SlipForces", "combined", slip, 6, t->SlipForces))
+    const Word dynamics[] = {
+        {"steady_state", 0}, {"linear", 1}, {"non_linear", 2}, {"rigid_ring", 3}, {"rr_initial_static", 4}};
+    const Word slip[] = {{"no_MagicFormular", 0}, {"long_only", 1}, {"lat_only", 2},
+                         {"uncombined", 3},       {"combined", 4},  {"combined_turnslip", 5}};
+    if (!option(inf, "tyre_side", "TyreSide", "auto", side, 5, t->TyreSide) ||
+        !option(inf, "contact_method", "ContactMethod", "smooth_road", contact, 5, t->ContactMethod) ||
+        !option(inf, "dynamics", "Dynamics", "linear", dynamics, 5, t->Dynamics) ||
+        !option(inf, "slip_forces", "SlipForces", "combined", slip, 6, t->SlipForces))
         return false;
     t->iswtch = int(1000 * t->TyreSide + 100 * t->ContactMethod + 10 * t->Dynamics + t->SlipForces);
     return true;
@@ -566,8 +565,8 @@ void *Tire_TNO_MF61_New(tInfos *inf, const char *dir, int tireNo, int side, int 
     char kind[128];
     std::snprintf(kind, sizeof kind, "%s", kindP);
     if (std::strcmp(kind, ThisModelKind) != 0 && std::strcmp(kind, ThisModelKind_alt) != 0) {
-        LogErrF(EC_Init, "Tire %d: Wrong Kind (got '%s', expected '%s %d' or '%s %d')", tireNo, kind, ThisModelKind,
-                1, ThisModelKind_alt, 1);
+        LogErrF(EC_Init, "Tire %d: Wrong Kind (got '%s', expected '%s %d' or '%s %d')", tireNo, kind, ThisModelKind, 1,
+                ThisModelKind_alt, 1);
         return nullptr;
     }
     if (version != 1) {
@@ -681,7 +680,7 @@ void *Tire_TNO_MF61_New(tInfos *inf, const char *dir, int tireNo, int side, int 
     Tire_Head_Init(&t->Head);
     verticalData(t, inf);
     if (Tire_New_Head(&t->Head, inf, tireNo, side, twin) < 0) {
-        Tire_Head_Init(&t->Head);   // what it made before failing is not the shell's yet
+        Tire_Head_Init(&t->Head); // what it made before failing is not the shell's yet
         Tire_TNO_MF61_Delete(t);
         return nullptr;
     }

@@ -27,45 +27,41 @@ void *TNO_LoadDll(void);
 /* One tire on the library. Most fields form the argument block of the entry: the library gets
    their addresses and writes its results straight into the record. */
 typedef struct tTNO_MF61 {
-    tTireHead Head;            /* first: the shell reads the instance as a tire header */
-    char *PropFName;           /* the located property file, for the parameter-change check */
-    uint32_t PropFModTime;     /* its modification time at creation, low 32 bits */
-    int iswtch;                /* thousands tyre side, hundreds contact method, tens dynamics, units slip forces */
+    tTireHead Head;        /* first: the shell reads the instance as a tire header */
+    char *PropFName;       /* the located property file, for the parameter-change check */
+    uint32_t PropFModTime; /* its modification time at creation, low 32 bits */
+    int iswtch;            /* thousands tyre side, hundreds contact method, tens dynamics, units slip forces */
     unsigned TyreSide, ContactMethod, Dynamics, SlipForces;
     int jobflg, idtyre, idroad;
-    int nropar, ndeqvr, ntypar, nvars, nwork, niwork;   /* array counts, written by the library */
+    int nropar, ndeqvr, ntypar, nvars, nwork, niwork; /* array counts, written by the library */
     int nchtds, ncrds;
     int64_t chtdst_size, chrdst_size, tyrmod_size;
-    int ierr;                  /* last call: 1 warning, above 1 error */
+    int ierr; /* last call: 1 warning, above 1 error */
     double dis[3], tramat[9], angtwc, veltwc[3], omega[3], omegar;
     double force[3], torque[3];
     double *typarr, *deqvar, *deqini, *deqder, *varinf, *ropar, *wrkarr;
     int32_t *iwrkar;
     char *chtdst, *chrdst, *tyrmod;
-    int InitStatesTaken;       /* the start job's initial states are taken */
+    int InitStatesTaken; /* the start job's initial states are taken */
     int RigidRing;
-    int OSRate;                /* library sub-steps per cycle */
+    int OSRate; /* library sub-steps per cycle */
     double FreeRadius, UnloadedRadius, Q_FZ1, Q_FZ2, FNomin, VertStiffness, FNominPress;
-    int Allocated[8];          /* elements the eight arrays hold, in the order of the resize */
+    int Allocated[8]; /* elements the eight arrays hold, in the order of the resize */
 } tTNO_MF61;
 
-typedef void (*tTNO_MsgFunc)(const int *tire, const int *level, int *max_level, const char *text,
-                             uint64_t text_len);
-typedef void (*tTNO_RoadFunc)(const void *a1, const double *pos, const void *a3, const int *jobflg,
-                              const int *idtyre, const void *a6, int *nropar, double *ropar,
-                              const void *a9, const void *a10, const void *a11, const void *a12,
-                              int *out13, double *height, double *slope, double *out16, int *out17,
-                              double *mu, int *road_err);
+typedef void (*tTNO_MsgFunc)(const int *tire, const int *level, int *max_level, const char *text, uint64_t text_len);
+typedef void (*tTNO_RoadFunc)(const void *a1, const double *pos, const void *a3, const int *jobflg, const int *idtyre,
+                              const void *a6, int *nropar, double *ropar, const void *a9, const void *a10,
+                              const void *a11, const void *a12, int *out13, double *height, double *slope,
+                              double *out16, int *out17, double *mu, int *road_err);
 /* The library's entry "TNO_TYREMAIN": 38 arguments, the outcome in ierr. */
-typedef void (*tTNO_TyreMain)(tTNO_MsgFunc msg, int *iswtch, int *jobflg, int *idtyre, double *time,
-                              double *dis, double *tramat, double *angtwc, double *veltwc, double *omega,
-                              double *omegar, int *ndeqvr, double *deqvar, int *ntypar, double *typarr,
-                              int *nchtds, char *chtdst, int64_t chtdst_size, tTNO_RoadFunc road,
-                              int *idroad, int *nropar, double *ropar, int *ncrds, char *chrdst,
-                              int64_t chrdst_size, double *force, double *torque, double *deqini,
-                              double *deqder, char *tyrmod, int64_t tyrmod_size, int *nvars,
-                              double *varinf, int *nwork, double *wrkarr, int *niwork, int32_t *iwrkar,
-                              int *ierr);
+typedef void (*tTNO_TyreMain)(tTNO_MsgFunc msg, int *iswtch, int *jobflg, int *idtyre, double *time, double *dis,
+                              double *tramat, double *angtwc, double *veltwc, double *omega, double *omegar,
+                              int *ndeqvr, double *deqvar, int *ntypar, double *typarr, int *nchtds, char *chtdst,
+                              int64_t chtdst_size, tTNO_RoadFunc road, int *idroad, int *nropar, double *ropar,
+                              int *ncrds, char *chrdst, int64_t chrdst_size, double *force, double *torque,
+                              double *deqini, double *deqder, char *tyrmod, int64_t tyrmod_size, int *nvars,
+                              double *varinf, int *nwork, double *wrkarr, int *niwork, int32_t *iwrkar, int *ierr);
 
 /* What all instances of both kinds share. */
 extern void *TNOLib;
@@ -92,10 +88,10 @@ void Tire_Register_TNO_MF61(void);
 
 void MessageHandler_TNO_MF61_Wrap(const int *tire, const int *level, int *max_level, const char *text,
                                   uint64_t text_len);
-void RoadEval_TNO_MF61_Wrap(const void *a1, const double *pos, const void *a3, const int *jobflg,
-                            const int *idtyre, const void *a6, int *nropar, double *ropar, const void *a9,
-                            const void *a10, const void *a11, const void *a12, int *out13, double *height,
-                            double *slope, double *out16, int *out17, double *mu, int *road_err);
+void RoadEval_TNO_MF61_Wrap(const void *a1, const double *pos, const void *a3, const int *jobflg, const int *idtyre,
+                            const void *a6, int *nropar, double *ropar, const void *a9, const void *a10,
+                            const void *a11, const void *a12, int *out13, double *height, double *slope, double *out16,
+                            int *out17, double *mu, int *road_err);
 
 #ifdef __cplusplus
 }

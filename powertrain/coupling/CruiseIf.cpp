@@ -38,8 +38,8 @@ constexpr int kDVAPorts = 100;
 
 struct Car {
     int pseudoOpState = 0;
-    int ptKind = 0;       // the Cruise powertrain kind, as mapped at New
-    int nErrors = 0;      // errors New logged (a log hook may take the lines away)
+    int ptKind = 0;  // the Cruise powertrain kind, as mapped at New
+    int nErrors = 0; // errors New logged (a log hook may take the lines away)
 };
 Car car;
 
@@ -119,8 +119,8 @@ void setHubInertias(const tPowerTrain_CfgIF *cfg)
         }
         code = Cruise->SetValue(hubs[h], nullptr, nullptr, "TRAEGHEITSMOMENT", "kg*m^2", nullptr, cfg->Iyy[wheel]);
         if (code != 0)
-            Log("PT %s/%s: 'SetHubInertias()': SetValue() of hub %d failed (returned %d)\n %s", kWho, kCarModule, (int)h,
-                code, errorText(code));
+            Log("PT %s/%s: 'SetHubInertias()': SetValue() of hub %d failed (returned %d)\n %s", kWho, kCarModule,
+                (int)h, code, errorText(code));
     }
     if (!debug())
         return;
@@ -375,8 +375,8 @@ int valueCount(const char *module, const tCruisePort *ports, int n, int blockLen
             continue;
         const int idx = ports[k].Index;
         if (idx < 0 || idx >= kDVAPorts || idx >= blockLength) {
-            LogWarnF(EC_Init, "PT %s/%s: %s port %d of '%s' passed over (ports 0 to %d of the value block)", kWho, module,
-                     dir, idx, ports[k].Name != nullptr ? ports[k].Name : "",
+            LogWarnF(EC_Init, "PT %s/%s: %s port %d of '%s' passed over (ports 0 to %d of the value block)", kWho,
+                     module, dir, idx, ports[k].Name != nullptr ? ports[k].Name : "",
                      std::min(kDVAPorts, blockLength) - 1);
             continue;
         }
@@ -425,7 +425,8 @@ void declPorts(const char *module, const tCruisePort *ports, int n, int count, c
         if (!p.Active || p.Index < 0 || p.Index >= count)
             continue;
         char name[512];
-        snprintf(name, sizeof name, "AVL_Cruise.%s.SI.%s%02d.%s", module, dir, p.Index, p.Name != nullptr ? p.Name : "");
+        snprintf(name, sizeof name, "AVL_Cruise.%s.SI.%s%02d.%s", module, dir, p.Index,
+                 p.Name != nullptr ? p.Name : "");
         for (char *c = name; *c != '\0'; c++)
             if (*c == ' ')
                 *c = '_';

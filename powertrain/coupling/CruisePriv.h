@@ -27,8 +27,7 @@ void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 const tCruiseModule *moduleAt(int portIdx);
 
 // The operations of a PTCruiseIF kind (slots 1, 2, 3, 5, 6).
-typedef void *(*tIfNewFunc)(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey, const char *module,
-                            int portIdx);
+typedef void *(*tIfNewFunc)(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey, const char *module, int portIdx);
 typedef int (*tIfCalcFunc)(void *inst, tPowerTrain_IF *IF, double *block, double dt);
 typedef void (*tIfDeleteFunc)(void *inst);
 typedef void (*tIfDeclQuantsFunc)(void *inst, const char *module, int portIdx);

@@ -44,7 +44,7 @@ class FileSource : public Source {
 public:
     explicit FileSource(const char *path) : fd(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
-        struct stat st{};
+        struct stat st {};
         if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
             close(fd);
             fd = -1;
@@ -100,7 +100,11 @@ public:
     bool run()
     {
         unsigned char ident[16];
-        if (symbol == nullptr || !src.read(0, ident, sizeof ident) || memcmp(ident, "\x7f" "ELF", 4) != 0)
+        if (symbol == nullptr || !src.read(0, ident, sizeof ident) ||
+            memcmp(ident,
+                   "\x7f"
+                   "ELF",
+                   4) != 0)
             return false;
         if ((ident[4] != 1 && ident[4] != 2) || (ident[5] != 1 && ident[5] != 2))
             return false;
@@ -215,7 +219,7 @@ private:
 
     const Source &src;
     const char *symbol;
-    uint64_t budget;    // bytes that may still be read
+    uint64_t budget; // bytes that may still be read
     bool is64 = false, big = false;
     std::map<uint32_t, std::vector<unsigned char>> strtabs;
 };

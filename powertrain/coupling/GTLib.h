@@ -18,12 +18,12 @@ typedef int (*tGTLink_FileCheckFunc)(int connId, const char *modelFile, const ch
 // "gtStartup_2": *result -2 or below when the model failed to start.
 typedef void (*tGTLink_StartupFunc)(int connId, const char *modelFile, const char *product, int caseNo, int client,
                                     const char *paramText, double duration, double *result, int nParams);
-typedef void (*tGTLink_OpenFunc)(void);                     // "slOpen"
-typedef int (*tGTLink_CloseFunc)(int connId, int flag);     // "slClose": 0 on success
+typedef void (*tGTLink_OpenFunc)(void);                 // "slOpen"
+typedef int (*tGTLink_CloseFunc)(int connId, int flag); // "slClose": 0 on success
 // "gtAdvance" (mode 0 a step, 2 the final step; the status word is the library's): 0 on success.
 typedef int (*tGTLink_AdvanceFunc)(int connId, const double *inputs, int nInputs, int *mode, int *status, double dt);
-typedef int (*tGTLink_UpdateFunc)(int connId, double *outputs, int nOutputs);   // "gtUpdate": 0 on success
-typedef int (*tGTLink_ConnFunc)(int connId);   // "gtCheckBack", "gtLinkShutDownConnection": 0 on success
+typedef int (*tGTLink_UpdateFunc)(int connId, double *outputs, int nOutputs); // "gtUpdate": 0 on success
+typedef int (*tGTLink_ConnFunc)(int connId); // "gtCheckBack", "gtLinkShutDownConnection": 0 on success
 // "gtGetInteger", "gtGetReal": item (kind, index) into *value; 0 on success.
 typedef int (*tGTLink_GetIntegerFunc)(int connId, int kind, int index, int *value);
 typedef int (*tGTLink_GetRealFunc)(int connId, int kind, int index, double *value);
@@ -34,7 +34,7 @@ typedef int (*tGTLink_SetStringFunc)(int connId, int kind, int index, const char
 
 // ---- the real-time library ---------------------------------------------------------------------
 // Each sets *err nonzero on failure.
-typedef void (*tGTRT_OpenFunc)(int *errLevel, int *err);                       // "slopenrt_"
+typedef void (*tGTRT_OpenFunc)(int *errLevel, int *err); // "slopenrt_"
 // "datexist_": *result 1 accepted, 0 no such file, -2 another version.
 typedef void (*tGTRT_DatExistFunc)(const char *modelFile, int *result, const char *paramText, const char *version,
                                    int *word1, int *word2, int lenModel, int lenParam, int lenVersion);
@@ -43,8 +43,8 @@ typedef void (*tGTRT_DatExistFunc)(const char *modelFile, int *result, const cha
 typedef void (*tGTRT_StartFunc)(const char *name, const char *modelFile, const char *paramText, int *caseNo,
                                 double *duration, int *err, int *nine, int lenModel, int lenParam);
 typedef void (*tGTRT_AdvanceFunc)(double *dt, int *nInputs, double *inputs, int *mode, int *status, int *err);
-typedef void (*tGTRT_UpdateFunc)(double *outputs, int *err);                   // "gtupdate_"
-typedef void (*tGTRT_CloseFunc)(int *zero);                                     // "slclose_"
+typedef void (*tGTRT_UpdateFunc)(double *outputs, int *err); // "gtupdate_"
+typedef void (*tGTRT_CloseFunc)(int *zero);                  // "slclose_"
 typedef void (*tGTRT_SetStringFunc)(int *err, int *kind, int *index, const char *text, int len);
 // The text into a buffer of len bytes, ended by a zero byte within it.
 typedef void (*tGTRT_GetStringFunc)(int *err, int *kind, int *index, char *text, int len);

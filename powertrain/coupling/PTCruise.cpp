@@ -43,7 +43,7 @@ struct Settings {
 
 struct IfBlock {
     int portIdx = 0;
-    const char *name = nullptr;       // the library's
+    const char *name = nullptr; // the library's
     int skipQuants = 0;
     double *outValues = nullptr;
     double *inValues = nullptr;
@@ -53,13 +53,13 @@ struct IfBlock {
 
 struct Quant {
     std::string name, unit;
-    int kind;                         // 0 double, 1 int
+    int kind; // 0 double, 1 int
     void *addr;
     std::string meaning;
 };
 
 struct Coupling {
-    void *lib = nullptr;              // "CruiseLib"
+    void *lib = nullptr; // "CruiseLib"
     Settings cfg;
     int initializeCalled = 0, simulateReached = 0;
     IfBlock ifBlocks[kMaxIfBlocks];
@@ -158,7 +158,7 @@ std::string projectFile(tInfos *inf)
         }
         path = C.cfg.otherPrefix + path.substr(w.size());
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
         LogErrF(EC_Init, "PT %s: Error accessing '%s', %s", kKind, path.c_str(), strerror(errno));
         return {};
@@ -171,12 +171,12 @@ bool iniValues()
     const struct {
         const char *name;
         double value;
-    } values[] = {{"ENDLESS_CYCLE", 1},   {"CRUISE_LOG", 0},          {"READ_LOG", 0},
-                  {"NOTREAD_LOG", 0},     {"PPD_FILES", 0},           {"MONITOR_FUSE", 0},
-                  {"NAN_CHECK", 0},       {"STANDALONE", 1},          {"PROFIL_VERBESSERUNG", 1},
-                  {"EFD_IN_GIDAS", 0},    {"EFD_OUTPUT_ACTIV", 1},    {"BIN_STORE", 1},
-                  {"GID_STORE", 0},       {"MAT_STORE", 0},
-                  {"SUPPRESS_OUTPUT_FILES", (double)C.cfg.suppressOutputFiles}};
+    } values[] = {
+        {"ENDLESS_CYCLE", 1}, {"CRUISE_LOG", 0},       {"READ_LOG", 0},
+        {"NOTREAD_LOG", 0},   {"PPD_FILES", 0},        {"MONITOR_FUSE", 0},
+        {"NAN_CHECK", 0},     {"STANDALONE", 1},       {"PROFIL_VERBESSERUNG", 1},
+        {"EFD_IN_GIDAS", 0},  {"EFD_OUTPUT_ACTIV", 1}, {"BIN_STORE", 1},
+        {"GID_STORE", 0},     {"MAT_STORE", 0},        {"SUPPRESS_OUTPUT_FILES", (double)C.cfg.suppressOutputFiles}};
     int sum = 0;
     for (const auto &v : values)
         sum += Cruise->SetIniValue(v.name, v.value);
@@ -317,13 +317,15 @@ void addPorts(const IfBlock &b, const tCruisePort *ports, int n, const char *dir
             continue;
         char name[512];
         snprintf(name, sizeof name, "AVL_Cruise.%s.%s%02d.%s", short_, dir, p.Index, p.Name != nullptr ? p.Name : "");
-        const std::string meaning = std::string(what) + " port of the outside powertrain model's interface module " + b.name;
+        const std::string meaning =
+            std::string(what) + " port of the outside powertrain model's interface module " + b.name;
         if (p.DblValue != nullptr)
             C.quants.push_back({blanksToUnderscores(name), unitOf(p.Unit), 0, p.DblValue, meaning});
         else if (p.IntValue != nullptr)
             C.quants.push_back({blanksToUnderscores(name), unitOf(p.Unit), 1, p.IntValue, meaning});
         else
-            LogErrF(EC_Init, "PT %s: Invalid Cruise interface %s port '%s'", kKind, what, p.Name != nullptr ? p.Name : "");
+            LogErrF(EC_Init, "PT %s: Invalid Cruise interface %s port '%s'", kKind, what,
+                    p.Name != nullptr ? p.Name : "");
     }
 }
 
@@ -476,7 +478,7 @@ int LogCruiseErr(const char *format, ...)
 void *PT_Cruise_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
 {
     if (Cruise != nullptr)
-        deleteCoupling();   // a coupling left from an earlier run (or from the start-up)
+        deleteCoupling(); // a coupling left from an earlier run (or from the start-up)
     auto fail = []() -> void * {
         deleteCoupling();
         return nullptr;

@@ -14,14 +14,14 @@ struct tPowerTrain_IF;
 
 // Registers both interface module kinds and the kind "AVL_CRUISE" (nothing when the environment
 // variable VQ_CRUISE_SKIPREGISTER is set); with "Cruise.InitAtStartup" the library starts here.
-void  PowerTrain_Register_AVL_Cruise(void);
-void *PT_Cruise_New(struct tInfos *inf, struct tPowerTrain_CfgIF *cfg, const char *kindKey);   // 1 or null
-int   PT_Cruise_Calc(void *inst, struct tPowerTrain_IF *IF, double dt);                       // 0, -1
-void  PT_Cruise_Delete(void *inst);
-void  PT_Cruise_DeclQuants(void *inst);
+void PowerTrain_Register_AVL_Cruise(void);
+void *PT_Cruise_New(struct tInfos *inf, struct tPowerTrain_CfgIF *cfg, const char *kindKey); // 1 or null
+int PT_Cruise_Calc(void *inst, struct tPowerTrain_IF *IF, double dt);                        // 0, -1
+void PT_Cruise_Delete(void *inst);
+void PT_Cruise_DeclQuants(void *inst);
 // At each test-run end (the core's hook PT_Cruise_TestRun_End_Func): the library publishes its
 // results when the run reached Simulate.
-void  PT_Cruise_TestRun_End(void);
+void PT_Cruise_TestRun_End(void);
 
 // The log functions handed to the library: information lines of the session log.
 int LogCruiseMsg(const char *format, ...);

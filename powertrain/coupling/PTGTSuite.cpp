@@ -32,10 +32,10 @@ namespace {
 constexpr const char *kKind = "GT_SUITE";
 constexpr const char *kWho = "PowerTrain GT_SUITE";
 constexpr int kFixedInputs = 23, kFixedOutputs = 98, kFirstFree = 101;
-constexpr int kMaxChannels = 100000;     // more is no model: the arrays are not made
-constexpr size_t kMaxOptions = 63;       // the link's buffer for its options
-constexpr int kNameSize = 260;           // a channel name: 259 characters and its end
-constexpr int kVersionSize = 17;         // the library version: 16 characters and its end
+constexpr int kMaxChannels = 100000; // more is no model: the arrays are not made
+constexpr size_t kMaxOptions = 63;   // the link's buffer for its options
+constexpr int kNameSize = 260;       // a channel name: 259 characters and its end
+constexpr int kVersionSize = 17;     // the library version: 16 characters and its end
 
 enum { State_Running = 0, State_FailedConnected = 1, State_Failed = 2 };
 
@@ -85,7 +85,7 @@ struct GT {
     int connId = -1;
     int errLevel = 0;
     int nInputs = 0;
-    std::vector<std::string> inNames;         // inputs from 101 on, normalised
+    std::vector<std::string> inNames; // inputs from 101 on, normalised
     std::vector<const tDDictEntry *> inQuants;
     int nOutputs = 0;
     std::string modelFile, modelTail, version, paramText;
@@ -95,7 +95,7 @@ struct GT {
     int pseudoOpState = 0;
     int running = 0;
     std::vector<double> in, out;
-    std::vector<std::string> declared;        // the free channels' quantities
+    std::vector<std::string> declared; // the free channels' quantities
     int debug = 0;
     std::string libPath;
     int nErrors = 0;
@@ -192,8 +192,7 @@ int getString(const GT &g, int kind, int index, std::string &value, int size)
 
 // ---- loading and the end of the connection ---------------------------------------------------------
 
-template <class F>
-void resolve(GT &g, F &f, const char *name, bool &ok)
+template <class F> void resolve(GT &g, F &f, const char *name, bool &ok)
 {
     f = reinterpret_cast<F>(VQ_GetSymbol(g.lib, name));
     if (f == nullptr) {
@@ -361,8 +360,7 @@ bool readModelKeys(GT &g, tInfos *inf)
 bool checkVersion(GT &g, int code)
 {
     switch (code) {
-    case 1:
-        return true;
+    case 1: return true;
     case 0:
         error(g, State_FailedConnected, "%s: Specified GT data file does not exist in the working folder.", kKind);
         return false;
@@ -381,8 +379,7 @@ bool checkVersion(GT &g, int code)
               "only v%s GT data files.",
               kKind, g.version.c_str(), g.version.c_str());
         return false;
-    default:
-        break;
+    default: break;
     }
     if (g.rt)
         error(g, State_FailedConnected, "General purpose connection error (gtFileCheck_1() -> %i)", code);
@@ -444,7 +441,7 @@ bool connectRT(GT &g)
     g.version = normalised(version);
     int result = 0, w1 = 0, w2 = 0;
     gtRT.datExist(g.modelFile.c_str(), &result, g.paramText.c_str(), g.version.c_str(), &w1, &w2,
-                (int)g.modelFile.size(), (int)g.paramText.size(), (int)g.version.size());
+                  (int)g.modelFile.size(), (int)g.paramText.size(), (int)g.version.size());
     if (!checkVersion(g, result))
         return false;
     int kind = 1, index = 0;
@@ -503,8 +500,8 @@ bool checkModel(GT &g)
                  "GT-Suite powertrain model",
                  kKind);
         if (brake == 2) {
-            error(g, State_FailedConnected, "%s: Not possible to use GT driver model together with Velmotra brake model.",
-                  kKind);
+            error(g, State_FailedConnected,
+                  "%s: Not possible to use GT driver model together with Velmotra brake model.", kKind);
             return false;
         }
     }
@@ -568,7 +565,7 @@ bool startModel(GT &g)
     if (!g.rt) {
         double result = 0;
         gtLink.startup(g.connId, g.modelTail.c_str(), "GT-SUITE", g.caseNo, g.client, g.paramText.c_str(), g.sldur,
-                     &result, g.nParams);
+                       &result, g.nParams);
         if (result <= -2) {
             error(g, State_Failed,
                   "%s: An error has occurred in the GT-SUITE application during Initialization. Examine the output "
@@ -580,7 +577,7 @@ bool startModel(GT &g)
     }
     int err = 0, nine = 9;
     gtRT.start("GTsuiteRT", g.modelFile.c_str(), g.paramText.c_str(), &g.caseNo, &g.sldur, &err, &nine,
-             (int)g.modelFile.size(), (int)g.paramText.size());
+               (int)g.modelFile.size(), (int)g.paramText.size());
     if (err != 0) {
         error(g, State_Failed,
               "%s: An error has occurred in the GT-SUITE application during Initialization. Examine the output "
@@ -606,7 +603,7 @@ void writeInputs(GT &g, const tPowerTrain_IF &IF)
     for (size_t k = 0; k < g.inQuants.size(); k++)
         if (const tDDictEntry *q = g.inQuants[k])
             g.in[kFirstFree - 1 + k] = q->GetFunc(q->Var);
-    double *in = g.in.data() - 1;   // by input number
+    double *in = g.in.data() - 1; // by input number
     in[1] = IF.Gas;
     in[2] = IF.Brake;
     in[3] = IF.Clutch;
@@ -624,12 +621,12 @@ void writeInputs(GT &g, const tPowerTrain_IF &IF)
 
 void readOutputs(const GT &g, tPowerTrain_IF &IF)
 {
-    const double *out = g.out.data() - 1;   // by output number
+    const double *out = g.out.data() - 1; // by output number
     IF.Engine_rotv = out[1];
     IF.GearNo = toInt(out[2]);
     IF.Ignition = toInt(out[3]);
     IF.OperationState = toInt(out[4]);
-    static const int b2w[4] = {1, 0, 2, 3};   // outputs 13 to 16: FR, FL, RL, RR
+    static const int b2w[4] = {1, 0, 2, 3}; // outputs 13 to 16: FR, FL, RL, RR
     for (int w = 0; w < 4; w++) {
         auto &o = IF.WheelOut[w];
         o.rotv = out[5 + w];
@@ -704,7 +701,7 @@ int GTPowerTrain_Calc(void *inst, tPowerTrain_IF *IF, double dt)
         return 0;
     }
     if (g.lib == nullptr)
-        return 0;   // nothing is called in a library that is gone
+        return 0; // nothing is called in a library that is gone
     writeInputs(g, *IF);
     int mode = 0, err = 0;
     if (!g.rt) {

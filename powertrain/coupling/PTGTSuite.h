@@ -13,11 +13,11 @@ struct tInfos;
 struct tPowerTrain_CfgIF;
 struct tPowerTrain_IF;
 
-int   PowerTrain_Register_GT(void);
+int PowerTrain_Register_GT(void);
 void *GTPowerTrain_New(struct tInfos *inf, struct tPowerTrain_CfgIF *cfg, const char *kindKey);
-int   GTPowerTrain_Calc(void *inst, struct tPowerTrain_IF *IF, double dt);   // 0, -1 when the model's step failed
-void  GTPowerTrain_Delete(void *inst);
-void  GTPowerTrain_DeclQuants(void *inst);
+int GTPowerTrain_Calc(void *inst, struct tPowerTrain_IF *IF, double dt); // 0, -1 when the model's step failed
+void GTPowerTrain_Delete(void *inst);
+void GTPowerTrain_DeclQuants(void *inst);
 
 #ifdef __cplusplus
 }

@@ -19,8 +19,7 @@ void *fmu_New(tInfos *inf, tPTGenCoupling_CfgIF *cfg, const char *kindKey, const
 {
     const std::string label = prefix != nullptr ? prefix : "";
     tFMU *fmu = FMUAdapter_Find(ModelClass_PTGenCoupling, inf, kindKey, label.c_str());
-    if (fmu == nullptr ||
-        Coupling_GetCfgOutIF(FMU_GetPluginfo(fmu), cfg, FMU_GetName(fmu), "PowerTrain.DL.Cpl") != 0)
+    if (fmu == nullptr || Coupling_GetCfgOutIF(FMU_GetPluginfo(fmu), cfg, FMU_GetName(fmu), "PowerTrain.DL.Cpl") != 0)
         return nullptr;
     return vq::fmu::newSlave(fmu, label, inf, powerTrain.dtPT, params, cfg);
 }
@@ -36,6 +35,5 @@ extern "C" void PTGenCoupling_Register_FMU(void)
     d.in("drotv_A2B", "rad/s", d.io.drotv_A2B);
     d.out("Trq_A2B", "Nm", d.io.Trq_A2B);
     FMU_AddConfigStr(ModelClass_PTGenCoupling, "PowerTrain.DL.Cpl.CplType", "Apecifies the coupling type.",
-                     "Following coupling types are supported:", "Unknown, NotLockable, Lockable, FullyActive",
-                     nullptr);
+                     "Following coupling types are supported:", "Unknown, NotLockable, Lockable, FullyActive", nullptr);
 }

@@ -64,7 +64,7 @@ int Coupling_New(tInfos *inf, const char *prefix, tDLCoupling *cpl, int pos, cha
         kindName[0] = '\0';
     const std::string pre = prefix != nullptr ? prefix : "";
     if (!iEntryHasValue(inf, (pre + ".Kind").c_str()) && !iEntryHasValue(inf, (pre + ".FName").c_str()))
-        return 0;   // no coupling: the element transmits no coupling torque
+        return 0; // no coupling: the element transmits no coupling torque
     const Position *where = position(pos);
     if (where == nullptr) {
         LogErrF(EC_Init, "%s: Unknown coupling position %d ('%s')", dl::kName, pos, pre.c_str());
@@ -93,8 +93,8 @@ int Coupling_New(tInfos *inf, const char *prefix, tDLCoupling *cpl, int pos, cha
     pt::copyOps(cpl->Kind, descr);
     if (cpl->Kind.Op[PTOp_New] != nullptr) {
         cpl->CfgIF.CplPos = pos;
-        cpl->Inst = pt::op<tPTGenCoupling_NewFunc>(cpl->Kind, PTOp_New)(choice.inf, &cpl->CfgIF,
-                                                                        choice.keyName.c_str(), pre.c_str(), descr);
+        cpl->Inst = pt::op<tPTGenCoupling_NewFunc>(cpl->Kind, PTOp_New)(choice.inf, &cpl->CfgIF, choice.keyName.c_str(),
+                                                                        pre.c_str(), descr);
         if (cpl->Inst == nullptr)
             return fail();
         InfoParam_GetModelDescr(spec.fileId, const_cast<tModelDescr *>(descr), cpl->Inst);

@@ -33,7 +33,7 @@ int indexOf(const int *positions, int n, int pos)
 
 const int kDVAPositions[8] = {CplPos_FDiff,  CplPos_RDiff,  CplPos_CDiff,  CplPos_RDiff2,
                               CplPos_FDiff2, CplPos_HangOn, CplPos_CDiffF, CplPos_CDiffR};
-const int kTrqVecPositions[7] = {CplPos_FDiff, CplPos_FDiff2, CplPos_CDiff, CplPos_RDiff,
+const int kTrqVecPositions[7] = {CplPos_FDiff,  CplPos_FDiff2, CplPos_CDiff, CplPos_RDiff,
                                  CplPos_RDiff2, CplPos_CDiffF, CplPos_CDiffR};
 
 bool isCenter(int pos)
@@ -42,8 +42,7 @@ bool isCenter(int pos)
 }
 
 // Declares one double of a coupling under "PT.Gen.DL.<infix>.<name>".
-void declCouplingQuant(int pos, const char *name, const char *unit, double *var, int writePoint,
-                       const char *meaning)
+void declCouplingQuant(int pos, const char *name, const char *unit, double *var, int writePoint, const char *meaning)
 {
     const char *infix = dl::couplingInfix(pos);
     if (infix == nullptr)
@@ -53,8 +52,7 @@ void declCouplingQuant(int pos, const char *name, const char *unit, double *var,
     DDefDouble4(nullptr, full.c_str(), unit, var, writePoint);
 }
 
-template <auto F>
-constexpr auto inst = pt::onInstance<F>;
+template <auto F> constexpr auto inst = pt::onInstance<F>;
 
 // ---- Visco ---------------------------------------------------------------------------------------
 
@@ -151,13 +149,13 @@ struct TrqSensing {
     int WithSlip = 0;
     int With_LR_max = 0;
     double LR_max = 0.8;
-    double drotv_ref = 0;                    // rad/s
-    double LR_Driven[2] = {0, 0};            // non-negative and negative slip
+    double drotv_ref = 0;         // rad/s
+    double LR_Driven[2] = {0, 0}; // non-negative and negative slip
     double LR_Dragged[2] = {0, 0};
     double LockRatio = 0;
     double Trq = 0;
 };
-TrqSensing sensingPlaceholder;   // quantities of a deleted instance point here
+TrqSensing sensingPlaceholder; // quantities of a deleted instance point here
 
 double lockRatio(double bias)
 {
@@ -172,7 +170,7 @@ void biasTable(pt::KindParams &p, const char *name, double *lr, double def0, dou
     std::string k = p.key(name);
     int rc = iGetTableOpt(p.inf, k.c_str(), read, 2, 1, &rows);
     if (rc < 0 || (rc > 0 && iEntryHasValue(p.inf, k.c_str())))
-        p.failedRead();   // empty, too long or malformed
+        p.failedRead(); // empty, too long or malformed
     for (int r = 0; rc == 0 && r < rows; r++)
         bias[r] = read[r];
     lr[0] = lockRatio(bias[0]);
@@ -260,7 +258,7 @@ void *trqVec_New(tInfos *inf, tPTGenCoupling_CfgIF *cfg, const char *, const cha
     }
     tPTGenCpl_TrqVec &slot = PTGenCpl_TrqVec[k];
     slot.Pos = cfg->CplPos;
-    slot.Trq = 0;   // a run never starts with the previous run's filter state
+    slot.Trq = 0; // a run never starts with the previous run's filter state
     cfg->CplType = CplType_FullyActive;
     std::string key;
     if (isCenter(cfg->CplPos)) {
@@ -318,17 +316,17 @@ int PTGenCpl_Register_Locked(void)
 
 int PTGenCpl_Register_DVA_Locked(void)
 {
-    return registerCoupling("DVA_Locked", {pt::kindOp(PTOp_New, dvaLocked_New),
-                                           pt::kindOp(PTOp_Calc, inst<locked_Calc>),
-                                           pt::kindOp(PTOp_DeclQuants, inst<dvaLocked_DeclQuants>)});
+    return registerCoupling("DVA_Locked",
+                            {pt::kindOp(PTOp_New, dvaLocked_New), pt::kindOp(PTOp_Calc, inst<locked_Calc>),
+                             pt::kindOp(PTOp_DeclQuants, inst<dvaLocked_DeclQuants>)});
 }
 
 int PTGenCpl_Register_TrqSensing(void)
 {
-    return registerCoupling("TrqSensing", {pt::kindOp(PTOp_New, trqSensing_New),
-                                           pt::kindOp(PTOp_Calc, inst<trqSensing_Calc>),
-                                           pt::kindOp(PTOp_Delete, inst<trqSensing_Delete>),
-                                           pt::kindOp(PTOp_DeclQuants, inst<trqSensing_DeclQuants>)});
+    return registerCoupling("TrqSensing",
+                            {pt::kindOp(PTOp_New, trqSensing_New), pt::kindOp(PTOp_Calc, inst<trqSensing_Calc>),
+                             pt::kindOp(PTOp_Delete, inst<trqSensing_Delete>),
+                             pt::kindOp(PTOp_DeclQuants, inst<trqSensing_DeclQuants>)});
 }
 
 int PTGenCpl_Register_TrqVec(void)

@@ -141,7 +141,7 @@ int DriveLine_GenFront_Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
 
     tDLAxleIO io = dl::axleIO(IF->DriveIn[0].Trq_in, IF->DriveIn[0].Inert_in);
     DriveAxleWrap_Calc(&g->FDiff, &io, IF, g->Wheel, 0, E, dt, dl::force);
-    g->Trq_Supp2BdyEng_ry = io.Trq_Supp;   // the front differential reacts on the engine mounting
+    g->Trq_Supp2BdyEng_ry = io.Trq_Supp; // the front differential reacts on the engine mounting
     io.PwrShaft += g->TrqLoss[0].Trq * IF->WheelOut[0].rotv + g->TrqLoss[1].Trq * IF->WheelOut[1].rotv;
 
     if (g->TrqExt2DiffOn)

@@ -130,7 +130,8 @@ int gen2p2Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt, bool primaryFront)
         if (lockable) {
             const double ES = E[sw] + E[sw + 1], EP = E[pw] + E[pw + 1];
             const double ISin = IS + axleInertia(*g, S, sw, 0);
-            const double alpha = (src.Trq_in + EP / P.i + ES / (S.i * H.i)) / (IP + axleInertia(*g, P, pw, 0) + ISin / H.i2);
+            const double alpha =
+                (src.Trq_in + EP / P.i + ES / (S.i * H.i)) / (IP + axleInertia(*g, P, pw, 0) + ISin / H.i2);
             HangOn_CalcStickSlip(&H, ES / S.i - ISin * alpha / H.i);
             TH = H.Trq_Cpl2B;
         } else {
@@ -185,8 +186,7 @@ void gen2p2DeclQuants(tDLGeneric *g)
     DriveLine_Gen_AddQuants(g);
 }
 
-template <class Extra>
-int fourWheelModelCheck(const tDLGeneric &g, const char *kind, Extra extra)
+template <class Extra> int fourWheelModelCheck(const tDLGeneric &g, const char *kind, Extra extra)
 {
     return dl::modelCheck(g, kind, [&](FILE *fp) {
         dl::diffLines(fp, "FDiff", g.FDiff.Diff);
@@ -292,7 +292,7 @@ int DriveLine_Gen4WD_Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
     const tDLDiff &F = g->FDiff.Diff, &R = g->RDiff.Diff;
     const bool flex = g->FlexShaft != 0;
     const auto &src = IF->DriveIn[0];
-    CDiff_UpdateGear(&C);   // a written "GearNo" takes effect here
+    CDiff_UpdateGear(&C); // a written "GearNo" takes effect here
     const double q = C.i_front2rear;
     IF->iDiff_mean = meanRatio4WD(*g);
 

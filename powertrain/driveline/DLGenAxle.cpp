@@ -146,7 +146,7 @@ int DriveLine_GenAxle_Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
             supp += io.Trq_Supp;
             dl::addAxlePower(io);
             dl::setPower(axle == 0 ? PwrD_PT_FDiff : PwrD_PT_RDiff, io.PwrLoss);
-            continue;   // the axle step's wheel accelerations stand
+            continue; // the axle step's wheel accelerations stand
         }
         case AxleWheel:
             dl::wheelMotor(IF, l, w0, J);
@@ -164,8 +164,7 @@ int DriveLine_GenAxle_Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
             dl::addAxlePower(io);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         dl::freeWheel(*g, *IF, E, w0, J[w0]);
         dl::freeWheel(*g, *IF, E, w0 + 1, J[w0 + 1]);

@@ -71,7 +71,7 @@ bool readCenterDiff(pt::KindParams &p, tDLDiff &d, int pos, const std::string &p
     if (pos == CplPos_CDiff) {
         int rows = 0;
         if (iGetTable(p.inf, ratiosKey.c_str(), d.iGear, 4, 1, &rows) < 0) {
-            p.failedRead();   // missing, empty or too long: the getter reported it
+            p.failedRead(); // missing, empty or too long: the getter reported it
             d.nGears = 0;
         } else {
             d.nGears = rows;

@@ -47,7 +47,7 @@ bool beginNew(tInfos *inf, const tPTDriveLine_CfgIF *cfg, const char *kindKey,
         LogErrF(EC_Init, "Wrong syntax in DriveLine kind information");
         return false;
     }
-    DriveLine_Gen_Delete(&MyDLGeneric);   // couplings left from before are not lost
+    DriveLine_Gen_Delete(&MyDLGeneric); // couplings left from before are not lost
     MyDLGeneric = tDLGeneric{};
     for (tPTGenCpl_Locked &slot : PTGenCpl_DVA_Locked)
         slot = tPTGenCpl_Locked{};
@@ -177,7 +177,7 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
     for (int w = 0; w < n; w++)
         braking = braking || IF->WheelIn[w].Trq_Brake > 0;
     braking = braking && SimCore.State != SCState_EndIdleGet && SimCore.State != SCState_EndIdleSet;
-    pt::wheelTireLin.elapsed += dt;   // the end of this step
+    pt::wheelTireLin.elapsed += dt; // the end of this step
     for (int w = 0; w < n; w++) {
         auto &out = IF->WheelOut[w];
         const auto &in = IF->WheelIn[w];
@@ -191,7 +191,7 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
             braking ? pt::wheelBrakeTrq(in.Trq_Brake, tire.trq, out.Trq_Drive, in.Trq_WhlBearing, out.rotv, I, dt) : 0;
         E[w] = out.Trq_B2W + tire.trq + in.Trq_WhlBearing;
     }
-    for (int w = n; w < 4; w++)   // the generic kinds read the torques of four wheels at most
+    for (int w = n; w < 4; w++) // the generic kinds read the torques of four wheels at most
         E[w] = 0;
 }
 
@@ -329,7 +329,7 @@ void DriveLine_Gen_Delete(tDLGeneric *g)
 {
     if (g == nullptr)
         return;
-    tDLCoupling *slots[] = {&g->CDiff.Cpl,       &g->HangOn.Cpl,      &g->FDiff.Diff.Cpl, &g->FDiff2.Diff.Cpl,
+    tDLCoupling *slots[] = {&g->CDiff.Cpl,      &g->HangOn.Cpl,      &g->FDiff.Diff.Cpl, &g->FDiff2.Diff.Cpl,
                             &g->RDiff.Diff.Cpl, &g->RDiff2.Diff.Cpl, &g->CDiffF.Cpl,     &g->CDiffR.Cpl};
     for (tDLCoupling *c : slots) {
         if (c->Inst != nullptr && c->Kind.Op[PTOp_Delete] != nullptr)

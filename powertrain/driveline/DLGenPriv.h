@@ -27,7 +27,7 @@ const char *couplingInfix(int pos);
 // states and the kind leaves the wheels alone.
 extern int force;
 
-using pt::powerStep;   // off in the steps of a cycle whose power terms nobody reads
+using pt::powerStep; // off in the steps of a cycle whose power terms nobody reads
 
 // Accelerations apply only while simulating, under the powertrain model check, or when forced.
 inline bool moves(int forceFlag)
@@ -88,8 +88,7 @@ void presetDriveShaft(tDLShaft &s, const tDLAxle &a, const double *wheelRotv, in
 void presetWheels(const tDLGeneric &dl, const double *wheelRotv, tPTDriveLine_IF *IF);
 
 // Model check: the header, the kind's lines (body) and the wheel lines; -1 without a design file.
-template <class Body>
-int modelCheck(const tDLGeneric &dl, const char *kind, Body body);
+template <class Body> int modelCheck(const tDLGeneric &dl, const char *kind, Body body);
 
 // A free wheel w: its acceleration from drive and net external torque over its effective inertia
 // plus an extra inertia J.
@@ -133,8 +132,7 @@ inline void addAxlePower(const tDLAxleIO &io)
 
 // Registers a generic kind under one of its names: New, Calc, DeclQuants, ModelCheck and
 // PreSimSetup given, Delete is DriveLine_Gen_Delete.
-template <auto New, auto Calc, auto DeclQuants, auto ModelCheck, auto PreSimSetup>
-int registerGenKind(const char *name)
+template <auto New, auto Calc, auto DeclQuants, auto ModelCheck, auto PreSimSetup> int registerGenKind(const char *name)
 {
     return pt::registerComponentKind(ModelClass_PTDriveLine, name, 0, 0, true, PTOp_Slot9,
                                      {pt::kindOp(PTOp_New, New), pt::kindOp(PTOp_Calc, pt::onInstance<Calc>),
@@ -150,8 +148,7 @@ FILE *designFile();
 void wheelLines(FILE *fp, const tDLGeneric &dl);
 void diffLines(FILE *fp, const char *element, const tDLDiff &d);
 
-template <class Body>
-int modelCheck(const tDLGeneric &dl, const char *kind, Body body)
+template <class Body> int modelCheck(const tDLGeneric &dl, const char *kind, Body body)
 {
     FILE *fp = designFile();
     if (fp == nullptr)

@@ -54,8 +54,8 @@ void CDiff_UpdateGear(tDLDiff *d)
     d->GearSet = 1;
 }
 
-void CDiff_GetOutput(tDLDiff *d, double *trqFront, double *trqRear, double *inertFront, double *inertRear,
-                     double trqIn, double inertIn, double drotvFront2Rear)
+void CDiff_GetOutput(tDLDiff *d, double *trqFront, double *trqRear, double *inertFront, double *inertRear, double trqIn,
+                     double inertIn, double drotvFront2Rear)
 {
     d->drotvAB_last = d->drotvAB;
     d->drotvAB = drotvFront2Rear;
@@ -206,7 +206,7 @@ void DriveAxle_Calc(tDLAxle *axle, tDLAxleIO *io, int force, double dt)
     R.rota = aB;
 
     // Integration; the rigid wheel states advance in the exchange record only.
-    const double wA = L.rotv, wB = R.rotv;   // rigid: the speeds at the start of the step
+    const double wA = L.rotv, wB = R.rotv; // rigid: the speeds at the start of the step
     double rotA, rotB, rotvA, rotvB;
     if (flex) {
         io->rota_L = (io->TrqExt_L + L.Trq) / io->Ieff_L;

@@ -147,7 +147,7 @@ namespace {
 struct ConverterClutch {
     pt::Converter cv;
 };
-ConverterClutch placeholder;   // the quantities' home while no instance exists
+ConverterClutch placeholder; // the quantities' home while no instance exists
 
 void declare(ConverterClutch *k)
 {
@@ -234,8 +234,7 @@ int conv_ModelCheck(ConverterClutch *k, tInfos *)
 extern "C" int Clutch_Register_Converter(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "Converter", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, conv_New),
-                                      pt::kindOp(PTOp_Calc, pt::onInstance<conv_Calc>),
+                                     {pt::kindOp(PTOp_New, conv_New), pt::kindOp(PTOp_Calc, pt::onInstance<conv_Calc>),
                                       pt::kindOp(PTOp_Delete, pt::onInstance<conv_Delete>),
                                       pt::kindOp(PTOp_DeclQuants, pt::onInstance<conv_DeclQuants>),
                                       pt::kindOp(PTOp_ModelCheck, pt::onInstance<conv_ModelCheck>),

@@ -20,21 +20,21 @@ constexpr int kMaxElements = 5;
 
 struct DMF {
     pt::FrictionClutch fr;
-    int n;                          // spring elements per arc spring
-    double I_prim, I_sec;           // kgm^2
-    double c, k;                    // per segment: Nm/rad, Nms/rad
-    double mass, I_elem;            // per element: kg, kgm^2
-    double rm, ra;                  // m
+    int n;                // spring elements per arc spring
+    double I_prim, I_sec; // kgm^2
+    double c, k;          // per segment: Nm/rad, Nms/rad
+    double mass, I_elem;  // per element: kg, kgm^2
+    double rm, ra;        // m
     double mu;
-    double drotv_lim;               // rad/s
-    double S, C;                    // sin and cos of pi / (2n + 1)
-    double Trq_fric;                // Nm, base friction between primary and secondary
-    double rot_A1, rotv_A1;         // primary (copies of the interface's input side)
-    double rot_A2, rotv_A2, rota_A2;   // secondary
+    double drotv_lim;                // rad/s
+    double S, C;                     // sin and cos of pi / (2n + 1)
+    double Trq_fric;                 // Nm, base friction between primary and secondary
+    double rot_A1, rotv_A1;          // primary (copies of the interface's input side)
+    double rot_A2, rotv_A2, rota_A2; // secondary
     double rot[kMaxElements], rotv[kMaxElements], drotv[kMaxElements], Trq_Fric[kMaxElements];
     double Trq_Spring[kMaxElements + 1], R[kMaxElements + 1], U[kMaxElements + 1];
 };
-DMF placeholder;   // the quantities' home while no instance exists
+DMF placeholder; // the quantities' home while no instance exists
 
 void declare(DMF *d)
 {
@@ -215,8 +215,7 @@ int dmf_PreSimSetup(DMF *d, tPTClutch_PreSimIF *pre, tPTClutch_IF *IF)
 extern "C" int Clutch_Register_DMF(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "DMF", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dmf_New),
-                                      pt::kindOp(PTOp_Calc, pt::onInstance<dmf_Calc>),
+                                     {pt::kindOp(PTOp_New, dmf_New), pt::kindOp(PTOp_Calc, pt::onInstance<dmf_Calc>),
                                       pt::kindOp(PTOp_Delete, pt::onInstance<dmf_Delete>),
                                       pt::kindOp(PTOp_DeclQuants, pt::onInstance<dmf_DeclQuants>),
                                       pt::kindOp(PTOp_ModelCheck, pt::onInstance<dmf_ModelCheck>),

@@ -19,7 +19,7 @@ namespace {
 constexpr double kDeg2Rad = 0.017453292;
 
 using Manual = pt::FrictionClutch;
-Manual placeholder;               // the quantities' home while no instance exists
+Manual placeholder; // the quantities' home while no instance exists
 
 void declare(Manual *m)
 {
@@ -110,9 +110,7 @@ void frictionFree(FrictionClutch &f)
 
 double frictionTorque(FrictionClutch &f, double pos, double drotv, double rotIn, double rotOut, bool filtered)
 {
-    double lambda = pos <= f.ConnectPos      ? 0
-                    : pos >= f.DisconnectPos ? 1
-                                             : (pos - f.ConnectPos) * f.recip;
+    double lambda = pos <= f.ConnectPos ? 0 : pos >= f.DisconnectPos ? 1 : (pos - f.ConnectPos) * f.recip;
     f.PedalPos = f.lambda = lambda;
     f.drotv_In2Out = drotv;
 

@@ -32,7 +32,7 @@ int dummy_Calc(void *, tPTClutch_IF *, double)
 // ---- Open and Closed -----------------------------------------------------------------------------
 
 struct Rigid {
-    double I_in, I_out;   // kgm^2
+    double I_in, I_out; // kgm^2
 };
 
 Rigid *rigidNew(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char *suffix, int clKind)
@@ -89,10 +89,10 @@ void rigid_Delete(Rigid *c)
 // ---- DVA -----------------------------------------------------------------------------------------
 
 struct External {
-    double Trq_A2B;       // Nm, written from outside
-    double I_in, I_out;   // kgm^2
+    double Trq_A2B;     // Nm, written from outside
+    double I_in, I_out; // kgm^2
 };
-External placeholder;   // the quantity's home while no instance exists
+External placeholder; // the quantity's home while no instance exists
 
 void declTorque(External *c)
 {
@@ -157,16 +157,15 @@ extern "C" {
 
 int Clutch_Register_Dummy(void)
 {
-    return pt::registerComponentKind(ModelClass_PTClutch, "Dummy", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dummy_New),
-                                      pt::kindOp(PTOp_Calc, pt::onInstance<dummy_Calc>)});
+    return pt::registerComponentKind(
+        ModelClass_PTClutch, "Dummy", 0, 0, true, PTOp_Slot9,
+        {pt::kindOp(PTOp_New, dummy_New), pt::kindOp(PTOp_Calc, pt::onInstance<dummy_Calc>)});
 }
 
 int Clutch_Register_Open(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "Open", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, open_New),
-                                      pt::kindOp(PTOp_Calc, pt::onInstance<open_Calc>),
+                                     {pt::kindOp(PTOp_New, open_New), pt::kindOp(PTOp_Calc, pt::onInstance<open_Calc>),
                                       pt::kindOp(PTOp_Delete, pt::onInstance<rigid_Delete>),
                                       pt::kindOp(PTOp_PreSimSetup, pt::onInstance<pt::clutchPreSimSetup>)});
 }
@@ -183,8 +182,7 @@ int Clutch_Register_Closed(void)
 int Clutch_Register_DVA(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "DVA", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dva_New),
-                                      pt::kindOp(PTOp_Calc, pt::onInstance<dva_Calc>),
+                                     {pt::kindOp(PTOp_New, dva_New), pt::kindOp(PTOp_Calc, pt::onInstance<dva_Calc>),
                                       pt::kindOp(PTOp_Delete, pt::onInstance<dva_Delete>),
                                       pt::kindOp(PTOp_DeclQuants, pt::onInstance<dva_DeclQuants>),
                                       pt::kindOp(PTOp_ModelCheck, pt::onInstance<dva_ModelCheck>),

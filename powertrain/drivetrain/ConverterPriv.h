@@ -10,15 +10,15 @@
 namespace pt {
 
 struct Converter {
-    tLinMap *kEMap = nullptr;     // speed ratio -> capacity factor (Nms^2), scaled by "Adjust"
-    tLinMap *mueMap = nullptr;    // speed ratio -> torque ratio turbine/pump
-    double I_in = 0, I_out = 0;   // kgm^2, pump and turbine
+    tLinMap *kEMap = nullptr;   // speed ratio -> capacity factor (Nms^2), scaled by "Adjust"
+    tLinMap *mueMap = nullptr;  // speed ratio -> torque ratio turbine/pump
+    double I_in = 0, I_out = 0; // kgm^2, pump and turbine
     double k_E = 0, mue = 0, w_ratio = 0;
-    double Trq_in = 0, Trq_out = 0;       // Nm, pump and turbine
-    double DisconnectPos = 0.9;   // lock-up position from which it transmits nothing
-    double c = 1000, d = 50;      // lock-up stiffness (Nm/rad) and damping (Nms/rad)
-    double refIn = 0, refOut = 0; // rad, pump and turbine angles when the lock-up was last open
-    double Trq_Spring = 0;        // Nm, lock-up torque
+    double Trq_in = 0, Trq_out = 0; // Nm, pump and turbine
+    double DisconnectPos = 0.9;     // lock-up position from which it transmits nothing
+    double c = 1000, d = 50;        // lock-up stiffness (Nm/rad) and damping (Nms/rad)
+    double refIn = 0, refOut = 0;   // rad, pump and turbine angles when the lock-up was last open
+    double Trq_Spring = 0;          // Nm, lock-up torque
 };
 
 // Reads "Adjust", "k_E", "mue" and the "LockUp.*" keys below p's prefix; who prefixes every

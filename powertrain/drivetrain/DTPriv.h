@@ -36,8 +36,7 @@ struct KindOp {
     tModelOp op;
 };
 
-template <class F>
-KindOp kindOp(int slot, F f)
+template <class F> KindOp kindOp(int slot, F f)
 {
     return KindOp{slot, reinterpret_cast<tModelOp>(f)};
 }
@@ -48,8 +47,7 @@ int registerComponentKind(int modelClass, const char *name, int version, int com
                           int paramsChangedSlot, std::initializer_list<KindOp> ops);
 
 // A table read from a parameter file, freed with the reader.
-template <class T>
-struct Table {
+template <class T> struct Table {
     std::unique_ptr<T, decltype(&std::free)> values{nullptr, &std::free};
     int rows = 0;
     const T *col(int c) const { return values.get() + (size_t)c * (size_t)rows; }

@@ -23,7 +23,7 @@ int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, 
         releaseSeparate(spec, choice);
         return -1;
     };
-    deleteSlot(ops, inst);   // an instance left from before is not lost
+    deleteSlot(ops, inst); // an instance left from before is not lost
     const tModelDescr *descr = findKind(spec, vehicleInf, choice);
     if (descr == nullptr)
         return fail();
@@ -109,7 +109,7 @@ Table<float> KindParams::tableFltOpt(const char *name, int cols)
     if (!t) {
         t.rows = 0;
         if (iEntryHasValue(inf, k.c_str()))
-            nErrors++;   // malformed, reported by the getter
+            nErrors++; // malformed, reported by the getter
     }
     return t;
 }
@@ -122,7 +122,7 @@ Table<double> KindParams::tableOpt(const char *name, int cols)
     if (!t) {
         t.rows = 0;
         if (iEntryHasValue(inf, k.c_str()))
-            nErrors++;   // malformed, reported by the getter
+            nErrors++; // malformed, reported by the getter
     }
     return t;
 }

@@ -82,8 +82,8 @@ void DriveLine_Step(double dt)
     tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
     const auto &slot = powerTrain.PTDriveLine;
     IF.DriveIn[0].Inert_in = gb.Inert_out + PowerTrain.Inert_ExtOut;
-    IF.DriveIn[0].Trq_in = gb.Trq_out + PowerTrain.Trq_Ext2GB_Out + PowerTrain.Retarder.Trq_R2GB_Out +
-                           PowerTrain.Trq_ext[0];
+    IF.DriveIn[0].Trq_in =
+        gb.Trq_out + PowerTrain.Trq_Ext2GB_Out + PowerTrain.Retarder.Trq_R2GB_Out + PowerTrain.Trq_ext[0];
     // Sources past the kind's count are neither read nor declared: their torques stay 0.
     const int nSrc = std::min(slot.CfgIF.nDriveSrc, kMaxDriveSources);
     for (int d = 1; d < nSrc; d++)
@@ -160,9 +160,14 @@ int DriveLine_GetCfgOutIF(tInfos *inf, tPTDriveLine_CfgIF *cfg, const char *kind
     static const struct {
         const char *name;
         int pos;
-    } positions[] = {{"NoPosition", PTDSPos_NoPosition}, {"Center", PTDSPos_Center}, {"Front", PTDSPos_Front},
-                     {"Rear", PTDSPos_Rear},             {"FL", PTDSPos_FL},         {"FR", PTDSPos_FR},
-                     {"RL", PTDSPos_RL},                 {"RR", PTDSPos_RR}};
+    } positions[] = {{"NoPosition", PTDSPos_NoPosition},
+                     {"Center", PTDSPos_Center},
+                     {"Front", PTDSPos_Front},
+                     {"Rear", PTDSPos_Rear},
+                     {"FL", PTDSPos_FL},
+                     {"FR", PTDSPos_FR},
+                     {"RL", PTDSPos_RL},
+                     {"RR", PTDSPos_RR}};
     for (int d = 0; d < n; d++) {
         std::string name = "DriveSourcePos" + (d == 0 ? std::string() : std::to_string(d));
         const char *value = p.str(name.c_str());

@@ -108,7 +108,8 @@ void PTEngine_Register_FMU(void)
     d.out("Inert", "kgm2", io.Inert);
     d.out("FuelFlow", "l/s", io.FuelFlow);
     const int C = ModelClass_PTEngine;
-    FMU_AddConfigStr(C, "PowerTrain.Engine.rotv_idle", "Specifies the engine idle speed.", "Default is 800rpm", nullptr);
+    FMU_AddConfigStr(C, "PowerTrain.Engine.rotv_idle", "Specifies the engine idle speed.", "Default is 800rpm",
+                     nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Engine.rotv_off", "Specifies the engine off speed.", "Default is 500rpm", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Engine.rotv_max", "Specifies the engine maximum speed.", "Default is 8000rpm",
                      nullptr);
@@ -187,8 +188,8 @@ void PTGearBox_Register_FMU(void)
     const int C = ModelClass_PTGearBox;
     FMU_AddConfigStr(C, "PowerTrain.GearBox.GBKind", "Specifies the gearbox kind.",
                      "Following kinds are supported: NoGearBox,", "Manual, AutoWithManual, AutoNoManual.", nullptr);
-    FMU_AddConfigStr(C, "PowerTrain.GearBox.ClKind", "Specifies the clutch kind.", "Following kinds are supported: Closed,",
-                     "Open, Friction, Converter.", nullptr);
+    FMU_AddConfigStr(C, "PowerTrain.GearBox.ClKind", "Specifies the clutch kind.",
+                     "Following kinds are supported: Closed,", "Open, Friction, Converter.", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.GearBox.iForwardGears", "Transmission ratio for every single forward gear.",
                      nullptr);
     FMU_AddConfigStr(C, "PowerTrain.GearBox.iBackwardGears", "Transmission ratio for every single backward gear.",
@@ -198,7 +199,8 @@ void PTGearBox_Register_FMU(void)
 void PTDriveLine_Register_FMU(void)
 {
     using vq::fmu::op;
-    vq::fmu::Decl<tPTDriveLine_IF, tPTDriveLine_CfgIF> d(ModelClass_PTDriveLine, op(driveline::fmu_New), &driveline::params);
+    vq::fmu::Decl<tPTDriveLine_IF, tPTDriveLine_CfgIF> d(ModelClass_PTDriveLine, op(driveline::fmu_New),
+                                                         &driveline::params);
     const auto &io = d.io;
     const auto &cfg = d.cfg;
     d.param("CfgIF.nWheels", "", cfg.nWheels);
@@ -208,7 +210,8 @@ void PTDriveLine_Register_FMU(void)
     for (int i = 0; i < 8; i++)
         d.param("CfgIF.ds" + std::to_string(i) + ".Pos", "", cfg.ds[i].Pos);
     for (int w = 0; w < 4; w++) {
-        const std::string in = std::string("WheelIn.") + kWheel[w] + ".", out = std::string("WheelOut.") + kWheel[w] + ".";
+        const std::string in = std::string("WheelIn.") + kWheel[w] + ".",
+                          out = std::string("WheelOut.") + kWheel[w] + ".";
         d.in(in + "Trq_Brake", "Nm", io.WheelIn[w].Trq_Brake);
         d.in(in + "Trq_T2W", "Nm", io.WheelIn[w].Trq_T2W);
         d.in(in + "Trq_WhlBearing", "Nm", io.WheelIn[w].Trq_WhlBearing);

@@ -60,7 +60,7 @@ void stepTank(double fuelFlow, double dt)
 {
     auto &slot = powerTrain.PTEngine;
     if (slot.TankVolume <= 0)
-        return;   // no engine created
+        return; // no engine created
     double volume = std::min(slot.TankVolume, slot.FuelVolume + (PowerTrain.FuelFlow_ext - fuelFlow) * dt);
     if (volume < 0) {
         volume = 0;
@@ -133,7 +133,7 @@ int Engine_New(tInfos *vehicleInf)
     auto &slot = powerTrain.PTEngine;
     emptyReported = false;
     if (vehicleInf == nullptr || !readTank(vehicleInf)) {
-        pt::deleteSlot(slot.Kind, slot.Inst);   // an earlier run's instance is not lost
+        pt::deleteSlot(slot.Kind, slot.Inst); // an earlier run's instance is not lost
         return -1;
     }
     if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, callNew) < 0)

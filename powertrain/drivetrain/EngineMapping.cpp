@@ -24,15 +24,15 @@
 
 namespace {
 
-constexpr double kFadeSpeed = 0.20943951;        // rad/s: torque fades to 0 at standstill
-constexpr double kRAir = 287.058;                // J/(kg K)
-constexpr double kRhoRef = 1.2922476553778017;   // kg/m^3 at 101325 Pa and 273.15 K
+constexpr double kFadeSpeed = 0.20943951;      // rad/s: torque fades to 0 at standstill
+constexpr double kRAir = 287.058;              // J/(kg K)
+constexpr double kRhoRef = 1.2922476553778017; // kg/m^3 at 101325 Pa and 273.15 K
 constexpr double kCritRatio = 0.5282817877171742;
 constexpr double kPsiMax = 0.48417825609610865;
-constexpr int kMaxGasPoints = 100;               // per speed line of a measured table
+constexpr int kMaxGasPoints = 100; // per speed line of a measured table
 constexpr int kMaxSpeedLines = 100;
 constexpr int kMaxSpeedPoints = 200;
-constexpr int kMaxPowerRows = 100;               // rows of the drag and full-load tables
+constexpr int kMaxPowerRows = 100; // rows of the drag and full-load tables
 
 const char *const kName = "PowerTrain.Engine Mapping";
 const char *const kPfx = "PowerTrain.Engine Mapping: ";
@@ -42,25 +42,25 @@ const char *const kIMPName = "PowerTrain.Engine Mapping IMP";
 struct Turbo {
     int Active = 0;
     int Phase = 3;
-    double PedalSlope = 3;           // 1/s
-    double Load_slope = 0;           // 1/s
+    double PedalSlope = 3; // 1/s
+    double Load_slope = 0; // 1/s
     double lastLoad = 0, lastTime = 0;
-    double startTrq = 0;             // Nm
-    double tInPhase = 0;             // s
+    double startTrq = 0; // Nm
+    double tInPhase = 0; // s
     tLinMap *tPhase_0 = nullptr, *tPhase_1 = nullptr, *TrqGrad_1 = nullptr, *TrqGrad_2 = nullptr,
             *Curvature_2 = nullptr;
     int interrupted = 0;
-    double Time_active = -1;         // s, start of the torque interruption
-    double Time_lim = 1;             // s
+    double Time_active = -1; // s, start of the torque interruption
+    double Time_lim = 1;     // s
 };
 
 struct IMP {
     int Active = 0;
     int Dynamic = 0;
-    double Vol_im = 0;               // m^3
-    double dispPerRev = 0;           // m^3
-    double Temp_off = 5;             // K
-    double Area_thr = 0;             // m^2
+    double Vol_im = 0;     // m^3
+    double dispPerRev = 0; // m^3
+    double Temp_off = 5;   // K
+    double Area_thr = 0;   // m^2
     double pres_im = 0, dpres_im = 0, psi = 0, alpha = 0, dm_thr = 0, dm_cyl = 0, lambda = 0, relrho_im = 0;
     tLinMap *Alpha = nullptr;
     tLinMap2D *Lambda = nullptr, *RelRho_im = nullptr;
@@ -68,39 +68,39 @@ struct IMP {
 
 struct PwrCorr {
     int Active = 0;
-    double Pres_ref = 101325;        // Pa
-    double Temp_ref = 293.15;        // K
+    double Pres_ref = 101325; // Pa
+    double Temp_ref = 293.15; // K
     double cPres = 1, cTemp = 0.5;
     double Fac = 1;
 };
 
 struct Mapping {
     tLinMap2D *trqMap = nullptr;
-    std::vector<double> speeds;      // rad/s, the torque map's speed points
+    std::vector<double> speeds; // rad/s, the torque map's speed points
     double rotvLowest = 0;
-    double lowestRpm = 0;            // the map's lowest speed as its table gives it
-    std::string lowestKey;           // that table's key
-    double idleRpm = 800;            // "nIdle" as given
+    double lowestRpm = 0;  // the map's lowest speed as its table gives it
+    std::string lowestKey; // that table's key
+    double idleRpm = 800;  // "nIdle" as given
     tLinMap2D *fuelMap = nullptr;
-    int fuelAbsolute = 0;            // g/s instead of g/kWh
+    int fuelAbsolute = 0; // g/s instead of g/kWh
     double FuelDensity = 0.75;
     int TrqDrag_be2Zero = 1;
     tLinMap *TrqFull = nullptr, *TrqDrag = nullptr, *TrqOpt = nullptr;
     double I = 0.1, tBuildUp = 0;
     double rotv_idle = 0, rotv_off = 0, rotv_max = 0, rotv_opt = 0;
     double TrqKl15Off = -80;
-    double Load = 0;                 // filtered
+    double Load = 0; // filtered
     Turbo turbo;
     IMP imp;
     PwrCorr pwrCorr;
-    double be = 0;                   // g/kWh
+    double be = 0; // g/kWh
 
     ~Mapping()
     {
         LM2DDelete(trqMap);
         LM2DDelete(fuelMap);
-        for (tLinMap *m : {TrqFull, TrqDrag, TrqOpt, turbo.tPhase_0, turbo.tPhase_1, turbo.TrqGrad_1,
-                           turbo.TrqGrad_2, turbo.Curvature_2, imp.Alpha})
+        for (tLinMap *m : {TrqFull, TrqDrag, TrqOpt, turbo.tPhase_0, turbo.tPhase_1, turbo.TrqGrad_1, turbo.TrqGrad_2,
+                           turbo.Curvature_2, imp.Alpha})
             LMDelete(m);
         LM2DDelete(imp.Lambda);
         LM2DDelete(imp.RelRho_im);
@@ -113,8 +113,8 @@ Mapping placeholder;
 // A torque table on a grid: value (speed i, load j) at i + j * nSpeeds.
 struct Grid {
     std::vector<double> speeds, loads, z;
-    double lowestRpm = 0;       // the lowest speed in rpm, as the table gives it
-    std::string lowestKey;      // the key of the table that gives it
+    double lowestRpm = 0;  // the lowest speed in rpm, as the table gives it
+    std::string lowestKey; // the key of the table that gives it
     double &at(size_t i, size_t j) { return z[i + j * speeds.size()]; }
 };
 
@@ -410,8 +410,8 @@ double specific(const Mapping &m, double n, double T)
 
 // A map from a text table of (rpm, x2, value) lines. The fuel map ("own") fails with a message of
 // the kind that does not fail New; the intake-manifold maps fail New with their own messages.
-tLinMap2D *textMap(pt::KindParams &p, const char *name, const char *title, const char *x2Name,
-                   const char *valueName, const char *what, double x2Scale, double amplify, bool own)
+tLinMap2D *textMap(pt::KindParams &p, const char *name, const char *title, const char *x2Name, const char *valueName,
+                   const char *what, double x2Scale, double amplify, bool own)
 {
     std::string key = p.key(name);
     Lines text = textLines(p.inf, key);
@@ -420,8 +420,8 @@ tLinMap2D *textMap(pt::KindParams &p, const char *name, const char *title, const
             p.error("%s: Can't read look-up table '%s' for %s", kIMPName, key.c_str(), what);
         return nullptr;
     }
-    tMData *md = GetAquiMap2D_f(text.lines.get(), title, "engine rotation", x2Name, valueName, pt::kRpm2RadS,
-                                x2Scale, amplify, 0.01);
+    tMData *md = GetAquiMap2D_f(text.lines.get(), title, "engine rotation", x2Name, valueName, pt::kRpm2RadS, x2Scale,
+                                amplify, 0.01);
     tLinMap2D *lm = md != nullptr ? LM2DInitMD(md, 1, 1) : nullptr;
     MDataDelete_f(md);
     if (lm == nullptr && own)
@@ -577,8 +577,7 @@ bool readIMP(pt::KindParams &p, IMP &imp)
     imp.Temp_off = p.dblOpt("IMP.Temp_im_off", 5);
     if (!imp.Dynamic) {
         imp.RelRho_im = textMap(p, "IMP.RelRho_im.Data", "Intake manifold relative density", "engine load",
-                                "relative density", "relative density", 1, p.dblOpt("IMP.RelRho_im.Amplify", 1),
-                                false);
+                                "relative density", "relative density", 1, p.dblOpt("IMP.RelRho_im.Amplify", 1), false);
         return imp.RelRho_im != nullptr;
     }
     imp.Vol_im = p.dblOpt("IMP.Vol_im", 2.9) * 0.001;
@@ -683,9 +682,8 @@ Mapping *create(tInfos *inf, tPTEngine_CfgIF *cfg, const char *suffix)
         p.error("%sEngine torque for Kl15 off must be negative ('%s')", kPfx, p.key("TrqKl15Off").c_str());
         m->TrqKl15Off = -80;
     }
-    m->TrqDrag_be2Zero = SimCore.SimParam != nullptr
-                             ? iGetIntOpt(SimCore.SimParam, "PowerTrain.Engine.TrqDrag_be2Zero", 1)
-                             : 1;
+    m->TrqDrag_be2Zero =
+        SimCore.SimParam != nullptr ? iGetIntOpt(SimCore.SimParam, "PowerTrain.Engine.TrqDrag_be2Zero", 1) : 1;
     if (!buildTorqueMap(p, *m) || !deriveCurves(p, *m, cfg) || !readTurbo(p, m->turbo) || !readIMP(p, m->imp))
         return nullptr;
     readPwrCorr(p, m->pwrCorr);
@@ -850,7 +848,7 @@ int mapping_Calc(Mapping *m, tPTEngine_IF *IF, double dt)
     const double prevTrq = IF->Trq;
     double demand = IF->Load;
     m->Load = IF->Load;
-    if (IF->FuelLevel <= 0) {   // empty tank
+    if (IF->FuelLevel <= 0) { // empty tank
         m->Load = 0;
         demand = 0;
     }

@@ -17,8 +17,8 @@ tEngine_Dummy MyEngine;
 
 namespace {
 
-constexpr double kFadeSpeed = 0.20943951;   // rad/s (2 rpm): torque fades to 0 at standstill
-constexpr double kDefaultKl15Off = -80;     // Nm
+constexpr double kFadeSpeed = 0.20943951; // rad/s (2 rpm): torque fades to 0 at standstill
+constexpr double kDefaultKl15Off = -80;   // Nm
 
 double signOf(double v)
 {
@@ -55,10 +55,10 @@ int dummy_Calc(void *, tPTEngine_IF *, double)
 // ---- Linear ------------------------------------------------------------------------------------
 
 struct Linear {
-    double PowerRatio;        // Nm at full load
-    double TrqKl15Off;        // Nm
-    double rotv_min, rotv_max, rotv_idle, rotv_off;   // rad/s
-    double I;                 // kgm^2
+    double PowerRatio;                              // Nm at full load
+    double TrqKl15Off;                              // Nm
+    double rotv_min, rotv_max, rotv_idle, rotv_off; // rad/s
+    double I;                                       // kgm^2
 };
 Linear linear;
 
@@ -71,7 +71,7 @@ void *linear_New(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const c
     e = Linear{};
     e.I = pt::engineInertia(p);
     p.dbl("PowerRatio", e.PowerRatio);
-    double range[2] = {500, 7000};   // rpm
+    double range[2] = {500, 7000}; // rpm
     double given[2];
     int rows = 0;
     int rv = iGetTableOpt(inf, p.key("SpeedRange").c_str(), given, 2, 2, &rows);
@@ -113,7 +113,7 @@ int linear_Calc(Linear *e, tPTEngine_IF *IF, double)
         if (w < w1 && w1 > 0)
             T += (90 + T) / w1 * (w - w1);
         if (w > w2)
-            T -= (w - w2) * T / 10.4719755;   // 0 at 100 rpm above w2
+            T -= (w - w2) * T / 10.4719755; // 0 at 100 rpm above w2
     }
     IF->Trq = signOf(w) * T * Fac4VelZero(w, kFadeSpeed);
     IF->Inert = e->I;
@@ -128,18 +128,18 @@ int linear_ModelCheck(Linear *e, tInfos *)
 // ---- DVA and Tolvane ---------------------------------------------------------------------------
 
 struct External {
-    double Trq;               // Nm, written from outside
-    double TrqKl15Off;        // Nm
-    double rotv_idle, rotv_off, rotv_max, rotv_opt;   // rad/s
+    double Trq;                                     // Nm, written from outside
+    double TrqKl15Off;                              // Nm
+    double rotv_idle, rotv_off, rotv_max, rotv_opt; // rad/s
     tLinMap *TrqFull, *TrqDrag, *TrqOpt;
-    double I;                 // kgm^2
+    double I; // kgm^2
 };
 
 struct ExternalKind {
     const char *name;
     const char *quantity;
     int writePoint;
-    External placeholder;     // the quantity's home while no instance exists
+    External placeholder; // the quantity's home while no instance exists
 };
 ExternalKind dvaKind{"DVA", "PT.Engine.DVA.Trq", DVA_VC, {}};
 ExternalKind tolvaneKind{"Tolvane", "PT.Engine.Tolvane.Trq", DVA_None, {}};
@@ -210,29 +210,24 @@ void external_Delete(ExternalKind &k, External *e)
 }
 
 // The operations of one of the two kinds.
-template <ExternalKind &K>
-void *externalNew(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
+template <ExternalKind &K> void *externalNew(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
     return external_New(K, inf, cfg, kindKey, suffix);
 }
-template <ExternalKind &K>
-void externalDelete(External *e)
+template <ExternalKind &K> void externalDelete(External *e)
 {
     external_Delete(K, e);
 }
-template <ExternalKind &K>
-void externalDeclQuants(External *e)
+template <ExternalKind &K> void externalDeclQuants(External *e)
 {
     if (e != nullptr)
         declTorque(K, e);
 }
-template <ExternalKind &K>
-int externalModelCheck(External *e, tInfos *)
+template <ExternalKind &K> int externalModelCheck(External *e, tInfos *)
 {
     return pt::engineModelCheck(K.name, e->I);
 }
-template <ExternalKind &K>
-int registerExternal()
+template <ExternalKind &K> int registerExternal()
 {
     return pt::registerComponentKind(ModelClass_PTEngine, K.name, 1, 1, false, PTOp_Slot8,
                                      {pt::kindOp(PTOp_New, externalNew<K>),
@@ -248,9 +243,9 @@ extern "C" {
 
 int Engine_Register_Dummy(void)
 {
-    return pt::registerComponentKind(ModelClass_PTEngine, "Dummy", 0, 0, true, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, dummy_New),
-                                      pt::kindOp(PTOp_Calc, pt::onInstance<dummy_Calc>)});
+    return pt::registerComponentKind(
+        ModelClass_PTEngine, "Dummy", 0, 0, true, PTOp_Slot8,
+        {pt::kindOp(PTOp_New, dummy_New), pt::kindOp(PTOp_Calc, pt::onInstance<dummy_Calc>)});
 }
 
 int Engine_Register_Linear(void)

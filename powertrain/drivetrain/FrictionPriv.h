@@ -11,19 +11,19 @@
 namespace pt {
 
 struct FrictionClutch {
-    int curve;                    // stick spring from a curve instead of a stiffness
-    double PedalPos;              // disengagement fraction
+    int curve;       // stick spring from a curve instead of a stiffness
+    double PedalPos; // disengagement fraction
     double lambda;
     double ConnectPos, DisconnectPos, recip;
-    double I_in, I_out;           // kgm^2
-    double drotv_In2Out;          // rad/s
-    tPseudoTanH fric;             // friction torque over slip speed, saturating at the capacity
-    double Trq_In2Out;            // Nm
+    double I_in, I_out;  // kgm^2
+    double drotv_In2Out; // rad/s
+    tPseudoTanH fric;    // friction torque over slip speed, saturating at the capacity
+    double Trq_In2Out;   // Nm
     int stick;
-    double c;                     // Nm/rad
-    tLinMap *stickCurve;          // twist (rad) -> Nm
-    double refIn, refOut;         // rad, the two sides' angles when sticking began
-    double drot_Stick;            // rad, twist (filtered for "Manual")
+    double c;             // Nm/rad
+    tLinMap *stickCurve;  // twist (rad) -> Nm
+    double refIn, refOut; // rad, the two sides' angles when sticking began
+    double drot_Stick;    // rad, twist (filtered for "Manual")
 };
 
 // The keys of the friction clutch below p's prefix; errors count in p.

@@ -27,16 +27,16 @@ struct AMT {
     tParkLock *parkLock;
     int noClutch;
     int stick;
-    double Pos;                  // 0 closed .. 1 open
-    double I_in, I_out;          // kgm^2, the clutch's two sides
-    tPseudoTanH fric;            // friction torque over slip speed
-    double c;                    // Nm/rad
-    double drotv_In2Out;         // rad/s
-    double Trq_In2Out;           // Nm
-    double refIn, refOut;        // rad
-    double drot_Stick;           // rad, filtered twist
+    double Pos;           // 0 closed .. 1 open
+    double I_in, I_out;   // kgm^2, the clutch's two sides
+    tPseudoTanH fric;     // friction torque over slip speed
+    double c;             // Nm/rad
+    double drotv_In2Out;  // rad/s
+    double Trq_In2Out;    // Nm
+    double refIn, refOut; // rad
+    double drot_Stick;    // rad, filtered twist
 };
-AMT placeholder;   // the clutch quantities' home while no instance exists
+AMT placeholder; // the clutch quantities' home while no instance exists
 
 void declClutch(AMT *a)
 {

@@ -35,7 +35,7 @@ const char *const kConvGroup = "GearBox-Auto_Conv";
 const char *const kAutoPrefix = "PT.GearBox.Auto.";
 const char *const kConvPrefix = "PT.GearBox.Auto_Conv.";
 
-pt::Converter placeholderConv;   // the converter quantities' home while no instance exists
+pt::Converter placeholderConv; // the converter quantities' home while no instance exists
 
 void releaseAuto(Automatic *a)
 {

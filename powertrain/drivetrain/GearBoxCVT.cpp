@@ -31,18 +31,18 @@ const char *const kName = "PowerTrain.GearBox CVT";
 
 struct CVT {
     double Ratio_max, Ratio_min;
-    double I_in, I_out;           // kgm^2
-    double tBuildUp;              // s, a ratio increase over the whole range
-    double Trq_max;               // Nm, normalises the input torque
-    tLinMap *etaSpeed;            // efficiency factor over input speed / engine maximum speed
-    tLinMap2D *etaTrqRatio;       // efficiency factor over (input torque / Trq_max, ratio)
-    double didt;                  // 1/s
-    double rateMax;               // 1/s
+    double I_in, I_out;     // kgm^2
+    double tBuildUp;        // s, a ratio increase over the whole range
+    double Trq_max;         // Nm, normalises the input torque
+    tLinMap *etaSpeed;      // efficiency factor over input speed / engine maximum speed
+    tLinMap2D *etaTrqRatio; // efficiency factor over (input torque / Trq_max, ratio)
+    double didt;            // 1/s
+    double rateMax;         // 1/s
     double efficiency;
     int lowEtaWarned;
     tParkLock *parkLock;
 };
-CVT placeholder;   // the quantities' home while no instance exists
+CVT placeholder; // the quantities' home while no instance exists
 
 void declare(CVT *c)
 {
@@ -65,8 +65,8 @@ void release(CVT *c)
 // The torque-ratio efficiency map from lines of (normalised torque, ratio, efficiency).
 tLinMap2D *trqRatioMap(char **lines, const std::string &name)
 {
-    tMData *md = GetAquiMap2D_f(lines, name.c_str(), "normed torque", "transmission ratio", "efficiency", 1, 1, 1,
-                                0.001);
+    tMData *md =
+        GetAquiMap2D_f(lines, name.c_str(), "normed torque", "transmission ratio", "efficiency", 1, 1, 1, 0.001);
     if (md == nullptr)
         return nullptr;
     tLinMap2D *map = LM2DInitMD(md, 1, 1);
@@ -153,10 +153,10 @@ int cvt_Calc(CVT *c, tPTGearBox_IF *IF, double dt)
         target = IF->i_trg = std::clamp(target, c->Ratio_min, c->Ratio_max);
         if (IF->i > 0) {
             IF->GearNo = 1;
-            c->didt = std::min((target - IF->i) / dt, c->rateMax);   // rises at a limited rate
+            c->didt = std::min((target - IF->i) / dt, c->rateMax); // rises at a limited rate
             IF->i += c->didt * dt;
         } else {
-            IF->i = c->Ratio_max;   // entering forward from neutral or backward
+            IF->i = c->Ratio_max; // entering forward from neutral or backward
         }
     } else if (target < 0) {
         IF->i_trg = std::clamp(target, -c->Ratio_max, -c->Ratio_min);

@@ -29,13 +29,13 @@ const char *const kName = "PowerTrain.GearBox DCT";
 
 struct DClutch {
     int stick;
-    double pos;                   // 0 closed .. 1 open
-    double I_out;                 // kgm^2
+    double pos;   // 0 closed .. 1 open
+    double I_out; // kgm^2
     tPseudoTanH fric;
-    double slip;                  // rad/s, common input minus shaft
-    double trq;                   // Nm
-    double refIn, refOut;         // rad
-    double drot_Stick;            // rad
+    double slip;          // rad/s, common input minus shaft
+    double trq;           // Nm
+    double refIn, refOut; // rad
+    double drot_Stick;    // rad
     double rotv_in, rotv_out, Trq_in, Trq_out;
 };
 
@@ -46,20 +46,20 @@ struct DCT {
     double iB[PT_MAX_GEARS + 1];
     int reqGear, reqPre;
     double Shaft_i[2];
-    double sync;                  // share of the remaining speed difference per step
-    double Shaft_I_in[2], I_out;  // kgm^2
+    double sync;                 // share of the remaining speed difference per step
+    double Shaft_I_in[2], I_out; // kgm^2
     double EtaF[PT_MAX_GEARS + 1], EtaB[PT_MAX_GEARS + 1];
     double Shaft_rotv[2], Shaft_rot[2], Shaft_Trq[2];
-    int TrqLossMode;              // 0 Linear, 1 Curve
-    tLinMap *lossMap;             // drag torque over shaft speed
-    double TrqLossCoeff;          // Nms
-    double Shaft_Eta[2];          // Nm, drag torques
+    int TrqLossMode;     // 0 Linear, 1 Curve
+    tLinMap *lossMap;    // drag torque over shaft speed
+    double TrqLossCoeff; // Nms
+    double Shaft_Eta[2]; // Nm, drag torques
     DClutch cl[2];
-    double Clutch_I_in;           // kgm^2
-    double c;                     // Nm/rad
+    double Clutch_I_in; // kgm^2
+    double c;           // Nm/rad
     tParkLock *parkLock;
 };
-DCT placeholder;   // the quantities' home while no instance exists
+DCT placeholder; // the quantities' home while no instance exists
 
 int shaftOf(int gear)
 {
@@ -240,7 +240,7 @@ void stickStates(DCT &d, const tPTGearBox_IF &IF)
         if (closed[0] != closed[1])
             begin(closed[0] ? 0 : 1);
     } else if (!closed[sticking]) {
-        begin(1 - sticking);   // the other one is closed here
+        begin(1 - sticking); // the other one is closed here
     }
 }
 
@@ -346,8 +346,8 @@ int dct_Calc(DCT *d, tPTGearBox_IF *IF, double dt)
     d->Shaft_Eta[1] = L[1];
 
     const double Js[2] = {d->Shaft_I_in[0] + d->cl[0].I_out, d->Shaft_I_in[1] + d->cl[1].I_out};
-    IF->Inert_out = G != 0 ? Js[0] * d->Shaft_i[0] * d->Shaft_i[0] + Js[1] * d->Shaft_i[1] * d->Shaft_i[1] + d->I_out
-                           : d->I_out;
+    IF->Inert_out =
+        G != 0 ? Js[0] * d->Shaft_i[0] * d->Shaft_i[0] + Js[1] * d->Shaft_i[1] * d->Shaft_i[1] + d->I_out : d->I_out;
     const int other = G != 0 ? 1 - sG : 1;
     if (G != 0) {
         d->Shaft_rotv[sG] = IF->rotv_out * d->Shaft_i[sG];

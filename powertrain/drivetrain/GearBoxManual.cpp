@@ -16,7 +16,7 @@
 
 namespace {
 
-tGearShift placeholderShift;   // the shift quantities' home while no instance exists
+tGearShift placeholderShift; // the shift quantities' home while no instance exists
 
 } // namespace
 
@@ -28,7 +28,7 @@ bool readGearEta(KindParams &p, const char *key, const char *direction, double *
     int n = 0;
     std::fill(eta, eta + PT_MAX_GEARS + 1, 1.0);
     if (!pt::gearTable(p, key, false, given, n, name.c_str()))
-        return true;   // reported; the error fails the creation
+        return true; // reported; the error fails the creation
     for (int k = 1; k <= n; k++) {
         if (!(given[k] > 0 && given[k] <= 1)) {
             p.error("%s: %s gear efficiency has to be between 0...1", name.c_str(), direction);
@@ -71,7 +71,7 @@ int steppedCalc(tGearBox_Manual &gb, tPTGearBox_IF &IF, double dt)
     const double i = IF.i;
     double e = steppedEta(gb, IF.GearNo);
     if (IF.Trq_in < 0)
-        e = 1 / e;   // torque flowing back from the wheels
+        e = 1 / e; // torque flowing back from the wheels
     const double J = IF.Inert_in + gb.I_in;
     IF.Trq_out = IF.Trq_in * i * e;
     if (i != 0) {

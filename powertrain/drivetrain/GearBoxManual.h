@@ -11,11 +11,11 @@ extern "C" {
 #endif
 
 typedef struct tGearBox_Manual {
-    double I_in;                         // kgm^2, input side
-    double I_out;                        // kgm^2, output side
-    double EtaF[PT_MAX_GEARS + 1];       // efficiency of forward gear g; 0 neutral (1)
-    double EtaB[PT_MAX_GEARS + 1];       // efficiency of backward gear -g; 0 neutral (1)
-    tGearShift *GearShift;               // owned
+    double I_in;                   // kgm^2, input side
+    double I_out;                  // kgm^2, output side
+    double EtaF[PT_MAX_GEARS + 1]; // efficiency of forward gear g; 0 neutral (1)
+    double EtaB[PT_MAX_GEARS + 1]; // efficiency of backward gear -g; 0 neutral (1)
+    tGearShift *GearShift;         // owned
 } tGearBox_Manual;
 
 #ifdef __cplusplus

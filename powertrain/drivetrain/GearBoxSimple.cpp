@@ -81,17 +81,15 @@ int dummy_Calc(Fixed *f, tPTGearBox_IF *IF, double)
     return 0;
 }
 
-void fixed_Nothing(Fixed *)
-{
-}
+void fixed_Nothing(Fixed *) {}
 
 // ---- DVA -----------------------------------------------------------------------------------------
 
 struct External {
-    double i;               // written from outside; 0 (neutral) until then
-    double I_in, I_out;     // kgm^2
+    double i;           // written from outside; 0 (neutral) until then
+    double I_in, I_out; // kgm^2
 };
-External placeholder;       // the quantity's home while no instance exists
+External placeholder; // the quantity's home while no instance exists
 
 void declRatio(External *g)
 {
@@ -110,8 +108,8 @@ void *dva_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const cha
     p.inertias(g->I_in, g->I_out, "Gearbox", 0.0001, 0.05);
     long nF = p.longOpt("nForwardGears", 5), nB = p.longOpt("nBackwardGears", 1);
     if (nF < 0 || nF > PT_MAX_GEARS || nB < 0 || nB > PT_MAX_GEARS) {
-        LogErrF(EC_Init, "PowerTrain.GearBox DVA: Wrong number of gears (%ld forward, %ld backward; 0 .. %d each)",
-                nF, nB, PT_MAX_GEARS);
+        LogErrF(EC_Init, "PowerTrain.GearBox DVA: Wrong number of gears (%ld forward, %ld backward; 0 .. %d each)", nF,
+                nB, PT_MAX_GEARS);
         nF = std::clamp(nF, 0L, (long)PT_MAX_GEARS);
         nB = std::clamp(nB, 0L, (long)PT_MAX_GEARS);
     }
@@ -133,7 +131,7 @@ int dva_Calc(External *g, tPTGearBox_IF *IF, double dt)
     if (i != 0)
         IF->rotv_in = IF->rotv_out * i;
     else
-        IF->rotv_in += IF->Trq_in / J * dt;   // neutral: the input turns freely
+        IF->rotv_in += IF->Trq_in / J * dt; // neutral: the input turns freely
     IF->i_TrqIn2Out = i;
     IF->rot_in += IF->rotv_in * dt;
     return 0;
@@ -199,8 +197,7 @@ int GearBox_Register_Dummy(void)
 int GearBox_Register_DVA(void)
 {
     return pt::registerComponentKind(ModelClass_PTGearBox, "DVA", 1, 1, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dva_New),
-                                      pt::kindOp(PTOp_Calc, pt::onInstance<dva_Calc>),
+                                     {pt::kindOp(PTOp_New, dva_New), pt::kindOp(PTOp_Calc, pt::onInstance<dva_Calc>),
                                       pt::kindOp(PTOp_Delete, pt::onInstance<dva_Delete>),
                                       pt::kindOp(PTOp_DeclQuants, pt::onInstance<dva_DeclQuants>),
                                       pt::kindOp(PTOp_ModelCheck, pt::onInstance<dva_ModelCheck>),

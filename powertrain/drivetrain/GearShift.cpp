@@ -48,7 +48,7 @@ bool gearTable(KindParams &p, const char *name, bool required, double *dst, int 
     } else {
         t = p.tableOpt(name, 1);
         if (!t)
-            return iEntryHasValue(p.inf, key.c_str()) == 0;   // absent, or malformed and reported
+            return iEntryHasValue(p.inf, key.c_str()) == 0; // absent, or malformed and reported
     }
     if (t.rows < 1) {
         p.error("%s: No values in table '%s'", who, key.c_str());

@@ -54,16 +54,19 @@ enum { PwrMax_Const = 0, PwrMax_ByCurrent = 1, PwrMax_DVA = 2 };
 
 struct tBattery_Chen {
     char Name[8] = "";
-    double Capacity = 0, Capacity_inv = 0;   // Ah, 1/Ah
-    double SOC = 0;                          // %
-    double R0 = 0;                           // Ohm
-    double C1_inv = 0, C2_inv = 0;           // 1/F
-    double RC1_inv = 0, RC2_inv = 0;         // 1/s
-    double Voltage_oc = 0;                   // V
-    tLinMap *VoltCorr = nullptr;             // factor on Voltage_oc over SOC, owned
-    double Volt_oc = 0;                      // V, the current open-circuit voltage
-    double U_R0 = 0, U1 = 0, U2 = 0;         // V
-    struct { int Kind; double i_max, Pwr_max; } PwrMax{};
+    double Capacity = 0, Capacity_inv = 0; // Ah, 1/Ah
+    double SOC = 0;                        // %
+    double R0 = 0;                         // Ohm
+    double C1_inv = 0, C2_inv = 0;         // 1/F
+    double RC1_inv = 0, RC2_inv = 0;       // 1/s
+    double Voltage_oc = 0;                 // V
+    tLinMap *VoltCorr = nullptr;           // factor on Voltage_oc over SOC, owned
+    double Volt_oc = 0;                    // V, the current open-circuit voltage
+    double U_R0 = 0, U1 = 0, U2 = 0;       // V
+    struct {
+        int Kind;
+        double i_max, Pwr_max;
+    } PwrMax{};
 };
 
 void chen_DeclQuants(tBattery_Chen *c)
@@ -79,8 +82,7 @@ void chen_Delete(tBattery_Chen *c)
     if (c == nullptr)
         return;
     DDefMeaning("open-circuit voltage of the battery");
-    DDefDouble4(nullptr, ("PT.Batt" + std::string(c->Name) + ".Volt_oc").c_str(), "V", &placeholderVolt_oc,
-                DVA_None);
+    DDefDouble4(nullptr, ("PT.Batt" + std::string(c->Name) + ".Volt_oc").c_str(), "V", &placeholderVolt_oc, DVA_None);
     LMDelete(c->VoltCorr);
     delete c;
 }
@@ -157,7 +159,7 @@ void *chen_New(tInfos *inf, tPTBattery_CfgIF *cfg, const char *kindKey, const ch
     cfg->SOC_min = p.dblOpt("SOC_min", 10);
     cfg->SOC_max = p.dblOpt("SOC_max", 90);
     if (AppStartInfo.DrvAdaption)
-        cfg->SOC_init = cfg->SOC_max;   // the driver learns its limits on a full battery
+        cfg->SOC_init = cfg->SOC_max; // the driver learns its limits on a full battery
     cfg->Capacity = c->Capacity;
     cfg->Voltage = c->Voltage_oc;
     c->SOC = cfg->SOC_init;
@@ -187,19 +189,15 @@ int chen_Calc(tBattery_Chen *c, tPTBattery_IF *IF, double dt)
         LogErrStr(EC_Sim, "Zero battery voltage");
     IF->Voltage = std::max(U, 0.0);
     if (!pt::powerStep)
-        return 0;   // the energy and the power limit only the next cycle reads
+        return 0; // the energy and the power limit only the next cycle reads
     IF->Energy = IF->AOC * IF->Voltage * 0.001;
     switch (c->PwrMax.Kind) {
-    case PwrMax_ByCurrent:
-        IF->Pwr_max = IF->Voltage * c->PwrMax.i_max;
-        break;
+    case PwrMax_ByCurrent: IF->Pwr_max = IF->Voltage * c->PwrMax.i_max; break;
     case PwrMax_DVA:
         if (!simulate)
-            IF->Pwr_max = 200000;   // written from outside while simulating
+            IF->Pwr_max = 200000; // written from outside while simulating
         break;
-    default:
-        IF->Pwr_max = c->PwrMax.Pwr_max;
-        break;
+    default: IF->Pwr_max = c->PwrMax.Pwr_max; break;
     }
     return 0;
 }

@@ -110,8 +110,8 @@ void PTMotor_Register_FMU(void)
                      "of the power supply model to which the electric", "motor is connected.", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Motor.Ratio", "Ratio between electric motor shaft and driven shaft.",
                      "Default is 1.0", nullptr);
-    FMU_AddConfigStr(C, "PowerTrain.Motor.Mot.rotv_max", "Maximum electric motor rotation speed.",
-                     "Default is 8000rpm", nullptr);
+    FMU_AddConfigStr(C, "PowerTrain.Motor.Mot.rotv_max", "Maximum electric motor rotation speed.", "Default is 8000rpm",
+                     nullptr);
     FMU_AddConfigTxt(C, "PowerTrain.Motor.Mot.TrqMap", "One dimensional characteristic mapping for",
                      "the maximum motor torque.", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Motor.Gen.rotv_max", "Maximum electric generator rotation speed.",

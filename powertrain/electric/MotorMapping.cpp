@@ -27,29 +27,29 @@ constexpr const char *kMsg = "PowerTrain.Motor Mapping";
 constexpr double kEtaMin = 1e-3;
 
 struct tMotor_TrqLim {
-    double Pwr_max = 0;                // W
-    double Trq_max = 0;                // Nm
-    double rotv_max = 0;               // rad/s
-    double rotv_ref = 0;               // rad/s, corner speed of the value form
-    tLinMap *Curve = nullptr;          // machine torque over machine speed
-    tLinMap *CurveFric = nullptr;      // the same with the friction
+    double Pwr_max = 0;           // W
+    double Trq_max = 0;           // Nm
+    double rotv_max = 0;          // rad/s
+    double rotv_ref = 0;          // rad/s, corner speed of the value form
+    tLinMap *Curve = nullptr;     // machine torque over machine speed
+    tLinMap *CurveFric = nullptr; // the same with the friction
 };
 
 struct tMotor_Mapping {
-    double I = 0;                      // kgm^2 at the shaft
+    double I = 0; // kgm^2 at the shaft
     double Ratio = 1;
-    double tBuildUp = 0;               // s
-    double Fric = 0;                   // Nm s/rad, machine side
+    double tBuildUp = 0; // s
+    double Fric = 0;     // Nm s/rad, machine side
     tMotor_TrqLim Mot, Gen;
     double Mot_Eta = 1;
     tLinMap2D *Mot_EtaMap = nullptr;
     double Gen_Eta = 1;
     tLinMap2D *Gen_EtaMap = nullptr;
-    double Load = 0;                   // filtered load
-    double rotv = 0;                   // rad/s, machine side
-    double Trq = 0;                    // Nm, machine-side air-gap torque
-    double Eta = 1;                    // last efficiency
-    bool EtaWarned = false;            // the floor of the motor efficiency was reported
+    double Load = 0;        // filtered load
+    double rotv = 0;        // rad/s, machine side
+    double Trq = 0;         // Nm, machine-side air-gap torque
+    double Eta = 1;         // last efficiency
+    bool EtaWarned = false; // the floor of the motor efficiency was reported
 };
 
 void mapping_Delete(tMotor_Mapping *m)

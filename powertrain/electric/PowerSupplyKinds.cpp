@@ -85,8 +85,7 @@ bool readConverter(tInfos *inf, const char *name, const std::string &msg, tPwrSu
     return p.ok();
 }
 
-template <int Kind>
-void *supply_New(tInfos *inf, tPTPowerSupply_CfgIF *cfg, const char *kindKey)
+template <int Kind> void *supply_New(tInfos *inf, tPTPowerSupply_CfgIF *cfg, const char *kindKey)
 {
     if (!pt::kindVersionOk(inf, ModelClass_PTPowerSupply, kindKey))
         return nullptr;
@@ -132,8 +131,7 @@ double current(double pwr, double voltage)
     return voltage > 0 ? pwr / voltage : 0;
 }
 
-template <class Dst>
-void copyBattery(Dst &dst, double &voltage, const tPTBattery &b)
+template <class Dst> void copyBattery(Dst &dst, double &voltage, const tPTBattery &b)
 {
     voltage = b.IF.Voltage;
     dst.AOC = b.IF.AOC;
@@ -194,15 +192,14 @@ int lvhv1hv2_Calc(tPowerSupply *s, tPTPowerSupply_IF *IF, double dt)
     IF->Pwr_HV1toHV2_max = c.Pwr_max;
     const double eta = converterEta(c, IF->Pwr_HV1toHV2);
     IF->Eta_HV1toHV2 = eta;
-    IF->Pwr_HV2 -= IF->Pwr_HV1toHV2;   // what remains, no one supplies
+    IF->Pwr_HV2 -= IF->Pwr_HV1toHV2; // what remains, no one supplies
     IF->Pwr_HV1 += converterInput(IF->Pwr_HV1toHV2, eta);
-    IF->Voltage_HV2 = IF->Voltage_HV1 * c.fac_Voltage;   // the HV1 voltage of the step before
+    IF->Voltage_HV2 = IF->Voltage_HV1 * c.fac_Voltage; // the HV1 voltage of the step before
     stepBoth(*s, *IF, dt);
     return 0;
 }
 
-template <int Kind, auto Calc>
-int registerSupply()
+template <int Kind, auto Calc> int registerSupply()
 {
     return pt::registerComponentKind(ModelClass_PTPowerSupply, kKindNames[Kind], 1, 0, true, PTOp_Slot8,
                                      {pt::kindOp(PTOp_New, supply_New<Kind>),

@@ -84,15 +84,15 @@ int GearBoxM_New(tInfos *inf, int m)
     };
     const tModelDescr *descr = pt::findKind(spec, inf, choice);
     if (choice.inf == nullptr)
-        return -1;   // no parameters at all: the slot stays as it is
-    GearBoxM_Delete(m);   // an instance left from before is not lost
+        return -1;      // no parameters at all: the slot stays as it is
+    GearBoxM_Delete(m); // an instance left from before is not lost
     if (descr == nullptr)
         return fail();
     pt::copyOps(slot.Kind, descr);
     if (slot.Kind.Op[PTOp_New] != nullptr) {
         const std::string s = suffix(m);
-        slot.Inst = pt::op<tPTGearBox_NewFunc>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF, choice.keyName.c_str(),
-                                                                    s.c_str());
+        slot.Inst =
+            pt::op<tPTGearBox_NewFunc>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF, choice.keyName.c_str(), s.c_str());
         if (slot.Inst == nullptr || slot.Kind.Op[PTOp_Delete] == nullptr)
             return fail();
         InfoParam_GetModelDescr(spec.fileId, const_cast<tModelDescr *>(descr), slot.Inst);

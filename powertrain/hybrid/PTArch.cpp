@@ -21,16 +21,14 @@ namespace pt::arch {
 
 namespace {
 
-template <class F, class Ops, class... A>
-int callPreSim(const Ops &ops, void *inst, A... args)
+template <class F, class Ops, class... A> int callPreSim(const Ops &ops, void *inst, A... args)
 {
     if (ops.Op[PTOp_PreSimSetup] == nullptr)
         return 0;
     return pt::op<F>(ops, PTOp_PreSimSetup)(inst, args...);
 }
 
-template <class F, class Ops>
-void callModelCheck(const Ops &ops, void *inst, tInfos *inf, int &result)
+template <class F, class Ops> void callModelCheck(const Ops &ops, void *inst, tInfos *inf, int &result)
 {
     if (ops.Op[PTOp_ModelCheck] != nullptr)
         result = pt::op<F>(ops, PTOp_ModelCheck)(inst, inf);
@@ -40,7 +38,7 @@ void callModelCheck(const Ops &ops, void *inst, tInfos *inf, int &result)
 
 void beginInstance(tPTGeneric &g, tInfos *inf, tPowerTrain_CfgIF *cfg, int ptKind, bool engine)
 {
-    DynOSRate_Delete(&g.OSR);   // what a run that was never deleted left behind
+    DynOSRate_Delete(&g.OSR); // what a run that was never deleted left behind
     LM2DDelete(g.Retarder_Map);
     g = tPTGeneric{};
     g.Temperature = Env.Temperature;
@@ -84,8 +82,8 @@ int motorCount(tInfos *inf, int lo, int hi)
 void motorRatios(const tPTGeneric &g, int m, int d)
 {
     const tPTGearBox_IF &gb = PowerTrain.GearBoxM_IF[m];
-    const double through = clutchFactor(powerTrain.PTGearBoxM[m].CfgIF.ClKind, gb.ClutchOut.i_TrqIn2Out) *
-                           gb.i_TrqIn2Out;
+    const double through =
+        clutchFactor(powerTrain.PTGearBoxM[m].CfgIF.ClKind, gb.ClutchOut.i_TrqIn2Out) * gb.i_TrqIn2Out;
     tPTControl_MachineIn &in = PowerTrain.PTControl_IF.MotorIn[m];
     for (int w = 0; w < std::min(g.nWheels, 8); w++)
         in.i_M2W[w] = PowerTrain.DriveLine_IF.DriveOut[d].i_D2W[w] * through;
@@ -95,8 +93,7 @@ void isgRatios(const tPTGeneric &g)
 {
     const tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
     const double through = clutchFactor(powerTrain.PTClutch.CfgIF.ClKind, PowerTrain.Clutch_IF.i_TrqIn2Out) *
-                           clutchFactor(powerTrain.PTGearBox.CfgIF.ClKind, gb.ClutchOut.i_TrqIn2Out) *
-                           gb.i_TrqIn2Out;
+                           clutchFactor(powerTrain.PTGearBox.CfgIF.ClKind, gb.ClutchOut.i_TrqIn2Out) * gb.i_TrqIn2Out;
     tPTControl_MachineIn &isg = PowerTrain.PTControl_IF.ISGIn;
     for (int w = 0; w < std::min(g.nWheels, 8); w++)
         isg.i_M2W[w] = PowerTrain.DriveLine_IF.DriveOut[0].i_D2W[w] * through;
@@ -122,7 +119,7 @@ void driveLineDirect(double h, bool engineMount)
 void watchOscillation(tPTGeneric &g, bool sim)
 {
     if (!sim || !g.OSR.Active)
-        return;   // a fixed rate, or not simulating: nothing to watch
+        return; // a fixed rate, or not simulating: nothing to watch
     const int nDof = std::clamp(g.nDof, 0, PT_MAX_DOF);
     double watched[PT_MAX_DOF];
     for (int d = 0; d < nDof; d++)
@@ -154,7 +151,7 @@ int preSimGearBoxM(int m, int gear, double rotvOut)
     tPTGearBox_PreSimIF start{gear, rotvOut, 1.0, 0.0};
     const auto &slot = powerTrain.PTGearBoxM[m];
     return callPreSim<tPTGearBox_PreSimSetupFunc>(slot.Kind, slot.Inst, &start, &PowerTrain.GearBoxM_IF[m]) < 0 ? -1
-                                                                                                             : 0;
+                                                                                                                : 0;
 }
 
 int preSimTransmCU(const int gears[9])
@@ -208,8 +205,7 @@ void modelCheckGearBoxM(int m, tInfos *inf, int &result)
 
 void modelCheckDriveLine(tInfos *inf, int &result)
 {
-    callModelCheck<tPTDriveLine_ModelCheckFunc>(powerTrain.PTDriveLine.Kind, powerTrain.PTDriveLine.Inst, inf,
-                                                result);
+    callModelCheck<tPTDriveLine_ModelCheckFunc>(powerTrain.PTDriveLine.Kind, powerTrain.PTDriveLine.Inst, inf, result);
 }
 
 void warnGeneratorSpeed(const char *who)

@@ -154,25 +154,26 @@ int PT_AxleSplit_ModelCheck(tPTGeneric *g, tInfos *inf)
 int PT_AxleSplit_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF)
 {
     const bool manual = powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual;
-    if (pt::arch::preSimWheels(*g, pre, IF) < 0 || pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, pre->rotv_in) < 0 ||
+    if (pt::arch::preSimWheels(*g, pre, IF) < 0 ||
+        pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, pre->rotv_in) < 0 ||
         pt::arch::preSimGearBox(pre->GearNo, pre->rotv_out, pre->rotv_in) < 0)
         return -1;
     for (int m = 1; m < paths(*g); m++)
         if (pt::arch::preSimGearBoxM(m, 0, pre->rotv_out) < 0)
             return -1;
-    const int gears[9] = {pre->GearNo};   // the motor gearboxes start in neutral
+    const int gears[9] = {pre->GearNo}; // the motor gearboxes start in neutral
     return pt::arch::preSimTransmCU(gears);
 }
 
 int PowerTrain_Register_AxleSplit(void)
 {
-    return pt::registerComponentKind(
-        ModelClass_PowerTrain, "HEV_AxleSplit", 0, 0, true, PTOp_Slot9,
-        {pt::kindOp(PTOp_New, PT_AxleSplit_New), pt::kindOp(PTOp_Calc, pt::onInstance<PT_AxleSplit_Calc>),
-         pt::kindOp(PTOp_Delete, pt::onInstance<PT_AxleSplit_Delete>),
-         pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_AxleSplit_DeclQuants>),
-         pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_AxleSplit_ModelCheck>),
-         pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_AxleSplit_PreSimSetup>)});
+    return pt::registerComponentKind(ModelClass_PowerTrain, "HEV_AxleSplit", 0, 0, true, PTOp_Slot9,
+                                     {pt::kindOp(PTOp_New, PT_AxleSplit_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<PT_AxleSplit_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<PT_AxleSplit_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_AxleSplit_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_AxleSplit_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_AxleSplit_PreSimSetup>)});
 }
 
 } // extern "C"

@@ -20,9 +20,9 @@
 namespace {
 
 constexpr const char *kMsg = "PowerTrain.Control AxleSplit";
-constexpr double kClutchRate = 50;   // 1/s, opening and closing a motor's clutch
+constexpr double kClutchRate = 50; // 1/s, opening and closing a motor's clutch
 
-double ratioPlaceholder;   // "PT.Control.i_Eng2M_theo" while no instance exists
+double ratioPlaceholder; // "PT.Control.i_Eng2M_theo" while no instance exists
 
 bool engineOn(int mode)
 {
@@ -318,7 +318,7 @@ void driveStep(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt)
             M = SMode_EngStart;
         break;
     case SMode_EngStart:
-        IF.GearBoxOut.Clutch.Pos = 1;   // the starter-generator cranks with the engine clutch open
+        IF.GearBoxOut.Clutch.Pos = 1; // the starter-generator cranks with the engine clutch open
         motorsDrive(c, IF, TM, clutchOpen);
         if (SM_EngStart_Calc(c.EngStartStop, &IF))
             M = SMode_EngSync;
@@ -340,7 +340,7 @@ void driveStep(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt)
                 c.syncPhase = 1;
             }
         } else {
-            IF.GearBoxOut.Clutch.Pos = PT_NOTSET;   // the transmission control closes the clutch
+            IF.GearBoxOut.Clutch.Pos = PT_NOTSET; // the transmission control closes the clutch
             IF.EngineOut.Trq_trg = TEng;
             const double gap = T - IF.GearBoxIn.Clutch.Trq_out;
             for (int m = 1; m < c.nMotor; m++) {
@@ -465,7 +465,7 @@ int PTControl_AxleSplit_Calc(tPTControl_AxleSplit *c, tPTControl_IF *IF, double 
         break;
     case OSMFunc_Start:
         IF->ISGOut.Load = 1.0;
-        IF->GearBoxOut.Clutch.Pos = 1.0;   // the starter-generator cranks with the clutch open
+        IF->GearBoxOut.Clutch.Pos = 1.0; // the starter-generator cranks with the clutch open
         if (IF->EngineIn.Engine_on) {
             ptControl.StrategyMode = SMode_EngDrive;
             IF->EngineOut.set_ISC = 1;
@@ -489,11 +489,8 @@ int PTControl_AxleSplit_Calc(tPTControl_AxleSplit *c, tPTControl_IF *IF, double 
             IF->GearBoxM_Out[m].Clutch.Pos = PT_NOTSET;
         result = 1;
         break;
-    case OSMFunc_Drive:
-        driveStep(*c, *IF, dt);
-        break;
-    default:
-        break;
+    case OSMFunc_Drive: driveStep(*c, *IF, dt); break;
+    default: break;
     }
     ptControl.OSM_IF.FuncReturn = result;
     if (c->GBKind == PTGBKind_Manual)

@@ -64,9 +64,7 @@ void driveStep(tPTControl_BEV &c, tPTControl_IF &IF)
         switch (s.StrategyMode) {
         case SMode_RegDrag: SM_RegDrag_Calc(c.RegDrag[m], &IF, open[m], demand[m]); break;
         case SMode_ElecDrive: SM_ElecDrive_Calc(c.ElecDrive[m], &IF, open[m], demand[m]); break;
-        case SMode_RegBrake:
-            SM_RegBrake_CalcShare(c.RegBrake[m], &IF, c.Ratios, 1, open[m], T, demand[m]);
-            break;
+        case SMode_RegBrake: SM_RegBrake_CalcShare(c.RegBrake[m], &IF, c.Ratios, 1, open[m], T, demand[m]); break;
         default: break;
         }
     }
@@ -106,7 +104,8 @@ tPTControl_BEV *PTControl_BEV_New(tInfos *inf, tPTControl_CfgIF *cfg, const char
             return nullptr;
         }
         const tPTGearBox_CfgIF &gb = cfg->GearBoxM[m];
-        if (gb.GBKind != PTGBKind_NoGearBox && !(gb.GBKind == PTGBKind_AutoWithManual && gb.ClKind == PTClKind_Friction)) {
+        if (gb.GBKind != PTGBKind_NoGearBox &&
+            !(gb.GBKind == PTGBKind_AutoWithManual && gb.ClKind == PTClKind_Friction)) {
             LogErrF(EC_Init, "%s: supports only AMT gearbox or no gearbox for motor %d", kMsg, m);
             return nullptr;
         }
@@ -130,8 +129,8 @@ tPTControl_BEV *PTControl_BEV_New(tInfos *inf, tPTControl_CfgIF *cfg, const char
     for (int f : {OSMFunc_Absent, OSMFunc_PowerOff, OSMFunc_PowerOn, OSMFunc_Start, OSMFunc_Drive})
         osm.Func_used[f] = 1;
 
-    bool ok = PTControlOSM_New(inf) == 0 &&
-              GasInterpret_New(&ptControl.GasInterpret, inf, pt::ctrl::kPrefix, kMsg, cfg) == 0;
+    bool ok =
+        PTControlOSM_New(inf) == 0 && GasInterpret_New(&ptControl.GasInterpret, inf, pt::ctrl::kPrefix, kMsg, cfg) == 0;
     for (int m = 0; ok && m < c->nMotor; m++)
         ok = (c->RegBrake[m] = SM_RegBrake_New(inf, pt::ctrl::kPrefix, kMsg, cfg, m)) != nullptr &&
              (c->RegDrag[m] = SM_RegDrag_New(inf, pt::ctrl::kPrefix, kMsg, cfg, m)) != nullptr &&
@@ -178,11 +177,8 @@ int PTControl_BEV_Calc(tPTControl_BEV *c, tPTControl_IF *IF, double dt)
         ptControl.StrategyMode = SMode_ElecDrive;
         result = 1;
         break;
-    case OSMFunc_Drive:
-        driveStep(*c, *IF);
-        break;
-    default:
-        break;
+    case OSMFunc_Drive: driveStep(*c, *IF); break;
+    default: break;
     }
     ptControl.OSM_IF.FuncReturn = result;
     pt::ctrl::mainGearRequest(*IF, c->GBKind);

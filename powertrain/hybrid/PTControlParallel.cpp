@@ -419,11 +419,8 @@ int calc(tPTControl_Parallel *c, tPTControl_IF *IF, double dt)
             IF->GearBoxOut.Clutch.Pos = 0;
         result = 1;
         break;
-    case OSMFunc_Drive:
-        driveStep(*c, *IF, dt);
-        break;
-    default:
-        break;
+    case OSMFunc_Drive: driveStep(*c, *IF, dt); break;
+    default: break;
     }
     ptControl.OSM_IF.FuncReturn = result;
     IF->GearBoxOut.GearNoTrg =
@@ -441,10 +438,10 @@ int registerBoth(const char *autoName, const char *name, bool p2)
     };
     int rv = 0;
     for (const char *n : {autoName, name})
-        rv |= pt::registerKind(ModelClass_PTControl, n, 1, 1, p2 ? +newP2 : +newP1,
-                               p2 ? pt::onInstance<PTControl_Parallel_P2_Calc> : pt::onInstance<PTControl_Parallel_P1_Calc>,
-                               pt::onInstance<PTControl_Parallel_Delete>, pt::onInstance<PTControl_Parallel_DeclQuants>,
-                               PTOp_Slot8);
+        rv |= pt::registerKind(
+            ModelClass_PTControl, n, 1, 1, p2 ? +newP2 : +newP1,
+            p2 ? pt::onInstance<PTControl_Parallel_P2_Calc> : pt::onInstance<PTControl_Parallel_P1_Calc>,
+            pt::onInstance<PTControl_Parallel_Delete>, pt::onInstance<PTControl_Parallel_DeclQuants>, PTOp_Slot8);
     return rv;
 }
 

@@ -70,7 +70,7 @@ double velocityMax(const tPTControl_PowerSplit &c, const tPTControl_CfgIF &cfg)
     const pt::ctrl::Sweep sw = pt::ctrl::sweep(n0, nLim, 0.104719755, pt::ctrl::kMaxSweepNew, true);
     for (long k = 0; k < sw.count; k++) {
         const double n = n0 + k * sw.step;
-        vE = (1 + m) / m * n * R / iDiff;   // the sun at rest
+        vE = (1 + m) / m * n * R / iDiff; // the sun at rest
         if (cfg.Aero_Frcx * vE * vE * vE > LMEval(cfg.Engine.TrqFull, n) * n)
             break;
     }
@@ -202,12 +202,12 @@ void driveStep(tPTControl_PowerSplit &c, tPTControl_IF &IF, double dt)
             else if (SM_Boost_Check(c.Boost, &IF, M, TEdem))
                 next = SMode_Boost;
             else
-                next = IF.SelectorCtrl == -1 ? SMode_ElecDrive : SMode_EngDrive;   // reverse drives electrically
+                next = IF.SelectorCtrl == -1 ? SMode_ElecDrive : SMode_EngDrive; // reverse drives electrically
         }
         s.StrategyMode_trg = R = next;
     }
 
-    bool electric = false;   // the electric step runs in this cycle whatever the mode
+    bool electric = false; // the electric step runs in this cycle whatever the mode
     if ((engineOn(M) && engineOn(R)) || (engineOff(M) && engineOff(R))) {
         M = R;
         SM_EngStartStop_Reset(c.EngStartStop);
@@ -251,11 +251,11 @@ void driveStep(tPTControl_PowerSplit &c, tPTControl_IF &IF, double dt)
         case SMode_EngDrive: {
             const double Te = M == SMode_LoadShift ? IF.EngineIn.TrqOpt : TEdem;
             if (SM_EngDrive_Calc(&IF, Te) < 0) {
-                M = SMode_EngStart;   // the engine died: motor 0 takes the whole demand while it restarts
+                M = SMode_EngStart; // the engine died: motor 0 takes the whole demand while it restarts
                 V = T;
             } else {
                 V = T - IF.EngineOut.Trq_trg * c.r;
-                if (M == SMode_EngDrive)   // motor 0 uses at most what the starter-generator generates
+                if (M == SMode_EngDrive) // motor 0 uses at most what the starter-generator generates
                     V = std::min(V, std::fabs(IF.ISGIn.PwrElec) * etaM / std::max(std::fabs(wm), 0.01));
                 nt = c.n_f;
             }
@@ -337,8 +337,9 @@ tPTControl_PowerSplit *PTControl_PowerSplit_New(tInfos *inf, tPTControl_CfgIF *c
     c->rotv_min = c->rotv_idle > key ? c->rotv_idle : std::min(key, rotvMax);
     c->OpCurve = cfg->Engine.TrqOpt;
     if (c->OpCurve == nullptr) {
-        LogWarnF(EC_Init, "%s: map for engine torque with optimal fuel consumption not available; full load map is "
-                          "used instead",
+        LogWarnF(EC_Init,
+                 "%s: map for engine torque with optimal fuel consumption not available; full load map is "
+                 "used instead",
                  kMsg);
         c->OpCurve = cfg->Engine.TrqFull;
     }
@@ -415,11 +416,8 @@ int PTControl_PowerSplit_Calc(tPTControl_PowerSplit *c, tPTControl_IF *IF, doubl
         IF->MotorOut[0].Load = IF->MotorOut[0].rotv_trg = PT_NOTSET;
         result = 1;
         break;
-    case OSMFunc_Drive:
-        driveStep(*c, *IF, dt);
-        break;
-    default:
-        break;
+    case OSMFunc_Drive: driveStep(*c, *IF, dt); break;
+    default: break;
     }
     ptControl.OSM_IF.FuncReturn = result;
     return result;

@@ -80,8 +80,9 @@ void operatingLine(tPTControl_Serial &c, tInfos *inf, const tPTControl_CfgIF &cf
     c.rotv_min = std::min(std::max(key, idle), rotvMax);
     c.OpCurve = cfg.Engine.TrqOpt;
     if (c.OpCurve == nullptr) {
-        LogWarnF(EC_Init, "%s: map for engine torque with optimal fuel consumption not available; full load map is "
-                          "used instead",
+        LogWarnF(EC_Init,
+                 "%s: map for engine torque with optimal fuel consumption not available; full load map is "
+                 "used instead",
                  kMsg);
         c.OpCurve = cfg.Engine.TrqFull;
     }
@@ -110,9 +111,10 @@ void operatingLine(tPTControl_Serial &c, tInfos *inf, const tPTControl_CfgIF &cf
                 Pgen = std::max(Pgen, std::fabs(LMEval(gen, k * sw.step) * k * sw.step));
         }
         if (Pgen < Pmax)
-            LogWarnF(EC_Init,
-                     "%s: maximum possible generator power is less than  maximum engine optimal power (%4.2f < %4.2f kW)",
-                     kMsg, Pgen / 1000, Pmax / 1000);
+            LogWarnF(
+                EC_Init,
+                "%s: maximum possible generator power is less than  maximum engine optimal power (%4.2f < %4.2f kW)",
+                kMsg, Pgen / 1000, Pmax / 1000);
     }
     c.slope_opt = (Pmax - Pmin) / (c.rotv_Pmax - c.rotv_min);
 }
@@ -270,7 +272,7 @@ void driveStep(tPTControl_Serial &c, tPTControl_IF &IF, double dt)
     case SMode_EngDrive:
         if (SM_EngDrive_Calc(&IF, M == SMode_LoadShift ? IF.EngineIn.TrqOpt : std::max(Teng, 0.0)) >= 0) {
             IF.ISGOut.Trq_trg = PT_NOTSET;
-            IF.ISGOut.rotv_trg = c.rotv_opt_filt;   // the starter-generator holds the operating speed
+            IF.ISGOut.rotv_trg = c.rotv_opt_filt; // the starter-generator holds the operating speed
         } else {
             M = SMode_EngStart;
         }
@@ -335,7 +337,7 @@ tPTControl_Serial *PTControl_Serial_New(tInfos *inf, tPTControl_CfgIF *cfg, cons
         ok = (c->RegBrake[m] = SM_RegBrake_New(inf, kp, kMsg, cfg, m)) != nullptr &&
              (c->RegDrag[m] = SM_RegDrag_New(inf, kp, kMsg, cfg, m)) != nullptr &&
              (c->ElecDrive[m] = SM_ElecDrive_New(inf, kp, kMsg, cfg, m)) != nullptr;
-        if (ok)   // the electric drive never gives way because of the torque demand
+        if (ok) // the electric drive never gives way because of the torque demand
             c->ElecDrive[m]->TrqFac_in = c->ElecDrive[m]->TrqFac_out = 1e99;
     }
     ok = ok && (c->BattMan = BattMan_New(inf, cfg, "PowerTrain.Control", -1, 1, 1, 1)) != nullptr &&
@@ -385,11 +387,8 @@ int PTControl_Serial_Calc(tPTControl_Serial *c, tPTControl_IF *IF, double dt)
         ptControl.StrategyMode = SMode_ElecDrive;
         result = 1;
         break;
-    case OSMFunc_Drive:
-        driveStep(*c, *IF, dt);
-        break;
-    default:
-        break;
+    case OSMFunc_Drive: driveStep(*c, *IF, dt); break;
+    default: break;
     }
     ptControl.OSM_IF.FuncReturn = result;
     pt::ctrl::mainGearRequest(*IF, c->GBKind);

@@ -57,8 +57,7 @@ int checkMotorSources(const tPTControl_CfgIF &cfg, int nMotor, const char *msg, 
         }
         return 0;
     }
-    case 4:
-        return wheels(4);
+    case 4: return wheels(4);
     case 2: {
         const int n = onDifferential(pos(0)) + onDifferential(pos(1));
         if (n == 1) {
@@ -194,9 +193,8 @@ void regenReport(tPTControl_IF &IF, const tPTRatioTable &t, int nWheels, int fir
 
 void mainGearRequest(tPTControl_IF &IF, int gbKind)
 {
-    const bool manual = gbKind == PTGBKind_Manual ||
-                        (gbKind == PTGBKind_AutoWithManual && IF.SelectorCtrl == 2 &&
-                         IF.OperationState == OperState_Drive);
+    const bool manual = gbKind == PTGBKind_Manual || (gbKind == PTGBKind_AutoWithManual && IF.SelectorCtrl == 2 &&
+                                                      IF.OperationState == OperState_Drive);
     IF.GearBoxOut.GearNoTrg = manual ? IF.GearNoTrg : PT_NOTSET;
 }
 

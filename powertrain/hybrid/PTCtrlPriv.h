@@ -21,7 +21,7 @@ bool kindOk(tInfos *inf, const char *kindKey);
 // the start or a cycle nor stall a sum that no longer grows).
 struct Sweep {
     double step;
-    long count;    // the points from + k * step, k = 0 .. count - 1
+    long count; // the points from + k * step, k = 0 .. count - 1
 };
 inline Sweep sweep(double from, double to, double step, double maxSteps, bool withEnd = false)
 {
@@ -32,8 +32,8 @@ inline Sweep sweep(double from, double to, double step, double maxSteps, bool wi
         step = range / maxSteps;
     return {step, (long)(withEnd ? std::floor(range / step) + 1 : std::ceil(range / step))};
 }
-inline constexpr double kMaxSweepNew = 200000;   // at creation
-inline constexpr double kMaxSweepCycle = 5000;   // per cycle
+inline constexpr double kMaxSweepNew = 200000; // at creation
+inline constexpr double kMaxSweepCycle = 5000; // per cycle
 
 // A target value that is set.
 inline bool isSet(double v)

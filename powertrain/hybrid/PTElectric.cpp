@@ -84,7 +84,7 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         const bool last = k == n - 1;
-        DriveLine_Gen_PowerStep(last);   // the power terms of the last sub-step stand for the cycle
+        DriveLine_Gen_PowerStep(last); // the power terms of the last sub-step stand for the cycle
         DriveTrq_Reset();
         if (pt::powerTerms())
             PowerDelta[PwrD_PT_Inert] = 0;
@@ -160,13 +160,13 @@ int PT_Electric_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrai
 
 int PowerTrain_Register_Electric(void)
 {
-    return pt::registerComponentKind(
-        ModelClass_PowerTrain, "BEV", 0, 0, true, PTOp_Slot9,
-        {pt::kindOp(PTOp_New, PT_Electric_New), pt::kindOp(PTOp_Calc, pt::onInstance<PT_Electric_Calc>),
-         pt::kindOp(PTOp_Delete, pt::onInstance<PT_Electric_Delete>),
-         pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Electric_DeclQuants>),
-         pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Electric_ModelCheck>),
-         pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Electric_PreSimSetup>)});
+    return pt::registerComponentKind(ModelClass_PowerTrain, "BEV", 0, 0, true, PTOp_Slot9,
+                                     {pt::kindOp(PTOp_New, PT_Electric_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<PT_Electric_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<PT_Electric_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Electric_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Electric_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Electric_PreSimSetup>)});
 }
 
 } // extern "C"

@@ -16,50 +16,50 @@ struct tInfos;
 
 // The motor gearbox of motor m (0..7): its slot, interface record PowerTrain.GearBoxM_IF[m], keys
 // "PowerTrain.GearBoxM" (m = 0) or "PowerTrain.GearBoxM<m>", quantities "PT.GearBoxM.", "PT.GearBoxM<m>.".
-int  GearBoxM_New(struct tInfos *inf, int m);    // 0, -1 (the slot is then empty)
+int GearBoxM_New(struct tInfos *inf, int m); // 0, -1 (the slot is then empty)
 // One step between motor m and drive source d: the kind's result, 0 without a Calc.
-int  GearBoxM_Calc(int m, int d, double h);
+int GearBoxM_Calc(int m, int d, double h);
 void GearBoxM_Delete(int m);
 
 void *PT_Electric_New(struct tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey);
-int   PT_Electric_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
-void  PT_Electric_Delete(tPTGeneric *pt);
-void  PT_Electric_DeclQuants(tPTGeneric *pt);
-int   PT_Electric_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
-int   PT_Electric_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
-int   PowerTrain_Register_Electric(void);
+int PT_Electric_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
+void PT_Electric_Delete(tPTGeneric *pt);
+void PT_Electric_DeclQuants(tPTGeneric *pt);
+int PT_Electric_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
+int PT_Electric_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
+int PowerTrain_Register_Electric(void);
 
 void *PT_Parallel_New(struct tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey);
-int   PT_Parallel_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
-void  PT_Parallel_Delete(tPTGeneric *pt);
-void  PT_Parallel_DeclQuants(tPTGeneric *pt);
-int   PT_Parallel_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
-int   PT_Parallel_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
-int   PowerTrain_Register_Parallel(void);
+int PT_Parallel_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
+void PT_Parallel_Delete(tPTGeneric *pt);
+void PT_Parallel_DeclQuants(tPTGeneric *pt);
+int PT_Parallel_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
+int PT_Parallel_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
+int PowerTrain_Register_Parallel(void);
 
 void *PT_PowerSplit_New(struct tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey);
-int   PT_PowerSplit_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
-void  PT_PowerSplit_Delete(tPTGeneric *pt);
-void  PT_PowerSplit_DeclQuants(tPTGeneric *pt);
-int   PT_PowerSplit_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
-int   PT_PowerSplit_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
-int   PowerTrain_Register_PowerSplit(void);
+int PT_PowerSplit_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
+void PT_PowerSplit_Delete(tPTGeneric *pt);
+void PT_PowerSplit_DeclQuants(tPTGeneric *pt);
+int PT_PowerSplit_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
+int PT_PowerSplit_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
+int PowerTrain_Register_PowerSplit(void);
 
 void *PT_AxleSplit_New(struct tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey);
-int   PT_AxleSplit_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
-void  PT_AxleSplit_Delete(tPTGeneric *pt);
-void  PT_AxleSplit_DeclQuants(tPTGeneric *pt);
-int   PT_AxleSplit_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
-int   PT_AxleSplit_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
-int   PowerTrain_Register_AxleSplit(void);
+int PT_AxleSplit_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
+void PT_AxleSplit_Delete(tPTGeneric *pt);
+void PT_AxleSplit_DeclQuants(tPTGeneric *pt);
+int PT_AxleSplit_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
+int PT_AxleSplit_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
+int PowerTrain_Register_AxleSplit(void);
 
 void *PT_Serial_New(struct tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey);
-int   PT_Serial_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
-void  PT_Serial_Delete(tPTGeneric *pt);
-void  PT_Serial_DeclQuants(tPTGeneric *pt);
-int   PT_Serial_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
-int   PT_Serial_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
-int   PowerTrain_Register_Serial(void);
+int PT_Serial_Calc(tPTGeneric *pt, tPowerTrain_IF *IF, double dt);
+void PT_Serial_Delete(tPTGeneric *pt);
+void PT_Serial_DeclQuants(tPTGeneric *pt);
+int PT_Serial_ModelCheck(tPTGeneric *pt, struct tInfos *inf);
+int PT_Serial_PreSimSetup(tPTGeneric *pt, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF);
+int PowerTrain_Register_Serial(void);
 
 #ifdef __cplusplus
 }

@@ -105,7 +105,7 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         const bool edge = k == 0 || k == n - 1;
-        DriveLine_Gen_PowerStep(k == n - 1);   // the power terms of the last sub-step stand for the cycle
+        DriveLine_Gen_PowerStep(k == n - 1); // the power terms of the last sub-step stand for the cycle
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
         EngineCU_Calc(h);
@@ -181,7 +181,8 @@ int PT_Parallel_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrai
 {
     const bool manual = powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual;
     const int gears[9] = {pre->GearNo};
-    if (pt::arch::preSimWheels(*g, pre, IF) < 0 || pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, pre->rotv_in) < 0 ||
+    if (pt::arch::preSimWheels(*g, pre, IF) < 0 ||
+        pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, pre->rotv_in) < 0 ||
         pt::arch::preSimGearBox(pre->GearNo, pre->rotv_out, pre->rotv_in) < 0 || pt::arch::preSimTransmCU(gears) < 0)
         return -1;
     return 0;
@@ -189,13 +190,13 @@ int PT_Parallel_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrai
 
 int PowerTrain_Register_Parallel(void)
 {
-    return pt::registerComponentKind(
-        ModelClass_PowerTrain, "HEV_Parallel", 0, 0, true, PTOp_Slot9,
-        {pt::kindOp(PTOp_New, PT_Parallel_New), pt::kindOp(PTOp_Calc, pt::onInstance<PT_Parallel_Calc>),
-         pt::kindOp(PTOp_Delete, pt::onInstance<PT_Parallel_Delete>),
-         pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Parallel_DeclQuants>),
-         pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Parallel_ModelCheck>),
-         pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Parallel_PreSimSetup>)});
+    return pt::registerComponentKind(ModelClass_PowerTrain, "HEV_Parallel", 0, 0, true, PTOp_Slot9,
+                                     {pt::kindOp(PTOp_New, PT_Parallel_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<PT_Parallel_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<PT_Parallel_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Parallel_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Parallel_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Parallel_PreSimSetup>)});
 }
 
 } // extern "C"

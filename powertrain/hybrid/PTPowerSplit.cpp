@@ -52,7 +52,7 @@ void planetStep(tPTGeneric &g, double h)
     double *pg = g.PlanetGear;
     const double m = pg[PG_m], B = pg[PG_B];
     tPTMotor_IF &isg = PowerTrain.ISG_IF, &motor = PowerTrain.Motor_IF[0];
-    tPTClutch_IF &carrier = PowerTrain.Clutch_IF;   // the engine reads its shaft from there
+    tPTClutch_IF &carrier = PowerTrain.Clutch_IF; // the engine reads its shaft from there
     tPTDriveLine_IF &dl = PowerTrain.DriveLine_IF;
     const double k = torqueFactor(pg, isg.rotv - carrier.rotv_in);
     const double wr = dl.DriveOut[0].rotv_in;
@@ -146,9 +146,9 @@ int PT_PowerSplit_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     if (n > 0)
         DriveLine_GiveWheelStates();
     const double span = n * h;
-    g->PlanetGear[PG_B] = span > 0 ? (PowerTrain.Clutch_IF.rotv_in - wc0) / span *
-                                         (PowerTrain.Engine_IF.Inert + g->PlanetGear[PG_I_cage])
-                                   : 0;
+    g->PlanetGear[PG_B] =
+        span > 0 ? (PowerTrain.Clutch_IF.rotv_in - wc0) / span * (PowerTrain.Engine_IF.Inert + g->PlanetGear[PG_I_cage])
+                 : 0;
     pt::arch::adaptOSRate(*g, sim);
     return 0;
 }
@@ -197,13 +197,13 @@ int PT_PowerSplit_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTr
 
 int PowerTrain_Register_PowerSplit(void)
 {
-    return pt::registerComponentKind(
-        ModelClass_PowerTrain, "HEV_PowerSplit", 0, 0, true, PTOp_Slot9,
-        {pt::kindOp(PTOp_New, PT_PowerSplit_New), pt::kindOp(PTOp_Calc, pt::onInstance<PT_PowerSplit_Calc>),
-         pt::kindOp(PTOp_Delete, pt::onInstance<PT_PowerSplit_Delete>),
-         pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_PowerSplit_DeclQuants>),
-         pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_PowerSplit_ModelCheck>),
-         pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_PowerSplit_PreSimSetup>)});
+    return pt::registerComponentKind(ModelClass_PowerTrain, "HEV_PowerSplit", 0, 0, true, PTOp_Slot9,
+                                     {pt::kindOp(PTOp_New, PT_PowerSplit_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<PT_PowerSplit_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<PT_PowerSplit_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_PowerSplit_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_PowerSplit_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_PowerSplit_PreSimSetup>)});
 }
 
 } // extern "C"

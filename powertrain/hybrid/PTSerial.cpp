@@ -169,13 +169,13 @@ int PT_Serial_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrain_
 
 int PowerTrain_Register_Serial(void)
 {
-    return pt::registerComponentKind(
-        ModelClass_PowerTrain, "HEV_Serial", 0, 0, true, PTOp_Slot9,
-        {pt::kindOp(PTOp_New, PT_Serial_New), pt::kindOp(PTOp_Calc, pt::onInstance<PT_Serial_Calc>),
-         pt::kindOp(PTOp_Delete, pt::onInstance<PT_Serial_Delete>),
-         pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Serial_DeclQuants>),
-         pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Serial_ModelCheck>),
-         pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Serial_PreSimSetup>)});
+    return pt::registerComponentKind(ModelClass_PowerTrain, "HEV_Serial", 0, 0, true, PTOp_Slot9,
+                                     {pt::kindOp(PTOp_New, PT_Serial_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<PT_Serial_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<PT_Serial_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<PT_Serial_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<PT_Serial_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<PT_Serial_PreSimSetup>)});
 }
 
 } // extern "C"

@@ -181,7 +181,7 @@ bool readGearBlocks(tInfos *inf, const std::string &key, const char *unitName, c
         last = g;
         row = end;
     }
-    if (row < rows) {   // a gear beyond the tables
+    if (row < rows) { // a gear beyond the tables
         LogErrF(EC_Init, "%s: %s: missing values for %d. gear", unitName, tag, PT_MAX_GEARS + 1);
         return false;
     }
@@ -271,7 +271,7 @@ void ShiftCtrl_Calc(tShiftCtrl *sc, tPTTransmCU_IF *tcu, int gearboxClutchSpeeds
     const int sel = tcu->SelectorCtrl;
 
     if (sel != 2 && notSet(r)) {
-        const double v = sc->RotvRef == ShiftCtrl_Ref_Engine     ? e
+        const double v = sc->RotvRef == ShiftCtrl_Ref_Engine      ? e
                          : sc->RotvRef == ShiftCtrl_Ref_GearBoxIn ? std::fabs(n)
                                                                   : std::fabs(in.rotv_out);
         double up, down;
@@ -284,7 +284,7 @@ void ShiftCtrl_Calc(tShiftCtrl *sc, tPTTransmCU_IF *tcu, int gearboxClutchSpeeds
             if (cur < sc->nFGears && v >= up && delayed)
                 sc->GearNoTrg = cur + 1;
             if (cur != 1 && v <= down && delayed)
-                sc->GearNoTrg = cur - 1;   // a down-shift wins
+                sc->GearNoTrg = cur - 1; // a down-shift wins
         } else if (sel == -1) {
             if (cur >= 0) {
                 sc->GearNoTrg = -1;
@@ -316,7 +316,7 @@ void ShiftCtrl_Calc(tShiftCtrl *sc, tPTTransmCU_IF *tcu, int gearboxClutchSpeeds
     int target = sc->GearNoTrg;
     if (delayed)
         target = std::clamp(r, -sc->nBGears, sc->nFGears);
-    if (std::abs(target - cur) > 1) {   // one gear per shift
+    if (std::abs(target - cur) > 1) { // one gear per shift
         target = target > cur ? cur + 1 : cur - 1;
         if (cur > 0)
             target = std::clamp(target, std::min(1, sc->nFGears), sc->nFGears);

@@ -60,7 +60,7 @@ void stepBlock(tPTTransmCU_IF &tcu, tPTTransmCU_GBIn &in, tPTTransmCU_GBOut &out
     const double e = std::fabs(in.Clutch.rotv_in);
     const double p = out.Clutch.Pos;
     out.Trq_DriveSrc_trg = PT_NOTSET;
-    if (p != PT_NOTSET) {   // the powertrain control works the clutch itself
+    if (p != PT_NOTSET) { // the powertrain control works the clutch itself
         cc.X = cc.Pos = p;
         cc.Phase = 0;
         ShiftCtrl_Calc(&sc, &tcu, 1);
@@ -83,7 +83,7 @@ void stepBlock(tPTTransmCU_IF &tcu, tPTTransmCU_GBIn &in, tPTTransmCU_GBOut &out
             out.GearNoTrg = cur;
             if (in.Clutch.Trq_in - in.Clutch.Trq_out > cc.Trq_lim_start && cc.Pos >= cc.Clutch_lim_open && cur != 0 &&
                 cur != -9)
-                cc.Phase = 3;   // launch
+                cc.Phase = 3; // launch
         } else if (cur == -9 || T == 0) {
             out.GearNoTrg = T;
         } else if (cc.Pos < cc.Clutch_lim_open) {
@@ -144,9 +144,7 @@ void stepBlock(tPTTransmCU_IF &tcu, tPTTransmCU_GBIn &in, tPTTransmCU_GBOut &out
         out.GearNoTrg = cur;
         break;
     }
-    default:
-        cc.Phase = 0;
-        break;
+    default: cc.Phase = 0; break;
     }
     sc.PassedTime = restartTimer ? dt : sc.PassedTime + dt;
     out.Clutch.Pos = cc.Pos;

@@ -115,8 +115,8 @@ void *newUnit(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindKey, const ch
     }
     t->LockUpRate = 1000.0 / (double)std::max(nFit, 1L);
     if (ok && t->LockUpKind)
-        ok = pt::readGearBlocks(inf, key("LockUp.nLock"), unit.c_str(), "Clutch-LockUp", "lock", "unlock",
-                                t->LockMap, t->LockMapB, t->UnlockMap, t->UnlockMapB, PT_MAX_GEARS, PT_MAX_GEARS);
+        ok = pt::readGearBlocks(inf, key("LockUp.nLock"), unit.c_str(), "Clutch-LockUp", "lock", "unlock", t->LockMap,
+                                t->LockMapB, t->UnlockMap, t->UnlockMapB, PT_MAX_GEARS, PT_MAX_GEARS);
     if (ok)
         ok = ShiftCtrl_GetParam(inf, &t->ShiftCtrl, kPrefix, unit.c_str(), -1, cfg) == 0;
     if (!ok) {
@@ -298,16 +298,14 @@ int TransmCU_Automatic_PreSimSetup(void *inst, const int *startGears, tPTTransmC
 
 int TransmCU_Register_Automatic(void)
 {
-    return pt::registerTCUKind("Automatic", TransmCU_Automatic_New, TransmCU_Automatic_Calc,
-                               TransmCU_Automatic_Delete, TransmCU_Automatic_DeclQuants,
-                               TransmCU_Automatic_PreSimSetup);
+    return pt::registerTCUKind("Automatic", TransmCU_Automatic_New, TransmCU_Automatic_Calc, TransmCU_Automatic_Delete,
+                               TransmCU_Automatic_DeclQuants, TransmCU_Automatic_PreSimSetup);
 }
 
 int TransmCU_Register_Auto_Conv(void)
 {
-    return pt::registerTCUKind("Auto_Conv", TransmCU_Auto_Conv_New, TransmCU_Auto_Conv_Calc,
-                               TransmCU_Automatic_Delete, TransmCU_Automatic_DeclQuants,
-                               TransmCU_Automatic_PreSimSetup);
+    return pt::registerTCUKind("Auto_Conv", TransmCU_Auto_Conv_New, TransmCU_Auto_Conv_Calc, TransmCU_Automatic_Delete,
+                               TransmCU_Automatic_DeclQuants, TransmCU_Automatic_PreSimSetup);
 }
 
 } // extern "C"

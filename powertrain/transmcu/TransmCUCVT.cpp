@@ -30,30 +30,30 @@ const char *const kUnit = "PowerTrain.TCU CVT";
 struct TransmCU_CVT {
     int SingleTrack;
     double i_max, i_min;
-    double rotv_min;              // rad/s
-    double rotv_max, rotv_idle;   // rad/s
-    tLinMap2D *SpeedEnvelope;     // engine speed over (accelerator, vehicle speed)
-    tLinMap *OptLine;             // engine speed over power
-    double Eng_rotv_trg;          // rpm
-    double Eng_Trq_trg;           // Nm
+    double rotv_min;            // rad/s
+    double rotv_max, rotv_idle; // rad/s
+    tLinMap2D *SpeedEnvelope;   // engine speed over (accelerator, vehicle speed)
+    tLinMap *OptLine;           // engine speed over power
+    double Eng_rotv_trg;        // rpm
+    double Eng_Trq_trg;         // Nm
     double LoadFilt;
-    double PwrMax, rotv_PwrMax;   // W, rad/s
+    double PwrMax, rotv_PwrMax; // W, rad/s
     double LoadFiltST;
-    double PowerDemand;           // W
-    double omega_trg;             // rad/s
+    double PowerDemand; // W
+    double omega_trg;   // rad/s
     double ClutchPos;
     double Clutch_I;
-    double Grad_open_minrotv, Grad_close;   // 1/s
+    double Grad_open_minrotv, Grad_close; // 1/s
     double I_Trq;
-    double rotv_lim_ctrl;         // rad/s
-    bool onEnvelope;              // the speed envelope sets the ratio
+    double rotv_lim_ctrl; // rad/s
+    bool onEnvelope;      // the speed envelope sets the ratio
 };
-TransmCU_CVT TCU_CVT_Dummy;   // the quantities' home while no instance exists
+TransmCU_CVT TCU_CVT_Dummy; // the quantities' home while no instance exists
 
 // Above 9 m/s with the clutch closed the speed envelope takes over from the launch ratio; it keeps
 // the ratio down to 7 m/s. A single threshold threw the ratio between the envelope's and the launch
 // ratio whenever a steady drive at 9 m/s wavered about it.
-constexpr double kEnvelopeFrom = 9, kEnvelopeDownTo = 7;   // m/s
+constexpr double kEnvelopeFrom = 9, kEnvelopeDownTo = 7; // m/s
 
 void declare(TransmCU_CVT *t)
 {
@@ -174,8 +174,8 @@ void *TransmCU_CVT_New(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindKey)
         // The lines stay the parameter file's; only their array is the caller's.
         std::unique_ptr<char *, decltype(&std::free)> lines(iGetTxt(inf, key), &std::free);
         tMData *md = lines != nullptr && lines.get()[0] != nullptr
-                         ? GetAquiMap2D_f(lines.get(), key, "throttle position", "vhcl velocity", "engine speed", 1, 1 / 3.6,
-                                          pt::kRpm2RadS, 0.001)
+                         ? GetAquiMap2D_f(lines.get(), key, "throttle position", "vhcl velocity", "engine speed", 1,
+                                          1 / 3.6, pt::kRpm2RadS, 0.001)
                          : nullptr;
         if (md != nullptr) {
             t->SpeedEnvelope = LM2DInitMD(md, 1, 1);
@@ -300,8 +300,8 @@ int TransmCU_CVT_PreSimSetup(void *inst, const int *, tPTTransmCU_IF *tcu)
 
 int TransmCU_Register_CVT(void)
 {
-    return pt::registerTCUKind("CVT", TransmCU_CVT_New, TransmCU_CVT_Calc, TransmCU_CVT_Delete,
-                               TransmCU_CVT_DeclQuants, TransmCU_CVT_PreSimSetup);
+    return pt::registerTCUKind("CVT", TransmCU_CVT_New, TransmCU_CVT_Calc, TransmCU_CVT_Delete, TransmCU_CVT_DeclQuants,
+                               TransmCU_CVT_PreSimSetup);
 }
 
 } // extern "C"

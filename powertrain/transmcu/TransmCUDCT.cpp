@@ -23,7 +23,7 @@
 namespace {
 
 const char *const kUnit = "PowerTrain.TCU DCT";
-tTransmCU_DCT placeholder;   // the quantities' home while no instance exists
+tTransmCU_DCT placeholder; // the quantities' home while no instance exists
 
 struct Freed {
     void operator()(void *p) const { std::free(p); }
@@ -188,7 +188,7 @@ struct Handover {
                     XB -= (Tin - J * t.rota_trg - B.Trq_out) * t.I_Trq;
                 }
             } else {
-                t.ShiftingType = 1;   // a down-shift without drive torque: torque first from the next step
+                t.ShiftingType = 1; // a down-shift without drive torque: torque first from the next step
                 return false;
             }
         } else if (!t.Advanced) {
@@ -265,11 +265,24 @@ void changeOver(tTransmCU_DCT &t, tPTTransmCU_IF &tcu, bool oddEngaged, double d
     double &XA = oddEngaged ? t.X2 : t.X1, &XB = oddEngaged ? t.X1 : t.X2;
     const double prevA = oddEngaged ? t.Pos2 : t.Pos1, prevB = oddEngaged ? t.Pos1 : t.Pos2;
     if (t.PredetGear != tcu.GearBoxIn.GearNo_dis)
-        return;   // the gearbox has not preselected the gear yet
+        return; // the gearbox has not preselected the gear yet
     const tPowerTrain_IF &pt = PowerTrain.PowerTrain_IF;
     const bool up = tcu.GearBoxIn.GearNo < tcu.GearBoxIn.GearNo_dis;
-    Handover h{t, tcu, A, B, XA, XB, dt, tcu.GearBoxIn.rotv_in, A.rotv_out, B.rotv_out, tcu.GearBoxIn.Trq_in,
-               PowerTrain.GearBox_IF.Inert_in, pt.Brake, pt.Gas, up};
+    Handover h{t,
+               tcu,
+               A,
+               B,
+               XA,
+               XB,
+               dt,
+               tcu.GearBoxIn.rotv_in,
+               A.rotv_out,
+               B.rotv_out,
+               tcu.GearBoxIn.Trq_in,
+               PowerTrain.GearBox_IF.Inert_in,
+               pt.Brake,
+               pt.Gas,
+               up};
     if (t.ShiftingType == 0)
         t.ShiftingType = (h.Tin <= 0 && h.up) || (h.Tin > 0 && !h.up && h.brake == 0) ? 2 : 1;
     const double startA = XA, startB = XB;
@@ -323,9 +336,8 @@ void *TransmCU_DCT_New(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindKey)
         return fail();
     }
     const std::string pre = "PowerTrain.TCU.", K = pre + "ShiftCtrl.", C = pre + "ClutchCtrl.";
-    cfg->AutoWithMan = cfg->GearBox.GBKind == PTGBKind_AutoWithManual
-                           ? iGetBoolOpt(inf, (pre + "AutoWithMan").c_str(), 1) != 0
-                           : 0;
+    cfg->AutoWithMan =
+        cfg->GearBox.GBKind == PTGBKind_AutoWithManual ? iGetBoolOpt(inf, (pre + "AutoWithMan").c_str(), 1) != 0 : 0;
     t->nFGears = std::clamp(cfg->GearBox.nFGears, 0, PT_MAX_GEARS);
     t->nBGears = cfg->GearBox.nBGears;
     if (t->nBGears != 1) {
@@ -523,7 +535,7 @@ int TransmCU_DCT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
                     t.TrqErr = err;
                 }
             }
-            if (!neutral && t.Pos1 == 0) {   // launched
+            if (!neutral && t.Pos1 == 0) { // launched
                 t.ShiftFlag = t.ShiftingType = t.ShiftingPhase = 0;
                 out.Trq_DriveSrc_trg = PT_NOTSET;
                 t.X1 = 0;
@@ -553,12 +565,8 @@ int TransmCU_DCT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
         break;
     }
     case 3:
-    case 4:
-        changeOver(t, *tcu, t.DClPhase == 3, dt);
-        break;
-    default:
-        LogErrF(EC_Init, "Unknown Double Clutch Phase!\n");
-        return -1;
+    case 4: changeOver(t, *tcu, t.DClPhase == 3, dt); break;
+    default: LogErrF(EC_Init, "Unknown Double Clutch Phase!\n"); return -1;
     }
 
     t.X1 = std::clamp(t.X1, 0.0, 1.0);
@@ -629,8 +637,8 @@ int TransmCU_DCT_PreSimSetup(void *inst, const int *startGears, tPTTransmCU_IF *
 
 int TransmCU_Register_DCT(void)
 {
-    return pt::registerTCUKind("DCT", TransmCU_DCT_New, TransmCU_DCT_Calc, TransmCU_DCT_Delete,
-                               TransmCU_DCT_DeclQuants, TransmCU_DCT_PreSimSetup);
+    return pt::registerTCUKind("DCT", TransmCU_DCT_New, TransmCU_DCT_Calc, TransmCU_DCT_Delete, TransmCU_DCT_DeclQuants,
+                               TransmCU_DCT_PreSimSetup);
 }
 
 } // extern "C"

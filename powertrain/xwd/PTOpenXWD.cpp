@@ -104,8 +104,7 @@ bool newEngineDrive(OpenXWD &x, tInfos *inf, tPowerTrain_CfgIF *cfg)
 bool newMotorDrive(OpenXWD &x, tInfos *inf, tPowerTrain_CfgIF *cfg)
 {
     cfg->PTKind = PTKind_BEV;
-    if (PowerSupply_New(inf) != 0 || BatteryCU_New(inf) != 0 || !newDriveLine(x, inf, cfg) ||
-        GearBoxM_New(inf, 0) != 0)
+    if (PowerSupply_New(inf) != 0 || BatteryCU_New(inf) != 0 || !newDriveLine(x, inf, cfg) || GearBoxM_New(inf, 0) != 0)
         return false;
     pt::arch::takeGearBoxCfg(*cfg, powerTrain.PTGearBoxM[0].CfgIF);
     if (Motor_New(inf, 0) != 0)
@@ -219,8 +218,7 @@ bool newFullModel(OpenXWD &x, tInfos *inf, tPowerTrain_CfgIF *cfg)
     return true;
 }
 
-template <class F, class... A>
-int callPreSim(const tPTKindOps9 &ops, void *inst, A... args)
+template <class F, class... A> int callPreSim(const tPTKindOps9 &ops, void *inst, A... args)
 {
     if (ops.Op[PTOp_PreSimSetup] == nullptr)
         return 0;
@@ -243,7 +241,7 @@ void *PT_OpenXWD_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
     if (SimCore_GetKindInfo(inf, ModelClass_PowerTrain, kindKey, 0, 2, &version) == nullptr)
         return nullptr;
     OpenXWD &x = pt::xwd::instance;
-    pt::xwd::deleteMaps(x);   // what a run that was never deleted left behind
+    pt::xwd::deleteMaps(x); // what a run that was never deleted left behind
     x = OpenXWD{};
     x.IF.CfgIF = &x.CfgIF;
     x.DL.IF.CfgIF = &x.DL.CfgIF;
@@ -253,22 +251,16 @@ void *PT_OpenXWD_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
         x.Wheel[w].Iyy = cfg->Iyy[w];
 
     auto fail = [&x]() -> void * {
-        PT_OpenXWD_Delete(&x);   // nothing created so far stays behind
+        PT_OpenXWD_Delete(&x); // nothing created so far stays behind
         return nullptr;
     };
     if (!wheelsOk(x))
         return fail();
     bool ok = false;
     switch (x.IFKind) {
-    case pt::xwd::IF_WithEngine:
-        ok = newEngineDrive(x, inf, cfg);
-        break;
-    case pt::xwd::IF_WithMotor:
-        ok = newMotorDrive(x, inf, cfg);
-        break;
-    default:
-        ok = newFullModel(x, inf, cfg);
-        break;
+    case pt::xwd::IF_WithEngine: ok = newEngineDrive(x, inf, cfg); break;
+    case pt::xwd::IF_WithMotor: ok = newMotorDrive(x, inf, cfg); break;
+    default: ok = newFullModel(x, inf, cfg); break;
     }
     if (!ok || PTControl_New(inf) != 0)
         return fail();

@@ -112,8 +112,7 @@ void targetsIn(tPTXWD_GearBoxIn &dst, const tPTControl_GBOut &src)
 }
 
 // The requests both a transmission unit and the control give (the ratio only for the main gearbox).
-template <class Src>
-void requestsIn(tPTXWD_GearBoxIn &dst, const Src &src, bool ratio)
+template <class Src> void requestsIn(tPTXWD_GearBoxIn &dst, const Src &src, bool ratio)
 {
     dst.GearNoTrg = src.GearNoTrg;
     dst.GearNoTrg_dis = src.GearNoTrg_dis;
@@ -175,8 +174,7 @@ void fullInputs(OpenXWD &x, const tPowerTrain_IF &IF)
             targetsIn(m.GearBoxM_In[i], c.GearBoxM_Out[i]);
         }
     }
-    m.PwrSupplyIn.Pwr_HV1toLV_trg =
-        x.hasBCU ? PowerTrain.BatteryCU_IF.Pwr_HV1toLV_trg : c.PwrSupplyOut.Pwr_HV1toLV_trg;
+    m.PwrSupplyIn.Pwr_HV1toLV_trg = x.hasBCU ? PowerTrain.BatteryCU_IF.Pwr_HV1toLV_trg : c.PwrSupplyOut.Pwr_HV1toLV_trg;
     for (int w = 0; w < x.nWheels; w++) {
         m.WheelIn[w].rot = IF.WheelOut[w].rot;
         m.WheelIn[w].rotv = IF.WheelOut[w].rotv;
@@ -201,8 +199,7 @@ void modelOutputs(OpenXWD &x, tPowerTrain_IF &IF)
 
 // ---- full model: outputs onto the frame -----------------------------------------------------------
 
-template <class Dst>
-void clutchState(Dst &dst, const tPTXWD_ClutchState &src)
+template <class Dst> void clutchState(Dst &dst, const tPTXWD_ClutchState &src)
 {
     dst.rotv_in = src.rotv_in;
     dst.rotv_out = src.rotv_out;
@@ -212,8 +209,7 @@ void clutchState(Dst &dst, const tPTXWD_ClutchState &src)
 }
 
 // The gearbox's state, into its own record (with a transmission unit) or into the unit's inputs.
-template <class Dst>
-void gearBoxState(Dst &dst, const tPTXWD_GearBoxOut &src)
+template <class Dst> void gearBoxState(Dst &dst, const tPTXWD_GearBoxOut &src)
 {
     dst.GearNo_dis = src.GearNo_dis;
     dst.i = src.i;
@@ -242,8 +238,7 @@ void toTransmCU(tPTTransmCU_GBIn &in, tPTTransmCU_GBOut &out, int gearNo, const 
     out.Clutch_dis.Pos = src.Clutch_dis.Pos;
 }
 
-template <class Dst>
-void battery(Dst &dst, const tPTXWD_BattOut &src)
+template <class Dst> void battery(Dst &dst, const tPTXWD_BattOut &src)
 {
     dst.Current = src.Current;
     dst.AOC = src.AOC;
@@ -440,19 +435,13 @@ int PT_OpenXWD_Calc(void *inst, tPowerTrain_IF *IF, double dt)
     const int n = PowerTrain.OSRate;
     const double h = n > 0 ? dt * (1.0 / n) : 0;
     for (int k = 0; k < n; k++) {
-        pt::powerStep = k == n - 1;   // the power terms of the last sub-step stand for the cycle
+        pt::powerStep = k == n - 1; // the power terms of the last sub-step stand for the cycle
         if (pt::powerTerms())
             d[PwrD_PT_Inert] = d[PwrD_PT_Inert_DL] = 0;
         switch (x.IFKind) {
-        case pt::xwd::IF_WithEngine:
-            engineStep(x, ptIF, h);
-            break;
-        case pt::xwd::IF_WithMotor:
-            motorStep(x, ptIF, h);
-            break;
-        default:
-            fullStep(x, ptIF, h);
-            break;
+        case pt::xwd::IF_WithEngine: engineStep(x, ptIF, h); break;
+        case pt::xwd::IF_WithMotor: motorStep(x, ptIF, h); break;
+        default: fullStep(x, ptIF, h); break;
         }
         wheelStep(x, ptIF, h);
     }

@@ -107,12 +107,14 @@ void fullModel(OpenXWD &x)
     if (!x.hasMCU) {
         Decl q("PT.MCU.", point);
         q.integer("Status", m.MCU_Status, "status of the motor control unit, 0 ready");
-        q.dbl("ISG.TrqMot_max", "Nm", m.ISGOut.TrqMot_max, "largest motor torque of the electric machine at its present speed");
+        q.dbl("ISG.TrqMot_max", "Nm", m.ISGOut.TrqMot_max,
+              "largest motor torque of the electric machine at its present speed");
         q.dbl("ISG.TrqGen_max", "Nm", m.ISGOut.TrqGen_max,
               "largest generator torque of the electric machine at its present speed (negative)");
         for (int i = 0; i < x.nMotor; i++) {
             Decl qm("PT.MCU." + numbered("Motor", i), point);
-            qm.dbl("TrqMot_max", "Nm", m.MotorOut[i].TrqMot_max, "largest motor torque of the motor at its present speed");
+            qm.dbl("TrqMot_max", "Nm", m.MotorOut[i].TrqMot_max,
+                   "largest motor torque of the motor at its present speed");
             qm.dbl("TrqGen_max", "Nm", m.MotorOut[i].TrqGen_max,
                    "largest generator torque of the motor at its present speed (negative)");
         }
@@ -124,7 +126,8 @@ void fullModel(OpenXWD &x)
         Decl q("PT.TCU.", point);
         q.integer("Status", m.TCU_Status, "status of the transmission control unit, 0 ready");
         q.dbl("Clutch.Pos", "", m.ClutchOut.Pos, "clutch position the transmission control asks for, 0..1");
-        q.dbl("GB.Clutch.Pos", "", m.GearBoxOut.Clutch.Pos, "position of the gearbox's clutch the transmission control asks for");
+        q.dbl("GB.Clutch.Pos", "", m.GearBoxOut.Clutch.Pos,
+              "position of the gearbox's clutch the transmission control asks for");
         q.dbl("GB.Trq_DriveSrc_trg", "Nm", m.GearBoxOut.Trq_DriveSrc_trg,
               "drive-source torque the transmission control asks for while it shifts");
     }
@@ -144,7 +147,8 @@ void fullModel(OpenXWD &x)
         tPTXWD_GearBoxOut &g = m.GearBoxM_Out[i];
         if (!x.hasTCU) {
             Decl q("PT.TCU." + numbered("GB_M", i), point);
-            q.dbl("Clutch.Pos", "", g.Clutch.Pos, "position of the motor gearbox's clutch the transmission control asks for");
+            q.dbl("Clutch.Pos", "", g.Clutch.Pos,
+                  "position of the motor gearbox's clutch the transmission control asks for");
             q.dbl("Trq_DriveSrc_trg", "Nm", g.Trq_DriveSrc_trg,
                   "drive-source torque the transmission control asks of the motor while it shifts");
         }
@@ -161,10 +165,12 @@ void fullModel(OpenXWD &x)
         q.dbl("LV.Voltage", "V", s.Voltage_LV, "voltage of the low-voltage network");
         q.dbl("HV1.Voltage", "V", s.Voltage_HV1, "voltage of the first high-voltage network");
         q.dbl("HV2.Voltage", "V", s.Voltage_HV2, "voltage of the second high-voltage network");
-        q.dbl("Pwr_HV1toLV", "W", s.Pwr_HV1toLV, "power the converter moves from the first high-voltage to the low-voltage network");
+        q.dbl("Pwr_HV1toLV", "W", s.Pwr_HV1toLV,
+              "power the converter moves from the first high-voltage to the low-voltage network");
         q.dbl("Pwr_HV1toHV2", "W", s.Pwr_HV1toHV2, "power the converter moves between the two high-voltage networks");
         q.dbl("Pwr_HV1toLV_max", "W", s.Pwr_HV1toLV_max, "largest power of the high- to low-voltage converter");
-        q.dbl("Pwr_HV1toHV2_max", "W", s.Pwr_HV1toHV2_max, "largest power of the converter between the high-voltage networks");
+        q.dbl("Pwr_HV1toHV2_max", "W", s.Pwr_HV1toHV2_max,
+              "largest power of the converter between the high-voltage networks");
         q.dbl("Eta_HV1toLV", "", s.Eta_HV1toLV, "efficiency of the high- to low-voltage converter");
         q.dbl("Eta_HV1toHV2", "", s.Eta_HV1toHV2, "efficiency of the converter between the high-voltage networks");
     }
@@ -199,11 +205,8 @@ void declQuants(OpenXWD &x)
         Clutch_DeclQuants();
         GearBox_DeclQuants();
         break;
-    case IF_WithMotor:
-        break;
-    default:
-        fullModel(x);
-        break;
+    case IF_WithMotor: break;
+    default: fullModel(x); break;
     }
     if (!PowerCalcOn || !x.DVA)
         return;

@@ -22,15 +22,22 @@ OpenXWD instance;
 
 namespace {
 
-const char *const kPTKinds[] = {"Generic",        "HEV_Parallel_P1", "HEV_Parallel_P2", "HEV_AxleSplit",
-                                "HEV_PowerSplit", "HEV_Serial",      "BEV",             "HEV_Any"};
+const char *const kPTKinds[] = {
+    "Generic", "HEV_Parallel_P1", "HEV_Parallel_P2", "HEV_AxleSplit", "HEV_PowerSplit", "HEV_Serial", "BEV", "HEV_Any"};
 const char *const kClKinds[] = {"Closed", "Open", "Friction", "Converter", "DualFriction"};
 const char *const kGBKinds[] = {"NoGearBox", "Manual", "AutoWithManual", "AutoNoManual"};
 const char *const kLevels[] = {"LV", "HV1", "HV2"};
-const struct { const char *name; int code; } kPositions[] = {
-    {"NoPosition", PTDSPos_NoPosition}, {"Center", PTDSPos_Center}, {"Front", PTDSPos_Front},
-    {"Rear", PTDSPos_Rear},             {"FL", PTDSPos_FL},         {"FR", PTDSPos_FR},
-    {"RL", PTDSPos_RL},                 {"RR", PTDSPos_RR}};
+const struct {
+    const char *name;
+    int code;
+} kPositions[] = {{"NoPosition", PTDSPos_NoPosition},
+                  {"Center", PTDSPos_Center},
+                  {"Front", PTDSPos_Front},
+                  {"Rear", PTDSPos_Rear},
+                  {"FL", PTDSPos_FL},
+                  {"FR", PTDSPos_FR},
+                  {"RL", PTDSPos_RL},
+                  {"RR", PTDSPos_RR}};
 
 const char kPTKindMsg[] = "%s: %s = %s is not a valid Powertrain kind. Following kinds are supported: Generic, "
                           "HEV_Parallel_P1, HEV_Parallel_P2, HEV_AxleSplit, HEV_PowerSplit, HEV_Serial, HEV_Any, BEV";
@@ -114,11 +121,11 @@ public:
     {
         const std::string k = key(rest);
         int rows = 0;
-        std::unique_ptr<float, decltype(&std::free)> t(
-            required ? iGetTableFlt2(inf, k.c_str(), 2, &rows) : iGetTableFltOpt2(inf, k.c_str(), nullptr, 2, &rows),
-            &std::free);
+        std::unique_ptr<float, decltype(&std::free)> t(required ? iGetTableFlt2(inf, k.c_str(), 2, &rows)
+                                                                : iGetTableFltOpt2(inf, k.c_str(), nullptr, 2, &rows),
+                                                       &std::free);
         if (t == nullptr)
-            return true;   // missing: counted by the getter when required
+            return true; // missing: counted by the getter when required
         float *x = t.get(), *y = t.get() + rows;
         for (int r = 0; r < rows; r++)
             x[r] = (float)(x[r] * kRpm2RadS);
@@ -138,9 +145,9 @@ public:
     {
         const std::string k = key(rest);
         int rows = 0;
-        std::unique_ptr<double, decltype(&std::free)> t(
-            required ? iGetTable2(inf, k.c_str(), 1, &rows) : iGetTableOpt2(inf, k.c_str(), nullptr, 1, &rows),
-            &std::free);
+        std::unique_ptr<double, decltype(&std::free)> t(required ? iGetTable2(inf, k.c_str(), 1, &rows)
+                                                                 : iGetTableOpt2(inf, k.c_str(), nullptr, 1, &rows),
+                                                        &std::free);
         if (t == nullptr)
             return;
         if (rows > PT_MAX_GEARS) {

@@ -165,8 +165,8 @@ void configKeys()
     FMU_AddConfigStr(C, "PowerTrain.PTKind", "Specifies the kind of the OpenXWD powertrain model.",
                      "Following kinds are supported: Generic,", "HEV_Parallel_P1,HEV_Parallel_P2, HEV_AxleSplit,",
                      "HEV_PowerSplit, HEV_Serial, HEV_Any, BEV.", nullptr);
-    FMU_AddConfigStr(C, "PowerTrain.Engine.Fuel_l2kWh", "Specifies the conversion factor for fuel", "from liter to kWh.",
-                     "Default is 8.48 kWh/l", nullptr);
+    FMU_AddConfigStr(C, "PowerTrain.Engine.Fuel_l2kWh", "Specifies the conversion factor for fuel",
+                     "from liter to kWh.", "Default is 8.48 kWh/l", nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Engine.rotv_idle", "Specifies the engine idle speed.", "Default is 800rpm",
                      nullptr);
     FMU_AddConfigStr(C, "PowerTrain.Engine.rotv_off", "Specifies the engine off speed.", "Default is 500rpm", nullptr);

@@ -13,7 +13,7 @@ enum { IF_WithEngine = 0, IF_WithMotor = 1, IF_Full = 2 };
 
 // The map table: the engine's three maps, the starter-generator's two, then two per motor.
 enum { Map_TrqFull = 0, Map_TrqDrag, Map_TrqOpt, Map_ISGMot, Map_ISGGen, Map_Motor0 };
-constexpr int kMaps = Map_Motor0 + 2 * 8;   // 21
+constexpr int kMaps = Map_Motor0 + 2 * 8; // 21
 
 struct DriveLineSlot {
     tPTKindOps9 Kind;
@@ -29,13 +29,15 @@ struct PowerTrainSlot {
 
 struct OpenXWD {
     int EngineTransverse;
-    struct { double Iyy, rota; } Wheel[8];   // kgm^2, rad/s^2
-    double Inert_in[8];                      // kgm^2, the drivetrain's share at each wheel
+    struct {
+        double Iyy, rota;
+    } Wheel[8];         // kgm^2, rad/s^2
+    double Inert_in[8]; // kgm^2, the drivetrain's share at each wheel
     DriveLineSlot DL;
     PowerTrainSlot PT;
     tPowerTrainXWD_CfgIF CfgIF;
     tPowerTrainXWD_IF IF;
-    struct tLinMap *Maps[kMaps];             // owned
+    struct tLinMap *Maps[kMaps]; // owned
     int hasECU, hasBCU, hasMCU, hasTCU;
     int nWheels;
     int nMotor, nGearBoxM;

@@ -19,8 +19,8 @@ struct Local {
     bool roadFrame;
 };
 
-Local localOf(const tRoadEval *h, const tRoadBump *b, double s, double t, int xyMode, double cosA,
-              double sinA, double shift1 = 0.0, double shift2 = 0.0)
+Local localOf(const tRoadEval *h, const tRoadBump *b, double s, double t, int xyMode, double cosA, double sinA,
+              double shift1 = 0.0, double shift2 = 0.0)
 {
     double d1, d2;
     if (!xyMode) {
@@ -113,8 +113,8 @@ void cone(tRoadEval *h, const tRoadBump *b, double s, double t)
 
 // Mesh coordinate of a file mesh along one direction: the lead-in maps onto the strip before the
 // first grid line, the lead-out onto the strip after the last. false: outside.
-bool fileMeshCoord(double x, double leadIn, double leadOut, double fac, const double *pos,
-                   const double *step, int n, double *xp, double *dxp)
+bool fileMeshCoord(double x, double leadIn, double leadOut, double fac, const double *pos, const double *step, int n,
+                   double *xp, double *dxp)
 {
     // Without a lead the grid ends at its outer line, which a point on it may miss by rounding.
     if (x < leadIn) {
@@ -159,9 +159,9 @@ void mesh(tRoadEval *h, const tRoadBump *b, double s, double t)
         vp = l.w * k.vFac;
         dup = k.uFac;
         dvp = k.vFac;
-    } else if (!fileMeshCoord(l.u, k.leadInU, k.leadOutU, k.uFac, U, g->uStep, nu, &up, &dup)
-               || !fileMeshCoord(l.w, roadlib::fileMeshLeadV(k, false), roadlib::fileMeshLeadV(k, true),
-                                 k.vFac, V, g->vStep, nv, &vp, &dvp)) {
+    } else if (!fileMeshCoord(l.u, k.leadInU, k.leadOutU, k.uFac, U, g->uStep, nu, &up, &dup) ||
+               !fileMeshCoord(l.w, roadlib::fileMeshLeadV(k, false), roadlib::fileMeshLeadV(k, true), k.vFac, V,
+                              g->vStep, nv, &vp, &dvp)) {
         return;
     }
     if (!(up > 0.0 && up < U[nu] && vp > 0.0 && vp < V[nv]))
@@ -210,9 +210,8 @@ void latProfile(tRoadEval *h, const tRoadBump *b, double s, double t)
     if (n < 2 || !k.coef || !k.T)
         return;
     const bool reversed = k.side == 1;
-    const int side = b->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSL
-                         ? 1
-                         : (b->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSR ? -1 : 0);
+    const int side =
+        b->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSL ? 1 : (b->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSR ? -1 : 0);
     double v;
     if (side == 1)
         v = t - h->tLeft;
@@ -313,8 +312,7 @@ bool selected(int mask, const tRoadBump *b)
     case ROAD_OBJ_BUMP_CONE: return mask & (ROAD_BUMPS_ALL | ROAD_BUMPS_CONE);
     case ROAD_OBJ_BUMP_FRICTION: return mask & (ROAD_BUMPS_ALL | ROAD_BUMPS_FRICTION);
     case ROAD_OBJ_BUMP_MESH:
-        return (mask & (ROAD_BUMPS_ALL | ROAD_BUMPS_MESH))
-            || ((mask & ROAD_BUMPS_MESHFILE) && b->k.mesh.fileName);
+        return (mask & (ROAD_BUMPS_ALL | ROAD_BUMPS_MESH)) || ((mask & ROAD_BUMPS_MESHFILE) && b->k.mesh.fileName);
     case ROAD_OBJ_BUMP_LATPROFILE: return mask & (ROAD_BUMPS_ALL | ROAD_BUMPS_LATPROFILE);
     case ROAD_OBJ_BUMP_WAVE: return mask & (ROAD_BUMPS_ALL | ROAD_BUMPS_WAVE);
     default: return false;
@@ -539,8 +537,7 @@ int RoadBumpEval(tRoadEval *h, const tRoadBumpEvalIn *in, tRoadBumpEvalResult *r
         if (!line || roadRefLineST2XY(road, line, st, p, d, 0) < 0)
             return ROAD_EVAL_ERR_NOTFOUND;
     }
-    h->bumpMask = in->alone ? bit | ROAD_BUMPS_NOELEV | ROAD_BUMPS_NOSLOPE | ROAD_BUMPS_NOCAMBER
-                            : ROAD_BUMPS_ALL | bit;
+    h->bumpMask = in->alone ? bit | ROAD_BUMPS_NOELEV | ROAD_BUMPS_NOSLOPE | ROAD_BUMPS_NOCAMBER : ROAD_BUMPS_ALL | bit;
     const double xyz[3] = {p[0], p[1], b->h.pos[2]};
     tRoadGeoEvalResult r;
     if (RoadGeoEval(h, nullptr, xyz, &r) < 0)

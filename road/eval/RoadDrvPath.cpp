@@ -123,8 +123,8 @@ int RoadDeletePathNode(tRoad *road, int id)
  * ------------------------------------------------------------------------------------------- */
 int RoadAddPath2DrvPath(tRoad *road, int drvPathId, int pathId)
 {
-    if (roadCheckObjId(road, "adding path to driving path", drvPathId, ROAD_OBJ_DRVPATH) < 0
-        || roadCheckObjId(road, "adding path to driving path", pathId, -1) < 0)
+    if (roadCheckObjId(road, "adding path to driving path", drvPathId, ROAD_OBJ_DRVPATH) < 0 ||
+        roadCheckObjId(road, "adding path to driving path", pathId, -1) < 0)
         return -7;
     int type = RoadGetObjectType(road, pathId);
     if (type != ROAD_OBJ_LANEPATH && type != ROAD_OBJ_USERPATH && type != ROAD_OBJ_CONPATH) {
@@ -134,7 +134,8 @@ int RoadAddPath2DrvPath(tRoad *road, int drvPathId, int pathId)
     tDrvPath *drv = drvPathOf(road, drvPathId);
     if (drv->count >= drv->capacity) {
         int cap = drv->capacity > 0 ? drv->capacity * 2 : 4;
-        auto *grown = static_cast<tDrvPathElem *>(roadMemRecalloc(drv->elems, drv->capacity, cap, sizeof(tDrvPathElem)));
+        auto *grown =
+            static_cast<tDrvPathElem *>(roadMemRecalloc(drv->elems, drv->capacity, cap, sizeof(tDrvPathElem)));
         if (!grown) {
             drv->count = 0;
             return -4;
@@ -176,7 +177,8 @@ int roadUpdateDrvPath(tRoad *road, int drvPathId)
             if (nextUser)
                 to = laneSOfNode(road, e.pathId, roadlib::firstPathNode(nextUser), len);
         } else if (type == ROAD_OBJ_USERPATH && nextUser) {
-            const tPathNode *a = roadlib::firstPathNode(nextUser), *b = roadlib::firstPathNode(userPathOf(road, e.pathId));
+            const tPathNode *a = roadlib::firstPathNode(nextUser),
+                            *b = roadlib::firstPathNode(userPathOf(road, e.pathId));
             if (a && b)
                 to = a->h.s - b->h.s;
         }

@@ -66,8 +66,8 @@ void enterFromJunction(tRoadEval *h, tLink *link, const tJunc *junc, int slot)
         return false;
     // One section: the search takes it at any s, with s as the offset in it.
     const double lsPos = s;
-    if (ls->pieces.count < 2 || std::fabs(lsPos) < eps || std::fabs(lsPos - ls->length) < eps
-        || !roadlib::listHintHolds(&ls->pieces, h->subIdx, lsPos))
+    if (ls->pieces.count < 2 || std::fabs(lsPos) < eps || std::fabs(lsPos - ls->length) < eps ||
+        !roadlib::listHintHolds(&ls->pieces, h->subIdx, lsPos))
         return false;
     auto *piece = reinterpret_cast<tLSPiece *>(ls->pieces.elems[h->subIdx]);
     h->ls = ls;
@@ -179,8 +179,7 @@ void resetPlace(tRoadEval *w)
 }
 
 // Candidates of one link-piece box: every piece of the box's s range, projected without walking.
-template <typename Take>
-void linkPieceCandidates(tRoadEval *w, const tRoadBox *box, const double xy[2], Take take)
+template <typename Take> void linkPieceCandidates(tRoadEval *w, const tRoadBox *box, const double xy[2], Take take)
 {
     tLink *link = box->u.l.link;
     if (!link || !link->refLine)
@@ -262,9 +261,8 @@ void notFound(const char *prefix, const char *fmt, ...)
         h->ls = last;
         h->sub = reinterpret_cast<tLSPiece *>(last->pieces.elems[last->pieces.count - 1]);
         h->lsS = h->subS = 0.0;
-    } else if (!lastPieceHolds(h, link, s)
-               && roadLinkGetLSAndSubHint(link, &h->lsSlot, &h->subIdx, &h->lsS, &h->subS, &h->ls,
-                                          &h->sub, s) < 0) {
+    } else if (!lastPieceHolds(h, link, s) &&
+               roadLinkGetLSAndSubHint(link, &h->lsSlot, &h->subIdx, &h->lsS, &h->subS, &h->ls, &h->sub, s) < 0) {
         h->ls = nullptr;
         h->sub = nullptr;
         h->lsSlot = h->subIdx = -1;
@@ -300,8 +298,8 @@ int calcLinkXY(tRoadEval *h, const tRefLine *line)
 {
     const tRoadList &nodes = line->nodes;
     int i = h->node;
-    if (i < 0 || i >= pieceCount(line) || h->s < roadlib::pieceOf(line, i)->h.s
-        || h->s >= roadlib::pieceOf(line, i)->h.sEnd) {
+    if (i < 0 || i >= pieceCount(line) || h->s < roadlib::pieceOf(line, i)->h.s ||
+        h->s >= roadlib::pieceOf(line, i)->h.sEnd) {
         i = roadGetListId(&nodes, h->node, &h->dirHint, h->s);
         if (i < 0 || i >= pieceCount(line))
             return -1;
@@ -476,9 +474,8 @@ int updateRHdl_xyz(tRoadEval *h, double x, double y, double z)
             return 0;
         const tLinkNode &end = h->dirHint == 0 ? link->node0 : link->node1;
         tJunc *junc = roadlib::juncAt(h->road, end.juncIdx);
-        const tJArm *arm = junc && end.armSlot >= 0 && end.armSlot < junc->armCapacity
-                               ? junc->arms[end.armSlot]
-                               : nullptr;
+        const tJArm *arm =
+            junc && end.armSlot >= 0 && end.armSlot < junc->armCapacity ? junc->arms[end.armSlot] : nullptr;
         if (!junc || !arm)
             return globalsearch(h, nullptr, x, y, z);
         h->arm = end.armSlot;

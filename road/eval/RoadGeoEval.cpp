@@ -64,8 +64,8 @@ void commonOutputs(const tRoadEval *h, tRoadLinkGeoEvalResult *res)
 }
 
 // Evaluation at (s, t) on link; naNCode is the result for coordinates that are not numbers.
-int evalLinkST(tRoadEval *h, const char *prefix, tLink *link, const double st[2],
-               tRoadLinkGeoEvalResult *res, int naNCode)
+int evalLinkST(tRoadEval *h, const char *prefix, tLink *link, const double st[2], tRoadLinkGeoEvalResult *res,
+               int naNCode)
 {
     ++h->nEval;
     h->onRoad = 0;
@@ -81,12 +81,10 @@ int evalLinkST(tRoadEval *h, const char *prefix, tLink *link, const double st[2]
         h->zpIdx[0] = h->zpIdx[1] = h->zpIdx[2] = -1;
     }
     auto fail = [&]() {
-        notFound(prefix, "st %.2f %.2f (xy %f %f) not found on link %d", st[0], st[1], h->xyz[0],
-                 h->xyz[1], link->idx);
+        notFound(prefix, "st %.2f %.2f (xy %f %f) not found on link %d", st[0], st[1], h->xyz[0], h->xyz[1], link->idx);
         return ROAD_EVAL_ERR_NOTFOUND;
     };
-    if (!link->refLine || updateRHdlLaneSection(h) < 0 || calcLinkXY(h, link->refLine) < 0
-        || calcLinkZ(h, link) < 0)
+    if (!link->refLine || updateRHdlLaneSection(h) < 0 || calcLinkXY(h, link->refLine) < 0 || calcLinkZ(h, link) < 0)
         return fail();
     if (h->s < linkStartS(link) || h->s > linkEndS(link)) {
         // On the reference line but beyond the link: the surface there belongs to what the
@@ -195,8 +193,7 @@ int RoadGeoEvalExt(tRoadEval *h, const char *prefix, const double xyz[3], tRoadG
     return 0;
 }
 
-int RoadLinkGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos *pos,
-                    tRoadLinkGeoEvalResult *res)
+int RoadLinkGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos *pos, tRoadLinkGeoEvalResult *res)
 {
     if (int rv = checkEval(h, false))
         return rv;
@@ -208,8 +205,7 @@ int RoadLinkGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos 
     return evalOnXYZ(h, prefix, pos->xyz, link->idx, true, res);
 }
 
-int RoadRefLineGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos *pos,
-                       tRoadLinkGeoEvalResult *res)
+int RoadRefLineGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos *pos, tRoadLinkGeoEvalResult *res)
 {
     if (int rv = checkEval(h, false))
         return rv;
@@ -229,8 +225,8 @@ int RoadRefLineGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalP
         h->onRoad = 0;
         double xy[2];
         if (roadRefLineST2XY(road, line, pos->st, xy, nullptr, 0) < 0) {
-            notFound(prefix, "st %.2f %.2f (xy %f %f) not found on link %d", pos->st[0], pos->st[1],
-                     h->xyz[0], h->xyz[1], linkIdx);
+            notFound(prefix, "st %.2f %.2f (xy %f %f) not found on link %d", pos->st[0], pos->st[1], h->xyz[0],
+                     h->xyz[1], linkIdx);
             return ROAD_EVAL_ERR_NOTFOUND;
         }
         if (ownerJunc) {

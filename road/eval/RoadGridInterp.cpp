@@ -15,8 +15,8 @@ double catmullRom(const double p[4], double t)
 
 double catmullRomSlope(const double p[4], double t)
 {
-    return 0.5 * (p[2] - p[0]) + 2.0 * (p[0] - 2.5 * p[1] + 2.0 * p[2] - 0.5 * p[3]) * t
-         + 3.0 * (-0.5 * p[0] + 1.5 * p[1] - 1.5 * p[2] + 0.5 * p[3]) * t * t;
+    return 0.5 * (p[2] - p[0]) + 2.0 * (p[0] - 2.5 * p[1] + 2.0 * p[2] - 0.5 * p[3]) * t +
+           3.0 * (-0.5 * p[0] + 1.5 * p[1] - 1.5 * p[2] + 0.5 * p[3]) * t * t;
 }
 
 double hermite(const double f[4], double t)
@@ -36,8 +36,8 @@ double hermiteSlope(const double f[4], double t)
 // Value and both slopes of a 4 x 4 set of samples by one 1D kernel: 'first' runs across the rows,
 // 'second' along them.
 template <typename Value, typename Slope>
-double slopes2D(const double rows[4][4], double *dFirst, double *dSecond, double first,
-                double second, Value value, Slope slope)
+double slopes2D(const double rows[4][4], double *dFirst, double *dSecond, double first, double second, Value value,
+                Slope slope)
 {
     double across[4], column[4], alongCol[4];
     for (int r = 0; r < 4; ++r)
@@ -58,13 +58,12 @@ double slopes2D(const double rows[4][4], double *dFirst, double *dSecond, double
 
 extern "C" {
 
-double roadBilinearInterpolation(const double xb[2], const double yb[2], const double z[4], double x,
-                                 double y)
+double roadBilinearInterpolation(const double xb[2], const double yb[2], const double z[4], double x, double y)
 {
     double h = (xb[1] - xb[0]) * (yb[1] - yb[0]);
-    return (z[0] * (xb[1] - x) * (yb[1] - y) - z[1] * (xb[0] - x) * (yb[1] - y)
-            - z[2] * (xb[1] - x) * (yb[0] - y) + z[3] * (xb[0] - x) * (yb[0] - y))
-         / h;
+    return (z[0] * (xb[1] - x) * (yb[1] - y) - z[1] * (xb[0] - x) * (yb[1] - y) - z[2] * (xb[1] - x) * (yb[0] - y) +
+            z[3] * (xb[0] - x) * (yb[0] - y)) /
+           h;
 }
 
 double roadCubicInterpolation(const double p[4], double t)
@@ -88,8 +87,7 @@ double roadTriCubicInterpolation(const double grids[4][4][4], double a, double b
     return catmullRom(layers, c);
 }
 
-double roadBiCubicInterpolationAndSlope(const double grid[4][4], double *dA, double *dB, double a,
-                                        double b)
+double roadBiCubicInterpolationAndSlope(const double grid[4][4], double *dA, double *dB, double a, double b)
 {
     return slopes2D(grid, dA, dB, a, b, catmullRom, catmullRomSlope);
 }
@@ -107,8 +105,7 @@ double roadBiCubicInterpolation_fm(const double f[4][4], double a, double b)
     return hermite(rec, b);
 }
 
-double roadBiCubicInterpolationAndSlope_fm(const double f[4][4], double *dA, double *dB, double a,
-                                           double b)
+double roadBiCubicInterpolationAndSlope_fm(const double f[4][4], double *dA, double *dB, double a, double b)
 {
     return slopes2D(f, dA, dB, a, b, hermite, hermiteSlope);
 }

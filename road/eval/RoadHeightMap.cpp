@@ -21,7 +21,7 @@ constexpr double degToRad = 0.017453292519943295;
 constexpr double radToDeg = 57.29577951308232;
 constexpr double noValue = 2147483648.0;
 constexpr int headerBytes = 64;
-constexpr int maxTileSize = 6001;        // 5 degrees at 3 arc seconds
+constexpr int maxTileSize = 6001; // 5 degrees at 3 arc seconds
 constexpr long long maxGridCells = 40000000;
 
 uint32_t be32(const unsigned char *p)
@@ -70,8 +70,7 @@ bool readTile(const std::string &dir, int lon, int lat, Tile *tile, std::string 
     }
     char err[256] = "";
     int16_t *samples = nullptr;
-    int rv = roadHMReadTile(fp, &tile->cols, &tile->rows, &tile->lon0, &tile->lat0, &tile->cell,
-                            &samples, err);
+    int rv = roadHMReadTile(fp, &tile->cols, &tile->rows, &tile->lon0, &tile->lat0, &tile->cell, &samples, err);
     fclose(fp);
     if (rv < 0) {
         *why = "HM - " + path + ": " + err;
@@ -86,8 +85,8 @@ bool readTile(const std::string &dir, int lon, int lat, Tile *tile, std::string 
 
 extern "C" {
 
-int roadHMReadTile(FILE *fp, int *cols, int *rows, double *lon0, double *lat0, double *cell,
-                   int16_t **samples, char *err)
+int roadHMReadTile(FILE *fp, int *cols, int *rows, double *lon0, double *lat0, double *cell, int16_t **samples,
+                   char *err)
 {
     auto fail = [err](const std::string &why) {
         if (err)
@@ -106,8 +105,8 @@ int roadHMReadTile(FILE *fp, int *cols, int *rows, double *lon0, double *lat0, d
     if (c < 2 || c > static_cast<uint32_t>(maxTileSize))
         return fail("tile size " + std::to_string(c) + " outside 2.." + std::to_string(maxTileSize));
     double lon = beDouble(head + 8), lat = beDouble(head + 16), step = beDouble(head + 24);
-    if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(step) || std::fabs(lon) > 360.0
-        || std::fabs(lat) > 90.0)
+    if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(step) || std::fabs(lon) > 360.0 ||
+        std::fabs(lat) > 90.0)
         return fail("bad tile origin or cell size");
     if (std::fabs(step - 5.0 / (c - 1)) > 1e-9)
         return fail("cell size does not fit " + std::to_string(c) + " samples in 5 degrees");
@@ -187,8 +186,8 @@ int GCSReadHM(tRoadGCSHM *hm)
     int c0 = static_cast<int>(std::fmin(std::fmax(std::floor(u), 0.0), first.cols - 2.0));
     int r0 = static_cast<int>(std::fmin(std::fmax(std::floor(v), 0.0), first.rows - 2.0));
     double fu = std::fmin(std::fmax(u - c0, 0.0), 1.0), fv = std::fmin(std::fmax(v - r0, 0.0), 1.0);
-    double h = (1 - fv) * ((1 - fu) * first.at(r0, c0, hm->noData) + fu * first.at(r0, c0 + 1, hm->noData))
-             + fv * ((1 - fu) * first.at(r0 + 1, c0, hm->noData) + fu * first.at(r0 + 1, c0 + 1, hm->noData));
+    double h = (1 - fv) * ((1 - fu) * first.at(r0, c0, hm->noData) + fu * first.at(r0, c0 + 1, hm->noData)) +
+               fv * ((1 - fu) * first.at(r0 + 1, c0, hm->noData) + fu * first.at(r0 + 1, c0 + 1, hm->noData));
     g->h0 = h;
     g->xyz0[2] = h;
     hm->heightOffset = 0.0;

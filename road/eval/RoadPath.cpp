@@ -50,8 +50,8 @@ void releaseSlot(void **table, int *count, int capacity, int slot, const void *r
 // A new zeroed path record registered under its parent and put into a table, with its id and
 // slot set; null (reported with the operation's words) when memory or the registry fail.
 template <class T>
-T *newPath(tRoad *road, const char *what, int parentId, int type, int requestedId, void ***table,
-           int *count, int *capacity)
+T *newPath(tRoad *road, const char *what, int parentId, int type, int requestedId, void ***table, int *count,
+           int *capacity)
 {
     auto *path = static_cast<T *>(roadMemCalloc(1, sizeof(T)));
     if (!path) {
@@ -95,8 +95,15 @@ void conFromDef(tConPath *c, const tRoadConPath *def)
 double defaultMinWidth(int type)
 {
     switch (type) {
-    case 0: case 10: case 11: case 13: case 14: case 15: case 16: return 2.0;
-    case 4: case 12: return 0.25;
+    case 0:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return 2.0;
+    case 4:
+    case 12: return 0.25;
     default: return -1.0;
     }
 }
@@ -219,8 +226,8 @@ int roadAddLanePath(tRoad *road, int laneId, const tRoadLanePath *def, int reque
         roadLanePathSetUpdate(road, path->id);
         return path->id;
     }
-    auto *path = newPath<tLanePath>(road, "adding lane path", laneId, ROAD_OBJ_LANEPATH, requestedId,
-                                    &road->lanePaths, &road->nLanePaths, &road->lanePathCapacity);
+    auto *path = newPath<tLanePath>(road, "adding lane path", laneId, ROAD_OBJ_LANEPATH, requestedId, &road->lanePaths,
+                                    &road->nLanePaths, &road->lanePathCapacity);
     if (!path)
         return -1;
     memcpy(path->param, def->param, sizeof(path->param));
@@ -388,9 +395,9 @@ int roadLanePathS2XY(tRoad *road, int id, int mode, double xy[2], double dir[2],
     tLaneSection *ls = nullptr;
     tLink *link = nullptr;
     double linkS = 0.0, t = 0.0;
-    if (!path || !xy || !roadlib::lanePathPlace(road, path, &lane, &ls, &link)
-        || roadLanePathS2LinkS(road, id, mode, &linkS, s) < 0
-        || roadLaneGetWT(road, lane, nullptr, &t, linkS - ls->start) < 0)
+    if (!path || !xy || !roadlib::lanePathPlace(road, path, &lane, &ls, &link) ||
+        roadLanePathS2LinkS(road, id, mode, &linkS, s) < 0 ||
+        roadLaneGetWT(road, lane, nullptr, &t, linkS - ls->start) < 0)
         return -1;
     double d[2];
     const double st[2] = {linkS, t};
@@ -465,11 +472,11 @@ int roadUpdateLanePathGeo(tRoad *road, int id)
     bool prev = false;
     for (double s = 0.0;;) {
         double linkS = 0.0, w = 0.0;
-        if (roadLanePathS2LinkS(road, id, 0, &linkS, s) < 0
-            || roadLaneGetWT(road, lane, &w, nullptr, linkS - ls->start) < 0)
+        if (roadLanePathS2LinkS(road, id, 0, &linkS, s) < 0 ||
+            roadLaneGetWT(road, lane, &w, nullptr, linkS - ls->start) < 0)
             break;
-        bool holds = std::fabs(w - path->wMin) <= eps
-                  || ((flags & ROAD_LANEPATH_ATLEAST) ? w > path->wMin + eps : w < path->wMin - eps);
+        bool holds = std::fabs(w - path->wMin) <= eps ||
+                     ((flags & ROAD_LANEPATH_ATLEAST) ? w > path->wMin + eps : w < path->wMin - eps);
         if (s == 0.0) {
             if (holds)
                 path->flags |= ROAD_LANEPATH_STARTHOLDS;
@@ -584,8 +591,7 @@ int roadUserPathS2XY(tRoad *road, int id, int mode, double xy[2], double dir[2],
 int roadUpdateUserPathGeo(tRoad *road, int id)
 {
     tUserPath *path = userPathOf(road, id);
-    if (!path || path->nodes.count == 0 || roadResortPathNodeList(road, &path->nodes) < 0
-        || path->nodes.count == 0)
+    if (!path || path->nodes.count == 0 || roadResortPathNodeList(road, &path->nodes) < 0 || path->nodes.count == 0)
         return -1;
     roadUpdatePathNodeList(road, &path->nodes, 0.0);
     markUpdated(road, id);
@@ -617,14 +623,14 @@ int roadAddConPath(tRoad *road, int juncId, const tRoadConPath *def, int request
         return -1;
     for (int i = 0; *table.table && i < *table.capacity; ++i) {
         const auto *c = static_cast<const tConPath *>((*table.table)[i]);
-        if (c && c->fromId == def->fromId && c->toId == def->toId && c->fromMode == def->fromMode
-            && c->toMode == def->toMode && std::fabs(c->fromS - def->fromS) <= eps
-            && std::fabs(c->toS - def->toS) <= eps && std::fabs(c->fac0 - def->fac0) <= eps
-            && std::fabs(c->fac1 - def->fac1) <= eps)
+        if (c && c->fromId == def->fromId && c->toId == def->toId && c->fromMode == def->fromMode &&
+            c->toMode == def->toMode && std::fabs(c->fromS - def->fromS) <= eps &&
+            std::fabs(c->toS - def->toS) <= eps && std::fabs(c->fac0 - def->fac0) <= eps &&
+            std::fabs(c->fac1 - def->fac1) <= eps)
             return c->id;
     }
-    auto *con = newPath<tConPath>(road, "adding connection path", parentId, ROAD_OBJ_CONPATH, requestedId,
-                                  table.table, table.count, table.capacity);
+    auto *con = newPath<tConPath>(road, "adding connection path", parentId, ROAD_OBJ_CONPATH, requestedId, table.table,
+                                  table.count, table.capacity);
     if (!con)
         return -1;
     conFromDef(con, def);
@@ -643,7 +649,7 @@ int RoadGetConPath(tRoad *road, int id, tRoadConPath *def)
         return -7;
     const tConPath *c = conPathOf(road, id);
     if (def)
-        *def = {c->fromS, c->toS, c->fac0, c->fac1, c->valueA, c->valueB,
+        *def = {c->fromS,    c->toS,    c->fac0,   c->fac1, c->valueA, c->valueB,
                 c->fromMode, c->toMode, c->fromId, c->toId, c->flags};
     return 0;
 }
@@ -697,8 +703,8 @@ int roadUpdateConPathGeo(tRoad *road, int id)
     if (!joinable(fromType) || !joinable(toType))
         return -1;
     double p0[2], d0[2], p1[2], d1[2];
-    if (pathS2XY(road, con->fromId, con->fromMode, p0, d0, con->fromS) < 0
-        || pathS2XY(road, con->toId, con->toMode, p1, d1, con->toS) < 0)
+    if (pathS2XY(road, con->fromId, con->fromMode, p0, d0, con->fromS) < 0 ||
+        pathS2XY(road, con->toId, con->toMode, p1, d1, con->toS) < 0)
         return -1;
     double L = std::hypot(p1[0] - p0[0], p1[1] - p0[1]);
     con->length = L;

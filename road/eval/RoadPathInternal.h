@@ -19,8 +19,7 @@ inline double linkEndS(const tLink *link)
 
 
 // The record of a path object of the given type; null for other ids.
-template <class T>
-T *pathOf(const tRoad *road, int id, int type)
+template <class T> T *pathOf(const tRoad *road, int id, int type)
 {
     int t = -1;
     void *data = roadGetObject(road, id, &t);
@@ -43,8 +42,7 @@ inline tConPath *conPathOf(const tRoad *road, int id)
 }
 
 // Lane, lane section and link of a lane path; false when one of them is gone.
-bool lanePathPlace(const tRoad *road, const tLanePath *path, tLane **lane, tLaneSection **ls,
-                   tLink **link);
+bool lanePathPlace(const tRoad *road, const tLanePath *path, tLane **lane, tLaneSection **ls, tLink **link);
 
 // Length of a lane, user or connection path; -1 for other objects.
 double pathLength(const tRoad *road, int id);

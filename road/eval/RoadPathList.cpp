@@ -80,8 +80,7 @@ struct PathEnd {
 
     // Adds the lane paths of the lanes of one side of a neighbouring section whose lateral
     // position at ds equals t (mirrored: equals -t).
-    void addMatching(tRoadPathList *list, const tLaneSection *other, int side, double ds, double t,
-                     bool mirrored) const
+    void addMatching(tRoadPathList *list, const tLaneSection *other, int side, double ds, double t, bool mirrored) const
     {
         int n = side == 0 ? other->nLeft : other->nRight;
         tLane *const *lanes = side == 0 ? other->left : other->right;
@@ -141,8 +140,7 @@ int updateLanePathIO(tRoad *road, int id)
     PathEnd p{road, id, lanePathOf(road, id), nullptr, nullptr, nullptr, false};
     if (!p.path || !roadlib::lanePathPlace(road, p.path, &p.lane, &p.ls, &p.link))
         return -1;
-    if (p.lane->type == ROAD_LANE_BORDER || p.lane->type == ROAD_LANE_ROADSIDE
-        || p.lane->type == ROAD_LANE_TAPER) {
+    if (p.lane->type == ROAD_LANE_BORDER || p.lane->type == ROAD_LANE_ROADSIDE || p.lane->type == ROAD_LANE_TAPER) {
         roadlib::freePathList(&p.path->in);
         roadlib::freePathList(&p.path->out);
         return 0;
@@ -175,8 +173,8 @@ int updateLanePathIO(tRoad *road, int id)
 }
 
 // Ids of the entries of a list with the given s condition, handed out in a new array.
-int handOut(tRoad *road, const tRoadPathList *list, int **ids, bool (*keep)(double entry, double s),
-            double s, const char *failure)
+int handOut(tRoad *road, const tRoadPathList *list, int **ids, bool (*keep)(double entry, double s), double s,
+            const char *failure)
 {
     std::vector<int> out;
     for (int i = 0; list && i < list->count; ++i)
@@ -242,8 +240,8 @@ int roadAddPathToPathList(tRoad *, int pathId, tRoadPathList *list, double s)
             list->entries[i].s = s;
             return 0;
         }
-    auto *grown = static_cast<tRoadPathListEntry *>(
-        roadMemRealloc(list->entries, list->count + 1, sizeof(tRoadPathListEntry)));
+    auto *grown =
+        static_cast<tRoadPathListEntry *>(roadMemRealloc(list->entries, list->count + 1, sizeof(tRoadPathListEntry)));
     if (!grown)
         return -4;
     list->entries = grown;
@@ -310,8 +308,7 @@ int RoadPathGetPossibleOutPaths(tRoad *road, int pathId, int **ids)
 {
     if (!ids || !roadIsValidObjId(road, pathId))
         return -7;
-    return handOut(road, roadPathGetPathList(road, pathId, 0), ids, any, 0.0,
-                   "getting possible out paths: failed");
+    return handOut(road, roadPathGetPathList(road, pathId, 0), ids, any, 0.0, "getting possible out paths: failed");
 }
 
 int roadUpdateLanePathIO(tRoad *road, int id)
@@ -416,8 +413,8 @@ int roadUpdatePaths(tRoad *road)
         tLane *lane = nullptr;
         tLaneSection *ls = nullptr;
         tLink *link = nullptr;
-        return roadlib::lanePathPlace(road, path, &lane, &ls, &link)
-            && (ls->start != path->lsStart || ls->length != path->lsLength);
+        return roadlib::lanePathPlace(road, path, &lane, &ls, &link) &&
+               (ls->start != path->lsStart || ls->length != path->lsLength);
     };
     for (int id : lanes)
         if (marked(id) || moved(id))

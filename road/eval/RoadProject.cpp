@@ -20,8 +20,7 @@ inline double quad(const double c[3], double b)
 double offLateral(const tRoadNode2D *node, const double xy[2], double b)
 {
     double nx = quad(node->nx, b), ny = quad(node->ny, b);
-    return std::fabs((xy[0] - roadlib::horner(node->x, b)) * ny
-                     - (xy[1] - roadlib::horner(node->y, b)) * nx);
+    return std::fabs((xy[0] - roadlib::horner(node->x, b)) * ny - (xy[1] - roadlib::horner(node->y, b)) * nx);
 }
 
 // Power basis of a patch coordinate: (w^3, w^2, w, 1) and its first two derivatives.
@@ -103,8 +102,8 @@ bool withinLimit(const tRefLine *line, double s, double t, double margin)
 
 } // namespace
 
-void roadlib::patchPartials(const tBPM *bpm, double u, double v, double p[3], double pu[3],
-                            double pv[3], double puu[3], double pvv[3])
+void roadlib::patchPartials(const tBPM *bpm, double u, double v, double p[3], double pu[3], double pv[3], double puu[3],
+                            double pvv[3])
 {
     double bu[4], du[4], ddu[4], bv[4], dv[4], ddv[4];
     basis(u, bu, du, ddu);
@@ -135,8 +134,8 @@ void roadlib::patchPartials(const tBPM *bpm, double u, double v, double p[3], do
 
 extern "C" {
 
-int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2],
-                    const double xy[2], double st[2], double tol, double start)
+int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2], const double xy[2], double st[2],
+                    double tol, double start)
 {
     if (!node || !xy || !st)
         return -1;
@@ -173,8 +172,7 @@ int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2
             double f = ((((c[5] * b + c[4]) * b + c[3]) * b + c[2]) * b + c[1]) * b + c[0];
             if (!outside && std::fabs(f) < tol)
                 break;
-            double fp = (((5.0 * c[5] * b + 4.0 * c[4]) * b + 3.0 * c[3]) * b + 2.0 * c[2]) * b
-                      + c[1];
+            double fp = (((5.0 * c[5] * b + 4.0 * c[4]) * b + 3.0 * c[3]) * b + 2.0 * c[2]) * b + c[1];
             if (fp == 0.0 || !std::isfinite(fp))
                 return -1;
             b -= f / fp;
@@ -204,8 +202,7 @@ int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2
     return count;
 }
 
-int roadRefLineXY2ST(const tRefLine *line, const double xy[2], double st[2], const double *sHint,
-                     double margin)
+int roadRefLineXY2ST(const tRefLine *line, const double xy[2], double st[2], const double *sHint, double margin)
 {
     if (!line || !xy || !st || line->nodes.count < 2)
         return -1;
@@ -239,8 +236,8 @@ int roadRefLineGetLatLimits(tRoad *, const tRefLine *line, double *left, double 
     if (!line || !line->link)
         return -1;
     double l = 0.0, r = 0.0;
-    if (roadLinkGetBorderTM(line->link, 0, &l, nullptr, s) < 0
-        || roadLinkGetBorderTM(line->link, 1, &r, nullptr, s) < 0)
+    if (roadLinkGetBorderTM(line->link, 0, &l, nullptr, s) < 0 ||
+        roadLinkGetBorderTM(line->link, 1, &r, nullptr, s) < 0)
         return -1;
     if (left)
         *left = l;
@@ -263,8 +260,7 @@ double roadCalcCurveXY(const tRoadNode2D *node, double a)
     return (xp * ypp - yp * xpp) / (q * std::sqrt(q));
 }
 
-int roadBPMxy2uv(const tBPM *bpm, int maxIter, const double uv0[2], const double xy[2],
-                 double uv[2], double tol)
+int roadBPMxy2uv(const tBPM *bpm, int maxIter, const double uv0[2], const double xy[2], double uv[2], double tol)
 {
     if (!bpm || bpm->valid < 1)
         return -1;
@@ -286,7 +282,9 @@ int roadBPMxy2uv(const tBPM *bpm, int maxIter, const double uv0[2], const double
             ry[a] = my[0] * bv[0] + my[1] * bv[1] + my[2] * bv[2] + my[3];
             ryv[a] = my[0] * dv[0] + my[1] * dv[1] + my[2];
         }
-        auto dot = [](const double *w, const double *r) { return w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3]; };
+        auto dot = [](const double *w, const double *r) {
+            return w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3];
+        };
         double fx = dot(bu, rx) - xy[0];
         double fy = dot(bu, ry) - xy[1];
         if (std::fabs(fx) < tol && std::fabs(fy) < tol) {
@@ -356,8 +354,8 @@ int roadCalcdBPMdv_2D(const tBPM *bpm, double out[2], double u, double v)
     return partial(bpm, out, 2, u, v, false);
 }
 
-int roadRefLineGetSimpleXYZ(tRoad *road, const tRefLine *line, double xyz[3], double normal[3],
-                            double heading[3], double s, double t)
+int roadRefLineGetSimpleXYZ(tRoad *road, const tRefLine *line, double xyz[3], double normal[3], double heading[3],
+                            double s, double t)
 {
     if (!line)
         return -1;
@@ -407,16 +405,15 @@ int roadRefLineGetSimpleXYZ(tRoad *road, const tRefLine *line, double xyz[3], do
     return 0;
 }
 
-int roadLinkGetSimpleXYZ(tRoad *road, const tLink *link, double xyz[3], double normal[3],
-                         double heading[3], double s, double t)
+int roadLinkGetSimpleXYZ(tRoad *road, const tLink *link, double xyz[3], double normal[3], double heading[3], double s,
+                         double t)
 {
     if (!link)
         return -1;
     return roadRefLineGetSimpleXYZ(road, link->refLine, xyz, normal, heading, s, t);
 }
 
-int roadJuncGetBPMSimpleXYZ(const tJunc *junc, const tBPM *bpm, double xyz[3], double normal[3],
-                            double u, double v)
+int roadJuncGetBPMSimpleXYZ(const tJunc *junc, const tBPM *bpm, double xyz[3], double normal[3], double u, double v)
 {
     if (!junc || !bpm)
         return -1;

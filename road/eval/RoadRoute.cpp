@@ -40,13 +40,12 @@ tRoadRouteSection *addLinkSection(tRoadRoute *route, tLink *link, int forward, d
 
 // Where the route leaves the last section P and how the new link N is entered (the rules of
 // appending). False when no junction joins them.
-bool decideJoin(const tRoadRoute *route, tRoadRouteSection *P, const tLink *N, int reverse,
-                int *nForward)
+bool decideJoin(const tRoadRoute *route, tRoadRouteSection *P, const tLink *N, int reverse, int *nForward)
 {
     const int Ps = P->link->node0.juncIdx, Pe = P->link->node1.juncIdx;
     const int Ns = N->node0.juncIdx, Ne = N->node1.juncIdx;
     int pForward = P->forward;
-    int exitEnd = -1;     // 0: P's start, 1: P's end
+    int exitEnd = -1; // 0: P's start, 1: P's end
     int nFwd = -1;
     int byFlag = reverse ? 0 : 1;
 
@@ -54,8 +53,8 @@ bool decideJoin(const tRoadRoute *route, tRoadRouteSection *P, const tLink *N, i
         nFwd = byFlag;
     // Two links between the same two junctions: P may turn towards N's entry only while nothing
     // comes before P; behind other sections P keeps its direction and N is entered where P ends.
-    if (route->sections.count == 1 && Ps >= 0 && Pe >= 0 && Ns >= 0 && Ne >= 0
-        && ((Ps == Ns && Pe == Ne) || (Ps == Ne && Pe == Ns))) {
+    if (route->sections.count == 1 && Ps >= 0 && Pe >= 0 && Ns >= 0 && Ne >= 0 &&
+        ((Ps == Ns && Pe == Ne) || (Ps == Ne && Pe == Ns))) {
         if (nFwd < 0)
             nFwd = byFlag;
         int entry = nFwd ? Ns : Ne;
@@ -247,8 +246,8 @@ void buildTransit(tRoad *road, tRoadRouteSection *a, tLink *b, int bForward)
     clearTransit(a);
     tLink *al = a->link;
     int juncIdx = exitJunction(a);
-    if (!al || !b || !al->refLine || !b->refLine || juncIdx < 0
-        || juncIdx != (bForward ? b->node0.juncIdx : b->node1.juncIdx))
+    if (!al || !b || !al->refLine || !b->refLine || juncIdx < 0 ||
+        juncIdx != (bForward ? b->node0.juncIdx : b->node1.juncIdx))
         return;
     double aLen = al->refLine->length, bLen = b->refLine->length;
     double e = a->forward ? linkEndS(al) : linkStartS(al);
@@ -268,9 +267,9 @@ void buildTransit(tRoad *road, tRoadRouteSection *a, tLink *b, int bForward)
     for (int k = 0; k < 2; ++k) {
         End &end = ends[k];
         const double st[2] = {at[k], 0.0};
-        if (roadRefLineST2XY(road, links[k]->refLine, st, end.p, end.d, 0) < 0
-            || roadLinkGetBorderT(links[k], 0, &end.left, nullptr, at[k]) < 0
-            || roadLinkGetBorderT(links[k], 1, &end.right, nullptr, at[k]) < 0)
+        if (roadRefLineST2XY(road, links[k]->refLine, st, end.p, end.d, 0) < 0 ||
+            roadLinkGetBorderT(links[k], 0, &end.left, nullptr, at[k]) < 0 ||
+            roadLinkGetBorderT(links[k], 1, &end.right, nullptr, at[k]) < 0)
             return;
         if (!fwd[k]) {
             end.d[0] = -end.d[0];
@@ -482,8 +481,8 @@ int RoadRouteAddPathNode(tRoad *road, int id, int sectionIdx, int lane, double s
     if (int rv = roadlib::routeForChange(road, id, &route))
         return rv;
     // A negative s marks the nodes finishing generates; such a node would be lost.
-    if (sectionIdx < 0 || sectionIdx >= roadlib::linkSections(route) || !std::isfinite(s) || s < 0.0
-        || !std::isfinite(tOffset))
+    if (sectionIdx < 0 || sectionIdx >= roadlib::linkSections(route) || !std::isfinite(s) || s < 0.0 ||
+        !std::isfinite(tOffset))
         return -21;
     roadlib::undoFinish(road, route);
     tRoadRouteSection *sec = sectionAt(route, sectionIdx);

@@ -44,10 +44,7 @@ struct AutoPath {
         return lane == -2 ? 2 : lane + 1;
     }
 
-    bool innerOf(int lane, int chosen) const
-    {
-        return mode == -1 ? lane > chosen : lane < chosen;
-    }
+    bool innerOf(int lane, int chosen) const { return mode == -1 ? lane > chosen : lane < chosen; }
 
     bool isRamp(int juncIdx, const tLink *link) const
     {
@@ -98,11 +95,10 @@ struct AutoPath {
         double lineLen = link->refLine ? link->refLine->length : 0.0;
         double K = std::fmin(0.45 * lineLen, 250.0);
         double E = C->forward ? ls->start + ls->length : lineLen - ls->start;
-        if (c && B && kindTen(bJunc) && !isRamp(bJunc, link) && !isRamp(bJunc, B->link) && E < K
-            && isDriving(ls, C, *c))
+        if (c && B && kindTen(bJunc) && !isRamp(bJunc, link) && !isRamp(bJunc, B->link) && E < K &&
+            isDriving(ls, C, *c))
             chosen = *c;
-        if (D && T && kindTen(cJunc) && !isRamp(cJunc, D->link)
-            && (!B || !isRamp(bJunc, B->link) || E >= K))
+        if (D && T && kindTen(cJunc) && !isRamp(cJunc, D->link) && (!B || !isRamp(bJunc, B->link) || E >= K))
             chosen = mode == -1 ? std::max(chosen, *T) : std::min(chosen, *T);
         if (c)
             *c = chosen;
@@ -124,20 +120,16 @@ struct AutoPath {
         for (int k = 0; k + 1 < count; ++k) {
             int idx = sec->forward ? k : count - 1 - k;
             double linkS = ls->start + ls->pieces.elems[idx]->s;
-            out.push_back(sec->forward ? linkS - roadlib::linkStartS(sec->link)
-                                       : roadlib::linkEndS(sec->link) - linkS);
+            out.push_back(sec->forward ? linkS - roadlib::linkStartS(sec->link) : roadlib::linkEndS(sec->link) - linkS);
         }
         return out;
     }
 
-    void addNode(int sectionIdx, int lane, double s) const
-    {
-        RoadRouteAddPathNode(road, id, sectionIdx, lane, s, 0.0);
-    }
+    void addNode(int sectionIdx, int lane, double s) const { RoadRouteAddPathNode(road, id, sectionIdx, lane, s, 0.0); }
 
     // Nodes of one lane section: its candidates with spacing points between them.
-    void placeNodes(int sectionIdx, const tRoadRouteSection *sec, const tLaneSection *ls, int chosen,
-                    int startLane, double w, double shift) const
+    void placeNodes(int sectionIdx, const tRoadRouteSection *sec, const tLaneSection *ls, int chosen, int startLane,
+                    double w, double shift) const
     {
         const tLink *link = sec->link;
         double len = roadlib::linkPartLength(sec);
@@ -187,9 +179,8 @@ struct AutoPath {
             return base / 2.0;
         const tLatOffset *off = sec->link->latOffset;
         if (off && off->nodes.count > 0) {
-            bool flatPair = off->nodes.count == 2
-                         && reinterpret_cast<const tNode1D *>(off->nodes.elems[0])->value
-                                == reinterpret_cast<const tNode1D *>(off->nodes.elems[1])->value;
+            bool flatPair = off->nodes.count == 2 && reinterpret_cast<const tNode1D *>(off->nodes.elems[0])->value ==
+                                                         reinterpret_cast<const tNode1D *>(off->nodes.elems[1])->value;
             if (!flatPair)
                 return base / 2.0;
         }

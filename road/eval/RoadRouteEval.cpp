@@ -31,8 +31,7 @@ tRoadRoute *routeById(const tRoad *road, int routeId)
 const Section *currentSection(const tRoadEval *h)
 {
     const tRoadRoute *route = h->route;
-    return route && h->section >= 0 && h->section < linkSections(route) ? sectionAt(route, h->section)
-                                                                         : nullptr;
+    return route && h->section >= 0 && h->section < linkSections(route) ? sectionAt(route, h->section) : nullptr;
 }
 
 // Index of the real section holding route s: the last one at the very end, the current one when
@@ -282,9 +281,8 @@ double calcPathCurveXY(const tRoadEval *h)
     double c2[2] = {2.0 * X[2] + 6.0 * X[3] * b, 2.0 * Y[2] + 6.0 * Y[3] * b};
     double c3[2] = {sign * 6.0 * X[3], sign * 6.0 * Y[3]};
     const double n0[2] = {-c1[1], c1[0]}, n1[2] = {-c2[1], c2[0]}, n2[2] = {-c3[1], c3[0]};
-    const tRoadRoutePathNode *pn = h->pathIdx >= 0 && h->pathIdx < sec->pathNodes.count
-                                       ? roadlib::pathNodeAt(sec, h->pathIdx)
-                                       : nullptr;
+    const tRoadRoutePathNode *pn =
+        h->pathIdx >= 0 && h->pathIdx < sec->pathNodes.count ? roadlib::pathNodeAt(sec, h->pathIdx) : nullptr;
     double T = 0.0, T1 = 0.0, T2 = 0.0;
     if (pn) {
         double d = h->routeS - sec->h.s - pn->h.s;
@@ -376,14 +374,13 @@ void fillLanes(const tRoadEval *h, tRoadRouteEvalResult *res)
 
 bool finiteAll(const tRoadEval *h)
 {
-    return std::isfinite(h->xyz[0]) && std::isfinite(h->xyz[1]) && std::isfinite(h->xyz[2])
-        && std::isfinite(h->routeS) && std::isfinite(h->routeT);
+    return std::isfinite(h->xyz[0]) && std::isfinite(h->xyz[1]) && std::isfinite(h->xyz[2]) &&
+           std::isfinite(h->routeS) && std::isfinite(h->routeT);
 }
 
 // The fields of a handle that belong to it alone (name, masks, counters, search settings, driving
 // path state), between two records that have them.
-template <typename To, typename From>
-void copyOwnFields(To &to, const From &from)
+template <typename To, typename From> void copyOwnFields(To &to, const From &from)
 {
     to.name = from.name;
     to.bumpMask = from.bumpMask;
@@ -609,8 +606,7 @@ int calcRouteST(tRoadEval *h)
         const double xy[2] = {h->xyz[0], h->xyz[1]};
         double st[2];
         const tRefLineNode *node = &sec->transitNode;
-        if (roadNode2Dxy2st(node, h->road->juncMaxIter, h->margin, xy, st, h->road->linkEPS,
-                            0.5 * node->h.len) <= 0)
+        if (roadNode2Dxy2st(node, h->road->juncMaxIter, h->margin, xy, st, h->road->linkEPS, 0.5 * node->h.len) <= 0)
             return false;
         h->section = i;
         h->against = 0;
@@ -649,7 +645,7 @@ int RoadEvalSetRoute(tRoadEval *h, int routeId, int pathFlag)
     if (!pathFlag)
         return 0;
     if (linkSections(route) == 0)
-        return 1;   // a route of a driving path has no sections to measure a path on
+        return 1; // a route of a driving path has no sections to measure a path on
     h->pathMode = 1;
     if (h->outMask & ROAD_EVAL_CURVEXY)
         h->outMask |= ROAD_EVAL_LATERAL;
@@ -667,8 +663,8 @@ int RoadEvalGetRoute(const tRoadEval *h)
 
 namespace {
 
-int routeEvalPlain(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
-                   tRoadRouteEvalResult *res, bool placed)
+int routeEvalPlain(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in, tRoadRouteEvalResult *res,
+                   bool placed)
 {
     int rv = routeEval(h, prefix, mode, in, res, false, nullptr, placed);
     if (rv <= 0)
@@ -688,8 +684,8 @@ int routeEvalPlain(tRoadEval *h, const char *prefix, int mode, const tRoadRouteE
 
 // routeEvalPlain into the lane-free result: the lists are needed only for the lanes and for a
 // path's widths (the lane the point is in), and then come from a whole result.
-int routeEvalPoint(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
-                   tRoadRoutePointResult *res, bool placed)
+int routeEvalPoint(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in, tRoadRoutePointResult *res,
+                   bool placed)
 {
     static_assert(offsetof(tRoadRoutePointResult, friction) == offsetof(tRoadRouteEvalResult, friction) &&
                   sizeof(tRoadRoutePointResult) == offsetof(tRoadRouteEvalResult, laneCountLeft));
@@ -710,8 +706,8 @@ int routeEvalPoint(tRoadEval *h, const char *prefix, int mode, const tRoadRouteE
     return 0;
 }
 
-int routeEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
-                 tRoadRouteEvalExtResult *res, tRoadEval *share)
+int routeEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in, tRoadRouteEvalExtResult *res,
+                 tRoadEval *share)
 {
     int rv = routeEval(h, prefix, mode, in, res, true, share);
     if (rv <= 0)
@@ -753,8 +749,7 @@ int routeEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEva
 
 extern "C" {
 
-int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
-                  tRoadRouteEvalResult *res)
+int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in, tRoadRouteEvalResult *res)
 {
     return routeEvalPlain(h, prefix, mode, in, res, false);
 }
@@ -772,12 +767,12 @@ int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRout
 }
 
 int RoadRouteEvalExtAndPath(tRoadEval *h, tRoadEval *path, const char *prefix, const char *pathPrefix, int mode,
-                            const tRoadRouteEvalIn *in, tRoadRouteEvalExtResult *res,
-                            tRoadRoutePointResult *pathRes, int *pathRc)
+                            const tRoadRouteEvalIn *in, tRoadRouteEvalExtResult *res, tRoadRoutePointResult *pathRes,
+                            int *pathRc)
 {
     // One search serves both when both handles measure positions on the same route.
-    const bool shared = (mode == 1 || mode == 2) && h && path && h != path && h->route &&
-                        path->route == h->route && h->pathMode != 1 && path->road == h->road;
+    const bool shared = (mode == 1 || mode == 2) && h && path && h != path && h->route && path->route == h->route &&
+                        h->pathMode != 1 && path->road == h->road;
     int rv = routeEvalExt(h, prefix, mode, in, res, shared ? path : nullptr);
     if (rv != 0) {
         *pathRc = rv;
@@ -785,7 +780,7 @@ int RoadRouteEvalExtAndPath(tRoadEval *h, tRoadEval *path, const char *prefix, c
     }
     tRoadRouteEvalIn at = *in;
     if (mode == 1 || mode == 2)
-        at.s = res->st[0];   // the estimate for a search of its own: where h found the point
+        at.s = res->st[0]; // the estimate for a search of its own: where h found the point
     *pathRc = routeEvalPoint(path, pathPrefix, mode, &at, pathRes, shared);
     return 0;
 }

@@ -110,7 +110,7 @@ int juncList(const tRoadRoute *route, tRoadRouteJuncInfo **out)
         e.nextLinkId = next && next->link ? next->link->idx : -1;
     }
     if (count == 0) {
-        free(list);   // nothing to hand out: the caller's array stays as it was
+        free(list); // nothing to hand out: the caller's array stays as it was
         return 0;
     }
     *out = list;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+using roadlib::linkEndS;
 using roadlib::linkPartLength;
 using roadlib::linkSections;
-using roadlib::linkEndS;
 using roadlib::linkStartS;
 using roadlib::sectionAt;
 using roadlib::transitLength;
@@ -59,12 +59,9 @@ struct Walk {
     const tRoadSpeedEval *h;
     const Section *sec;
     const tLink *link;
-    int dir;                  // +1 along the link's s, -1 against
+    int dir; // +1 along the link's s, -1 against
 
-    bool matches(const tRoadMarker *m) const
-    {
-        return m && m->typeIdx == h->markerType && m->direction == dir;
-    }
+    bool matches(const tRoadMarker *m) const { return m && m->typeIdx == h->markerType && m->direction == dir; }
     // Route range of a marker on the section.
     void range(const tRoadMarker *m, double *f, double *g) const
     {
@@ -78,8 +75,7 @@ struct Walk {
         }
     }
     // The first matching marker from comb k (item 0) on in travel direction, passing over skip.
-    template <typename Skip>
-    bool find(int k, int *comb, int *item, Skip skip) const
+    template <typename Skip> bool find(int k, int *comb, int *item, Skip skip) const
     {
         for (; k >= 0 && k < link->nMarkerComb; k += dir) {
             const tRoadCombTooth &tooth = link->markerComb[k];
@@ -106,8 +102,7 @@ bool isCurrent(const tRoadSpeedEval *h, const Entry &e)
     return &e == &h->entries[h->current];
 }
 
-void setMarkerEntry(Entry &e, const tRoadMarker *m, double f, double g, int comb, int item,
-                    tLink *link, int section)
+void setMarkerEntry(Entry &e, const tRoadMarker *m, double f, double g, int comb, int item, tLink *link, int section)
 {
     e.speed = markerSpeed(m);
     e.sBegin = f;
@@ -183,8 +178,8 @@ void nextSpeed(tRoadSpeedEval *h, Entry &C, Entry &N, double c)
         if (C.comb >= 0) {
             start = C.comb + w.dir;
         } else {
-            double ls = sec->forward ? C.sBegin - sec->h.s + linkStartS(C.link)
-                                     : linkEndS(C.link) - (C.sBegin - sec->h.s);
+            double ls =
+                sec->forward ? C.sBegin - sec->h.s + linkStartS(C.link) : linkEndS(C.link) - (C.sBegin - sec->h.s);
             if (roadGetCombId(C.link->markerComb, C.link->nMarkerComb, ls, &start) < 0)
                 start = w.dir > 0 ? 0 : C.link->nMarkerComb - 1;
         }
@@ -333,8 +328,8 @@ int RoadRouteGetSpeed(tRoadSpeedEval *h, tRoadSpeedLimit out[3], double s)
         int i;
         if (std::fabs(s - L) <= eps) {
             i = n - 1;
-        } else if (cur.section >= 0 && cur.section < n && s >= sectionAt(route, cur.section)->h.s
-                   && s < sectionAt(route, cur.section)->h.sEnd) {
+        } else if (cur.section >= 0 && cur.section < n && s >= sectionAt(route, cur.section)->h.s &&
+                   s < sectionAt(route, cur.section)->h.sEnd) {
             i = cur.section;
         } else {
             i = roadGetListId(&route->sections, cur.section, &h->listWord, s);

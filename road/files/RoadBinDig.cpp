@@ -149,7 +149,7 @@ void keywordLine(unsigned char *header, const char *line, std::string &descripti
     std::string word(p, wordLen);
     const char *rest = p + wordLen;
     if (*rest)
-        ++rest;   // the single separator that ends the keyword
+        ++rest; // the single separator that ends the keyword
     double v[3];
     if (word == "LIC" && *rest) {
         putText(header, offLic, 32, rest);
@@ -207,8 +207,11 @@ bool columnLine(const char *line, int role[nColumnRoles], int *nColumns)
             break;
         std::string name(p, len);
         p += len;
-        int r = name == "x" ? colX : name == "y" ? colY : name == "z" ? colZ
-              : name == "q" || name == "slope" ? colQ : -1;
+        int r = name == "x"                      ? colX
+                : name == "y"                    ? colY
+                : name == "z"                    ? colZ
+                : name == "q" || name == "slope" ? colQ
+                                                 : -1;
         if (r < 0)
             break;
         role[r] = n++;
@@ -218,8 +221,8 @@ bool columnLine(const char *line, int role[nColumnRoles], int *nColumns)
 }
 
 // The conversion on open streams; closes both. 0, -1 (no usable column line) or -32 (write error).
-int createBinDigFile(FILE *src, FILE *dst, float widthLeft, float widthRight, const char *version,
-                     const char *name, const char *txt, float startDir, const char *lic)
+int createBinDigFile(FILE *src, FILE *dst, float widthLeft, float widthRight, const char *version, const char *name,
+                     const char *txt, float startDir, const char *lic)
 {
     unsigned char header[headerSize];
     memset(header, 0, sizeof(header));
@@ -273,7 +276,7 @@ int createBinDigFile(FILE *src, FILE *dst, float widthLeft, float widthRight, co
     bool ok = fwrite(header, 1, headerSize, dst) == headerSize;
     unsigned char word[8];
     putU32(word, 0);
-    ok = ok && fwrite(word, 1, 4, dst) == 4 && fwrite(word, 1, 4, dst) == 4;   // tag, count
+    ok = ok && fwrite(word, 1, 4, dst) == 4 && fwrite(word, 1, 4, dst) == 4; // tag, count
     double value[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     long count = 0;
     while (ok && sourceLine(src, line)) {
@@ -309,21 +312,20 @@ int createBinDigFile(FILE *src, FILE *dst, float widthLeft, float widthRight, co
     ok = ok && fwrite(word, 1, 4, dst) == 4;
     // The count is known only now: header and count are written once more.
     putU32(word, static_cast<uint32_t>(count));
-    ok = ok && fseek(dst, 0, SEEK_SET) == 0 && fwrite(header, 1, headerSize, dst) == headerSize
-      && fseek(dst, headerSize + 4, SEEK_SET) == 0 && fwrite(word, 1, 4, dst) == 4;
+    ok = ok && fseek(dst, 0, SEEK_SET) == 0 && fwrite(header, 1, headerSize, dst) == headerSize &&
+         fseek(dst, headerSize + 4, SEEK_SET) == 0 && fwrite(word, 1, 4, dst) == 4;
     fclose(src);
     if (fflush(dst) != 0)
         ok = false;
-    return ok ? 0 : -32;   // dst is the caller's to close
+    return ok ? 0 : -32; // dst is the caller's to close
 }
 
 } // namespace
 
 extern "C" {
 
-int roadCreateBinDigFile(const char *srcPath, const char *dstPath, float widthLeft,
-                         float widthRight, const char *version, const char *name, const char *txt,
-                         float startDir, const char *lic)
+int roadCreateBinDigFile(const char *srcPath, const char *dstPath, float widthLeft, float widthRight,
+                         const char *version, const char *name, const char *txt, float startDir, const char *lic)
 {
     FILE *src = PathOpenRegular(srcPath, "r", nullptr);
     if (!src) {
@@ -339,8 +341,8 @@ int roadCreateBinDigFile(const char *srcPath, const char *dstPath, float widthLe
         fclose(src);
         return -32;
     }
-    int rv = createBinDigFile(src, out.fp, widthLeft, widthRight, version ? version : "",
-                              name ? name : "", txt ? txt : "", startDir, lic ? lic : "");
+    int rv = createBinDigFile(src, out.fp, widthLeft, widthRight, version ? version : "", name ? name : "",
+                              txt ? txt : "", startDir, lic ? lic : "");
     if (PathOutClose(&out, rv == 0, &why) != 0 && rv == 0) {
         fprintf(stderr, "ERROR: Writing File '%s': %s\n", dstPath, why);
         rv = -32;
@@ -452,9 +454,9 @@ int RoadGetBinFileInfo(const char *path, tRoadBinFileInfo *info)
         return -32;
     unsigned char header[headerSize];
     int rv = -36;
-    if (fread(header, 1, headerSize, fp) == headerSize && memcmp(header, magic, 8) == 0
-        && (header[offVersion] == 1 || header[offVersion] == 2)
-        && (header[offVersion] == 2 || fseek(fp, headerSizeV1, SEEK_SET) == 0)) {
+    if (fread(header, 1, headerSize, fp) == headerSize && memcmp(header, magic, 8) == 0 &&
+        (header[offVersion] == 1 || header[offVersion] == 2) &&
+        (header[offVersion] == 2 || fseek(fp, headerSizeV1, SEEK_SET) == 0)) {
         unsigned char words[8];
         int32_t count = fread(words, 1, 8, fp) == 8 ? getI32(words + 4) : 0;
         uint32_t size = getU32(header + offHeaderSize);

@@ -23,8 +23,8 @@ constexpr double eps = 1e-9;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // Includes nest at most this deep; a file that includes itself runs into it.
 constexpr int maxIncludeDepth = 8;
-constexpr size_t nameCapacity = 1023;   // characters of an include name
-constexpr size_t varCapacity = 255;     // characters of a variable name in it
+constexpr size_t nameCapacity = 1023; // characters of an include name
+constexpr size_t varCapacity = 255;   // characters of a variable name in it
 constexpr int maxChannels = 1 << 20;
 // A surface is at most 1000 km long: the builder samples its boxes along the whole line.
 constexpr double maxLineLength = 1e6;
@@ -134,20 +134,18 @@ struct KeyId {
 
 // Longer keys before the shorter keys they begin with: keys are compared over their own length.
 constexpr KeyId optionKeys[] = {
-    {"border_mode_u", 1},          {"border_mode_v", 2},         {"border_offset_u", 5},
-    {"border_offset_v", 6},        {"border_smooth_ubeg", 7},    {"border_smooth_uend", 8},
-    {"refline_continuation", 13},  {"refline_search_far", 12},   {"refline_search_close", 11},
-    {"refline_search_ufrac", 10},  {"refline_search_u", 9},
+    {"border_mode_u", 1},         {"border_mode_v", 2},       {"border_offset_u", 5},
+    {"border_offset_v", 6},       {"border_smooth_ubeg", 7},  {"border_smooth_uend", 8},
+    {"refline_continuation", 13}, {"refline_search_far", 12}, {"refline_search_close", 11},
+    {"refline_search_ufrac", 10}, {"refline_search_u", 9},
 };
 constexpr KeyId modifierKeys[] = {
-    {"scale_z_grid", 21},        {"scale_slope", 22},        {"scale_banking", 23},
-    {"scale_length", 24},        {"scale_width", 25},        {"scale_curvature", 26},
-    {"grid_nan_mode", 27},       {"grid_nan_offset", 28},    {"refline_offset_x", 39},
-    {"refline_offset_y", 40},    {"refline_offset_z", 41},   {"refline_offset_phi", 42},
-    {"refpoint_u_fraction", 33}, {"refpoint_u_offset", 34},  {"refpoint_u", 32},
-    {"refpoint_v_fraction", 30}, {"refpoint_v_offset", 31},  {"refpoint_v", 29},
-    {"refpoint_x", 35},          {"refpoint_y", 36},         {"refpoint_z", 37},
-    {"refpoint_phi", 38},
+    {"scale_z_grid", 21},        {"scale_slope", 22},       {"scale_banking", 23},    {"scale_length", 24},
+    {"scale_width", 25},         {"scale_curvature", 26},   {"grid_nan_mode", 27},    {"grid_nan_offset", 28},
+    {"refline_offset_x", 39},    {"refline_offset_y", 40},  {"refline_offset_z", 41}, {"refline_offset_phi", 42},
+    {"refpoint_u_fraction", 33}, {"refpoint_u_offset", 34}, {"refpoint_u", 32},       {"refpoint_v_fraction", 30},
+    {"refpoint_v_offset", 31},   {"refpoint_v", 29},        {"refpoint_x", 35},       {"refpoint_y", 36},
+    {"refpoint_z", 37},          {"refpoint_phi", 38},
 };
 
 // "$ROAD_CRG" keys with the field each sets and its header flag.
@@ -179,9 +177,8 @@ const HeaderKey headerKeys[] = {
     {"long_section_v_increment", &tRoadCRG::vIncrement, nullptr, nullptr, 0},
 };
 
-tRoadCRGChannel tRoadCRG::*const refChannels[] = {&tRoadCRG::x, &tRoadCRG::y, &tRoadCRG::u,
-                                                   &tRoadCRG::phi, &tRoadCRG::slope,
-                                                   &tRoadCRG::banking};
+tRoadCRGChannel tRoadCRG::*const refChannels[] = {&tRoadCRG::x,   &tRoadCRG::y,     &tRoadCRG::u,
+                                                  &tRoadCRG::phi, &tRoadCRG::slope, &tRoadCRG::banking};
 
 const char *channelName(tRoadCRGChannel tRoadCRG::*ch)
 {
@@ -235,8 +232,8 @@ int addLongSection(tRoadCRG *crg, double v)
 {
     if (crg->nLongSections >= crg->longSectionCapacity) {
         int cap = crg->longSectionCapacity > 0 ? crg->longSectionCapacity * 2 : 8;
-        auto *grown = static_cast<tRoadCRGLongSection *>(roadMemRecalloc(
-            crg->longSections, crg->longSectionCapacity, cap, sizeof(tRoadCRGLongSection)));
+        auto *grown = static_cast<tRoadCRGLongSection *>(
+            roadMemRecalloc(crg->longSections, crg->longSectionCapacity, cap, sizeof(tRoadCRGLongSection)));
         if (!grown)
             return fail(crg, "out of memory");
         crg->longSections = grown;
@@ -288,9 +285,12 @@ int channelLine(tRoadCRG *crg, const char *body)
             const char *unit;
         };
         static const Quantity quantities[] = {
-            {"x", &tRoadCRG::x, "m"},           {"y", &tRoadCRG::y, "m"},
-            {"u", &tRoadCRG::u, "m"},           {"phi", &tRoadCRG::phi, "rad"},
-            {"banking", &tRoadCRG::banking, "m/m"}, {"slope", &tRoadCRG::slope, "m/m"},
+            {"x", &tRoadCRG::x, "m"},
+            {"y", &tRoadCRG::y, "m"},
+            {"u", &tRoadCRG::u, "m"},
+            {"phi", &tRoadCRG::phi, "rad"},
+            {"banking", &tRoadCRG::banking, "m/m"},
+            {"slope", &tRoadCRG::slope, "m/m"},
         };
         const char *rest = body + strlen("reference line");
         for (const Quantity &q : quantities) {
@@ -388,8 +388,7 @@ void freeRecordArrays(tRoadCRG *crg)
 
 Layout saveLayout(tRoadCRG *crg)
 {
-    Layout l{crg->nChannels, crg->recordSize, crg->isDouble, crg->isFormatted, crg->section,
-             crg->flags, {}, {}, {}};
+    Layout l{crg->nChannels, crg->recordSize, crg->isDouble, crg->isFormatted, crg->section, crg->flags, {}, {}, {}};
     for (int k = 0; k < 6; ++k) {
         l.present[k] = (crg->*refChannels[k]).present;
         l.channel[k] = (crg->*refChannels[k]).channel;
@@ -434,7 +433,7 @@ int readInclude(tRoadCRG *crg)
     free(resolved);
     if (!fp)
         return fail(crg, "include file '%.120s' cannot be opened: %s", name.c_str(), why);
-    freeRecordArrays(crg);   // nothing is read before "$$$$", so they hold no records yet
+    freeRecordArrays(crg); // nothing is read before "$$$$", so they hold no records yet
     Layout saved = saveLayout(crg);
     int lineNo = crg->lineNo;
     crg->lineNo = 0;
@@ -529,8 +528,7 @@ int storeRecord(tRoadCRG *crg, const std::vector<int> &role)
             (crg->*refChannels[-1 - role[c]]).values[t] = v;
     }
     if (crg->x.present && t >= 1) {
-        double d = std::hypot(crg->x.values[t] - crg->x.values[t - 1],
-                              crg->y.values[t] - crg->y.values[t - 1]);
+        double d = std::hypot(crg->x.values[t] - crg->x.values[t - 1], crg->y.values[t] - crg->y.values[t - 1]);
         crg->distMin = std::fmin(crg->distMin, d);
         crg->distMax = std::fmax(crg->distMax, d);
         crg->distTotal += d;
@@ -568,8 +566,8 @@ int readData(FILE *fp, tRoadCRG *crg, tRoadLineBuf *buf)
     }
     crg->recValues = static_cast<double *>(roadMemCalloc(crg->nChannels, sizeof(double)));
     crg->binRecord = static_cast<unsigned char *>(roadMemCalloc(crg->recordSize, 1));
-    if (!crg->recValues || !crg->binRecord
-        || !growArrays(crg, static_cast<int>(std::min<long>(left / crg->recordSize + 1, 1L << 30))))
+    if (!crg->recValues || !crg->binRecord ||
+        !growArrays(crg, static_cast<int>(std::min<long>(left / crg->recordSize + 1, 1L << 30))))
         return failFile(crg, "out of memory");
     crg->distMin = crg->uDiffMin = 1e300;
     crg->distMax = crg->uDiffMax = -1e300;
@@ -622,7 +620,7 @@ int afterData(tRoadCRG *crg)
 {
     int N = crg->nRecords;
     if (N < 2)
-        return 0;   // the caller refuses too few records; an include may bring none
+        return 0; // the caller refuses too few records; an include may bring none
     auto spacing = [&](double dMin, double dMax) {
         if (!(dMin >= 1e-6) || (dMax - dMin) / dMin > 0.03)
             return failFile(crg, "data records are not equally spaced along the reference line");
@@ -662,8 +660,8 @@ void freeList(tRoadCRGOptList *list)
 tRoadCRGOpt *optEntry(tRoadCRGOptList *list, int id)
 {
     if (id >= list->count) {
-        auto *grown = static_cast<tRoadCRGOpt *>(
-            roadMemRecalloc(list->entries, list->count, id + 1, sizeof(tRoadCRGOpt)));
+        auto *grown =
+            static_cast<tRoadCRGOpt *>(roadMemRecalloc(list->entries, list->count, id + 1, sizeof(tRoadCRGOpt)));
         if (!grown)
             return nullptr;
         list->entries = grown;
@@ -840,9 +838,9 @@ private:
             for (int j = 0; j < n_; ++j) {
                 double &v = crg_->longSections[j].values[t];
                 if (std::isnan(v))
-                    v = firstValid < 0 ? lastWritten
-                      : j < firstValid ? crg_->longSections[firstValid].values[t]
-                                       : lastWritten;
+                    v = firstValid < 0   ? lastWritten
+                        : j < firstValid ? crg_->longSections[firstValid].values[t]
+                                         : lastWritten;
                 lastWritten = v;
             }
             if (!z_.empty())
@@ -951,7 +949,7 @@ private:
         if (N_ > 3 && picked_[n - 2] != N_ - 2 && turned(picked_[n - 2], N_ - 1, N_ - 2, N_ - 1))
             picked_.insert(picked_.end() - 1, N_ - 2);
         if (!crg_->phi.present && !crg_->x.present)
-            return;   // a straight line: every record lies on it
+            return; // a straight line: every record lies on it
         std::vector<double> pts;
         std::vector<int> add;
         for (int round = 0; round < 64 && static_cast<int>(picked_.size()) < N_; ++round) {
@@ -963,10 +961,10 @@ private:
             }
             const double d0[2] = {pts[2] - pts[0], pts[3] - pts[1]};
             const double d1[2] = {pts[2 * n - 2] - pts[2 * n - 4], pts[2 * n - 1] - pts[2 * n - 3]};
-            tRoadSpline2D *line = Spline2DNew(n, reinterpret_cast<const double(*)[2]>(pts.data()), 2, 5,
-                                              nullptr, d0, d1);
+            tRoadSpline2D *line =
+                Spline2DNew(n, reinterpret_cast<const double(*)[2]>(pts.data()), 2, 5, nullptr, d0, d1);
             if (!line)
-                return;   // the parametrisation after the picks names the fault
+                return; // the parametrisation after the picks names the fault
             add.clear();
             for (int k = 0; k + 1 < n; ++k) {
                 int a = picked_[k], b = picked_[k + 1], worst = -1;
@@ -1001,7 +999,7 @@ private:
             const double t2 = tx * tx + ty * ty;
             if (!(t2 > 0.0))
                 return 0.0;
-            if (it == 2)   // the guess from the record's index is close: two Newton steps suffice
+            if (it == 2) // the guess from the record's index is close: two Newton steps suffice
                 return std::fabs(ex * ty - ey * tx) / std::sqrt(t2);
             u = std::fmin(std::fmax(u + (ex * tx + ey * ty) / t2, 0.0), len);
         }
@@ -1026,8 +1024,8 @@ private:
             node.value = centreValueAt(at_[k]);
             node.slope = ROAD_NOVALUE;
             node.kind = ROAD_NODE1D_CUBIC;
-            if (roadListAddElement(road_, &centreList_, &node, -1, rec_->s[k]) < 0
-                || roadExtFDataAdd(road_, &rec_->elev, k, node.value) < 0)
+            if (roadListAddElement(road_, &centreList_, &node, -1, rec_->s[k]) < 0 ||
+                roadExtFDataAdd(road_, &rec_->elev, k, node.value) < 0)
                 return failFile(crg_, "out of memory");
         }
         if (centreList_.count < 2)
@@ -1043,8 +1041,8 @@ private:
         first->slope = e->slope0;
         last->slope = e->slope1;
         // The end slopes stay those chords: the slopes of the first and last pieces.
-        roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_CUBIC, 0.0, first->h.s, first->value,
-                             last->h.s, last->value);
+        roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_CUBIC, 0.0, first->h.s, first->value, last->h.s,
+                             last->value);
         // The format interpolates the centre linearly between its records and the grid is
         // relative to the centre, so the surface between two records is the spline's bend away
         // from its chord there. Where that bend shows (a centre that steps), the centre runs
@@ -1052,8 +1050,8 @@ private:
         if (splineBends()) {
             for (int k = 0; k < centreList_.count; ++k)
                 reinterpret_cast<tNode1D *>(centreList_.elems[k])->kind = ROAD_NODE1D_LINEAR;
-            roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_LINEAR, 0.0, first->h.s, first->value,
-                                 last->h.s, last->value);
+            roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_LINEAR, 0.0, first->h.s, first->value, last->h.s,
+                                 last->value);
             e->linear = 1;
         }
         return 0;
@@ -1151,7 +1149,7 @@ private:
     double du_ = 0.0, b_ = 1.0, gridFac_ = 1.0, bankFac_ = 1.0, L_ = 0.0;
     std::vector<double> x_, y_, z_;
     std::vector<int> picked_;
-    std::vector<double> at_;   // the points' positions in records, ascending
+    std::vector<double> at_; // the points' positions in records, ascending
     tRoadList centreList_{};
 };
 
@@ -1215,9 +1213,9 @@ int crg_SetOptMode(tRoadCRG *crg, int id, const char *value)
     }
     if (id == 14)
         return 0;
-    tRoadCRGOptList *list = id >= 5 && id <= 12                            ? &crg->options
-                          : (id >= 21 && id <= 26) || (id >= 28 && id <= 42) ? &crg->modifiers
-                                                                           : nullptr;
+    tRoadCRGOptList *list = id >= 5 && id <= 12                                ? &crg->options
+                            : (id >= 21 && id <= 26) || (id >= 28 && id <= 42) ? &crg->modifiers
+                                                                               : nullptr;
     if (!list)
         return -1;
     tRoadCRGOpt *e = optEntry(list, id);
@@ -1303,8 +1301,7 @@ int crg_AddFile(FILE *fp, tRoadCRG *crg)
         if (crg->section != secNone) {
             // In an include section a '$' line that expands a variable is part of the name; a
             // lone '$' closes it.
-            bool nameLine = crg->section == secFile && p[1] != '\0' && !isBlank(p[1]) && p[1] != '\n'
-                         && p[1] != '\r';
+            bool nameLine = crg->section == secFile && p[1] != '\0' && !isBlank(p[1]) && p[1] != '\n' && p[1] != '\r';
             if (*p == '$' && !nameLine) {
                 int closing = crg->section;
                 crg->section = secNone;
@@ -1313,9 +1310,7 @@ int crg_AddFile(FILE *fp, tRoadCRG *crg)
                 continue;
             }
             switch (crg->section) {
-            case secHeader:
-                headerLine(crg, p);
-                break;
+            case secHeader: headerLine(crg, p); break;
             case secKD:
                 kdLine(crg, p);
                 if (crg->error[0])
@@ -1334,8 +1329,7 @@ int crg_AddFile(FILE *fp, tRoadCRG *crg)
                     return -1;
                 break;
             }
-            default:
-                break;
+            default: break;
             }
             continue;
         }

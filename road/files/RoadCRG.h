@@ -27,7 +27,7 @@ typedef struct tRoadCRGOptList {
 
 /* One long section: heights at a fixed lateral position v, one per data record. */
 typedef struct tRoadCRGLongSection {
-    double v;             /* position; the key while sections are defined by number */
+    double v; /* position; the key while sections are defined by number */
     int channel;
     double *values;
 } tRoadCRGLongSection;
@@ -36,8 +36,8 @@ typedef struct tRoadCRGLongSection {
 typedef struct tRoadCRGChannel {
     int present;
     int channel;
-    double start, end;    /* header values */
-    double increment;     /* u only */
+    double start, end; /* header values */
+    double increment;  /* u only */
     double *values;
 } tRoadCRGChannel;
 
@@ -66,22 +66,22 @@ enum {
 
 typedef struct tRoadCRG {
     int nChannels;
-    int recordSize;       /* bytes or characters of one data record */
+    int recordSize; /* bytes or characters of one data record */
     int isDouble;
     int isFormatted;
-    int section;          /* header section being read */
+    int section; /* header section being read */
     int nRecords;
-    int capacity;         /* of every per-record array */
-    double *recValues;    /* values of the current record, one per channel */
+    int capacity;      /* of every per-record array */
+    double *recValues; /* values of the current record, one per channel */
     unsigned char *binRecord;
-    unsigned flags;       /* CRG_* header flags */
+    unsigned flags; /* CRG_* header flags */
     int nLongSections;
     int longSectionCapacity;
-    tRoadCRGLongSection *longSections;   /* ascending v */
+    tRoadCRGLongSection *longSections; /* ascending v */
     double vRight, vLeft, vIncrement;
     tRoadCRGChannel x, y, u, phi, slope, banking;
     double startZ, endZ;
-    double *elevation;    /* reference elevation, one per record */
+    double *elevation; /* reference elevation, one per record */
     tRoadCRGOptList options;
     tRoadCRGOptList modifiers;
     /* running values of the data block */

@@ -18,9 +18,9 @@
 
 namespace {
 
-using roadlib::PointSink;
 using roadlib::fullNumber;
 using roadlib::geoToRoad;
+using roadlib::PointSink;
 
 // A line longer than this is refused: no real point list or KML file has one, and a hostile
 // file must not make the reader hold arbitrary amounts of memory.
@@ -47,8 +47,8 @@ int fetchLine(tRoad *road, FILE *fp, tRoadLineBuf *buf, const char *name, int *l
 // 50 m of constant width, so long surveyed files stay small.
 struct WidthThinner {
     bool first = true;
-    double stored = 0.0;      // last stored value
-    double previous = 0.0;    // value of the previous kept point
+    double stored = 0.0;   // last stored value
+    double previous = 0.0; // value of the previous kept point
     double sinceStore = 0.0;
     int storedIdx = -1;
     double lastRead = 0.0;
@@ -95,8 +95,7 @@ void trimSeries(tRoadExtFData **series)
         *series = nullptr;
         return;
     }
-    auto *items = static_cast<tRoadExtFDataItem *>(
-        roadMemRealloc(d->items, d->count, sizeof(tRoadExtFDataItem)));
+    auto *items = static_cast<tRoadExtFDataItem *>(roadMemRealloc(d->items, d->count, sizeof(tRoadExtFDataItem)));
     if (items) {
         d->items = items;
         d->capacity = d->count;
@@ -192,8 +191,8 @@ int roadExtFDataAdd(tRoad *, tRoadExtFData **series, int point, double value)
         *series = d;
     }
     if (d->count + 1 >= d->capacity) {
-        auto *items = static_cast<tRoadExtFDataItem *>(
-            roadMemRealloc(d->items, d->capacity * 2, sizeof(tRoadExtFDataItem)));
+        auto *items =
+            static_cast<tRoadExtFDataItem *>(roadMemRealloc(d->items, d->capacity * 2, sizeof(tRoadExtFDataItem)));
         if (!items) {
             free(d->items);
             free(d);
@@ -257,8 +256,7 @@ int isASCII(FILE *fp, int columns[8], int *kind, int *nColumns)
         }
         if (nColumns)
             *nColumns = n;
-        if (columns[roleFirst] >= 0 && columns[roleSecond] >= 0
-            && columns[roleFirst] != columns[roleSecond])
+        if (columns[roleFirst] >= 0 && columns[roleSecond] >= 0 && columns[roleFirst] != columns[roleSecond])
             rv = 1;
         break;
     }
@@ -322,8 +320,8 @@ int readAsciiDigFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
             if (col < 0 || col >= nCols || col >= nTok)
                 continue;
             if (!fullNumber(tokens[col], &value[role])) {
-                roadErrMsg(road, -1, "reading external file '%s': line %d: invalid number '%.40s'",
-                           name, lineNo, tokens[col]);
+                roadErrMsg(road, -1, "reading external file '%s': line %d: invalid number '%.40s'", name, lineNo,
+                           tokens[col]);
                 return fail(-1);
             }
         }
@@ -358,17 +356,17 @@ int readAsciiDigFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
         if (kept == 0)
             continue;
         int idx = rec->nPoints - 1;
-        if ((hasZ && roadExtFDataAdd(road, &rec->elev, idx, z) < 0)
-            || (hasQ && roadExtFDataAdd(road, &rec->slope, idx, value[roleQ]) < 0)
-            || (hasWL && widthL.add(road, &rec->widthL, idx, value[roleWL], d) < 0)
-            || (hasWR && widthR.add(road, &rec->widthR, idx, value[roleWR], d) < 0))
+        if ((hasZ && roadExtFDataAdd(road, &rec->elev, idx, z) < 0) ||
+            (hasQ && roadExtFDataAdd(road, &rec->slope, idx, value[roleQ]) < 0) ||
+            (hasWL && widthL.add(road, &rec->widthL, idx, value[roleWL], d) < 0) ||
+            (hasWR && widthR.add(road, &rec->widthR, idx, value[roleWR], d) < 0))
             return fail(-1);
     }
     roadLineBufFree(&buf);
     if (sink.restoreLast(lineNo)) {
         int idx = rec->nPoints - 1;
-        if ((hasZ && roadExtFDataAdd(road, &rec->elev, idx, sink.droppedElev) < 0)
-            || (hasQ && roadExtFDataAdd(road, &rec->slope, idx, sink.droppedSlope) < 0))
+        if ((hasZ && roadExtFDataAdd(road, &rec->elev, idx, sink.droppedElev) < 0) ||
+            (hasQ && roadExtFDataAdd(road, &rec->slope, idx, sink.droppedSlope) < 0))
             return fail(-1);
     }
     sink.note(roadSharedText(road) != 0);
@@ -387,11 +385,9 @@ int readAsciiDigFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
         return -1;
     }
     if (rec->nPoints == 2) {
-        double len = std::hypot(rec->points[1][0] - rec->points[0][0],
-                                rec->points[1][1] - rec->points[0][1]);
+        double len = std::hypot(rec->points[1][0] - rec->points[0][0], rec->points[1][1] - rec->points[0][1]);
         if (len < 0.5) {
-            roadErrMsg(road, -1, "reading external file: failed, length (%gm) too short (min. length: 0.5m)",
-                       len);
+            roadErrMsg(road, -1, "reading external file: failed, length (%gm) too short (min. length: 0.5m)", len);
             sink.release();
             return -1;
         }
@@ -457,7 +453,7 @@ int roadAddExtFile(tRoad *road, const char *name, int)
     }
     FILE *fp = PathOpenRegular(resolved, "rb", nullptr);
     if (!fp) {
-        int rv = PathIsFile(resolved) ? -38 : -31;   // -31: no regular file
+        int rv = PathIsFile(resolved) ? -38 : -31; // -31: no regular file
         free(resolved);
         return rv;
     }
@@ -471,19 +467,11 @@ int roadAddExtFile(tRoad *road, const char *name, int)
     rec->fileName = resolved;
     int rv;
     switch (kind) {
-    case ROAD_EXTF_KML:
-        rv = readKMLFile(road, fp, rec);
-        break;
+    case ROAD_EXTF_KML: rv = readKMLFile(road, fp, rec); break;
     case ROAD_EXTF_XY:
-    case ROAD_EXTF_LATLONG:
-        rv = readAsciiDigFile(road, fp, rec);
-        break;
-    case ROAD_EXTF_CRG:
-        rv = readCRGFile(road, fp, rec);
-        break;
-    default:
-        rv = roadReadBinDigFile(road, fp, rec);
-        break;
+    case ROAD_EXTF_LATLONG: rv = readAsciiDigFile(road, fp, rec); break;
+    case ROAD_EXTF_CRG: rv = readCRGFile(road, fp, rec); break;
+    default: rv = roadReadBinDigFile(road, fp, rec); break;
     }
     fclose(fp);
     if (rv != 0) {

@@ -28,10 +28,7 @@ struct PointSink {
     double dropped[2] = {0.0, 0.0};
     double droppedElev = 0.0, droppedSlope = 0.0;
 
-    PointSink(tRoad *r, tRoadExtFile *f, const char *n) : road(r), rec(f), name(n)
-    {
-        minDist = r->digPtsMinDist;
-    }
+    PointSink(tRoad *r, tRoadExtFile *f, const char *n) : road(r), rec(f), name(n) { minDist = r->digPtsMinDist; }
 
     bool start()
     {
@@ -66,16 +63,14 @@ struct PointSink {
         if (n >= capacity - 1) {
             if (capacity >= maxPoints) {
                 if (line >= 0)
-                    roadErrMsg(road, -1, "reading external file '%s': line %d: more than %d points",
-                               name, line, maxPoints);
-                else
-                    roadErrMsg(road, -1, "reading external file '%s': more than %d points", name,
+                    roadErrMsg(road, -1, "reading external file '%s': line %d: more than %d points", name, line,
                                maxPoints);
+                else
+                    roadErrMsg(road, -1, "reading external file '%s': more than %d points", name, maxPoints);
                 return false;
             }
             int grown = capacity * 2;
-            auto *p = static_cast<double(*)[2]>(
-                roadMemRealloc(rec->points, grown, sizeof(double[2])));
+            auto *p = static_cast<double(*)[2]>(roadMemRealloc(rec->points, grown, sizeof(double[2])));
             if (!p)
                 return false;
             rec->points = p;
@@ -116,8 +111,7 @@ struct PointSink {
     {
         if (rec->nPoints <= 0)
             return false;
-        auto *p = static_cast<double(*)[2]>(
-            roadMemRealloc(rec->points, rec->nPoints, sizeof(double[2])));
+        auto *p = static_cast<double(*)[2]>(roadMemRealloc(rec->points, rec->nPoints, sizeof(double[2])));
         if (p)
             rec->points = p;
         return true;

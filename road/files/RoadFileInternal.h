@@ -116,13 +116,13 @@ public:
     Writer(tRoad *road, tInfos *inf, const char *prefix);
     tRoad *road;
     tInfos *inf;
-    std::string P;   // prefix as given ("" for none)
-    std::string p;   // prefix followed by a dot, or ""
-    int maxObjId = -1;   // -1 while no id was written: a re-read then hands out ids from 0
+    std::string P;     // prefix as given ("" for none)
+    std::string p;     // prefix followed by a dot, or ""
+    int maxObjId = -1; // -1 while no id was written: a re-read then hands out ids from 0
     bool failed = false;
-    std::vector<int> juncNo;                 // file number of each junction slot
-    std::vector<int> linkNo;                 // file number of each link slot, -2 for empty slots
-    std::vector<int> linkArm[2];             // arm position at each link's start and end, -1
+    std::vector<int> juncNo;     // file number of each junction slot
+    std::vector<int> linkNo;     // file number of each link slot, -2 for empty slots
+    std::vector<int> linkArm[2]; // arm position at each link's start and end, -1
 
     static std::string key(const std::string &owner, const char *component);
     // Formats with the writer's conversions (see fmtStr) and stores under owner.component.
@@ -157,8 +157,7 @@ inline int errorCount(const tRoad *road)
 }
 
 // Runs an adding function and logs a refusal with the key; the id or -1.
-template <typename Add>
-int added(tRoad *road, const std::string &key, Add add)
+template <typename Add> int added(tRoad *road, const std::string &key, Add add)
 {
     int before = errorCount(road);
     int id = add();

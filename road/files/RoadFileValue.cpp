@@ -45,8 +45,7 @@ bool numberToken(char **cursor, const char **token, size_t *len)
 
 // One value converted by convert as a whole token: -1 when there is none, 1 when it is not a number
 // of that kind in full or is out of range, else 0 and the value stored.
-template <typename T, typename Convert>
-int wholeToken(char **cursor, T *out, Convert convert)
+template <typename T, typename Convert> int wholeToken(char **cursor, T *out, Convert convert)
 {
     const char *token = nullptr;
     size_t len = 0;
@@ -306,8 +305,7 @@ void warnRefused(tRoad *road, const std::string &key, int errorsBefore)
     tRoadErrEntry *list = nullptr;
     int n = RoadGetErrorList(road, &list);
     const char *why = n > errorsBefore && list ? list[n - 1].text : "refused";
-    RoadLogWarn(1, "%sreading '%.200s': object not added (%.200s)", RoadGetErrorMsgPrefix(road), key.c_str(),
-                why);
+    RoadLogWarn(1, "%sreading '%.200s': object not added (%.200s)", RoadGetErrorMsgPrefix(road), key.c_str(), why);
 }
 
 } // namespace roadfile

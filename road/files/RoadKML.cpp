@@ -45,8 +45,8 @@ struct KmlReader {
     PointSink &sink;
     const char *name;
     bool inPlacemark = false, inGeometry = false, inCoords = false, done = false, failed = false;
-    double altitude = 0.0;   // a point without one keeps the one before
-    std::string pending;     // coordinate text whose last tuple may go on in the next piece
+    double altitude = 0.0; // a point without one keeps the one before
+    std::string pending;   // coordinate text whose last tuple may go on in the next piece
 
     void element(mxml_node_t *node, bool open)
     {
@@ -97,8 +97,8 @@ struct KmlReader {
         if (n < 2)
             return;
         double lon = 0.0, lat = 0.0;
-        if (!roadlib::fullNumber(parts[0].c_str(), &lon) || !roadlib::fullNumber(parts[1].c_str(), &lat)
-            || (n == 3 && !roadlib::fullNumber(parts[2].c_str(), &altitude))) {
+        if (!roadlib::fullNumber(parts[0].c_str(), &lon) || !roadlib::fullNumber(parts[1].c_str(), &lat) ||
+            (n == 3 && !roadlib::fullNumber(parts[2].c_str(), &altitude))) {
             roadErrMsg(road, -1, "reading external file '%s': invalid coordinates '%.40s'", name, tuple.c_str());
             failed = true;
             return;
@@ -118,12 +118,12 @@ struct KmlReader {
     void event(mxml_node_t *node, mxml_sax_event_t e)
     {
         if (done || failed)
-            return;   // the first placemark with a line is read; the rest of the file is not
+            return; // the first placemark with a line is read; the rest of the file is not
         if (e == MXML_SAX_ELEMENT_OPEN || e == MXML_SAX_ELEMENT_CLOSE) {
             element(node, e == MXML_SAX_ELEMENT_OPEN);
         } else if (inCoords && (e == MXML_SAX_DATA || e == MXML_SAX_CDATA)) {
             const char *text = e == MXML_SAX_DATA ? mxmlGetOpaque(node) : mxmlGetCDATA(node);
-            pending += text != nullptr ? text : "";   // pieces of one text join as XML has it
+            pending += text != nullptr ? text : ""; // pieces of one text join as XML has it
             points(false);
         }
     }
@@ -177,7 +177,7 @@ extern "C" int readKMLFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
         reader.failed = true;
     }
     if (!reader.failed && reader.inCoords)
-        reader.points(true);   // a file that ends inside its coordinates
+        reader.points(true); // a file that ends inside its coordinates
     if (reader.failed) {
         sink.release();
         return -1;

@@ -232,11 +232,10 @@ struct Place {
     double *s0 = nullptr, *s1 = nullptr;
     int *ref0 = nullptr, *ref1 = nullptr;
     int *tRef = nullptr;
-    bool linkOnly = false;   // converted only when it belongs to the link itself
+    bool linkOnly = false; // converted only when it belongs to the link itself
 };
 
-template <typename R>
-Place rangePlace(R &r, bool linkOnly)
+template <typename R> Place rangePlace(R &r, bool linkOnly)
 {
     return Place{&r.s0, &r.s1, &r.s0Ref, &r.s1Ref, &r.tRef, linkOnly};
 }
@@ -260,14 +259,22 @@ bool placeOf(int kind, tRoadItemHead *item, Place &p)
     case ROAD_ITEMS_TRFBARRIER: p = rangePlace(r.barrier, true); return true;
     case ROAD_ITEMS_ROADMARKING: p = rangePlace(r.marking, true); return true;
     case ROAD_ITEMS_GEOMETRY: p = rangePlace(r.geometry, true); return true;
-    case ROAD_ITEMS_ROADPAINTING: p = Place{&r.painting.s, nullptr, &r.painting.sRef, nullptr, nullptr, true}; return true;
-    case ROAD_ITEMS_SIGNPLATE: p = Place{&r.signPlate.s, nullptr, &r.signPlate.sRef, nullptr, nullptr, true}; return true;
+    case ROAD_ITEMS_ROADPAINTING:
+        p = Place{&r.painting.s, nullptr, &r.painting.sRef, nullptr, nullptr, true};
+        return true;
+    case ROAD_ITEMS_SIGNPLATE:
+        p = Place{&r.signPlate.s, nullptr, &r.signPlate.sRef, nullptr, nullptr, true};
+        return true;
     case ROAD_ITEMS_GUIDEPOST: p = rangePlace(r.guidePost, false); return true;
     case ROAD_ITEMS_TREESTRIP: p = rangePlace(r.treeStrip, false); return true;
     // The field after the codes of bridges and tunnels is no lateral reference.
-    case ROAD_ITEMS_BRIDGE: p = Place{&r.bridge.s0, &r.bridge.s1, &r.bridge.s0Ref, &r.bridge.s1Ref, nullptr, false}; return true;
-    case ROAD_ITEMS_TUNNEL: p = Place{&r.tunnel.s0, &r.tunnel.s1, &r.tunnel.s0Ref, &r.tunnel.s1Ref, nullptr, false}; return true;
-    default: return false;   // signs and lights stand on their mounts
+    case ROAD_ITEMS_BRIDGE:
+        p = Place{&r.bridge.s0, &r.bridge.s1, &r.bridge.s0Ref, &r.bridge.s1Ref, nullptr, false};
+        return true;
+    case ROAD_ITEMS_TUNNEL:
+        p = Place{&r.tunnel.s0, &r.tunnel.s1, &r.tunnel.s0Ref, &r.tunnel.s1Ref, nullptr, false};
+        return true;
+    default: return false; // signs and lights stand on their mounts
     }
 }
 
@@ -286,7 +293,7 @@ private:
     void convertRoutes();
 
     tRoad *road_;
-    std::map<int, Lengths> lengths_;   // by link index
+    std::map<int, Lengths> lengths_; // by link index
 };
 
 void Converter::markLinkObjects(tLink *link, bool convert, const Lengths &l)
@@ -513,34 +520,95 @@ void Converter::run()
             RoadRouteFinish(road_, road_->routes[r]->id);
 }
 
-const char *const DefaultTrafficSignNamesOld[] = {
-    "Barrier_2S", "BeaconL_2S", "BeaconR_2S", "Crossing", "Bicycles", "DirectionBoardL_50x150",
-    "DirectionBoardR_50x150", "EnvironmentZone1", "EnvironmentZone_2S", "LivingStreetStart",
-    "LivingStreet", "SpeedMinimum", "SpeedMinimumEnd", "NarrowB", "NarrowL", "NarrowR",
-    "OvertakeProhibitedCC", "OvertakeProhibitedEndCC", "OvertakeProhibitedTC", "OvertakeProhibitedEndTC",
-    "PassOnEitherSide", "KeepL", "KeepR", "PedXing", "PedXing_2S", "RoundAbout", "SpeedLimitZoneStart",
-    "SpeedLimitZone", "GradeUp", "GradeDown", "ProccedStraight", "TrfLight", "TrfQueues", "UrbanAreaStart",
-    "UrbanArea", "PedXingCaution", "MassLimit", "MotorCycle", nullptr};
-const char *const DefaultTrafficSignNamesNew[] = {
-    "Barrier2S", "BeaconL2S", "BeaconR2S", "Crossroads", "CyclistsCrossing", "DirectionBoardWideL",
-    "DirectionBoardWideR", "EnvironmentZone+", "EnvironmentZone2S", "LivingStreet", "LivingStreet2S",
-    "MinimumSpeed", "MinimumSpeedEnd", "NarrowRoad", "NarrowRoadL", "NarrowRoadR", "NoOvertaking",
-    "NoOvertakingEnd", "NoOvertakingTrucks", "NoOvertakingTrucksEnd", "PassLOrR", "PassL", "PassR",
-    "PedestrianCrossing", "PedestrianCrossing2S", "Roundabout", "SpeedLimitZone", "SpeedLimitZone2S",
-    "SteepAscent", "SteepDescent", "Straight", "TrafficLight", "TrafficQueues", "UrbanArea", "UrbanArea2S",
-    "WarningPedestrianCrossing", "WeightLimit+", "Motorcycle", nullptr};
+const char *const DefaultTrafficSignNamesOld[] = {"Barrier_2S",
+                                                  "BeaconL_2S",
+                                                  "BeaconR_2S",
+                                                  "Crossing",
+                                                  "Bicycles",
+                                                  "DirectionBoardL_50x150",
+                                                  "DirectionBoardR_50x150",
+                                                  "EnvironmentZone1",
+                                                  "EnvironmentZone_2S",
+                                                  "LivingStreetStart",
+                                                  "LivingStreet",
+                                                  "SpeedMinimum",
+                                                  "SpeedMinimumEnd",
+                                                  "NarrowB",
+                                                  "NarrowL",
+                                                  "NarrowR",
+                                                  "OvertakeProhibitedCC",
+                                                  "OvertakeProhibitedEndCC",
+                                                  "OvertakeProhibitedTC",
+                                                  "OvertakeProhibitedEndTC",
+                                                  "PassOnEitherSide",
+                                                  "KeepL",
+                                                  "KeepR",
+                                                  "PedXing",
+                                                  "PedXing_2S",
+                                                  "RoundAbout",
+                                                  "SpeedLimitZoneStart",
+                                                  "SpeedLimitZone",
+                                                  "GradeUp",
+                                                  "GradeDown",
+                                                  "ProccedStraight",
+                                                  "TrfLight",
+                                                  "TrfQueues",
+                                                  "UrbanAreaStart",
+                                                  "UrbanArea",
+                                                  "PedXingCaution",
+                                                  "MassLimit",
+                                                  "MotorCycle",
+                                                  nullptr};
+const char *const DefaultTrafficSignNamesNew[] = {"Barrier2S",
+                                                  "BeaconL2S",
+                                                  "BeaconR2S",
+                                                  "Crossroads",
+                                                  "CyclistsCrossing",
+                                                  "DirectionBoardWideL",
+                                                  "DirectionBoardWideR",
+                                                  "EnvironmentZone+",
+                                                  "EnvironmentZone2S",
+                                                  "LivingStreet",
+                                                  "LivingStreet2S",
+                                                  "MinimumSpeed",
+                                                  "MinimumSpeedEnd",
+                                                  "NarrowRoad",
+                                                  "NarrowRoadL",
+                                                  "NarrowRoadR",
+                                                  "NoOvertaking",
+                                                  "NoOvertakingEnd",
+                                                  "NoOvertakingTrucks",
+                                                  "NoOvertakingTrucksEnd",
+                                                  "PassLOrR",
+                                                  "PassL",
+                                                  "PassR",
+                                                  "PedestrianCrossing",
+                                                  "PedestrianCrossing2S",
+                                                  "Roundabout",
+                                                  "SpeedLimitZone",
+                                                  "SpeedLimitZone2S",
+                                                  "SteepAscent",
+                                                  "SteepDescent",
+                                                  "Straight",
+                                                  "TrafficLight",
+                                                  "TrafficQueues",
+                                                  "UrbanArea",
+                                                  "UrbanArea2S",
+                                                  "WarningPedestrianCrossing",
+                                                  "WeightLimit+",
+                                                  "Motorcycle",
+                                                  nullptr};
 
 // Sign type names renamed since the first 6.0 files.
-const char *const laterRenamesOld[] = {"KVTLogo_2S", "MotorCycle", "GiveWay_supp", "EnvironmentZone2",
-                                       "EnvironmentZone3", nullptr};
-const char *const laterRenamesNew[] = {"KVTLogo2S", "Motorcycle", "GiveWay+", "EnvironmentZone+1",
-                                       "EnvironmentZone+2", nullptr};
+const char *const laterRenamesOld[] = {"KVTLogo_2S",       "MotorCycle",       "GiveWay_supp",
+                                       "EnvironmentZone2", "EnvironmentZone3", nullptr};
+const char *const laterRenamesNew[] = {"KVTLogo2S",         "Motorcycle",        "GiveWay+",
+                                       "EnvironmentZone+1", "EnvironmentZone+2", nullptr};
 
 // Each present name of the sign: the first old name equal to it gives a copy of its new name in
 // its place (once per name). made[] holds the copies this sequence made, which a later
 // replacement frees again.
-void replaceTrfSignName(tRoadTrafficSign *sign, const char *const *oldNames, const char *const *newNames,
-                        char *made[3])
+void replaceTrfSignName(tRoadTrafficSign *sign, const char *const *oldNames, const char *const *newNames, char *made[3])
 {
     char **names[3] = {&sign->type, &sign->Suppl0.type, &sign->Suppl1.type};
     for (int k = 0; k < 3; ++k) {

@@ -78,7 +78,7 @@ private:
             ++P.LineNo;
             size_t n = strlen(l);
             if (n > lineCapacity)
-                n = 0;   // an overlong entry counts as an empty line
+                n = 0; // an overlong entry counts as an empty line
             memcpy(buf, l, n);
             buf[n] = '\0';
             *rawTab = buf[0] == '\t';
@@ -166,11 +166,11 @@ private:
     int TrFlagWL = 0, TrFlagWR = 0;
     int NoSegWidth = 0;
     bool digitised_ = false;
-    double prevLen_ = -1.0;     // length of the previous segment
-    double lastStart_ = 0.0;    // start of the last segment (base of "+" positions)
-    double lastLen_ = 0.0;      // length of the last segment
-    double digS_ = 0.0;         // running s of a digitised road's "Straight" lines
-    bool rawTab_ = false;       // the last line taken began with a tab
+    double prevLen_ = -1.0;  // length of the previous segment
+    double lastStart_ = 0.0; // start of the last segment (base of "+" positions)
+    double lastLen_ = 0.0;   // length of the last segment
+    double digS_ = 0.0;      // running s of a digitised road's "Straight" lines
+    bool rawTab_ = false;    // the last line taken began with a tab
 };
 
 int Reader::identification(char *line)
@@ -178,8 +178,8 @@ int Reader::identification(char *line)
     bool first = true, rawTab = false;
     while (nextLine(line, &rawTab)) {
         char version[21];
-        if (sscanf(line, " FileIdent KVT-ROAD %20s", version) == 1
-            || sscanf(line, " FileIdent KVTRoad %20s", version) == 1) {
+        if (sscanf(line, " FileIdent KVT-ROAD %20s", version) == 1 ||
+            sscanf(line, " FileIdent KVTRoad %20s", version) == 1) {
             if (strcmp(version, "4.5") != 0)
                 return -35;
             src_->tabbed = !first && rawTab && src_->file;
@@ -621,9 +621,11 @@ void Reader::acrossSegment(const Across &a, double prev, double start, double le
 
 int Reader::segmentLine(const char *keyword)
 {
-    int kind = !strcmp(keyword, "Straight") ? ROAD_SEG_STRAIGHT : !strcmp(keyword, "TurnLeft") ? ROAD_SEG_TURNLEFT
-             : !strcmp(keyword, "TurnRight") ? ROAD_SEG_TURNRIGHT : !strcmp(keyword, "KlothLeft") ? ROAD_SEG_CLOTHLEFT
-             : ROAD_SEG_CLOTHRIGHT;
+    int kind = !strcmp(keyword, "Straight")    ? ROAD_SEG_STRAIGHT
+               : !strcmp(keyword, "TurnLeft")  ? ROAD_SEG_TURNLEFT
+               : !strcmp(keyword, "TurnRight") ? ROAD_SEG_TURNRIGHT
+               : !strcmp(keyword, "KlothLeft") ? ROAD_SEG_CLOTHLEFT
+                                               : ROAD_SEG_CLOTHRIGHT;
     double first[5] = {0, 0, 0, 0, 0};
     int nFirst = kind == ROAD_SEG_STRAIGHT ? 1 : kind <= ROAD_SEG_TURNRIGHT ? 2 : 5;
     if (kind == ROAD_SEG_STRAIGHT)
@@ -744,10 +746,10 @@ void Reader::bumpLine(const char *kind, double base)
         RoadAddBump(road_, P.lineId, ROAD_OBJ_BUMP_WAVE, &w);
     } else {
         double s, t, angle, height, r1a, r1b, r2a, r2b, ninth;
-        bool ok = getVal(&s) == 0 && getVal(&t) == 0 && getVal(&angle) == 0 && getVal(&height) == 0
-               && getVal(&r1a) == 0;
-        ok = ok && getValOpt(&r1b, ROAD_NOVALUE) == 0 && getVal(&r2a) == 0
-          && getValOpt(&r2b, ROAD_NOVALUE) == 0 && getVal(&ninth) == 0;
+        bool ok =
+            getVal(&s) == 0 && getVal(&t) == 0 && getVal(&angle) == 0 && getVal(&height) == 0 && getVal(&r1a) == 0;
+        ok = ok && getValOpt(&r1b, ROAD_NOVALUE) == 0 && getVal(&r2a) == 0 && getValOpt(&r2b, ROAD_NOVALUE) == 0 &&
+             getVal(&ninth) == 0;
         if (!ok) {
             roadMsg(road_, 0, "Cone ignored: wrong parameters");
             return;
@@ -786,7 +788,7 @@ void Reader::crgLine(double base)
     for (double &x : v)
         ok = ok && getVal(&x) == 0;
     ok = ok && getString(&file) == 0 && file && file[0];
-    double ramp[4] = {0, 0, 0, 0};   // rampU0, rampU1, rampV0, rampV1
+    double ramp[4] = {0, 0, 0, 0}; // rampU0, rampU1, rampV0, rampV1
     double imgX = 0.0, imgY = 0.0, angle = 0.0;
     int tType = 1;
     if (ok && getString(&material) >= 0) {
@@ -806,7 +808,7 @@ void Reader::crgLine(double base)
         option.assign(P.Tok, n);
         P.Tok += n;
         if (*P.Tok != '=') {
-            continue;   // not an option of the form name=value
+            continue; // not an option of the form name=value
         }
         ++P.Tok;
         char *cursor = P.Tok;
@@ -871,7 +873,7 @@ void Reader::crgLine(double base)
         g.fileKindOut = 32;
         pending->s = s;
         road_->oldRecs[road_->nOldRecs++] = pending;
-        return;   // the strings now belong to the pending record
+        return; // the strings now belong to the pending record
     }
     tRoadBumpMesh m{};
     m.s = s;
@@ -1052,8 +1054,8 @@ int Reader::run(const char *digFile)
         std::string keyword(kw, n);
         P.Tok = kw + n;
         P.badNumber.clear();
-        if (keyword == "Straight" || keyword == "TurnLeft" || keyword == "TurnRight"
-            || keyword == "KlothLeft" || keyword == "KlothRight") {
+        if (keyword == "Straight" || keyword == "TurnLeft" || keyword == "TurnRight" || keyword == "KlothLeft" ||
+            keyword == "KlothRight") {
             if (segmentLine(keyword.c_str()) < 0)
                 return -1;
             continue;
@@ -1073,7 +1075,7 @@ int Reader::run(const char *digFile)
         else if (keyword == "Marker")
             getMarker(road_, base, lastLen_);
         else if (keyword != "Patch" && keyword != "Info")
-            continue;   // "Cylinder" and unknown keywords: no update
+            continue; // "Cylinder" and unknown keywords: no update
         if (notFinite(keyword) || update() < 0)
             return -1;
     }

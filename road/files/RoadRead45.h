@@ -13,9 +13,9 @@ extern "C" {
 
 /* Text source of one read: lines (advanced as they are taken) or an open file. */
 typedef struct tRoadTxtSource {
-    char **lines;         /* null-terminated; null when reading a file */
-    FILE *file;           /* null when reading lines */
-    int tabbed;           /* file lines of an infofile text block: a leading tab, maybe quoted */
+    char **lines; /* null-terminated; null when reading a file */
+    FILE *file;   /* null when reading lines */
+    int tabbed;   /* file lines of an infofile text block: a leading tab, maybe quoted */
 } tRoadTxtSource;
 
 /* Body lines read by the last read: 0 at the first body line. */

@@ -218,7 +218,8 @@ std::vector<std::pair<double, int>> sides(char side, double t, bool centre)
     case 'r': return {{-t, -1}};
     case 'b': return {{t, 1}, {-t, -1}};
     case 'c': return centre ? std::vector<std::pair<double, int>>{{t, 0}} : std::vector<std::pair<double, int>>{};
-    case 'C': return centre ? std::vector<std::pair<double, int>>{{t, 0}, {-t, 0}} : std::vector<std::pair<double, int>>{};
+    case 'C':
+        return centre ? std::vector<std::pair<double, int>>{{t, 0}, {-t, 0}} : std::vector<std::pair<double, int>>{};
     default: return {};
     }
 }
@@ -251,8 +252,8 @@ void sideObjectLine(tRoad *road, const std::string &kind, double s, double len)
         free(options);
     } else {
         double g2, g3, g4, align, g5, g6;
-        if (getVal(&g2) != 0 || getVal(&g3) != 0 || getVal(&g4) != 0 || getVal(&align) != 0
-            || getVal(&g5) != 0 || getVal(&g6) != 0)
+        if (getVal(&g2) != 0 || getVal(&g3) != 0 || getVal(&g4) != 0 || getVal(&align) != 0 || getVal(&g5) != 0 ||
+            getVal(&g6) != 0)
             return;
         char *file = nullptr, *options = nullptr;
         getString(&file);
@@ -338,8 +339,8 @@ double partHeading(tRoad *road, int mountId, int mountType, int code, double mou
 
 // Mounts at every position of the list, each carrying one part; false when an add fails.
 template <typename AddPart>
-void mountParts(tRoad *road, double s, double t, const char *positions, char mountChar, double mountAngle,
-                double rx, double ry, AddPart addPart)
+void mountParts(tRoad *road, double s, double t, const char *positions, char mountChar, double mountAngle, double rx,
+                double ry, AddPart addPart)
 {
     int mountType = getMountType(mountChar);
     for (const std::string &item : positionItems(positions, false, t)) {
@@ -384,19 +385,18 @@ void trafficSignLine(tRoad *road, double s)
     } x;
     double t, height, direction, angle, val[2], supplVal[2][2];
     char mountChar;
-    bool ok = getString(&x.name) == 0 && getVal(&t) == 0 && getString(&x.positions) == 0
-           && getChar(&mountChar) == 0 && getString(&x.variant) >= 0 && getValOpt(&height, 2.6) == 0
-           && getVal(&direction) == 0 && getValOpt(&angle, 0.0) == 0 && getValOpt(&val[0], 0.0) == 0
-           && getValOpt(&val[1], 0.0) == 0;
+    bool ok = getString(&x.name) == 0 && getVal(&t) == 0 && getString(&x.positions) == 0 && getChar(&mountChar) == 0 &&
+              getString(&x.variant) >= 0 && getValOpt(&height, 2.6) == 0 && getVal(&direction) == 0 &&
+              getValOpt(&angle, 0.0) == 0 && getValOpt(&val[0], 0.0) == 0 && getValOpt(&val[1], 0.0) == 0;
     for (int k = 0; ok && k < 2; ++k)
-        ok = getString(&x.suppl[k][0]) >= 0 && getString(&x.suppl[k][1]) >= 0
-          && getValOpt(&supplVal[k][0], 0.0) == 0 && getValOpt(&supplVal[k][1], 0.0) == 0;
+        ok = getString(&x.suppl[k][0]) >= 0 && getString(&x.suppl[k][1]) >= 0 && getValOpt(&supplVal[k][0], 0.0) == 0 &&
+             getValOpt(&supplVal[k][1], 0.0) == 0;
     if (!ok) {
         roadMsg(road, 0, "TrafficSign ignored: wrong parameters");
         return;
     }
-    if (strlen(x.name) > 31 || (x.suppl[0][0] && strlen(x.suppl[0][0]) > 31)
-        || (x.suppl[1][0] && strlen(x.suppl[1][0]) > 31))
+    if (strlen(x.name) > 31 || (x.suppl[0][0] && strlen(x.suppl[0][0]) > 31) ||
+        (x.suppl[1][0] && strlen(x.suppl[1][0]) > 31))
         return;
     int code = 0;
     double plate[3][2] = {{0.666, 0.666}, {0.666, 0.666}, {0.666, 0.666}};
@@ -405,8 +405,8 @@ void trafficSignLine(tRoad *road, double s)
     while (nextOption(name, value)) {
         if (name == "GeoData") {
             int last;
-            sscanf(value.c_str(), "%d,%lf,%lf,%lf,%lf,%lf,%lf,%d", &code, &plate[0][0], &plate[0][1],
-                   &plate[1][0], &plate[1][1], &plate[2][0], &plate[2][1], &last);
+            sscanf(value.c_str(), "%d,%lf,%lf,%lf,%lf,%lf,%lf,%d", &code, &plate[0][0], &plate[0][1], &plate[1][0],
+                   &plate[1][1], &plate[2][0], &plate[2][1], &last);
         } else if (name == "Rx") {
             rx = atof(value.c_str());
         } else if (name == "Ry") {
@@ -457,12 +457,13 @@ void trafficSignLine(tRoad *road, double s)
     // Old names are mapped; the mapping may replace the names with copies of its own.
     char *names[3] = {sign.type, sign.Suppl0.type, sign.Suppl1.type};
     roadTrfSignCombat(road, &sign);
-    mountParts(road, s, t, x.positions, mountChar, angle, rx, ry, [&](int mountId, int pos, double offset, double heading) {
-        sign.side = pos;
-        sign.mountY = offset;
-        sign.yaw = heading;
-        return RoadAddSensorObject(road, mountId, ROAD_OBJ_TRFSIGN, &sign) >= 0;
-    });
+    mountParts(road, s, t, x.positions, mountChar, angle, rx, ry,
+               [&](int mountId, int pos, double offset, double heading) {
+                   sign.side = pos;
+                   sign.mountY = offset;
+                   sign.yaw = heading;
+                   return RoadAddSensorObject(road, mountId, ROAD_OBJ_TRFSIGN, &sign) >= 0;
+               });
     char *mapped[3] = {sign.type, sign.Suppl0.type, sign.Suppl1.type};
     for (int k = 0; k < 3; ++k)
         if (mapped[k] != names[k])
@@ -474,10 +475,10 @@ void trafficLightLine(tRoad *road, double s)
     double code1, t, height, direction, angle, code3, code4, L[5];
     char *positions = nullptr, *name = nullptr, *startCond = nullptr;
     char mountChar;
-    bool ok = getValOpt(&code1, 0.0) == 0 && getVal(&t) == 0 && getString(&positions) == 0
-           && getChar(&mountChar) == 0 && getString(&name) >= 0 && getValOpt(&height, 2.6) == 0
-           && getValOpt(&direction, 0.0) == 0 && getValOpt(&angle, 0.0) == 0 && getValOpt(&code3, 0.0) == 0
-           && getValOpt(&code4, 0.0) == 0;
+    bool ok = getValOpt(&code1, 0.0) == 0 && getVal(&t) == 0 && getString(&positions) == 0 &&
+              getChar(&mountChar) == 0 && getString(&name) >= 0 && getValOpt(&height, 2.6) == 0 &&
+              getValOpt(&direction, 0.0) == 0 && getValOpt(&angle, 0.0) == 0 && getValOpt(&code3, 0.0) == 0 &&
+              getValOpt(&code4, 0.0) == 0;
     for (double &l : L)
         ok = ok && getVal(&l) == 0;
     ok = ok && getString(&startCond) == 0;
@@ -513,12 +514,13 @@ void trafficLightLine(tRoad *road, double s)
         light.phaseTime[k] = L[order[k]];
     light.mountZ = height;
     light.startCond = startCond;
-    mountParts(road, s, t, positions, mountChar, angle, rx, ry, [&](int mountId, int pos, double offset, double heading) {
-        light.side = pos;
-        light.mountY = offset;
-        light.yaw = heading;
-        return RoadAddSensorObject(road, mountId, ROAD_OBJ_TRFLIGHT, &light) >= 0;
-    });
+    mountParts(road, s, t, positions, mountChar, angle, rx, ry,
+               [&](int mountId, int pos, double offset, double heading) {
+                   light.side = pos;
+                   light.mountY = offset;
+                   light.yaw = heading;
+                   return RoadAddSensorObject(road, mountId, ROAD_OBJ_TRFLIGHT, &light) >= 0;
+               });
     free(positions);
     free(name);
     free(startCond);
@@ -528,15 +530,15 @@ void trafficBarrierLine(tRoad *road, double s, double len, bool toEnd)
 {
     double t, size, w1, w2, v, last;
     char *positions = nullptr, *kindWord = nullptr;
-    double (*points)[2] = nullptr;
+    double(*points)[2] = nullptr;
     auto done = [&]() {
         free(positions);
         free(kindWord);
         free(points);
     };
-    bool ok = getVal(&t) == 0 && getString(&positions) == 0 && getString(&kindWord) == 0
-           && getValOpt(&size, 3.0) == 0 && getValOpt(&w1, -1.0) == 0 && getValOpt(&w2, -1.0) == 0
-           && getValOpt(&v, 0.0) == 0 && getValOpt(&last, 0.0) == 0;
+    bool ok = getVal(&t) == 0 && getString(&positions) == 0 && getString(&kindWord) == 0 &&
+              getValOpt(&size, 3.0) == 0 && getValOpt(&w1, -1.0) == 0 && getValOpt(&w2, -1.0) == 0 &&
+              getValOpt(&v, 0.0) == 0 && getValOpt(&last, 0.0) == 0;
     if (!ok) {
         roadMsg(road, 0, "TrafficBarrier ignored: wrong parameters");
         done();
@@ -546,7 +548,7 @@ void trafficBarrierLine(tRoad *road, double s, double len, bool toEnd)
         const char *word;
         int kind;
         double size;
-        const char *matA;   // null: material B or the fallback
+        const char *matA; // null: material B or the fallback
         const char *fallback;
         bool matB;
     } kinds[] = {
@@ -697,17 +699,16 @@ void getRoadMarking(tRoad *road, double s, double len, bool toEnd)
 {
     double t, width, dash, gap, v, w, k;
     char *positions = nullptr, *lineType = nullptr, *colour = nullptr;
-    double (*points)[2] = nullptr;
+    double(*points)[2] = nullptr;
     auto done = [&]() {
         free(positions);
         free(lineType);
         free(colour);
         free(points);
     };
-    bool ok = getVal(&t) == 0 && getString(&positions) == 0 && getString(&lineType) == 0
-           && getValOpt(&width, 0.15) == 0 && getValOpt(&dash, 3.0) == 0 && getValOpt(&gap, 6.0) == 0
-           && getValOpt(&v, 0.0) == 0 && getValOpt(&w, 0.0) == 0 && getValOpt(&k, 0.0) == 0
-           && getString(&colour) == 0;
+    bool ok = getVal(&t) == 0 && getString(&positions) == 0 && getString(&lineType) == 0 &&
+              getValOpt(&width, 0.15) == 0 && getValOpt(&dash, 3.0) == 0 && getValOpt(&gap, 6.0) == 0 &&
+              getValOpt(&v, 0.0) == 0 && getValOpt(&w, 0.0) == 0 && getValOpt(&k, 0.0) == 0 && getString(&colour) == 0;
     if (!ok) {
         roadMsg(road, 0, "RoadMarking ignored: wrong parameters");
         done();
@@ -722,11 +723,10 @@ void getRoadMarking(tRoad *road, double s, double len, bool toEnd)
     static const struct {
         const char *word;
         int code;
-        int dashRule;   // 0 none, 1 as read, 2 the width
-    } types[] = {{"Line", 1, 0},           {"BrokenLine", 2, 1},     {"DottedLine", 3, 2},
-                 {"DblLine", 4, 0},        {"BrokenDblLine", 5, 1},  {"DottedDblLine", 6, 2},
-                 {"BrokenDblLineL", 7, 1}, {"BrokenDblLineR", 8, 1}, {"DottedDblLineL", 9, 2},
-                 {"DottedDblLineR", 10, 2}};
+        int dashRule; // 0 none, 1 as read, 2 the width
+    } types[] = {{"Line", 1, 0},           {"BrokenLine", 2, 1},     {"DottedLine", 3, 2},     {"DblLine", 4, 0},
+                 {"BrokenDblLine", 5, 1},  {"DottedDblLine", 6, 2},  {"BrokenDblLineL", 7, 1}, {"BrokenDblLineR", 8, 1},
+                 {"DottedDblLineL", 9, 2}, {"DottedDblLineR", 10, 2}};
     int code = 0, rule = 1;
     for (const auto &ty : types)
         if (!strcmp(lineType, ty.word)) {
@@ -893,8 +893,8 @@ void getMesh(tRoad *road, double base)
     double s, t, angle, value;
     int xyMode = 0;
     char *material = nullptr;
-    bool ok = getVal(&s) == 0 && getVal(&t) == 0 && getVal(&angle) == 0
-           && getIntValue(&xyMode, &P.Tok) == 0 && getVal(&value) == 0 && textBeforeRows(&material) == 0;
+    bool ok = getVal(&s) == 0 && getVal(&t) == 0 && getVal(&angle) == 0 && getIntValue(&xyMode, &P.Tok) == 0 &&
+              getVal(&value) == 0 && textBeforeRows(&material) == 0;
     if (!ok) {
         roadMsg(road, 0, "Mesh ignored: wrong parameters");
         free(material);
@@ -925,8 +925,10 @@ void getMesh(tRoad *road, double base)
                     m.interpolation = type;
                 continue;
             }
-            double *scale = !strcmp(word, "uScale") ? &m.uScale : !strcmp(word, "vScale") ? &m.vScale
-                          : !strcmp(word, "zScale") ? &m.zScale : nullptr;
+            double *scale = !strcmp(word, "uScale")   ? &m.uScale
+                            : !strcmp(word, "vScale") ? &m.vScale
+                            : !strcmp(word, "zScale") ? &m.zScale
+                                                      : nullptr;
             if (scale) {
                 double x;
                 if (getDblValue(&x, &after) == 0)

@@ -65,7 +65,7 @@ int getVal(double *out)
     if (token[0] == '$') {
         size_t eq = token.find('=');
         if (eq == std::string::npos) {
-            P.Tok = start;   // pushed back for the caller
+            P.Tok = start; // pushed back for the caller
             return 1;
         }
         text += eq + 1;

@@ -13,12 +13,12 @@ namespace roadlib::old45 {
 
 // Parser state shared by the modules of the old-format reader; one read at a time.
 struct Parser {
-    char *Tok = nullptr;       // scanner position in the current line
-    int LineNo = 0;            // lines taken from the source
-    int TLC = 0;               // running number of unnamed traffic lights
-    int linkId = -1;           // the single link being built
-    int lineId = -1;           // its reference line
-    std::string badNumber;     // the first token of the current line that is no finite number
+    char *Tok = nullptr;   // scanner position in the current line
+    int LineNo = 0;        // lines taken from the source
+    int TLC = 0;           // running number of unnamed traffic lights
+    int linkId = -1;       // the single link being built
+    int lineId = -1;       // its reference line
+    std::string badNumber; // the first token of the current line that is no finite number
 };
 extern Parser P;
 

@@ -82,7 +82,7 @@ void digOptions(tRoad *road, const char *text)
 void movieStrip(tRoad *road, int linkId, double width, double dash, double gap, int pos, double t)
 {
     tRoadRoadMarking m{};
-    m.s1Ref = 1;   // to the end of the road
+    m.s1Ref = 1; // to the end of the road
     m.t = t;
     m.width = width;
     m.patternLen1 = gap;
@@ -101,8 +101,8 @@ void movieStrips(tRoad *road, tInfos *inf, int linkId)
     double w, dash, gap, t;
     if (InfoGetStr(&v, inf, "Road.2Movie.MStrip") == 0 && sscanf(v, "%lf %lf %lf", &w, &dash, &gap) == 3 && w > 0.0)
         movieStrip(road, linkId, w, dash, gap, 0, 0.0);
-    if (InfoGetStr(&v, inf, "Road.2Movie.SStrip") == 0 && sscanf(v, "%lf %lf %lf %lf", &w, &dash, &gap, &t) == 4
-        && w > 0.0) {
+    if (InfoGetStr(&v, inf, "Road.2Movie.SStrip") == 0 && sscanf(v, "%lf %lf %lf %lf", &w, &dash, &gap, &t) == 4 &&
+        w > 0.0) {
         movieStrip(road, linkId, w, dash, gap, 1, -t);
         movieStrip(road, linkId, w, dash, gap, -1, t);
     }
@@ -161,8 +161,8 @@ bool closingJunction(tRoad *road, int linkId)
         }
         free(zp.nodes);
     }
-    roadMsg(road, 0, "Added Junction to link (Start %.2f %.2f %.2f (%.2f) End  %.2f %.2f %.2f (%.2f))",
-            line->start[0], line->start[1], line->start[2], z0, line->end[0], line->end[1], line->end[2], z1);
+    roadMsg(road, 0, "Added Junction to link (Start %.2f %.2f %.2f (%.2f) End  %.2f %.2f %.2f (%.2f))", line->start[0],
+            line->start[1], line->start[2], z0, line->end[0], line->end[1], line->end[2], z1);
     double d1[2], d2[2];
     roadlib::pieceTangent(first, 0.0, d1);
     d2[0] = last->x[1];
@@ -278,8 +278,8 @@ int check45ClosedLoop(tRoad *road, int junctionAdded, int routeId)
             roadlib::normalise2(dir);
             double cosA = found.tangent[0] * dir[0] + found.tangent[1] * dir[1];
             double s = found.st[0];
-            if (cosA >= 0.9659258262890683 && std::fabs(found.xyz[2] - beyond.z) <= 1.0
-                && std::fabs(s - route->length) > eps) {
+            if (cosA >= 0.9659258262890683 && std::fabs(found.xyz[2] - beyond.z) <= 1.0 &&
+                std::fabs(s - route->length) > eps) {
                 markClosed(route, s, route->length - s);
                 closed = 1;
             }
@@ -300,10 +300,12 @@ int RoadReadDefIs45Inf(tRoad *road, tInfos *inf)
     if (InfoGetTxt(&lines, inf, "Road.Definition") != 0 || !lines || !lines[0]) {
         free(lines);
         if (InfoKeyKind(inf, "Road.Definition") != 0)
-            return roadErrMsg(road, -1, "'Road.Definition' of the test run holds no road: a text block with the "
-                                        "lines of the road is expected");
-        return roadErrMsg(road, -1, "test run holds no road: neither 'Road.FName', 'Road.FileIdent' nor "
-                                    "'Road.Definition' is given");
+            return roadErrMsg(road, -1,
+                              "'Road.Definition' of the test run holds no road: a text block with the "
+                              "lines of the road is expected");
+        return roadErrMsg(road, -1,
+                          "test run holds no road: neither 'Road.FName', 'Road.FileIdent' nor "
+                          "'Road.Definition' is given");
     }
     const char *v = nullptr;
     double smooth[3];

@@ -96,8 +96,8 @@ void applyTestRunKeys(tRoad *road, tInfos *inf)
 
     double pos0[3], posGCS[3];
     const char *projection = strOf(inf, "Road.GCS.Projection");
-    if (Values(strOf(inf, "Road.GCS.RefPos_0")).numbers(pos0, 3) == 3
-        && Values(strOf(inf, "Road.GCS.RefPos_GCS")).numbers(posGCS, 3) == 3 && projection) {
+    if (Values(strOf(inf, "Road.GCS.RefPos_0")).numbers(pos0, 3) == 3 &&
+        Values(strOf(inf, "Road.GCS.RefPos_GCS")).numbers(posGCS, 3) == 3 && projection) {
         int mode = strcmp(projection, "FlatEarth") == 0 ? 0 : (strcmp(projection, "GaussKrueger") == 0 ? 1 : 2);
         RoadSetGCS(road, mode, pos0, posGCS);
     }
@@ -185,8 +185,8 @@ int readGeneral(tRoad *road, tInfos *inf, const char *prefix)
         char *end = nullptr;
         long long n = strtoll(text, &end, 10);
         if (end == text || n < -1 || n >= maxFileObjId)
-            warnNote(road, "reading '%.200s': %.40s out of range -1 to %d - ignored", key("MaxUsedObjId").c_str(),
-                     text, maxFileObjId - 1);
+            warnNote(road, "reading '%.200s': %.40s out of range -1 to %d - ignored", key("MaxUsedObjId").c_str(), text,
+                     maxFileObjId - 1);
         else
             roadSetFirstFreeObjectId(road, static_cast<int>(n + 1));
     }
@@ -351,8 +351,7 @@ int RoadReadInfoFile(tRoad *road, const char *path)
             return roadErrMsg(road, -40, "file '%.300s' names itself through 'Road.FName' (reference cycle)",
                               name.c_str());
     if (filesInProgress.size() >= maxFileDepth)
-        return roadErrMsg(road, -40, "file '%.300s': too many files named through 'Road.FName' in a row",
-                          name.c_str());
+        return roadErrMsg(road, -40, "file '%.300s': too many files named through 'Road.FName' in a row", name.c_str());
 
     tInfos *inf = InfoNew();
     if (!inf)

@@ -17,7 +17,7 @@ constexpr int maxArms5x = ROAD_MAX_JARMS;
 // A link of a file is at most 1000 km long: far beyond any road, and the lookup boxes of the
 // builder are sampled along the whole line.
 constexpr double maxLineLength = 1e6;
-constexpr double maxTurnAngle = 3600.0;   // ten full circles
+constexpr double maxTurnAngle = 3600.0; // ten full circles
 
 const char *prefixOf(const tRoad *road)
 {
@@ -64,8 +64,7 @@ int junctionFailed(tRoad *road, const std::string &key)
 }
 
 // Adds the arms of a current junction; the ids of the arms at the main-arm indexes out.
-void readArms(tRoad *road, tInfos *inf, const std::string &J, int juncId, const int main[2], int armIds[2],
-              bool *ok)
+void readArms(tRoad *road, tInfos *inf, const std::string &J, int juncId, const int main[2], int armIds[2], bool *ok)
 {
     for (int k = 0;; ++k) {
         std::string A = J + fmt(".Arm.%d", k);
@@ -152,8 +151,8 @@ bool readJunction5(tRoad *road, tInfos *inf, const std::string &J)
         return false;
     int main[2];
     Values mainArms(strOf(inf, J + ".MainArms"));
-    if (!mainArms.integer(&main[0]) || !mainArms.integer(&main[1]) || main[0] < 0 || main[1] < 0
-        || main[0] >= nArms || main[1] >= nArms)
+    if (!mainArms.integer(&main[0]) || !mainArms.integer(&main[1]) || main[0] < 0 || main[1] < 0 || main[0] >= nArms ||
+        main[1] >= nArms)
         return false;
     int juncId = roadAddJunction(road, &j, objId(road, inf, J));
     if (juncId < 0)
@@ -214,8 +213,7 @@ std::string linkRecord(tRoad *road, tInfos *inf, const std::string &L, tRoadLink
         int &junc = ends[2 * end];
         if (junc >= 0) {
             if (!armExists(road, junc, ends[2 * end + 1]))
-                return fmt("read link '%.200s' failed: junction %d has no arm %d", L.c_str(), junc,
-                           ends[2 * end + 1]);
+                return fmt("read link '%.200s' failed: junction %d has no arm %d", L.c_str(), junc, ends[2 * end + 1]);
             continue;
         }
         std::string N = L + (end == 0 ? ".Node0" : ".Node1");
@@ -263,8 +261,8 @@ std::string readLaneSections(tRoad *road, tInfos *inf, const std::string &L, int
         if (!Values(startText).dbl(&rec.start))
             return failed;
         if (sameStartAsBefore(link, rec.start)) {
-            RoadLogWarn(1, "%slane section '%.200s' starts at %g like one before - ignored", prefixOf(road),
-                        C.c_str(), rec.start);
+            RoadLogWarn(1, "%slane section '%.200s' starts at %g like one before - ignored", prefixOf(road), C.c_str(),
+                        rec.start);
             continue;
         }
         int lsId = roadAddLaneSection(road, linkId, &rec, objId(road, inf, C));
@@ -307,14 +305,15 @@ int readLink(tRoad *road, tInfos *inf, const std::string &L)
             ++count;
         if (count > ROAD_MAX_SEGMENTS)
             return linkFailed(road, fmt("read link '%.200s' failed: more than %d segments ('%.200s.Seg.%d'), the "
-                                        "limit of one link", L.c_str(), ROAD_MAX_SEGMENTS, L.c_str(), ROAD_MAX_SEGMENTS));
+                                        "limit of one link",
+                                        L.c_str(), ROAD_MAX_SEGMENTS, L.c_str(), ROAD_MAX_SEGMENTS));
     }
     for (int k = 0;; ++k) {
         std::string S = L + fmt(".Seg.%d", k);
         int rv = readSegment(road, inf, S.c_str(), line->id);
         if (rv < 0)
-            return linkFailed(road, fmt("read link '%.200s' failed: unable to add segment '%.200s'", L.c_str(),
-                                        S.c_str()));
+            return linkFailed(road,
+                              fmt("read link '%.200s' failed: unable to add segment '%.200s'", L.c_str(), S.c_str()));
         if (rv != 0)
             break;
     }
@@ -498,8 +497,8 @@ int readSegment(tRoad *road, tInfos *inf, const char *segKey, int lineId)
     case ROAD_SEG_TURNLEFT:
     case ROAD_SEG_TURNRIGHT:
         if (!(seg.param[0] > 0.0) || !(seg.param[1] > 0.0)) {
-            RoadLogErr(1, "%sradius (%.1f) and angel (.1%f) for turn segment must be positive(%.200s)",
-                       prefixOf(road), seg.param[0], seg.param[1], param.c_str());
+            RoadLogErr(1, "%sradius (%.1f) and angel (.1%f) for turn segment must be positive(%.200s)", prefixOf(road),
+                       seg.param[0], seg.param[1], param.c_str());
             rv = -14;
         }
         break;
@@ -525,11 +524,12 @@ int readSegment(tRoad *road, tInfos *inf, const char *segKey, int lineId)
             seg.param[4] = m2 || m3 ? 1.0 : 0.0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     // A turn is laid out in pieces of about ten degrees each: its angle is bounded like a size.
-    double angle = seg.kind == ROAD_SEG_TURNLEFT || seg.kind == ROAD_SEG_TURNRIGHT ? seg.param[1] : seg.kind == ROAD_SEG_CLOTHLEFT || seg.kind == ROAD_SEG_CLOTHRIGHT ? seg.param[2] : 0.0;
+    double angle = seg.kind == ROAD_SEG_TURNLEFT || seg.kind == ROAD_SEG_TURNRIGHT     ? seg.param[1]
+                   : seg.kind == ROAD_SEG_CLOTHLEFT || seg.kind == ROAD_SEG_CLOTHRIGHT ? seg.param[2]
+                                                                                       : 0.0;
     if (rv == 0 && angle > maxTurnAngle) {
         RoadLogErr(1, "%sangle (%g) of segment above %g degrees (%.200s)", prefixOf(road), angle, maxTurnAngle,
                    param.c_str());
@@ -565,8 +565,8 @@ int readLanes(tRoad *road, tInfos *inf, const char *sectionKey, int lsId, int si
             break;
         Values v(text);
         tRoadLane lane{};
-        if (!v.integer(&lane.kind) || !v.dbl(&lane.widthStart) || !v.dbl(&lane.widthEnd) || !v.integer(&lane.type)
-            || !v.integer(&lane.attr1) || !v.integer(&lane.attr2) || !v.integer(&lane.attr3)) {
+        if (!v.integer(&lane.kind) || !v.dbl(&lane.widthStart) || !v.dbl(&lane.widthEnd) || !v.integer(&lane.type) ||
+            !v.integer(&lane.attr1) || !v.integer(&lane.attr2) || !v.integer(&lane.attr3)) {
             roadErrMsg(road, -25, "reading lane '%.200s': invalid value", N.c_str());
             return -1;
         }
@@ -585,8 +585,8 @@ int readLanes(tRoad *road, tInfos *inf, const char *sectionKey, int lsId, int si
                         node.sRef = 0;
                     else if (node.sRef == 3)
                         node.sRef = 1;
-                    if (node.kind == 4
-                        && (isNoValue(node.value) || isNoValue(node.slope) || isNoValue(node.c2) || isNoValue(node.c3)))
+                    if (node.kind == 4 &&
+                        (isNoValue(node.value) || isNoValue(node.slope) || isNoValue(node.c2) || isNoValue(node.c3)))
                         node.kind = 0;
                 }
                 if (RoadAddNode1D(road, laneId, &node) < 0)
@@ -635,10 +635,10 @@ int readLateralOffset(tRoad *road, tInfos *inf, const char *key, int parentId)
 
 void readLinkZProfile(tRoad *road, tInfos *inf, const char *linkKey, int linkId, int kind)
 {
-    const char *name = kind == ROAD_OBJ_ZP_ELEV    ? ".ElevationProfile"
-                       : kind == ROAD_OBJ_ZP_SLOPE ? ".SlopeProfile"
+    const char *name = kind == ROAD_OBJ_ZP_ELEV     ? ".ElevationProfile"
+                       : kind == ROAD_OBJ_ZP_SLOPE  ? ".SlopeProfile"
                        : kind == ROAD_OBJ_ZP_CAMBER ? ".CamberProfile"
-                                                   : nullptr;
+                                                    : nullptr;
     if (!name)
         return;
     std::string P = std::string(linkKey) + name;

@@ -31,8 +31,8 @@ bool meshGrid(tInfos *inf, const std::string &B, tRoadBumpMesh *m, std::vector<d
     if (m->nU < 1 || m->nV < 1 || m->nU > maxMeshSide || m->nV > maxMeshSide)
         return false;
     Table u, v, e;
-    if (!table(inf, B + ".DeltaU", m->nU + 1, &u) || u.rows != 1 || !table(inf, B + ".DeltaV", m->nV + 1, &v)
-        || v.rows != 1 || !table(inf, B + ".Elevation", m->nU, &e) || e.rows != m->nV)
+    if (!table(inf, B + ".DeltaU", m->nU + 1, &u) || u.rows != 1 || !table(inf, B + ".DeltaV", m->nV + 1, &v) ||
+        v.rows != 1 || !table(inf, B + ".Elevation", m->nU, &e) || e.rows != m->nV)
         return false;
     dU = u.v;
     dV = v.v;
@@ -70,13 +70,17 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
         double texU = 0.0, texV = 0.0;
         material(inf, B, texts, &mat, &texU, &texV);
         if (type == ROAD_OBJ_BUMP_BEAM) {
-            tRoadBumpBeam p{d[0], d[2], I(d[1]), I(d[3]), d[6], d[7], d[11], d[8], d[9], d[10], d[5], texU, texV,
-                            mat, texts.copy(options), I(d[4])};
+            tRoadBumpBeam p{d[0],   d[2],  I(d[1]), I(d[3]), d[6],
+                            d[7],   d[11], d[8],    d[9],    d[10],
+                            d[5],   texU,  texV,    mat,     texts.copy(options),
+                            I(d[4])};
             added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
             return true;
         }
-        tRoadBumpCone p{d[0], d[2], I(d[1]), I(d[3]), d[6], d[7], d[8], d[10], d[9], d[11], d[5], texU, texV,
-                        mat, texts.copy(options), I(d[4])};
+        tRoadBumpCone p{d[0],   d[2], I(d[1]), I(d[3]), d[6],
+                        d[7],   d[8], d[10],   d[9],    d[11],
+                        d[5],   texU, texV,    mat,     texts.copy(options),
+                        I(d[4])};
         added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
         return true;
     }
@@ -86,8 +90,9 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
         char *mat = nullptr;
         double texU = 0.0, texV = 0.0;
         material(inf, B, texts, &mat, &texU, &texV);
-        tRoadBumpFriction p{d[0], d[2], d[4], I(d[1]), I(d[3]), I(d[5]), d[8], d[7], d[9], texU, texV,
-                            mat, texts.copy(options), I(d[6])};
+        tRoadBumpFriction p{
+            d[0],   d[2], d[4], I(d[1]), I(d[3]), I(d[5]), d[8], d[7], d[9], texU, texV, mat, texts.copy(options),
+            I(d[6])};
         added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
         return true;
     }
@@ -158,22 +163,37 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
             dt[i] = profile.at(i, 0);
             z[i] = profile.at(i, 1);
         }
-        tRoadBumpLatProfile p{d[0], d[2], d[4], I(d[1]), I(d[3]), tRef, I(d[6]), 1, profile.rows, z.data(),
-                              dt.data(), d[7], d[9], I(d[8]), I(d[10]), d[11], texScale,
-                              texts.copy(strOf(inf, B + ".Material")), texts.copy(options)};
+        tRoadBumpLatProfile p{d[0],
+                              d[2],
+                              d[4],
+                              I(d[1]),
+                              I(d[3]),
+                              tRef,
+                              I(d[6]),
+                              1,
+                              profile.rows,
+                              z.data(),
+                              dt.data(),
+                              d[7],
+                              d[9],
+                              I(d[8]),
+                              I(d[10]),
+                              d[11],
+                              texScale,
+                              texts.copy(strOf(inf, B + ".Material")),
+                              texts.copy(options)};
         added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
         return true;
     }
     case ROAD_OBJ_BUMP_WAVE: {
         if (!v.kinds("didididdddddddd", d))
             return false;
-        tRoadBumpWave p{d[0], d[2], d[4], I(d[1]), I(d[3]), I(d[5]), d[7], d[8], d[9], d[10], d[6], d[13],
-                        d[14], d[12], d[11], texts.copy(options)};
+        tRoadBumpWave p{d[0], d[2],  d[4], I(d[1]), I(d[3]), I(d[5]), d[7],  d[8],
+                        d[9], d[10], d[6], d[13],   d[14],   d[12],   d[11], texts.copy(options)};
         added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -183,12 +203,18 @@ struct MarkerKind {
 };
 
 const MarkerKind markerKinds[] = {
-    {"DrvSpeed", ROAD_OBJ_MARKER_DRVSPEED},       {"DrvStop", ROAD_OBJ_MARKER_DRVSTOP},
-    {"DrvPylon", ROAD_OBJ_MARKER_DRVPYLON},       {"Pylon", ROAD_OBJ_MARKER_DRVPYLON},
-    {"EnvWind", ROAD_OBJ_MARKER_ENVWIND},         {"Wind", ROAD_OBJ_MARKER_ENVWIND},
-    {"DrivManCmd", ROAD_OBJ_MARKER_DMCMD},        {"DrivManJump", ROAD_OBJ_MARKER_DMJUMP},
-    {"DrivManTrigger", ROAD_OBJ_MARKER_DMTRIGGER}, {"Trigger", ROAD_OBJ_MARKER_DMTRIGGER},
-    {"Bridge", ROAD_OBJ_BRIDGE},                  {"Tunnel", ROAD_OBJ_TUNNEL},
+    {"DrvSpeed", ROAD_OBJ_MARKER_DRVSPEED},
+    {"DrvStop", ROAD_OBJ_MARKER_DRVSTOP},
+    {"DrvPylon", ROAD_OBJ_MARKER_DRVPYLON},
+    {"Pylon", ROAD_OBJ_MARKER_DRVPYLON},
+    {"EnvWind", ROAD_OBJ_MARKER_ENVWIND},
+    {"Wind", ROAD_OBJ_MARKER_ENVWIND},
+    {"DrivManCmd", ROAD_OBJ_MARKER_DMCMD},
+    {"DrivManJump", ROAD_OBJ_MARKER_DMJUMP},
+    {"DrivManTrigger", ROAD_OBJ_MARKER_DMTRIGGER},
+    {"Trigger", ROAD_OBJ_MARKER_DMTRIGGER},
+    {"Bridge", ROAD_OBJ_BRIDGE},
+    {"Tunnel", ROAD_OBJ_TUNNEL},
 };
 
 // A required string that may not be "-": 0 and the text (none for an empty quoted one), or -1.
@@ -295,8 +321,7 @@ bool userBlock(Values &v, const tRoadMarkerTypeInfo *info, Texts &texts, std::ve
             memcpy(at, &text, sizeof(text));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return true;
@@ -352,8 +377,7 @@ bool readOneMarker(tRoad *road, tInfos *inf, const std::string &M, int code, con
         tRoadMarkerDrivManTrigger p{d[0], I(d[1]), I(d[2]), I(d[4]), I(d[3])};
         return add(&p);
     }
-    default:
-        break;
+    default: break;
     }
 
     // User marker: the seven common values, then those of its type.

@@ -29,8 +29,7 @@ int routeStopped(tRoad *road, const std::string &T, const char *first)
 {
     roadErrMsg(road, -1, "%s", first);
     roadErrMsg(road, -21, "%serror ocurred while reading '%.200s'", RoadGetErrorMsgPrefix(road), T.c_str());
-    RoadLogWarn(1, "%sreading '%.200s': %s - routes and areas not read", RoadGetErrorMsgPrefix(road), T.c_str(),
-                first);
+    RoadLogWarn(1, "%sreading '%.200s': %s - routes and areas not read", RoadGetErrorMsgPrefix(road), T.c_str(), first);
     return -1;
 }
 
@@ -177,9 +176,8 @@ int readRoutes(tRoad *road, tInfos *inf)
                 break;
             }
             for (int row = 0; row < nodes.rows; ++row)
-                if (RoadRouteAddPathNode(road, route, i, asInt(nodes.at(row, 1)), nodes.at(row, 0),
-                                         nodes.at(row, 2))
-                    < 0)
+                if (RoadRouteAddPathNode(road, route, i, asInt(nodes.at(row, 1)), nodes.at(row, 0), nodes.at(row, 2)) <
+                    0)
                     break;
         }
         if (autoPath) {
@@ -203,8 +201,8 @@ void readAreas(tRoad *road, tInfos *inf)
             return;
         if (road->nAreas + 1 >= road->areaCapacity) {
             int cap = road->areaCapacity > 0 ? road->areaCapacity * 2 : 2;
-            auto *grown = static_cast<tRoadArea **>(
-                roadMemRecalloc(road->areas, road->areaCapacity, cap, sizeof(tRoadArea *)));
+            auto *grown =
+                static_cast<tRoadArea **>(roadMemRecalloc(road->areas, road->areaCapacity, cap, sizeof(tRoadArea *)));
             if (!grown)
                 return;
             road->areas = grown;

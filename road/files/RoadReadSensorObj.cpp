@@ -92,8 +92,7 @@ bool partPlacement(tRoad *road, Values &v, double d[6])
 bool supplSign(Values &v, Texts &texts, tRoadTrfSignSuppl *s)
 {
     double d[3];
-    if (!text(v, texts, &s->type) || !text(v, texts, &s->variant) || !text(v, texts, &s->Attr)
-        || !v.kinds("ddi", d))
+    if (!text(v, texts, &s->type) || !text(v, texts, &s->variant) || !text(v, texts, &s->Attr) || !v.kinds("ddi", d))
         return false;
     s->variant = variantOf(s->variant, texts);
     s->val0 = d[0];
@@ -109,9 +108,9 @@ void readMountedSign(tRoad *road, tInfos *inf, const std::string &O, Values &v, 
     Texts texts;
     tRoadTrafficSign s{};
     double d[6], mid[3], ends[3];
-    if (!partPlacement(road, v, d) || !v.kinds("iid", mid) || !text(v, texts, &s.type) || !text(v, texts, &s.variant)
-        || !text(v, texts, &s.Attr) || !v.kinds("ddi", ends) || !supplSign(v, texts, &s.Suppl0)
-        || !supplSign(v, texts, &s.Suppl1))
+    if (!partPlacement(road, v, d) || !v.kinds("iid", mid) || !text(v, texts, &s.type) || !text(v, texts, &s.variant) ||
+        !text(v, texts, &s.Attr) || !v.kinds("ddi", ends) || !supplSign(v, texts, &s.Suppl0) ||
+        !supplSign(v, texts, &s.Suppl1))
         return skipped(road, O);
     double size[2];
     if (Values(strOf(inf, O + ".Size")).numbers(size, 2) != 2)
@@ -147,8 +146,8 @@ void readMountedLight(tRoad *road, tInfos *inf, const std::string &O, Values &v,
     Texts texts;
     tRoadTrafficLight l{};
     double d[6], mid[3], tail[7];
-    if (!partPlacement(road, v, d) || !text(v, texts, &l.name) || !v.kinds("iii", mid)
-        || !text(v, texts, &l.startCond) || !v.kinds("iiddddd", tail))
+    if (!partPlacement(road, v, d) || !text(v, texts, &l.name) || !v.kinds("iii", mid) ||
+        !text(v, texts, &l.startCond) || !v.kinds("iiddddd", tail))
         return skipped(road, O);
     l.side = I(mid[0]);
     l.orientation = I(mid[1]);
@@ -329,8 +328,8 @@ void readEntry(tRoad *road, tInfos *inf, const std::string &K, int kind, int par
         tRoadRoadPainting p{};
         if (!v.kinds("dididdd", d) || !text(v, texts, &p.material))
             return skipped(road, K);
-        p = tRoadRoadPainting{d[0], d[2], is5x(road) ? -d[6] : d[6], d[4], d[5], I(d[1]), I(d[3]), p.material,
-                              texts.copy(options)};
+        p = tRoadRoadPainting{d[0],    d[2],       is5x(road) ? -d[6] : d[6], d[4], d[5], I(d[1]),
+                              I(d[3]), p.material, texts.copy(options)};
         add(road, K, parentId, kind, &p, id);
         return;
     }
@@ -343,23 +342,20 @@ void readEntry(tRoad *road, tInfos *inf, const std::string &K, int kind, int par
         return;
     }
     case ROAD_OBJ_TREESTRIP: {
-        if (!v.kinds("dididi" "dddddd", d))
+        if (!v.kinds("dididi"
+                     "dddddd",
+                     d))
             return skipped(road, K);
-        tRoadTreeStrip t{d[0], d[2], d[4], d[7], d[6], d[9], d[8], d[11], d[10], I(d[1]), I(d[3]), I(d[5]),
-                         texts.copy(options)};
+        tRoadTreeStrip t{
+            d[0], d[2], d[4], d[7], d[6], d[9], d[8], d[11], d[10], I(d[1]), I(d[3]), I(d[5]), texts.copy(options)};
         add(road, K, parentId, kind, &t, id);
         return;
     }
-    case ROAD_OBJ_ROADMARKING:
-        return readMarking(road, inf, K, v, parentId);
-    case ROAD_OBJ_TRFBARRIER:
-        return readBarrier(road, inf, K, v, parentId, false);
-    case ROAD_OBJ_TRFBARRIER + 1000:
-        return readBarrier(road, inf, K, v, parentId, true);
-    case ROAD_OBJ_MOUNT:
-        return readMount(road, inf, K, v, parentId);
-    default:
-        return;
+    case ROAD_OBJ_ROADMARKING: return readMarking(road, inf, K, v, parentId);
+    case ROAD_OBJ_TRFBARRIER: return readBarrier(road, inf, K, v, parentId, false);
+    case ROAD_OBJ_TRFBARRIER + 1000: return readBarrier(road, inf, K, v, parentId, true);
+    case ROAD_OBJ_MOUNT: return readMount(road, inf, K, v, parentId);
+    default: return;
     }
 }
 
@@ -382,8 +378,9 @@ int readBridge(tRoad *road, tInfos *inf, const char *key, int parentId)
     for (int k = 0; k < 2; ++k)
         if (text(v, texts, &pillar[k]) && pillar[k])
             pillarType[k] = RoadBridgePillarStr2Type(pillar[k]);
-    tRoadBridge b{d[0], d[2], d[5], d[6], d[4], d[7], d[8], I(d[1]), I(d[3]),
-                  type ? RoadBridgeStr2Type(type) : -99, pillarType[0], pillarType[1], material};
+    tRoadBridge b{d[0],          d[2],          d[5],    d[6],    d[4],
+                  d[7],          d[8],          I(d[1]), I(d[3]), type ? RoadBridgeStr2Type(type) : -99,
+                  pillarType[0], pillarType[1], material};
     add(road, key, parentId, ROAD_OBJ_BRIDGE, &b, objId(road, inf, key));
     return 0;
 }
@@ -399,8 +396,8 @@ int readTunnel(tRoad *road, tInfos *inf, const char *key, int parentId)
     char *type = nullptr, *material = nullptr;
     if (!v.kinds("dididdddd", d) || !text(v, texts, &type) || !text(v, texts, &material))
         return -1;
-    tRoadTunnel t{d[0], d[2], I(d[1]), I(d[3]), d[7], d[8], type ? RoadTunnelStr2Type(type) : -99, d[5], d[6], d[4],
-                  material};
+    tRoadTunnel t{d[0], d[2], I(d[1]), I(d[3]), d[7], d[8], type ? RoadTunnelStr2Type(type) : -99,
+                  d[5], d[6], d[4],    material};
     add(road, key, parentId, ROAD_OBJ_TUNNEL, &t, objId(road, inf, key));
     return 0;
 }
@@ -416,10 +413,14 @@ int readSensorObjects(tRoad *road, tInfos *inf, const char *parentKey, int paren
         const char *key;
         int kind;
     } kinds[] = {
-        {".GuidePost.%d", ROAD_OBJ_GUIDEPOST},         {".GeoObject.%d", ROAD_OBJ_GEOMETRY},
-        {".RoadPainting.%d", ROAD_OBJ_ROADPAINTING},   {".SignPlate.%d", ROAD_OBJ_SIGNPLATE},
-        {".TreeStrip.%d", ROAD_OBJ_TREESTRIP},         {".RoadMarking.%d", ROAD_OBJ_ROADMARKING},
-        {".TrafficBarrier.%d", ROAD_OBJ_TRFBARRIER},   {".TrfBarrier.%d", ROAD_OBJ_TRFBARRIER + 1000},
+        {".GuidePost.%d", ROAD_OBJ_GUIDEPOST},
+        {".GeoObject.%d", ROAD_OBJ_GEOMETRY},
+        {".RoadPainting.%d", ROAD_OBJ_ROADPAINTING},
+        {".SignPlate.%d", ROAD_OBJ_SIGNPLATE},
+        {".TreeStrip.%d", ROAD_OBJ_TREESTRIP},
+        {".RoadMarking.%d", ROAD_OBJ_ROADMARKING},
+        {".TrafficBarrier.%d", ROAD_OBJ_TRFBARRIER},
+        {".TrfBarrier.%d", ROAD_OBJ_TRFBARRIER + 1000},
         {".Mount.%d", ROAD_OBJ_MOUNT},
     };
     for (const auto &kind : kinds)

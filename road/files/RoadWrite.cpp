@@ -73,8 +73,8 @@ void writeGeneral(Writer &w)
             time_t now = time(nullptr);
             struct tm t {};
             localtime_r(&now, &t);
-            std::string date = fmt("%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                                       t.tm_hour, t.tm_min, t.tm_sec);
+            std::string date = fmt("%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                   t.tm_min, t.tm_sec);
             w.value(w.P, "FileCreator", "pavetool %s, %s", RoadLibVersion, date.c_str());
         }
     }
@@ -114,8 +114,8 @@ void writeGeneral(Writer &w)
     double speed[ROAD_N_SPEEDTYPES];
     for (int k = 0; k < ROAD_N_SPEEDTYPES; ++k)
         speed[k] = RoadGetSpeedByType(road, k);
-    w.value(w.P, "RST", "%g %g %g %g %g %g %g %g", speed[0], speed[1], speed[2], speed[3], speed[4], speed[5],
-            speed[6], speed[7]);
+    w.value(w.P, "RST", "%g %g %g %g %g %g %g %g", speed[0], speed[1], speed[2], speed[3], speed[4], speed[5], speed[6],
+            speed[7]);
     if (const tRoadMovieRec *m = road->movie) {
         w.value(w.P, "Movie", "%g %g %g %g %g %g %g", m->v[0], m->v[1], m->v[2], m->v[4], m->v[5], m->v[6], m->v[7]);
         if (m->bgGeoFName)
@@ -143,10 +143,14 @@ void writeSegment(Writer &w, const std::string &owner, int n, const tRefLineSeg 
         w.value(G, "File", "%s", f->fileName);
         w.value(G, "FileAddParam", "%i %i %i %i %i %g %g %g %g %g %g %g %g %g %g %S %i", f->interpolation,
                 f->useMesh ? 1 : 0, f->useElevation, f->useSlope, f->useCamber, f->fileValue1, f->fileValue2,
-                f->fileValue3, f->fileValue4, f->fileValue5, f->fileScaleXY, f->fileScale2, f->fileScale3,
-                f->meshTexU, f->meshTexV, f->meshMaterial, f->reversed);
+                f->fileValue3, f->fileValue4, f->fileValue5, f->fileScaleXY, f->fileScale2, f->fileScale3, f->meshTexU,
+                f->meshTexV, f->meshMaterial, f->reversed);
     }
-    int kept = seg->kind == ROAD_SEG_STRAIGHT ? 1 : seg->kind <= ROAD_SEG_TURNRIGHT ? 2 : seg->kind <= ROAD_SEG_CLOTHRIGHT ? 3 : seg->kind == ROAD_SEG_POLYNOM ? 5 : 7;
+    int kept = seg->kind == ROAD_SEG_STRAIGHT     ? 1
+               : seg->kind <= ROAD_SEG_TURNRIGHT  ? 2
+               : seg->kind <= ROAD_SEG_CLOTHRIGHT ? 3
+               : seg->kind == ROAD_SEG_POLYNOM    ? 5
+                                                  : 7;
     double p[7];
     for (int i = 0; i < 7; ++i)
         p[i] = i < kept ? seg->p[i] : 0.0;
@@ -185,8 +189,8 @@ void writeTOffset(Writer &w, const std::string &key, const tLatOffset *off)
             continue;
         std::string l;
         bool ok = n->kind == ROAD_NODE1D_GIVEN
-                      ? w.line(&l, key, "%g %i %i %d %d %d %d", n->sIn, n->h.sRef, n->kind, n->value, n->slope,
-                               n->a[2], n->a[3])
+                      ? w.line(&l, key, "%g %i %i %d %d %d %d", n->sIn, n->h.sRef, n->kind, n->value, n->slope, n->a[2],
+                               n->a[3])
                       : w.line(&l, key, "%g %i %i %g %g -999 -999", n->sIn, n->h.sRef, n->kind, n->value, n->slope);
         if (ok)
             lines.push_back(l);
@@ -472,8 +476,8 @@ void writeRoutes(Writer &w)
             continue;
         }
         int nLinks = 0;
-        while (nLinks < route->sections.count
-               && reinterpret_cast<const tRoadRouteSection *>(route->sections.elems[nLinks])->link)
+        while (nLinks < route->sections.count &&
+               reinterpret_cast<const tRoadRouteSection *>(route->sections.elems[nLinks])->link)
             ++nLinks;
         auto section = [&](int k) { return reinterpret_cast<const tRoadRouteSection *>(route->sections.elems[k]); };
         std::vector<std::string> lines;
@@ -530,15 +534,9 @@ int fmtStr(std::string &out, const char *format, va_list ap)
                 piece = std::fabs(v) < eps ? std::string("0") : fmt("%.*g", 6, v);
                 break;
             }
-            case 'd':
-                piece = fmt("%.*f", 15, va_arg(ap, double));
-                break;
-            case 'D':
-                piece = fmt("%.3f", va_arg(ap, double));
-                break;
-            case 'i':
-                piece = fmt("%d", va_arg(ap, int));
-                break;
+            case 'd': piece = fmt("%.*f", 15, va_arg(ap, double)); break;
+            case 'D': piece = fmt("%.3f", va_arg(ap, double)); break;
+            case 'i': piece = fmt("%d", va_arg(ap, int)); break;
             case 's':
             case 'S': {
                 const char *text = va_arg(ap, const char *);
@@ -551,12 +549,8 @@ int fmtStr(std::string &out, const char *format, va_list ap)
                     piece = conv == 'S' ? quoted(text) : std::string(text);
                 break;
             }
-            case '%':
-                piece = "%";
-                break;
-            default:
-                piece = std::string("%") + conv;
-                break;
+            case '%': piece = "%"; break;
+            default: piece = std::string("%") + conv; break;
             }
         }
         if (!appendChecked(out, piece))

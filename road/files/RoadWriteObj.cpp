@@ -76,8 +76,8 @@ void writeMeshGrid(Writer &w, const std::string &B, const tRoadBumpMesh &m)
 {
     if (m.fileName) {
         w.value(B, "File", "%s", m.fileName);
-        w.value(B, "FileAddParams", "%i %i %i %i %g %g %g %g", m.fileUse[0], m.fileUse[1], m.fileUse[2],
-                m.fileUse[3], m.leadInU, m.leadOutU, m.leadInV, m.leadOutV);
+        w.value(B, "FileAddParams", "%i %i %i %i %g %g %g %g", m.fileUse[0], m.fileUse[1], m.fileUse[2], m.fileUse[3],
+                m.leadInU, m.leadOutU, m.leadInV, m.leadOutV);
         return;
     }
     auto row = [&](const std::string &key, const double *v, int n, const char *conv) {
@@ -166,14 +166,12 @@ void writeBump(Writer &w, const std::string &B, const tRoadBump *bump)
     }
     case ROAD_OBJ_BUMP_WAVE: {
         const tRoadBumpWave &p = rec.p.wave;
-        w.value(B, "Param", "%g %i %g %i %g %i %g %g %g %g %g %g %g %g %g", p.s0, p.s0Ref, p.s1, p.s1Ref, p.t,
-                p.tRef, p.friction, p.angle, p.amplitude, p.width, p.waveLength, p.rampLeft, p.rampRight, p.rampIn,
-                p.rampOut);
+        w.value(B, "Param", "%g %i %g %i %g %i %g %g %g %g %g %g %g %g %g", p.s0, p.s0Ref, p.s1, p.s1Ref, p.t, p.tRef,
+                p.friction, p.angle, p.amplitude, p.width, p.waveLength, p.rampLeft, p.rampRight, p.rampIn, p.rampOut);
         writeOptions(w, B, p.options);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -211,8 +209,7 @@ std::string userValues(Writer &w, const std::string &key, const tRoadMarkerTypeI
             piece = textValue(text);
             break;
         }
-        default:
-            continue;
+        default: continue;
         }
         if (!ok)
             break;
@@ -241,8 +238,8 @@ void writeOneMarker(Writer &w, const std::string &M, const tRoadMarker *m)
             return;
         // The speed as the marker module keeps it in its unit (only km/h is converted there), so
         // that it reads back unchanged.
-        w.value(M, "Param", "%g %i %g %i %g %i %i %i %g %s", p.s0, p.s0Ref, p.s1, p.s1Ref, p.t, p.tRef,
-                p.flag ? 1 : 0, p.direction, p.speed, p.unit);
+        w.value(M, "Param", "%g %i %g %i %g %i %i %i %g %s", p.s0, p.s0Ref, p.s1, p.s1Ref, p.t, p.tRef, p.flag ? 1 : 0,
+                p.direction, p.speed, p.unit);
         writeOptions(w, M, p.options);
         release(p.unit, p.options);
         return;
@@ -283,8 +280,7 @@ void writeOneMarker(Writer &w, const std::string &M, const tRoadMarker *m)
         release(p.text, nullptr);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     const tRoadMarkerTypeInfo *info = RoadGetMarkerTypeInfoByType(road, m->typeIdx);
     if (!info)
@@ -321,8 +317,8 @@ void writeMountPart(Writer &w, const std::string &O, const tRoadMountPart &part)
     double yaw = part.yaw * deg, tilt1 = part.tilt1 * deg, tilt2 = part.tilt2 * deg;
     if (part.kind == 1) {
         const tRoadTrafficLight &l = obj->p.light;
-        w.value(O, "", "%i %g %g %g %g %g %g %S %i %i %i %S %i %i %g %g %g %g %g", 1, part.z, part.y, part.x, yaw, tilt1,
-                tilt2, l.name, l.side, l.orientation, l.type, l.startCond, l.initState, l.code, l.phaseTime[0],
+        w.value(O, "", "%i %g %g %g %g %g %g %S %i %i %i %S %i %i %g %g %g %g %g", 1, part.z, part.y, part.x, yaw,
+                tilt1, tilt2, l.name, l.side, l.orientation, l.type, l.startCond, l.initState, l.code, l.phaseTime[0],
                 l.phaseTime[1], l.phaseTime[2], l.phaseTime[3], l.phaseTime[4]);
         return;
     }
@@ -426,8 +422,7 @@ void writeSensorObject(Writer &w, const std::string &K, const tRoadSensorObj *ob
                 writeMountPart(w, K + fmt(".%d", j), ms.parts[j]);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -473,10 +468,10 @@ void writeSensorObjects(Writer &w, const std::string &owner, const tRefLine *lin
         int list;
         const char *key;
     } kinds[] = {
-        {ROAD_ITEMS_BRIDGE, ".RoadBridge.%d"},     {ROAD_ITEMS_TUNNEL, ".RoadTunnel.%d"},
-        {ROAD_ITEMS_GUIDEPOST, ".GuidePost.%d"},   {ROAD_ITEMS_GEOMETRY, ".GeoObject.%d"},
+        {ROAD_ITEMS_BRIDGE, ".RoadBridge.%d"},         {ROAD_ITEMS_TUNNEL, ".RoadTunnel.%d"},
+        {ROAD_ITEMS_GUIDEPOST, ".GuidePost.%d"},       {ROAD_ITEMS_GEOMETRY, ".GeoObject.%d"},
         {ROAD_ITEMS_ROADPAINTING, ".RoadPainting.%d"}, {ROAD_ITEMS_SIGNPLATE, ".SignPlate.%d"},
-        {ROAD_ITEMS_TREESTRIP, ".TreeStrip.%d"},   {ROAD_ITEMS_ROADMARKING, ".RoadMarking.%d"},
+        {ROAD_ITEMS_TREESTRIP, ".TreeStrip.%d"},       {ROAD_ITEMS_ROADMARKING, ".RoadMarking.%d"},
         {ROAD_ITEMS_TRFBARRIER, ".TrafficBarrier.%d"}, {ROAD_ITEMS_MOUNT, ".Mount.%d"},
     };
     for (const auto &kind : kinds) {

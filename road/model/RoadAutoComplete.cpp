@@ -110,8 +110,8 @@ void joinFreeEnd(tRoad *road, tLink *link, int end)
             const tLinkNode &n = e == 0 ? other->node0 : other->node1;
             if (n.juncIdx >= 0 || (other == link && e == end))
                 continue;
-            if (std::fabs(n.point[0] - given.point[0]) < 0.25 && std::fabs(n.point[1] - given.point[1]) < 0.25
-                && std::fabs(n.point[2] - given.point[2]) < 50.0)
+            if (std::fabs(n.point[0] - given.point[0]) < 0.25 && std::fabs(n.point[1] - given.point[1]) < 0.25 &&
+                std::fabs(n.point[2] - given.point[2]) < 50.0)
                 cands.push_back(candidateOf(other, e));
         }
     }
@@ -429,8 +429,8 @@ void mergeLanes(tRoad *road, tLink *ramp, int node)
     bool alongP = std::fabs(A->angle - P->angle) < eps;
     tLink *in = alongP ? pl : xl, *out = alongP ? xl : pl;
     tJArm *inArm = alongP ? P : X, *outArm = alongP ? X : P;
-    bool inMain = (junc->mainArm1 && junc->mainArm1->linkIdx == in->idx)
-               || (junc->mainArm2 && junc->mainArm2->linkIdx == in->idx);
+    bool inMain = (junc->mainArm1 && junc->mainArm1->linkIdx == in->idx) ||
+                  (junc->mainArm2 && junc->mainArm2->linkIdx == in->idx);
     if (!inMain)
         return;
     bool rampEnds = node == 1;
@@ -458,8 +458,8 @@ void mergeLanes(tRoad *road, tLink *ramp, int node)
             widths.push_back(junctionWidth(lane, rampEnds));
     n = static_cast<int>(widths.size());
     double t = 0.0;
-    if (n < 1 || roadLinkGetBorderT(ramp, mergeSide, &t, nullptr, rampEnds ? lengthOf(ramp) : 0.0) < 0
-        || roadLinkGetBorderT(out, recvSide, &t, nullptr, outEnds ? lengthOf(out) : 0.0) < 0)
+    if (n < 1 || roadLinkGetBorderT(ramp, mergeSide, &t, nullptr, rampEnds ? lengthOf(ramp) : 0.0) < 0 ||
+        roadLinkGetBorderT(out, recvSide, &t, nullptr, outEnds ? lengthOf(out) : 0.0) < 0)
         return;
     const tLane *in4 = outermostOfType(ils, cmpSide, ROAD_LANE_BORDER);
     const tLane *away4 = outermostOfType(rls, 1 - mergeSide, ROAD_LANE_BORDER);
@@ -562,8 +562,8 @@ void mergeLanes(tRoad *road, tLink *ramp, int node)
                 for (int side = 0; side < 2; ++side)
                     for (size_t li = 0; li < saved[side].size(); ++li) {
                         if (side == recvSide && static_cast<int>(li) == idx) {
-                            tRoadNode1D node{0.0, x, outEnds ? 0.1 : -0.1, ROAD_NOVALUE, ROAD_NOVALUE,
-                                             outEnds ? 1 : 0, 0};
+                            tRoadNode1D node{0.0, x, outEnds ? 0.1 : -0.1, ROAD_NOVALUE, ROAD_NOVALUE, outEnds ? 1 : 0,
+                                             0};
                             tRoadLane p = saved[side][li].p;
                             p.widthStart = p.widthEnd = 0.0;
                             p.kind = 0;
@@ -689,8 +689,9 @@ void stepCentre(tRoad *road)
         else if (nL < nR)
             value = wR * (nR - nL) / 2.0;
         if (nL != nR)
-            setOffsetNodes(road, link, {{0.0, value, 0.0, ROAD_NOVALUE, ROAD_NOVALUE, 0, 0},
-                                        {0.0, value, 0.0, ROAD_NOVALUE, ROAD_NOVALUE, 1, 0}});
+            setOffsetNodes(road, link,
+                           {{0.0, value, 0.0, ROAD_NOVALUE, ROAD_NOVALUE, 0, 0},
+                            {0.0, value, 0.0, ROAD_NOVALUE, ROAD_NOVALUE, 1, 0}});
     }
     RoadBuilderUpdate(road);
     for (int i = 0; i < road->linkCapacity; ++i) {
@@ -743,8 +744,8 @@ double acCalcRampOffset(tRoad *road, const tLink *link, int end, double value)
     int E = end, S = atArm(other->node0, junc, otherArm) ? 1 : 0;
     int colThis = usePrev ? 1 - E : E, colOther = usePrev ? 1 - S : S;
     double tThis = 0.0, tOther = 0.0;
-    if (roadLinkGetBorderT(link, colThis, &tThis, nullptr, E ? lengthOf(link) : 0.0) < 0
-        || roadLinkGetBorderT(other, colOther, &tOther, nullptr, S ? 0.0 : lengthOf(other)) < 0)
+    if (roadLinkGetBorderT(link, colThis, &tThis, nullptr, E ? lengthOf(link) : 0.0) < 0 ||
+        roadLinkGetBorderT(other, colOther, &tOther, nullptr, S ? 0.0 : lengthOf(other)) < 0)
         return value;
     return (S != E ? tOther : -tOther) - tThis + value;
 }
@@ -853,8 +854,8 @@ Polyline polylineOf(const tLink *link)
 
 bool boxesTouch(double ax0, double ay0, double ax1, double ay1, double bx0, double by0, double bx1, double by1)
 {
-    return std::min(ax0, ax1) <= std::max(bx0, bx1) && std::max(ax0, ax1) >= std::min(bx0, bx1)
-        && std::min(ay0, ay1) <= std::max(by0, by1) && std::max(ay0, ay1) >= std::min(by0, by1);
+    return std::min(ax0, ax1) <= std::max(bx0, bx1) && std::max(ax0, ax1) >= std::min(bx0, bx1) &&
+           std::min(ay0, ay1) <= std::max(by0, by1) && std::max(ay0, ay1) >= std::min(by0, by1);
 }
 
 void acAddBridge(tRoad *road, tLink *a, tLink *b, const double dA[2], const double dB[2], double sA, double sB)
@@ -940,9 +941,9 @@ void stepBridges(tRoad *road)
             continue;
         for (int k = i + 1; k < road->linkCapacity; ++k) {
             tLink *p = roadlib::linkAt(road, k);
-            if (!p || !p->refLine
-                || !boxesTouch(r->bbox[0], r->bbox[1], r->bbox[3], r->bbox[4], p->bbox[0], p->bbox[1], p->bbox[3],
-                               p->bbox[4]))
+            if (!p || !p->refLine ||
+                !boxesTouch(r->bbox[0], r->bbox[1], r->bbox[3], r->bbox[4], p->bbox[0], p->bbox[1], p->bbox[3],
+                            p->bbox[4]))
                 continue;
             Polyline pp = polylineOf(p);
             if (pp.pieces() > 1)
@@ -1007,9 +1008,7 @@ void laneMarkings(tRoad *road, tLink *link)
         tLane *l0 = laneAt(ls, 0, 0), *r0 = laneAt(ls, 1, 0);
         if (l0 && r0) {
             bool dl = l0->type == ROAD_LANE_DRIVING, dr = r0->type == ROAD_LANE_DRIVING;
-            auto plain = [](const tLane *l) {
-                return l->type != ROAD_LANE_DRIVING && l->type != ROAD_LANE_ROADSIDE;
-            };
+            auto plain = [](const tLane *l) { return l->type != ROAD_LANE_DRIVING && l->type != ROAD_LANE_ROADSIDE; };
             if (dl && dr) {
                 tRoadRoadMarking m = markingRecord(st.brokenWidth, st.dash, st.gap, 0, 2);
                 RoadAddSensorObject(road, lsId, ROAD_OBJ_ROADMARKING, &m);
@@ -1028,8 +1027,8 @@ void laneMarkings(tRoad *road, tLink *link)
                 auto *b = static_cast<tLane *>(roadGetObject(road, laneIds[k + 1], nullptr));
                 if (!a || !b || b->type == ROAD_LANE_ROADSIDE)
                     break;
-                bool edgeLike = a->type == ROAD_LANE_BORDER || a->type == ROAD_LANE_TAPER
-                             || b->type == ROAD_LANE_BORDER || b->type == ROAD_LANE_TAPER;
+                bool edgeLike = a->type == ROAD_LANE_BORDER || a->type == ROAD_LANE_TAPER ||
+                                b->type == ROAD_LANE_BORDER || b->type == ROAD_LANE_TAPER;
                 if (a->type == ROAD_LANE_DRIVING && b->type == ROAD_LANE_DRIVING) {
                     tRoadRoadMarking m = markingRecord(st.brokenWidth, st.dash, st.gap, tRef, 2);
                     RoadAddSensorObject(road, a->id, ROAD_OBJ_ROADMARKING, &m);
@@ -1044,9 +1043,8 @@ void laneMarkings(tRoad *road, tLink *link)
     }
 }
 
-int acAddSimpleRoadMarking(tRoad *road, int juncId, const double p0[2], const double d0[2],
-                           const double p1[2], const double d1[2], double offset, double width, double dash,
-                           double gap, int lineType)
+int acAddSimpleRoadMarking(tRoad *road, int juncId, const double p0[2], const double d0[2], const double p1[2],
+                           const double d1[2], double offset, double width, double dash, double gap, int lineType)
 {
     tRoadRefLine rl{};
     rl.startX = p0[0];

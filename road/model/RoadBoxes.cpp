@@ -107,8 +107,7 @@ void junctionBoxes(tRoad *road, tJunc *junc)
     tJArm *arm = junc->firstArm;
     for (int n = 0; arm && n < junc->nArms; ++n, arm = arm->next) {
         const tBPM *bpm = arm->bpm;
-        if (!bpm && !centralUsed && (arm == junc->mainArm1 || arm == junc->mainArm2)
-            && junc->bpm.valid >= 0) {
+        if (!bpm && !centralUsed && (arm == junc->mainArm1 || arm == junc->mainArm2) && junc->bpm.valid >= 0) {
             bpm = &junc->bpm;
             centralUsed = true;
         }
@@ -242,8 +241,8 @@ double bestSplit(const std::vector<tRoadBox *> &boxes, int axis, double lo, doub
         int L = before[k], R = after[k];
         int m = L < R ? L : R;
         double off = std::fabs(k * extent / 64.0 - 0.5 * extent);
-        bool better = m > bestMin || (m == bestMin && L + R > bestSum)
-                   || (m == bestMin && L + R == bestSum && off < bestOff);
+        bool better =
+            m > bestMin || (m == bestMin && L + R > bestSum) || (m == bestMin && L + R == bestSum && off < bestOff);
         if (better) {
             bestMin = m;
             bestSum = L + R;

@@ -67,9 +67,8 @@ void buildLinkCombs(tRoad *road, bool mode1)
         if (!link || (mode1 && carriesChangeMarks(road, link->id)))
             continue;
         roadDeleteItemComb(link->bumpComb, link->nBumpComb);
-        link->bumpComb = link->refLine
-                             ? roadCreateBumpComb(road, link->refLine->id, 0xffff, &link->nBumpComb)
-                             : nullptr;
+        link->bumpComb =
+            link->refLine ? roadCreateBumpComb(road, link->refLine->id, 0xffff, &link->nBumpComb) : nullptr;
         if (!link->bumpComb)
             link->nBumpComb = 0;
         link->nBumpCombSaved = link->nBumpComb;
@@ -124,7 +123,7 @@ double boxDistance2(const double box[6], const double xy[2])
 // The builder finish proper; the exported function adds the integrity check.
 int finish(tRoad *road)
 {
-    VQ_NoRefusals fixed;   // as the update: boxes and lookup tree derive from the elements
+    VQ_NoRefusals fixed; // as the update: boxes and lookup tree derive from the elements
     if (!road)
         return -1;
     if (road->nLinks == 0 && road->nJuncs == 0) {
@@ -326,8 +325,8 @@ double RoadGetZForXY(tRoad *road, const double xy[2])
         const tRefLine *line = taken->refLine;
         double st[2] = {0.0, 0.0};
         const tRoadList &elev = taken->zp[0].nodes;
-        if (roadRefLineXY2ST(line, xy, st, nullptr, 1.5 * std::sqrt(best)) == 0 && elev.count > 0
-            && roadCalcNode1DList(&elev, &z, nullptr, st[0]) >= 0)
+        if (roadRefLineXY2ST(line, xy, st, nullptr, 1.5 * std::sqrt(best)) == 0 && elev.count > 0 &&
+            roadCalcNode1DList(&elev, &z, nullptr, st[0]) >= 0)
             return z;
         double d0 = std::hypot(xy[0] - line->start[0], xy[1] - line->start[1]);
         double d1 = std::hypot(xy[0] - line->end[0], xy[1] - line->end[1]);

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr double eps = 1e-9;
-constexpr size_t maxProblems = 64;   // a broken table would otherwise report every entry
+constexpr size_t maxProblems = 64; // a broken table would otherwise report every entry
 
 // Tolerance of lengths summed along a line: the builder adds them up piece by piece.
 double sumTol(double length)
@@ -28,8 +28,7 @@ double sumTol(double length)
 struct Checker;
 
 // rec stands in its slot of a table of that capacity.
-template <class Rec>
-bool inSlot(Rec *const *table, int capacity, int slot, const Rec *rec)
+template <class Rec> bool inSlot(Rec *const *table, int capacity, int slot, const Rec *rec)
 {
     return table && slot >= 0 && slot < capacity && table[slot] == rec;
 }
@@ -41,7 +40,7 @@ void slotTable(Checker &c, Rec *const *table, int capacity, int count, const cha
 
 struct Checker {
     const tRoad *road;
-    bool derived;          // the builder's derived state is current
+    bool derived; // the builder's derived state is current
     std::vector<std::string> problems;
 
     void fail(const char *fmt, ...) ROAD_PRINTF(2, 3)
@@ -71,8 +70,7 @@ struct Checker {
         if (obj->data != data)
             fail("%s: object %d points at another record", what, id);
         if (parentId != -2 && (obj->parent ? obj->parent->id : -1) != parentId)
-            fail("%s: object %d has parent %d, expected %d", what, id, obj->parent ? obj->parent->id : -1,
-                 parentId);
+            fail("%s: object %d has parent %d, expected %d", what, id, obj->parent ? obj->parent->id : -1, parentId);
     }
 
     void registry();
@@ -136,8 +134,8 @@ void Checker::registry()
                 fail("registry: parent of object %d is not registered", id);
             } else {
                 const int slot = obj->slotInParent;
-                const bool listed = parent->children && slot >= 0 && slot < parent->childCapacity
-                                 && parent->children[slot] == obj;
+                const bool listed =
+                    parent->children && slot >= 0 && slot < parent->childCapacity && parent->children[slot] == obj;
                 if (!listed)
                     fail("registry: object %d is missing from the children of its parent %d", id, parent->id);
             }
@@ -231,12 +229,8 @@ void Checker::recordOf(const tRoadObj *obj)
     }
     case ROAD_OBJ_NODE1D:
     case ROAD_OBJ_NODE2D:
-    case ROAD_OBJ_PATHNODE:
-        ownId(static_cast<const tRoadListElem *>(obj->data)->id, "list element");
-        return;
-    case ROAD_OBJ_ARP:
-        ownId(static_cast<const tARP *>(obj->data)->id, "reference point");
-        return;
+    case ROAD_OBJ_PATHNODE: ownId(static_cast<const tRoadListElem *>(obj->data)->id, "list element"); return;
+    case ROAD_OBJ_ARP: ownId(static_cast<const tARP *>(obj->data)->id, "reference point"); return;
     case ROAD_OBJ_LANESECTION: {
         auto *ls = static_cast<const tLaneSection *>(obj->data);
         ownId(ls->id, "lane section");
@@ -249,13 +243,10 @@ void Checker::recordOf(const tRoadObj *obj)
         auto *lane = static_cast<const tLane *>(obj->data);
         ownId(lane->id, "lane");
         if (!parent || lane->lsId != parent->id)
-            fail("registry: lane %d names lane section %d, its parent is %d", id, lane->lsId,
-                 parent ? parent->id : -1);
+            fail("registry: lane %d names lane section %d, its parent is %d", id, lane->lsId, parent ? parent->id : -1);
         return;
     }
-    case ROAD_OBJ_LATOFFSET:
-        ownId(static_cast<const tLatOffset *>(obj->data)->id, "lateral offset");
-        return;
+    case ROAD_OBJ_LATOFFSET: ownId(static_cast<const tLatOffset *>(obj->data)->id, "lateral offset"); return;
     case ROAD_OBJ_ROUTE: {
         auto *route = static_cast<const tRoadRoute *>(obj->data);
         ownId(route->id, "route");
@@ -271,20 +262,11 @@ void Checker::recordOf(const tRoadObj *obj)
             fail("registry: driving path %d is not the driving path of its route", id);
         return;
     }
-    case ROAD_OBJ_LANEPATH:
-        ownId(static_cast<const tLanePath *>(obj->data)->id, "lane path");
-        return;
-    case ROAD_OBJ_USERPATH:
-        ownId(static_cast<const tUserPath *>(obj->data)->id, "user path");
-        return;
-    case ROAD_OBJ_CONPATH:
-        ownId(static_cast<const tConPath *>(obj->data)->id, "connection path");
-        return;
-    case ROAD_OBJ_AREA:
-        ownId(static_cast<const tRoadArea *>(obj->data)->id, "area");
-        return;
-    default:
-        break;
+    case ROAD_OBJ_LANEPATH: ownId(static_cast<const tLanePath *>(obj->data)->id, "lane path"); return;
+    case ROAD_OBJ_USERPATH: ownId(static_cast<const tUserPath *>(obj->data)->id, "user path"); return;
+    case ROAD_OBJ_CONPATH: ownId(static_cast<const tConPath *>(obj->data)->id, "connection path"); return;
+    case ROAD_OBJ_AREA: ownId(static_cast<const tRoadArea *>(obj->data)->id, "area"); return;
+    default: break;
     }
     if (roadIsBumpType(type) || roadIsMarkerType(type) || roadIsSensorObjType(type))
         ownId(static_cast<const tRoadItemHead *>(obj->data)->objId, "placed");
@@ -320,8 +302,8 @@ void Checker::list(const tRoadList &l, int type, const char *what, int ownerId)
             if (sorted && !(e->s > p->s))
                 fail("%s of object %d: element %d at s %.9g does not follow %.9g", what, ownerId, i, e->s, p->s);
             if (p->sEnd != e->s || p->len != p->sEnd - p->s)
-                fail("%s of object %d: element %d ends at %.9g (length %.9g), its successor starts at %.9g",
-                     what, ownerId, i - 1, p->sEnd, p->len, e->s);
+                fail("%s of object %d: element %d ends at %.9g (length %.9g), its successor starts at %.9g", what,
+                     ownerId, i - 1, p->sEnd, p->len, e->s);
         }
         if (objType && l.parentId != -1)
             registered(e->id, objType, e, what, l.parentId);
@@ -335,8 +317,8 @@ void Checker::list(const tRoadList &l, int type, const char *what, int ownerId)
         const tRoadListElem *last = l.elems[l.count - 1];
         bool ownersEnd = l.type == ROAD_LIST_NODE1D;
         if (ownersEnd ? last->len != last->sEnd - last->s : (last->sEnd != last->s || last->len != 0.0))
-            fail("%s of object %d: last element ends at %.9g (length %.9g), starts at %.9g", what, ownerId,
-                 last->sEnd, last->len, last->s);
+            fail("%s of object %d: last element ends at %.9g (length %.9g), starts at %.9g", what, ownerId, last->sEnd,
+                 last->len, last->s);
     }
 }
 
@@ -354,8 +336,8 @@ void Checker::junction(const tJunc *junc, int idx)
     if (junc->idx != idx)
         fail("junction %d: in table slot %d, says %d", id, idx, junc->idx);
     registered(id, ROAD_OBJ_JUNC, junc, "junction", -1);
-    if (junc->nArms < 0 || junc->nArms > ROAD_MAX_JARMS || junc->nArms > junc->armCapacity
-        || (junc->armCapacity > 0 && !junc->arms)) {
+    if (junc->nArms < 0 || junc->nArms > ROAD_MAX_JARMS || junc->nArms > junc->armCapacity ||
+        (junc->armCapacity > 0 && !junc->arms)) {
         fail("junction %d: %d arms, slot table of %d", id, junc->nArms, junc->armCapacity);
         return;
     }
@@ -399,8 +381,8 @@ void Checker::junction(const tJunc *junc, int idx)
             fail("junction %d: last arm is not the first arm's predecessor", id);
         for (size_t k = 1; k < ring.size(); ++k)
             if (ring[k]->angle < ring[k - 1]->angle - eps)
-                fail("junction %d: ring not sorted, arm %d at %g follows arm %d at %g", id, ring[k]->id,
-                     ring[k]->angle, ring[k - 1]->id, ring[k - 1]->angle);
+                fail("junction %d: ring not sorted, arm %d at %g follows arm %d at %g", id, ring[k]->id, ring[k]->angle,
+                     ring[k - 1]->id, ring[k - 1]->angle);
         auto inRing = [&](const tJArm *arm) {
             for (const tJArm *r : ring)
                 if (r == arm)
@@ -434,14 +416,14 @@ void Checker::junction(const tJunc *junc, int idx)
         }
         if (arm->linkId != link->id)
             fail("junction %d: arm %d names link %d, its link slot holds %d", id, arm->id, arm->linkId, link->id);
-        bool named = (link->node0.juncIdx == idx && link->node0.armSlot == s)
-                  || (link->node1.juncIdx == idx && link->node1.armSlot == s);
+        bool named = (link->node0.juncIdx == idx && link->node0.armSlot == s) ||
+                     (link->node1.juncIdx == idx && link->node1.armSlot == s);
         if (!named)
             fail("junction %d: arm %d holds link %d, whose ends name neither", id, arm->id, link->id);
     }
 
-    if (junc->nRefLines < 0 || junc->nRefLines > junc->refLineCapacity
-        || (junc->refLineCapacity > 0 && !junc->refLines)) {
+    if (junc->nRefLines < 0 || junc->nRefLines > junc->refLineCapacity ||
+        (junc->refLineCapacity > 0 && !junc->refLines)) {
         fail("junction %d: %d reference lines, table of %d", id, junc->nRefLines, junc->refLineCapacity);
         return;
     }
@@ -486,7 +468,8 @@ void Checker::linkEnd(const tLink *link, const tLinkNode &node, int end)
         return;
     const tJunc *junc = roadlib::juncAt(road, node.juncIdx);
     const tJArm *arm = junc && junc->arms && node.armSlot >= 0 && node.armSlot < junc->armCapacity
-                           ? junc->arms[node.armSlot] : nullptr;
+                           ? junc->arms[node.armSlot]
+                           : nullptr;
     if (!arm) {
         fail("link %d: node %d names junction slot %d arm %d, which does not exist", id, end, node.juncIdx,
              node.armSlot);
@@ -514,8 +497,8 @@ void Checker::link(const tLink *link, int idx)
     }
     linkEnd(link, link->node0, 0);
     linkEnd(link, link->node1, 1);
-    if (link->node0.juncIdx >= 0 && link->node0.juncIdx == link->node1.juncIdx
-        && link->node0.armSlot == link->node1.armSlot)
+    if (link->node0.juncIdx >= 0 && link->node0.juncIdx == link->node1.juncIdx &&
+        link->node0.armSlot == link->node1.armSlot)
         fail("link %d: both ends on one arm", id);
 
     for (int k = 0; k < 3; ++k) {
@@ -583,8 +566,8 @@ void Checker::laneSections(const tLink *link)
             fail("link %d: lane section %d at %g does not follow %g", id, ls->id, ls->start, prev->start);
         double end = ls->next ? ls->next->start : L;
         if (std::fabs(ls->start + ls->length - end) > sumTol(L))
-            fail("link %d: lane section %d from %g of length %g, next begins at %g", id, ls->id, ls->start,
-                 ls->length, end);
+            fail("link %d: lane section %d from %g of length %g, next begins at %g", id, ls->id, ls->start, ls->length,
+                 end);
     }
     if (prev != link->lastLS)
         fail("link %d: last lane section is not the end of the chain", id);
@@ -607,14 +590,13 @@ void Checker::lanes(const tLaneSection *ls, int side)
             continue;
         }
         if (lane->index != i || lane->side != side || lane->lsId != ls->id)
-            fail("lane section %d: lane %d at index %d of side %d says index %d, side %d, section %d", ls->id,
-                 lane->id, i, side, lane->index, lane->side, lane->lsId);
+            fail("lane section %d: lane %d at index %d of side %d says index %d, side %d, section %d", ls->id, lane->id,
+                 i, side, lane->index, lane->side, lane->lsId);
         registered(lane->id, ROAD_OBJ_LANE, lane, "lane", ls->id);
         list(lane->widths, ROAD_LIST_NODE1D, "lane widths", lane->id);
         if (lane->lanePathId >= 0) {
             const tRoadObj *obj = entry(lane->lanePathId);
-            if (!obj || obj->type != ROAD_OBJ_LANEPATH
-                || static_cast<const tLanePath *>(obj->data)->laneId != lane->id)
+            if (!obj || obj->type != ROAD_OBJ_LANEPATH || static_cast<const tLanePath *>(obj->data)->laneId != lane->id)
                 fail("lane %d: lane path %d does not follow it", lane->id, lane->lanePathId);
         }
     }
@@ -654,8 +636,8 @@ void Checker::refLine(const tRefLine *line)
         registered(seg->id, ROAD_OBJ_SEGMENT, seg, "segment", id);
         list(seg->points, ROAD_LIST_POINTDEF, "segment points", seg->id);
         if (derived && prev && std::fabs(prev->start + prev->len - seg->start) > sumTol(line->length))
-            fail("reference line %d: segment %d starts at %.9g, its predecessor ends at %.9g", id, seg->id,
-                 seg->start, prev->start + prev->len);
+            fail("reference line %d: segment %d starts at %.9g, its predecessor ends at %.9g", id, seg->id, seg->start,
+                 prev->start + prev->len);
     }
     if (prev != line->lastSeg)
         fail("reference line %d: last segment is not the end of the chain", id);
@@ -684,16 +666,16 @@ void Checker::itemLists(const tRefLine *line)
                 continue;
             }
             if (i > 0 && l.items[i - 1] && item->sMin < l.items[i - 1]->sMin)
-                fail("reference line %d: item list %d not sorted at %d (%g after %g)", line->id, kind, i,
-                     item->sMin, l.items[i - 1]->sMin);
+                fail("reference line %d: item list %d not sorted at %d (%g after %g)", line->id, kind, i, item->sMin,
+                     l.items[i - 1]->sMin);
             const tRoadObj *obj = entry(item->objId);
             if (!obj || obj->data != item) {
                 fail("reference line %d: item %d of list %d is not registered", line->id, i, kind);
                 continue;
             }
-            int itemKind = roadIsBumpType(obj->type) ? ROAD_ITEMS_BUMP
-                         : roadIsMarkerType(obj->type) ? ROAD_ITEMS_MARKER
-                                                       : roadlib::sensorListKind(obj->type);
+            int itemKind = roadIsBumpType(obj->type)     ? ROAD_ITEMS_BUMP
+                           : roadIsMarkerType(obj->type) ? ROAD_ITEMS_MARKER
+                                                         : roadlib::sensorListKind(obj->type);
             if (itemKind != kind)
                 fail("reference line %d: object %d of type %d in item list %d", line->id, obj->id, obj->type, kind);
             // A sensor object keeps its line by id: it stays there when its mount goes first.
@@ -725,8 +707,7 @@ void Checker::comb(const tRoadCombTooth *teeth, int count, const tRefLine *line,
         const tRoadCombTooth &t = teeth[k];
         // A cell may begin before 0, where an object reaches beyond the start of its line.
         if (!(t.s0 <= t.s1 + eps) || t.s1 > line->length + sumTol(line->length))
-            fail("%s of line %d: cell %d from %g to %g on a line of %g", what, line->id, k, t.s0, t.s1,
-                 line->length);
+            fail("%s of line %d: cell %d from %g to %g on a line of %g", what, line->id, k, t.s0, t.s1, line->length);
         if (k > 0 && teeth[k - 1].s1 != t.s0)
             fail("%s of line %d: cell %d begins at %.9g, cell %d ends at %.9g", what, line->id, k, t.s0, k - 1,
                  teeth[k - 1].s1);
@@ -743,8 +724,8 @@ void Checker::comb(const tRoadCombTooth *teeth, int count, const tRefLine *line,
             if (!item->active)
                 fail("%s of line %d: cell %d lists inactive object %d", what, line->id, k, item->objId);
             if (item->sMin > t.s0 + eps || item->sMax < t.s1 - eps)
-                fail("%s of line %d: cell %d (%g to %g) lists object %d of %g to %g", what, line->id, k, t.s0,
-                     t.s1, item->objId, item->sMin, item->sMax);
+                fail("%s of line %d: cell %d (%g to %g) lists object %d of %g to %g", what, line->id, k, t.s0, t.s1,
+                     item->objId, item->sMin, item->sMax);
         }
     }
 }
@@ -785,23 +766,23 @@ void Checker::route(const tRoadRoute *route, int slot)
         }
         const tRefLineNode &tn = sec->transitNode;
         if (tn.h.sEnd != tn.h.s + tn.h.len || tn.h.len < 0.0)
-            fail("route %d: section %d has a link part of %g and a transit of %g ending at %g", id, i, tn.h.s,
-                 tn.h.len, tn.h.sEnd);
+            fail("route %d: section %d has a link part of %g and a transit of %g ending at %g", id, i, tn.h.s, tn.h.len,
+                 tn.h.sEnd);
         if (route->drvPath || i + 1 >= n)
             continue;
         const tRoadRouteSection *next = section(i + 1);
         if (!next->link || roadlib::linkAt(road, next->link->idx) != next->link)
-            continue;   // reported as section i + 1
+            continue; // reported as section i + 1
         // Sections follow each other through a junction. A link disconnected under a route leaves
         // it as it is until the route is built again, so only ends at junctions are compared.
         const tLinkNode &exit = sec->forward ? sec->link->node1 : sec->link->node0;
         const tLinkNode &entry = next->forward ? next->link->node0 : next->link->node1;
         if (exit.juncIdx >= 0 && entry.juncIdx >= 0) {
             if (exit.juncIdx != entry.juncIdx)
-                fail("route %d: section %d leaves by junction slot %d, section %d enters at %d", id, i,
-                     exit.juncIdx, i + 1, entry.juncIdx);
-            else if (sec->junc && (sec->junc != roadlib::juncAt(road, exit.juncIdx) || sec->inArm != exit.armSlot
-                                   || sec->outArm != entry.armSlot))
+                fail("route %d: section %d leaves by junction slot %d, section %d enters at %d", id, i, exit.juncIdx,
+                     i + 1, entry.juncIdx);
+            else if (sec->junc && (sec->junc != roadlib::juncAt(road, exit.juncIdx) || sec->inArm != exit.armSlot ||
+                                   sec->outArm != entry.armSlot))
                 fail("route %d: section %d passes a junction its links do not meet at", id, i);
         }
         if (std::fabs(next->h.s - (sec->h.s + tn.h.sEnd)) > sumTol(route->length))
@@ -823,9 +804,9 @@ void Checker::route(const tRoadRoute *route, int slot)
              route->length);
     if (route->loopSection >= n)
         fail("route %d: loop section %d of %d", id, route->loopSection, n);
-    else if (route->loopSection >= 0
-             && (route->loopStart != section(route->loopSection)->h.s
-                 || std::fabs(route->loopStart + route->loopLength - route->length) > sumTol(route->length)))
+    else if (route->loopSection >= 0 &&
+             (route->loopStart != section(route->loopSection)->h.s ||
+              std::fabs(route->loopStart + route->loopLength - route->length) > sumTol(route->length)))
         fail("route %d: loop from %g of %g, loop section starts at %g, route length %g", id, route->loopStart,
              route->loopLength, section(route->loopSection)->h.s, route->length);
 }

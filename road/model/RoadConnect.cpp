@@ -157,7 +157,7 @@ int joinLinks(tRoad *road, tLink *a, tLink *b)
     a->node1.fixed = b->node1.fixed;
     std::vector<int> segIds;
     for (tRefLineSeg *seg = b->refLine->firstSeg; seg; seg = seg->next)
-        if (!(seg->kind == ROAD_SEG_CONNECT && seg->p[5] == -99999.0))   // B's own end piece is redrawn on A
+        if (!(seg->kind == ROAD_SEG_CONNECT && seg->p[5] == -99999.0)) // B's own end piece is redrawn on A
             segIds.push_back(seg->id);
     for (int segId : segIds) {
         tRoadSegment rec;
@@ -229,9 +229,9 @@ int closeLoop(tRoad *road, tLink *link)
     arm.angle = h >= 180.0 ? h - 180.0 : h + 180.0;
     int arm2 = RoadAddJunctionArm(road, juncId, &arm);
     int linkId = link->id;
-    if (arm1 < 0 || arm2 < 0 || RoadJunctionSetMainArms(road, juncId, arm1, arm2) < 0
-        || RoadJunctionArmConnectLink(road, arm1, linkId, 0, 0) < 0
-        || RoadJunctionArmConnectLink(road, arm2, linkId, 1, 0) < 0) {
+    if (arm1 < 0 || arm2 < 0 || RoadJunctionSetMainArms(road, juncId, arm1, arm2) < 0 ||
+        RoadJunctionArmConnectLink(road, arm1, linkId, 0, 0) < 0 ||
+        RoadJunctionArmConnectLink(road, arm2, linkId, 1, 0) < 0) {
         RoadDeleteJunction(road, juncId);
         return -1;
     }
@@ -243,8 +243,7 @@ int connectLinkWithLink(tRoad *road, tLink *a, int nodeA, tLink *b, int nodeB)
     if (!a || !b)
         return roadErrMsg(road, -100, "road connect: received NULL pointer"), -1;
     if (nodeA < 0 || nodeA > 1 || nodeB < 0 || nodeB > 1)
-        return roadErrMsg(road, -100, "road connect: invalid link node id %d",
-                          nodeA < 0 || nodeA > 1 ? nodeA : nodeB),
+        return roadErrMsg(road, -100, "road connect: invalid link node id %d", nodeA < 0 || nodeA > 1 ? nodeA : nodeB),
                -1;
     bool same = a == b;
     if (same && (a->node0.juncIdx >= 0 || a->node1.juncIdx >= 0))
@@ -267,8 +266,7 @@ int connectLinkWithLink(tRoad *road, tLink *a, int nodeA, tLink *b, int nodeB)
         const double d[2] = {lb->startDir[0], lb->startDir[1]};
         if (addConnectSegment(road, aId, -1, p, d) < 0)
             return -1;
-    } else if (std::fabs(la->endDir[0] - lb->startDir[0]) > eps
-               || std::fabs(la->endDir[1] - lb->startDir[1]) > eps) {
+    } else if (std::fabs(la->endDir[0] - lb->startDir[0]) > eps || std::fabs(la->endDir[1] - lb->startDir[1]) > eps) {
         roadMsg(road, 0, "road connect: link %d will be rotated", bId);
     }
     if (same) {
@@ -285,17 +283,16 @@ int connectLinkToArm(tRoad *road, tLink *link, int node, tJunc *junc, int slot)
         return roadErrMsg(road, -100, "road connect - received NULL pointer");
     tJArm *arm = armInSlot(junc, slot);
     if (!arm)
-        return roadErrMsg(road, -100, "road connect - invalid arm id %d for junction %d (%d)", slot,
-                          junc->idx, junc->id);
+        return roadErrMsg(road, -100, "road connect - invalid arm id %d for junction %d (%d)", slot, junc->idx,
+                          junc->id);
     if (arm->linkIdx >= 0)
-        return roadErrMsg(road, -100, "road connect - arm %d of junction %d (%d) is already connected",
-                          slot, junc->idx, junc->id);
+        return roadErrMsg(road, -100, "road connect - arm %d of junction %d (%d) is already connected", slot, junc->idx,
+                          junc->id);
     if (node < 0 || node > 1)
         return roadErrMsg(road, -100, "road connect - invalid link node id %d", node);
     tLinkNode &n = node == 0 ? link->node0 : link->node1;
     if (n.juncIdx >= 0)
-        return roadErrMsg(road, -100, "road connect - link node %d already connected to junction %d",
-                          node, n.juncIdx);
+        return roadErrMsg(road, -100, "road connect - link node %d already connected to junction %d", node, n.juncIdx);
     tLinkNode saved = n;
     double oldPoint[3], oldDir[2];
     memcpy(oldPoint, n.point, sizeof(oldPoint));
@@ -332,8 +329,8 @@ int connectArms(tRoad *road, tJunc *j1, int slot1, tJunc *j2, int slot2)
     tJArm *a1 = armInSlot(j1, slot1), *a2 = armInSlot(j2, slot2);
     if (!a1 || !a2) {
         tJunc *j = a1 ? j2 : j1;
-        roadErrMsg(road, -100, "road connect - invalid arm id %d for junction %d (%d)", a1 ? slot2 : slot1,
-                   j->idx, j->id);
+        roadErrMsg(road, -100, "road connect - invalid arm id %d for junction %d (%d)", a1 ? slot2 : slot1, j->idx,
+                   j->id);
         return -1;
     }
     if (a1->linkIdx >= 0 || a2->linkIdx >= 0) {
@@ -374,8 +371,8 @@ extern "C" {
 
 int RoadJunctionArmConnectLink(tRoad *road, int armId, int linkId, int node, int flags)
 {
-    if (roadCheckObjId(road, "connect link to junction arm", armId, ROAD_OBJ_JARM) < 0
-        || roadCheckObjId(road, "connect link to junction arm", linkId, ROAD_OBJ_LINK) < 0)
+    if (roadCheckObjId(road, "connect link to junction arm", armId, ROAD_OBJ_JARM) < 0 ||
+        roadCheckObjId(road, "connect link to junction arm", linkId, ROAD_OBJ_LINK) < 0)
         return -13;
     if (node != 0 && node != 1)
         return roadErrMsg(road, -13, "connect link to junction arm: invalid link node %d", node);
@@ -389,9 +386,9 @@ int RoadJunctionArmConnectLink(tRoad *road, int armId, int linkId, int node, int
     if (n.juncIdx >= 0) {
         if (n.juncIdx == junc->idx && n.armSlot == arm->slot && arm->linkIdx == link->idx)
             return 0;
-        return roadErrMsg(road, -90,
-                          "connect link %3d to junction %3d: failed: link node%d is already connected to junction %d %d",
-                          link->idx, junc->idx, node, n.juncIdx, n.armSlot);
+        return roadErrMsg(
+            road, -90, "connect link %3d to junction %3d: failed: link node%d is already connected to junction %d %d",
+            link->idx, junc->idx, node, n.juncIdx, n.armSlot);
     }
     // A second link end on one arm would leave the first one pointing at an arm that forgot it.
     if (arm->linkIdx >= 0)
@@ -436,7 +433,8 @@ int RoadJunctionArmConnectLink(tRoad *road, int armId, int linkId, int node, int
                 memcpy(n.point, savedPoint, sizeof(savedPoint));
                 memcpy(n.dir, savedDir, sizeof(savedDir));
                 return roadErrMsg(road, -91,
-                                  "connect link %3d to junction %3d failed: link node%d (%.7f %.7f) does not match junction knot (%.7f %.7f)",
+                                  "connect link %3d to junction %3d failed: link node%d (%.7f %.7f) does not match "
+                                  "junction knot (%.7f %.7f)",
                                   link->idx, junc->idx, node, savedPoint[0], savedPoint[1], knot[0], knot[1]);
             }
         }
@@ -460,12 +458,14 @@ int RoadJunctionArmConnectLink(tRoad *road, int armId, int linkId, int node, int
                 ok = ok && roadUpdateZProfile(road, link, k) >= 0;
             if (!ok) {
                 n.point[2] = savedZ;
-                return roadErrMsg(road, -92, "connect link %3d to junction %3d failed: error updating elevation profile",
+                return roadErrMsg(road, -92,
+                                  "connect link %3d to junction %3d failed: error updating elevation profile",
                                   link->idx, junc->idx);
             }
         } else if (std::fabs(dz) > 1.0) {
             return roadErrMsg(road, -92,
-                              "connect link %3d to junction %3d failed: link node%d elevation (%.3f) does not match junction elevation (%.3f)",
+                              "connect link %3d to junction %3d failed: link node%d elevation (%.3f) does not match "
+                              "junction elevation (%.3f)",
                               link->idx, junc->idx, node, height, knot[2]);
         }
     }

@@ -20,8 +20,8 @@ void setPair(double *out, double a, double b)
 
 extern "C" {
 
-int roadCalc2DLineISP(const double p1[2], const double d1[2], const double p2[2], const double d2[2],
-                      double ab[2], double point[2])
+int roadCalc2DLineISP(const double p1[2], const double d1[2], const double p2[2], const double d2[2], double ab[2],
+                      double point[2])
 {
     double c = d1[0] * d2[1] - d1[1] * d2[0];
     if (std::fabs(c) < eps) {
@@ -34,8 +34,7 @@ int roadCalc2DLineISP(const double p1[2], const double d1[2], const double p2[2]
         setPair(point, q[0], q[1]);
         return 1;
     }
-    double a = (p1[0] * d2[1] - p1[1] * d2[0] - d2[1] * p2[0] + d2[0] * p2[1])
-             / (d1[1] * d2[0] - d1[0] * d2[1]);
+    double a = (p1[0] * d2[1] - p1[1] * d2[0] - d2[1] * p2[0] + d2[0] * p2[1]) / (d1[1] * d2[0] - d1[0] * d2[1]);
     double q[2] = {p1[0] + a * d1[0], p1[1] + a * d1[1]};
     double b = d2[0] != 0.0 ? (q[0] - p2[0]) / d2[0] : (q[1] - p2[1]) / d2[1];
     setPair(ab, a, b);
@@ -43,8 +42,8 @@ int roadCalc2DLineISP(const double p1[2], const double d1[2], const double p2[2]
     return 0;
 }
 
-int roadCheckVectorIntersection(const double p1[2], const double d1[2], const double p2[2],
-                                const double d2[2], double mo[2])
+int roadCheckVectorIntersection(const double p1[2], const double d1[2], const double p2[2], const double d2[2],
+                                double mo[2])
 {
     double den = d2[0] * d1[1] - d2[1] * d1[0];
     if (den == 0.0)

@@ -10,8 +10,14 @@ namespace {
 
 void logInfoNone(const char *, ...) {}
 void logLevelNone(int, const char *, ...) {}
-int progressGoOn(const char *, int, double, double) { return 0; }
-int progressPhase(void) { return 0; }
+int progressGoOn(const char *, int, double, double)
+{
+    return 0;
+}
+int progressPhase(void)
+{
+    return 0;
+}
 
 int objectBBDefault(const char *, double bbMin[3], double bbMax[3], int *flag)
 {
@@ -44,22 +50,27 @@ int trfLightDspDefault(int, float *width, float *height)
     return -1;
 }
 
-int terrainZNone(tRoad *, double *, double, double) { return -1; }
-int areaNone(tRoad *, int, tRoadArea *) { return -1; }
+int terrainZNone(tRoad *, double *, double, double)
+{
+    return -1;
+}
+int areaNone(tRoad *, int, tRoadArea *)
+{
+    return -1;
+}
 void drawObjectNone(tRoad *, tRoadObj *) {}
 void roadHookNone(tRoad *) {}
 
 // Speeds by road speed type of a new road (m/s): 50, 100, none, 30, 70, 50 km/h, none, none.
 const double defaultSpeeds[ROAD_N_SPEEDTYPES] = {
-    13.88888888888889, 27.77777777777778, -1.0, 8.333333333333334,
-    19.444444444444443, 13.88888888888889, -1.0, -1.0,
+    13.88888888888889, 27.77777777777778, -1.0, 8.333333333333334, 19.444444444444443, 13.88888888888889, -1.0, -1.0,
 };
 
 const struct {
     const char *name;
     const char *format;
 } builtinMarkerTypes[ROAD_MARKER_NBUILTIN] = {
-    {"DrvSpeed", "ds"},      {"DrvStop", "d"},    {"DrvPylon", "d"},   {"EnvWind", "dds"},
+    {"DrvSpeed", "ds"},       {"DrvStop", "d"},    {"DrvPylon", "d"},    {"EnvWind", "dds"},
     {"DrivManTrigger", "ii"}, {"DrivManCmd", "s"}, {"DrivManJump", "s"},
 };
 
@@ -168,11 +179,10 @@ tRoad *RoadNew(void)
     road->objCapacity = 32;
     road->objs = static_cast<tRoadObj **>(roadMemCalloc(road->objCapacity, sizeof(tRoadObj *)));
     road->markerTypeCapacity = 8;
-    road->markerTypes = static_cast<tRoadMarkerTypeInfo **>(
-        roadMemCalloc(road->markerTypeCapacity, sizeof(tRoadMarkerTypeInfo *)));
+    road->markerTypes =
+        static_cast<tRoadMarkerTypeInfo **>(roadMemCalloc(road->markerTypeCapacity, sizeof(tRoadMarkerTypeInfo *)));
     road->movie = newMovieRec();
-    if (!road->links || !road->objs || !road->markerTypes || !road->movie || !road->country
-        || !road->msgPrefix) {
+    if (!road->links || !road->objs || !road->markerTypes || !road->movie || !road->country || !road->msgPrefix) {
         RoadDelete(road);
         return nullptr;
     }

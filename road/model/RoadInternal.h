@@ -82,8 +82,8 @@ inline double headingDeg(double dx, double dy)
 inline bool listHintHolds(const tRoadList *list, int hint, double s)
 {
     constexpr double e = 1e-9;
-    return hint >= 0 && hint + 1 < list->count && list->elems && s >= -e
-           && s >= list->elems[hint]->s - e && list->elems[hint + 1]->s - s >= e;
+    return hint >= 0 && hint + 1 < list->count && list->elems && s >= -e && s >= list->elems[hint]->s - e &&
+           list->elems[hint + 1]->s - s >= e;
 }
 
 // roadGetListId from a hint, the hint tried inline first.
@@ -142,8 +142,8 @@ inline void fillNormal(tRoadNode2D *node)
 
 // Point of a junction patch at (u, v) with its first and second partial derivatives (any output
 // may be null).
-void patchPartials(const tBPM *bpm, double u, double v, double p[3], double pu[3], double pv[3],
-                   double puu[3], double pvv[3]);
+void patchPartials(const tBPM *bpm, double u, double v, double p[3], double pu[3], double pv[3], double puu[3],
+                   double pvv[3]);
 
 // Length and width of a mesh bump in metres: an inline grid by its totals, a file grid by its core
 // plus the lead lengths.
@@ -193,12 +193,10 @@ void reArrangeLinkLS(tRoad *road, tLink *link);
 int junctionKind(const tRoad *road, tJunc *junc);
 
 // Height and normal of a junction's surface at a plane point (xyz[0..1] in); false off every patch.
-bool junctionSurface(const tJunc *junc, const double xy[2], double xyz[3], double normal[3],
-                     double uv[2]);
+bool junctionSurface(const tJunc *junc, const double xy[2], double xyz[3], double normal[3], double uv[2]);
 
 // A lane built into side of a section at index (or outermost), registered under requestedId.
-tLane *buildLane(tRoad *road, tLaneSection *ls, int side, const tRoadLane *p, int index,
-                 int requestedId);
+tLane *buildLane(tRoad *road, tLaneSection *ls, int side, const tRoadLane *p, int index, int requestedId);
 
 // Room for one more segment in a line's table: it doubles when full, new slots empty.
 inline bool segTableRoom(tRefLine *line)
@@ -206,8 +204,8 @@ inline bool segTableRoom(tRefLine *line)
     if (line->segs && line->nSegs < line->segCapacity)
         return true;
     int cap = line->segCapacity > 0 ? line->segCapacity * 2 : 4;
-    auto *table = static_cast<tRefLineSeg **>(
-        roadMemRecalloc(line->segs, line->segCapacity, cap, sizeof(tRefLineSeg *)));
+    auto *table =
+        static_cast<tRefLineSeg **>(roadMemRecalloc(line->segs, line->segCapacity, cap, sizeof(tRefLineSeg *)));
     if (!table)
         return false;
     line->segs = table;
@@ -248,10 +246,10 @@ bool validateSegment(tRoad *road, tRoadSegment *seg, const char *prefix, bool li
 // cell that already holds such an item; zeroTeeth lets point items make cells of no length.
 // Null (count 0) for no items or no memory.
 tRoadCombTooth *buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
-                         const std::function<int(const tRoadItemHead *)> &bitOf,
-                         const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
-                         const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes = nullptr,
-                         bool zeroTeeth = false);
+                          const std::function<int(const tRoadItemHead *)> &bitOf,
+                          const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
+                          const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes = nullptr,
+                          bool zeroTeeth = false);
 
 // Drops the bump combs (kind ROAD_ITEMS_BUMP) or the marker comb (ROAD_ITEMS_MARKER) that list
 // the objects of a line, so that nothing points into an object that went; the builder makes them

@@ -256,8 +256,8 @@ void armPositionWithoutLink(const tJunc *junc, const tJArm *arm, double pos[3])
         int place = 0;
         if (arm == m1 || arm == m2)
             pointAt(junc, 7.5, arm->angle, pos);
-        else if ((m1 && sameAngle(arm->angle, m1->angle) && placeFrom(m1, arm, &place))
-                 || (m2 && sameAngle(arm->angle, m2->angle) && placeFrom(m2, arm, &place)))
+        else if ((m1 && sameAngle(arm->angle, m1->angle) && placeFrom(m1, arm, &place)) ||
+                 (m2 && sameAngle(arm->angle, m2->angle) && placeFrom(m2, arm, &place)))
             pointAt(junc, 7.0, arm->angle + 10.0 * place, pos);
         else
             pointAt(junc, 7.0, arm->angle, pos);
@@ -343,8 +343,7 @@ void copyArmRecord(tJArm *arm, const tRoadJArm *p)
 
 } // namespace
 
-bool roadlib::junctionSurface(const tJunc *junc, const double xy[2], double xyz[3], double normal[3],
-                              double uv[2])
+bool roadlib::junctionSurface(const tJunc *junc, const double xy[2], double xyz[3], double normal[3], double uv[2])
 {
     if (!junc || junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y)
         return false;
@@ -478,8 +477,7 @@ int RoadSetJunction(tRoad *road, int juncId, const tRoadJunc *p)
     return 0;
 }
 
-int roadAddJunctionArm(tRoad *road, int juncId, int refArmId, int before, const tRoadJArm *p,
-                       int requestedId)
+int roadAddJunctionArm(tRoad *road, int juncId, int refArmId, int before, const tRoadJArm *p, int requestedId)
 {
     if (checkJunc(road, "adding junction arm junction", juncId) < 0)
         return -1;
@@ -490,9 +488,10 @@ int roadAddJunctionArm(tRoad *road, int juncId, int refArmId, int before, const 
     tJunc *junc = juncOf(road, juncId);
     double angle = reduceAngle(p->angle);
     tJArm *ref = nullptr;
-    if (refArmId != -1 && (junc->kind == ROAD_JUNC_TWOARM || junc->kind == ROAD_JUNC_RAMP_DIST || junc->kind == ROAD_JUNC_RAMP)
-        && ((junc->mainArm1 && sameAngle(angle, junc->mainArm1->angle))
-            || (junc->mainArm2 && sameAngle(angle, junc->mainArm2->angle)))) {
+    if (refArmId != -1 &&
+        (junc->kind == ROAD_JUNC_TWOARM || junc->kind == ROAD_JUNC_RAMP_DIST || junc->kind == ROAD_JUNC_RAMP) &&
+        ((junc->mainArm1 && sameAngle(angle, junc->mainArm1->angle)) ||
+         (junc->mainArm2 && sameAngle(angle, junc->mainArm2->angle)))) {
         ref = armOf(road, refArmId);
         if (juncOfArm(road, ref) != junc)
             ref = nullptr;
@@ -553,8 +552,7 @@ int RoadAddJunctionArmExt(tRoad *road, int juncId, int refArmId, int before, con
 
 int RoadGetJunctionArm(tRoad *road, int armId, tRoadJArm *out)
 {
-    if (roadCheckObjId(road, "getting junction arm", armId, ROAD_OBJ_JARM) < 0 || roadUnfinished(road)
-        || !out)
+    if (roadCheckObjId(road, "getting junction arm", armId, ROAD_OBJ_JARM) < 0 || roadUnfinished(road) || !out)
         return -1;
     const tJArm *arm = armOf(road, armId);
     out->extType = arm->extType;
@@ -593,8 +591,8 @@ int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p)
     double oldAngle = arm->angle, newAngle = reduceAngle(p->angle);
     int atEnd = 0;
     tLink *link = roadlib::linkAt(road, arm->linkIdx);
-    if (link && (junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y || junc->kind == ROAD_JUNC_RAMP_DIST)
-        && std::fmod(std::fabs(oldAngle - newAngle), 180.0) >= eps) {
+    if (link && (junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y || junc->kind == ROAD_JUNC_RAMP_DIST) &&
+        std::fmod(std::fabs(oldAngle - newAngle), 180.0) >= eps) {
         roadMsg(road, 0, "setting junction arm: changing angle %f -> %f is not allowed", oldAngle, newAngle);
         return -1;
     }
@@ -605,9 +603,10 @@ int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p)
         double wanted = p->extType == 0 ? p->dist : (p->extType == 2 && seg ? seg->len : 0.0);
         double maxDist = roadLinkGetMaxJEntryDist(road, link, atEnd);
         if (wanted > maxDist) {
-            roadMsg(road, 0,
-                    "setting junction arm: failed - resulting distance (%.3f) greater then max. allowed distance (%.3f)",
-                    wanted, maxDist);
+            roadMsg(
+                road, 0,
+                "setting junction arm: failed - resulting distance (%.3f) greater then max. allowed distance (%.3f)",
+                wanted, maxDist);
             return -1;
         }
         bool changed = std::fabs(newAngle - oldAngle) > eps;
@@ -622,7 +621,8 @@ int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p)
         if (changed && !(between && freeEnd)) {
             bool fixedShape = false;
             for (const tRefLineSeg *s = line ? line->firstSeg : nullptr; s; s = s->next)
-                fixedShape = fixedShape || s->kind == ROAD_SEG_FILE || (s->kind == ROAD_SEG_POINTLIST && std::fabs(s->p[2]) >= eps);
+                fixedShape = fixedShape || s->kind == ROAD_SEG_FILE ||
+                             (s->kind == ROAD_SEG_POINTLIST && std::fabs(s->p[2]) >= eps);
             if (fixedShape) {
                 roadMsg(road, 0, "setting junction arm: failed: connected link can not be rotated");
                 return -1;
@@ -662,9 +662,7 @@ void roadDeleteJunctionArm(tRoad *road, tJArm *arm)
                 n->armSlot = -1;
             }
     if (junc) {
-        auto successorRole = [&](tJArm *other) {
-            return arm->next != other ? arm->next : arm->prev;
-        };
+        auto successorRole = [&](tJArm *other) { return arm->next != other ? arm->next : arm->prev; };
         if (junc->mainArm1 == arm)
             junc->mainArm1 = successorRole(junc->mainArm2);
         if (junc->mainArm2 == arm)
@@ -698,7 +696,9 @@ void RoadDeleteJunctionArm(tRoad *road, int armId)
     tJArm *arm = armOf(road, armId);
     tJunc *junc = juncOfArm(road, arm);
     if (!junc || junc->nArms < 3) {
-        roadMsg(road, 0, "deleting junction arm failed: a junction needs at least two junction arms, please delete junction instead");
+        roadMsg(road, 0,
+                "deleting junction arm failed: a junction needs at least two junction arms, please delete junction "
+                "instead");
         return;
     }
     roadDeleteJunctionArm(road, arm);
@@ -761,10 +761,10 @@ int RoadJunctionSetMainArms(tRoad *road, int juncId, int armId1, int armId2)
     if (checkJunc(road, "setting junction main arms", juncId) < 0)
         return -13;
     tJunc *junc = juncOf(road, juncId);
-    tJArm *a1 = roadGetObjEntry(road, armId1) && RoadGetObjectType(road, armId1) == ROAD_OBJ_JARM
-                    ? armOf(road, armId1) : nullptr;
-    tJArm *a2 = roadGetObjEntry(road, armId2) && RoadGetObjectType(road, armId2) == ROAD_OBJ_JARM
-                    ? armOf(road, armId2) : nullptr;
+    tJArm *a1 = roadGetObjEntry(road, armId1) && RoadGetObjectType(road, armId1) == ROAD_OBJ_JARM ? armOf(road, armId1)
+                                                                                                  : nullptr;
+    tJArm *a2 = roadGetObjEntry(road, armId2) && RoadGetObjectType(road, armId2) == ROAD_OBJ_JARM ? armOf(road, armId2)
+                                                                                                  : nullptr;
     if (junc->kind == ROAD_JUNC_RAMP && a1 && a2 && sameAngle(a1->angle, a2->angle) && junc->nArms != 3) {
         roadMsg(road, 0, "setting junction main arms: failed, invalid configuration");
         return -13;
@@ -795,9 +795,9 @@ int RoadJunctionGetMainArms(tRoad *road, int juncId, int *armId1, int *armId2)
 
 int RoadJunctionSwitchArmOrder(tRoad *road, int juncId, int armIdA, int armIdB)
 {
-    if (checkJunc(road, "switching arm order", juncId) < 0
-        || roadCheckObjId(road, "switching arm order", armIdA, ROAD_OBJ_JARM) < 0
-        || roadCheckObjId(road, "switching arm order", armIdB, ROAD_OBJ_JARM) < 0)
+    if (checkJunc(road, "switching arm order", juncId) < 0 ||
+        roadCheckObjId(road, "switching arm order", armIdA, ROAD_OBJ_JARM) < 0 ||
+        roadCheckObjId(road, "switching arm order", armIdB, ROAD_OBJ_JARM) < 0)
         return -13;
     tJunc *junc = juncOf(road, juncId);
     tJArm *a = armOf(road, armIdA), *b = armOf(road, armIdB);
@@ -882,8 +882,8 @@ int RoadJunctionGetConnectedLink(tRoad *road, int juncId, int slot)
 
 int RoadGetJunctionArmPOI(tRoad *road, int armId, tRoadJArmPOI *out)
 {
-    if (!road || !road->valid || roadCheckObjId(road, "getting junction arm points of interest", armId,
-                                                ROAD_OBJ_JARM) < 0)
+    if (!road || !road->valid ||
+        roadCheckObjId(road, "getting junction arm points of interest", armId, ROAD_OBJ_JARM) < 0)
         return -13;
     if (roadUnfinished(road) || !out)
         return -1;
@@ -925,8 +925,7 @@ int RoadFindJunction(tRoad *road, double x, double y, double z, double dxy, doub
         return -1;
     for (int i = 0; i < road->juncCapacity && road->juncs; ++i) {
         const tJunc *j = road->juncs[i];
-        if (j && std::fabs(j->knot[0] - x) < dxy && std::fabs(j->knot[1] - y) < dxy
-            && std::fabs(j->knot[2] - z) < dz)
+        if (j && std::fabs(j->knot[0] - x) < dxy && std::fabs(j->knot[1] - y) < dxy && std::fabs(j->knot[2] - z) < dz)
             return j->id;
     }
     return -1;
@@ -961,25 +960,28 @@ int roadJuncArmError(const tRoad *road, int juncIdx, int slot)
 int roadIsRamp(const tRoad *road, int juncIdx, int linkIdx)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    return junc && junc->kind == ROAD_JUNC_RAMP && junc->mainArm1 && junc->mainArm2 && junc->nArms > 2
-                   && !armHoldsLink(junc->mainArm1, linkIdx) && !armHoldsLink(junc->mainArm2, linkIdx)
-               ? 1 : 0;
+    return junc && junc->kind == ROAD_JUNC_RAMP && junc->mainArm1 && junc->mainArm2 && junc->nArms > 2 &&
+                   !armHoldsLink(junc->mainArm1, linkIdx) && !armHoldsLink(junc->mainArm2, linkIdx)
+               ? 1
+               : 0;
 }
 
 int roadIsYArm(const tRoad *road, int juncIdx, int linkIdx)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    return junc && junc->kind == ROAD_JUNC_Y
-                   && (armHoldsLink(junc->mainArm1, linkIdx) || armHoldsLink(junc->mainArm2, linkIdx))
-               ? 1 : 0;
+    return junc && junc->kind == ROAD_JUNC_Y &&
+                   (armHoldsLink(junc->mainArm1, linkIdx) || armHoldsLink(junc->mainArm2, linkIdx))
+               ? 1
+               : 0;
 }
 
 int roadIsYBase(const tRoad *road, int juncIdx, int linkIdx)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    return junc && junc->kind == ROAD_JUNC_Y && junc->mainArm1 && junc->mainArm2
-                   && !armHoldsLink(junc->mainArm1, linkIdx) && !armHoldsLink(junc->mainArm2, linkIdx)
-               ? 1 : 0;
+    return junc && junc->kind == ROAD_JUNC_Y && junc->mainArm1 && junc->mainArm2 &&
+                   !armHoldsLink(junc->mainArm1, linkIdx) && !armHoldsLink(junc->mainArm2, linkIdx)
+               ? 1
+               : 0;
 }
 
 tLink *roadGetYBase(const tRoad *road, int juncIdx, int *atEnd)
@@ -988,8 +990,7 @@ tLink *roadGetYBase(const tRoad *road, int juncIdx, int *atEnd)
     if (!junc || junc->kind != ROAD_JUNC_Y)
         return nullptr;
     for (const tJArm *a : ringOf(junc)) {
-        if (armHoldsLink(junc->mainArm1, a->linkIdx) || armHoldsLink(junc->mainArm2, a->linkIdx)
-            || a->linkIdx < 0)
+        if (armHoldsLink(junc->mainArm1, a->linkIdx) || armHoldsLink(junc->mainArm2, a->linkIdx) || a->linkIdx < 0)
             continue;
         return linkAtArm(road, junc, a, atEnd);
     }
@@ -1040,7 +1041,8 @@ int roadBPMGetProperty(void)
 int roadJuncXYGetZNUV(tRoad *road, int juncId, double xyz[3], double normal[3], double uv[2])
 {
     const tJunc *junc = roadGetObjEntry(road, juncId) && RoadGetObjectType(road, juncId) == ROAD_OBJ_JUNC
-                            ? juncOf(road, juncId) : nullptr;
+                            ? juncOf(road, juncId)
+                            : nullptr;
     if (!junc || !xyz)
         return -1;
     const double xy[2] = {xyz[0], xyz[1]};
@@ -1050,7 +1052,8 @@ int roadJuncXYGetZNUV(tRoad *road, int juncId, double xyz[3], double normal[3], 
 int roadJunctionAllArmsConnected(tRoad *road, int juncId)
 {
     const tJunc *junc = roadGetObjEntry(road, juncId) && RoadGetObjectType(road, juncId) == ROAD_OBJ_JUNC
-                            ? juncOf(road, juncId) : nullptr;
+                            ? juncOf(road, juncId)
+                            : nullptr;
     if (!junc || junc->nArms == 0)
         return 0;
     for (const tJArm *a : ringOf(junc))

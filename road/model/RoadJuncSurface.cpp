@@ -34,13 +34,11 @@ void getPoint(const double group[12], int i, double p[3])
 
 double dist3(const double a[3], const double b[3])
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1])
-                     + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // A cubic Hermite curve in space stored as a Bezier edge group.
-void hermiteEdge(double group[12], const double p0[3], const double p1[3], const double d0[3],
-                 const double d1[3])
+void hermiteEdge(double group[12], const double p0[3], const double p1[3], const double d0[3], const double d1[3])
 {
     tRoadBezierCtrl c[3];
     roadGet3DCubicBezier(p0, p1, d0, d1, c);
@@ -104,8 +102,7 @@ void allMatrices(tBPM *bpm)
 }
 
 // Replaces the patch's plane reference by a two-node curve between p0 and p1.
-void setPlaneRef(tBPM *bpm, const double p0[2], const double p1[2], const double h0[2],
-                 const double h1[2])
+void setPlaneRef(tBPM *bpm, const double p0[2], const double p1[2], const double h0[2], const double h1[2])
 {
     auto *node = static_cast<tRefLineNode *>(roadMemCalloc(1, sizeof(tRefLineNode)));
     if (!node)
@@ -215,8 +212,8 @@ struct ArmRoad {
     {
         if (link) {
             double tR = 0.0, tL = 0.0;
-            if (roadLinkGetBorderT(link, linkColumn(0), &tR, nullptr, s) < 0
-                || roadLinkGetBorderT(link, linkColumn(1), &tL, nullptr, s) < 0)
+            if (roadLinkGetBorderT(link, linkColumn(0), &tR, nullptr, s) < 0 ||
+                roadLinkGetBorderT(link, linkColumn(1), &tL, nullptr, s) < 0)
                 return false;
             tLinkPoint lp;
             if (roadLinkGetProperty(road, link, &lp, s, tR + f * (tL - tR)) < 0)
@@ -284,8 +281,8 @@ bool buildCentral(tRoad *road, tJunc *junc)
         return false;
     double p00[3], p10[3], p01[3], p11[3], d00[3], d10[3], d01[3], d11[3];
     double s00, s10, s01, s11;
-    if (!a.edge(0, p00, d00, &s00) || !a.edge(1, p10, d10, &s10) || !b.edge(1, p01, d01, &s01)
-        || !b.edge(0, p11, d11, &s11))
+    if (!a.edge(0, p00, d00, &s00) || !a.edge(1, p10, d10, &s10) || !b.edge(1, p01, d01, &s01) ||
+        !b.edge(0, p11, d11, &s11))
         return false;
     // Directions at the second link point away from the junction; its slopes run towards its
     // outward-right side (from u = 0 to u = 1).
@@ -310,8 +307,8 @@ bool buildCentral(tRoad *road, tJunc *junc)
     crossEdge(bpm->edgeV0, p00, p10, s00, s10);
     crossEdge(bpm->edgeV1, p01, p11, s01, s11);
     double a1[3], a2[3], b1[3], b2[3], ta1[3], ta2[3], tb1[3], tb2[3];
-    if (!a.across(1.0 / 3.0, a1, ta1) || !a.across(2.0 / 3.0, a2, ta2) || !b.across(2.0 / 3.0, b1, tb1)
-        || !b.across(1.0 / 3.0, b2, tb2))
+    if (!a.across(1.0 / 3.0, a1, ta1) || !a.across(2.0 / 3.0, a2, ta2) || !b.across(2.0 / 3.0, b1, tb1) ||
+        !b.across(1.0 / 3.0, b2, tb2))
         return false;
     double m1 = dist3(a1, b1) / 3.0, m2 = dist3(a2, b2) / 3.0;
     double q[3];
@@ -448,9 +445,7 @@ int automaticEntryDistances(tRoad *road, tJunc *junc)
                 sd[k].f = 0.45;
             }
         }
-        auto clampS = [](double v, const Side &side) {
-            return std::fmin(std::fmax(v, 0.0), side.f * side.L);
-        };
+        auto clampS = [](double v, const Side &side) { return std::fmin(std::fmax(v, 0.0), side.f * side.L); };
         double sv[2] = {clampS(sd[1].w, sd[0]), clampS(sd[0].w, sd[1])};
         for (int iter = 0; iter < 4; ++iter) {
             double P[2][2], D[2][2];
@@ -523,7 +518,8 @@ void entryDistances(tRoad *road, tJunc *junc)
                     d = seg->len;
                 } else {
                     roadMsg(road, 0,
-                            "updating junction arm %d: invalid extentension type changed from 'First segment' to 'Fixed distance'",
+                            "updating junction arm %d: invalid extentension type changed from 'First segment' to "
+                            "'Fixed distance'",
                             arm->id);
                     arm->extType = 0;
                     d = m;
@@ -545,8 +541,8 @@ void linesAndGaps(tRoad *road, tJunc *junc)
     updateJunctionStraightLines(road->links, junc->idx, first);
     for (tJArm *arm = first; arm; arm = arm->next) {
         tJArm *next = arm->next;
-        if (roadlib::linkAt(road, arm->linkIdx) && roadlib::linkAt(road, next->linkIdx)
-            && updateJunctionStraightLines(road->links, junc->idx, next) == 0) {
+        if (roadlib::linkAt(road, arm->linkIdx) && roadlib::linkAt(road, next->linkIdx) &&
+            updateJunctionStraightLines(road->links, junc->idx, next) == 0) {
             double gap = std::hypot(arm->lines[0].point[0] - next->lines[1].point[0],
                                     arm->lines[0].point[1] - next->lines[1].point[1]);
             arm->gapNext = gap;
@@ -897,8 +893,8 @@ int roadUpdateJunction(tRoad *road, tJunc *junc)
     }
     roadFreeArmBPM(junc->mainArm1);
     roadFreeArmBPM(junc->mainArm2);
-    bool straightPair = junc->nArms == 2 && junc->mainArm1->extType == 0 && junc->mainArm2->extType == 0
-                     && junc->mainArm1->dist < eps && junc->mainArm2->dist < eps;
+    bool straightPair = junc->nArms == 2 && junc->mainArm1->extType == 0 && junc->mainArm2->extType == 0 &&
+                        junc->mainArm1->dist < eps && junc->mainArm2->dist < eps;
     if (straightPair) {
         clearPatch(&junc->bpm);
         junc->bpm.valid = -1;

@@ -219,7 +219,7 @@ bool roadlib::replaceNodes(tRoad *road, tRoadList *list, const tRoadNode1D *node
     roadListInit(&fresh, ROAD_LIST_NODE1D, list->parentId, 0);
     for (int i = 0; i < n && nodes; ++i) {
         int rv = addNode(road, &fresh, nodes[i], length);
-        if (rv < 0 && rv != -999) {   // -999: an automatic node where one is already
+        if (rv < 0 && rv != -999) { // -999: an automatic node where one is already
             roadListDeleteElementList(road, &fresh);
             return false;
         }
@@ -244,8 +244,7 @@ bool roadlib::updateBeforeAdd(tRoad *road, tLink *link)
     return true;
 }
 
-tLane *roadlib::buildLane(tRoad *road, tLaneSection *ls, int side, const tRoadLane *p, int index,
-                          int requestedId)
+tLane *roadlib::buildLane(tRoad *road, tLaneSection *ls, int side, const tRoadLane *p, int index, int requestedId)
 {
     int &n = countOf(ls, side);
     tLane **&lanes = lanesOf(ls, side);
@@ -306,8 +305,7 @@ int roadAddLane(tRoad *road, int lsId, int side, const tRoadLane *p, int posLane
     if (side != 0 && side != 1)
         return roadErrMsg(road, -25, "adding lane failed (%d): invalid side '%d'", lsId, side), -1;
     if (countOf(ls, side) >= ROAD_MAX_LANES)
-        return roadErrMsg(road, -25, "adding lane failed (%d): max number of %d lanes reached", lsId,
-                          ROAD_MAX_LANES),
+        return roadErrMsg(road, -25, "adding lane failed (%d): max number of %d lanes reached", lsId, ROAD_MAX_LANES),
                -1;
     tLink *link = linkOfSection(road, ls);
     if (!link || !roadlib::updateBeforeAdd(road, link))
@@ -415,21 +413,19 @@ int roadAddLaneWidth(tRoad *road, int laneId, const tRoadNode1D *n)
             roadlib::reArrangeLinkLS(road, link);
     double s = 0.0;
     if (!laneSOfRef(ls, n->sRef, n->s, &s))
-        return roadMsg(road, 0, "adding lane width (%d): invalid longitudinal reference '%d'", laneId,
-                       n->sRef),
-               -1;
+        return roadMsg(road, 0, "adding lane width (%d): invalid longitudinal reference '%d'", laneId, n->sRef), -1;
     if (s < -eps || s > ls->length + eps)
-        return roadMsg(road, 0, "adding lane width (%d):  s=%.6f not in lanesection range [%.15g %.15g]",
-                       laneId, s, 0.0, ls->length),
+        return roadMsg(road, 0, "adding lane width (%d):  s=%.6f not in lanesection range [%.15g %.15g]", laneId, s,
+                       0.0, ls->length),
                -1;
     // -1e-8 - width >= 1e-9, without the rounding of the subtraction.
     if (n->value <= -1.1e-8) {
         if (n->kind == ROAD_NODE1D_GIVEN)
-            roadErrMsg(road, -10, "adding lane width (%d): negativ width (%.*f %.*f %.*f %.*f) is not allowed",
-                       laneId, 15, n->value, 15, n->slope, 15, n->c2, 15, n->c3);
+            roadErrMsg(road, -10, "adding lane width (%d): negativ width (%.*f %.*f %.*f %.*f) is not allowed", laneId,
+                       15, n->value, 15, n->slope, 15, n->c2, 15, n->c3);
         else
-            roadErrMsg(road, -10, "adding lane width (%d): negativ width (%.15g %.15g) is not allowed",
-                       laneId, n->value, n->slope == ROAD_NOVALUE ? 0.0 : n->slope);
+            roadErrMsg(road, -10, "adding lane width (%d): negativ width (%.15g %.15g) is not allowed", laneId,
+                       n->value, n->slope == ROAD_NOVALUE ? 0.0 : n->slope);
         return -1;
     }
     int idx = roadlib::addNode(road, &lane->widths, *n, ls->length);
@@ -595,8 +591,9 @@ int roadAddLateralOffset(tRoad *road, int parentId, const tRoadLatOffset *p, int
             int &ref = p->nodes[i].sRef;
             if (ref == 2 || ref == 3) {
                 int changed = ref == 2 ? 0 : 1;
-                roadMsg(road, 0, "adding lateral offset: invalid longitudinal reference for node[%d] '%d' changed to '%d'",
-                        i, ref, changed);
+                roadMsg(road, 0,
+                        "adding lateral offset: invalid longitudinal reference for node[%d] '%d' changed to '%d'", i,
+                        ref, changed);
                 ref = changed;
             }
         }
@@ -624,8 +621,8 @@ int roadAddLatOffNode(tRoad *road, int offsetId, const tRoadNode1D *in)
     tRoadNode1D node = *in;
     if (node.sRef == 2 || node.sRef == 3) {
         int changed = node.sRef == 2 ? 0 : 1;
-        roadMsg(road, 0, "adding lateral offset node: invalid longitudinal reference '%d' changed to '%d'",
-                node.sRef, changed);
+        roadMsg(road, 0, "adding lateral offset node: invalid longitudinal reference '%d' changed to '%d'", node.sRef,
+                changed);
         node.sRef = changed;
     }
     tRoadObj *obj = roadGetObjEntry(road, offsetId);

@@ -81,8 +81,8 @@ bool addSectionLanes(tRoad *road, tLink *link, tLaneSection *ls)
 {
     tLaneSection *pred = ls->prev;
     if (link->nLS == 1 || !roadMode1Active(road) || !pred)
-        return roadlib::buildLane(road, ls, 0, &LaneDefaultWidthL, -1, -1)
-               && roadlib::buildLane(road, ls, 1, &LaneDefaultWidthR, -1, -1);
+        return roadlib::buildLane(road, ls, 0, &LaneDefaultWidthL, -1, -1) &&
+               roadlib::buildLane(road, ls, 1, &LaneDefaultWidthR, -1, -1);
     for (int side = 0; side < 2; ++side) {
         int n = side == 0 ? pred->nLeft : pred->nRight;
         tLane **lanes = side == 0 ? pred->left : pred->right;
@@ -130,8 +130,8 @@ double calcNodeOffset(tRoad *road, const tLink *link, int end)
     int colThis = usePrev ? 1 - E : E;
     int colOther = usePrev ? 1 - S : S;
     double tThis = 0.0, tOther = 0.0;
-    if (roadLinkGetBorderT(link, colThis, &tThis, nullptr, E ? lengthOf(link) : 0.0) < 0
-        || roadLinkGetBorderT(nb, colOther, &tOther, nullptr, S ? 0.0 : lengthOf(nb)) < 0)
+    if (roadLinkGetBorderT(link, colThis, &tThis, nullptr, E ? lengthOf(link) : 0.0) < 0 ||
+        roadLinkGetBorderT(nb, colOther, &tOther, nullptr, S ? 0.0 : lengthOf(nb)) < 0)
         return 0.0;
     return (S == E ? tOther : -tOther) - tThis;
 }
@@ -165,8 +165,8 @@ int automaticOffset(tRoad *road, tLink *link)
     if (!link->latOffset && RoadAddLateralOffset(road, link->id, nullptr) < 0)
         return -4;
     double L = lengthOf(link);
-    if (!addHiddenOffsetNode(road, link->latOffset, 0.0, 0, v0)
-        || !addHiddenOffsetNode(road, link->latOffset, L, 1, v1))
+    if (!addHiddenOffsetNode(road, link->latOffset, 0.0, 0, v0) ||
+        !addHiddenOffsetNode(road, link->latOffset, L, 1, v1))
         return -4;
     roadResortNode1DList(road, &link->latOffset->nodes, L);
     roadUpdateNode1DList(road, &link->latOffset->nodes, 0, 0.0, 0.0, 0.0, L, 0.0);
@@ -215,8 +215,7 @@ void roadlib::freeLatOffset(tRoad *road, tLatOffset **off)
 
 void roadlib::reArrangeLinkLS(tRoad *road, tLink *link)
 {
-    while (link->firstLS && link->firstLS->start < 0.0 && link->firstLS->next
-           && link->firstLS->next->start < 0.0)
+    while (link->firstLS && link->firstLS->start < 0.0 && link->firstLS->next && link->firstLS->next->start < 0.0)
         roadDeleteLaneSection(road, link->firstLS);
     // The first section starts at 0 whatever start it was given or moved to: the lookups take
     // the link's lanes from its start on.
@@ -262,15 +261,13 @@ int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int r
     int linkIdx = link->idx;
     double start = p->start;
     if (0.0 - start >= eps) {
-        roadErrMsg(road, -15, "adding lanesection: s (%.3f) must be in the range [0.0 %.3f]", start,
-                   lengthOf(link));
+        roadErrMsg(road, -15, "adding lanesection: s (%.3f) must be in the range [0.0 %.3f]", start, lengthOf(link));
         return -1;
     }
     if (!roadlib::updateBeforeAdd(road, link))
         return -1;
     if (link->refLine && link->refLine->nodes.count > 1 && start >= lengthOf(link)) {
-        roadErrMsg(road, -15, "adding lanesection: s (%.3f) must be in the range [0.0 %.3f]", start,
-                   lengthOf(link));
+        roadErrMsg(road, -15, "adding lanesection: s (%.3f) must be in the range [0.0 %.3f]", start, lengthOf(link));
         return -1;
     }
     if (requestedId >= 0)
@@ -281,8 +278,8 @@ int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int r
             }
     if (link->nLS >= link->lsCapacity || !link->ls) {
         int cap = link->lsCapacity > 0 ? link->lsCapacity * 2 : 2;
-        auto *slots = static_cast<tLaneSection **>(
-            roadMemRecalloc(link->ls, link->lsCapacity, cap, sizeof(tLaneSection *)));
+        auto *slots =
+            static_cast<tLaneSection **>(roadMemRecalloc(link->ls, link->lsCapacity, cap, sizeof(tLaneSection *)));
         if (!slots) {
             roadErrMsg(road, -4, "adding lanesection: memory allocation failed");
             return -1;
@@ -456,8 +453,7 @@ int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls)
         for (int i = 0; i < n && lanes; ++i) {
             tLane *lane = lanes[i];
             roadResortNode1DList(road, &lane->widths, len);
-            roadUpdateNode1DList(road, &lane->widths, lane->kind, 0.0, 0.0, lane->widthStart, len,
-                                 lane->widthEnd);
+            roadUpdateNode1DList(road, &lane->widths, lane->kind, 0.0, 0.0, lane->widthStart, len, lane->widthEnd);
             roadObjectUpdated(road, roadGetObjEntry(road, lane->id));
         }
     }
@@ -465,8 +461,7 @@ int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls)
     if (ls->nLeft + ls->nRight == 0)
         return 0;
 
-    const tRoadList *linkOff = link->latOffset && link->latOffset->nodes.count > 0
-                                   ? &link->latOffset->nodes : nullptr;
+    const tRoadList *linkOff = link->latOffset && link->latOffset->nodes.count > 0 ? &link->latOffset->nodes : nullptr;
     int linkCursor = -1;
     if (linkOff) {
         linkCursor = roadGetListId(linkOff, -1, nullptr, ls->start);
@@ -502,11 +497,8 @@ int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls)
         memcpy(piece.tRef, ref, sizeof(ref));
         piece.nLeft = counts[0];
         piece.nRight = counts[1];
-        piece.left = counts[0] ? static_cast<tLSPieceLane *>(roadMemCalloc(counts[0], sizeof(tLSPieceLane)))
-                               : nullptr;
-        piece.right = counts[1]
-                          ? static_cast<tLSPieceLane *>(roadMemCalloc(counts[1], sizeof(tLSPieceLane)))
-                          : nullptr;
+        piece.left = counts[0] ? static_cast<tLSPieceLane *>(roadMemCalloc(counts[0], sizeof(tLSPieceLane))) : nullptr;
+        piece.right = counts[1] ? static_cast<tLSPieceLane *>(roadMemCalloc(counts[1], sizeof(tLSPieceLane))) : nullptr;
         if ((counts[0] && !piece.left) || (counts[1] && !piece.right)) {
             free(piece.left);
             free(piece.right);
@@ -535,7 +527,7 @@ int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls)
         if (u1 > len)
             u1 = len;
         if (u1 <= u0 + eps)
-            u1 = u0;   // cursors advance below; the next pass moves on
+            u1 = u0; // cursors advance below; the next pass moves on
         if (lsOff && nextKey(lsOff, lsCursor) - u1 <= eps)
             ++lsCursor;
         if (linkOff && nextKey(linkOff, linkCursor) - ls->start - u1 <= eps)
@@ -629,8 +621,7 @@ int roadAdjustARPCount2LaneCount(tRoad *road, int parentId, const tLaneSection *
     return 0;
 }
 
-int roadCalcARP(tRoad *road, const tLink *link, const tLaneSection *ls, int reversed,
-                tARPTable table[2], double lsS)
+int roadCalcARP(tRoad *road, const tLink *link, const tLaneSection *ls, int reversed, tARPTable table[2], double lsS)
 {
     if (!link || !ls || !link->firstLS || link->firstLS->pieces.count < 1 || ls->pieces.count < 1)
         return -1;
@@ -654,8 +645,9 @@ int roadCalcARP(tRoad *road, const tLink *link, const tLaneSection *ls, int reve
                 if (!p)
                     continue;
                 bool inner = slot == 0;
-                p->kind = std::fabs(w) < eps ? 0 : static_cast<int>(sideBit | (inner ? 0x02u : 0x08u)
-                                                                  | (reversed ? 0x01u : 0u));
+                p->kind = std::fabs(w) < eps
+                              ? 0
+                              : static_cast<int>(sideBit | (inner ? 0x02u : 0x08u) | (reversed ? 0x01u : 0u));
                 double st[2] = {ls->start + lsS, inner ? tc - 0.5 * w : tc + 0.5 * w};
                 double xy[2], dir[2] = {0.0, 0.0};
                 if (roadRefLineST2XY(road, link->refLine, st, xy, dir, 0) == 0) {
@@ -694,8 +686,8 @@ int roadReverseLaneSections(tRoad *road, tLink *link)
                 lane->index = i;
                 std::swap(lane->widthStart, lane->widthEnd);
                 roadReverseNode1DList(road, &lane->widths, ls->length);
-                roadUpdateNode1DList(road, &lane->widths, lane->kind, 0.0, 0.0, lane->widthStart,
-                                     ls->length, lane->widthEnd);
+                roadUpdateNode1DList(road, &lane->widths, lane->kind, 0.0, 0.0, lane->widthStart, ls->length,
+                                     lane->widthEnd);
             }
         }
     }
@@ -754,8 +746,8 @@ tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s)
     return findLS(link, nullptr, lsS, s);
 }
 
-int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, double *lsS, double *u,
-                            tLaneSection **lsOut, tLSPiece **pieceOut, double s)
+int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, double *lsS, double *u, tLaneSection **lsOut,
+                            tLSPiece **pieceOut, double s)
 {
     // The hints are slots and indices, not pointers: a section deleted since leaves no dangling hint.
     const tLaneSection *hint = nullptr;
@@ -795,8 +787,7 @@ int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, doubl
     return 0;
 }
 
-int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **lsOut,
-                        tLSPiece **pieceOut, double s)
+int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **lsOut, tLSPiece **pieceOut, double s)
 {
     return roadLinkGetLSAndSubHint(link, nullptr, nullptr, lsS, u, lsOut, pieceOut, s);
 }
@@ -893,20 +884,20 @@ int RoadSetLaneSection(tRoad *road, int lsId, const double *s)
     tLink *link = roadlib::linkAt(road, ls->linkIdx);
     double v = *s, L = link ? lengthOf(link) : 0.0;
     if (v < 0.0 || (ls->prev && v < ls->prev->start))
-        return roadErrMsg(road, -25, "setting lanesection failed (%d): s=%.15gm must be greater then %.15gm",
-                          lsId, v, v < 0.0 || !ls->prev ? 0.0 : ls->prev->start);
+        return roadErrMsg(road, -25, "setting lanesection failed (%d): s=%.15gm must be greater then %.15gm", lsId, v,
+                          v < 0.0 || !ls->prev ? 0.0 : ls->prev->start);
     if (v >= L - eps)
         return roadErrMsg(road, -25,
                           "setting lanesection failed (%d): s=%.15gm must be less then the length of the link %.15gm",
                           lsId, v, L);
     if (ls->next && v > ls->next->start)
-        return roadErrMsg(road, -25,
-                          "setting lanesection failed (%d): s=%.15gm must be less then start of the next lanesection %.15gm",
-                          lsId, v, ls->next->start);
+        return roadErrMsg(
+            road, -25,
+            "setting lanesection failed (%d): s=%.15gm must be less then start of the next lanesection %.15gm", lsId, v,
+            ls->next->start);
     // Every lookup expects the link's first section at s 0.
     if (!ls->prev && std::fabs(v) >= eps)
-        return roadErrMsg(road, -25, "setting lanesection failed (%d): the first lanesection must start at 0",
-                          lsId);
+        return roadErrMsg(road, -25, "setting lanesection failed (%d): the first lanesection must start at 0", lsId);
     ls->start = v;
     roadObjIdSetUpdate(road, lsId, 0);
     roadRouteDeleteInvalidRoutes(road, link, nullptr, 8);

@@ -121,14 +121,12 @@ int roadAddLink(tRoad *road, const tRoadLink *p, int wantedLineId, int wantedLin
     if (!road)
         return -1;
     if (!p)
-        return roadErrMsg(road, -5, "adding link: invalid road handle (%p)", static_cast<void *>(road)),
-               -1;
+        return roadErrMsg(road, -5, "adding link: invalid road handle (%p)", static_cast<void *>(road)), -1;
     if (road->nLinks + 1 > road->linkCapacity || !road->links) {
         int cap = road->linkCapacity > 0 ? road->linkCapacity * 2 : 2;
         while (cap < road->nLinks + 1)
             cap *= 2;
-        auto *table = static_cast<tLink **>(
-            roadMemRecalloc(road->links, road->linkCapacity, cap, sizeof(tLink *)));
+        auto *table = static_cast<tLink **>(roadMemRecalloc(road->links, road->linkCapacity, cap, sizeof(tLink *)));
         if (!table)
             return roadErrMsg(road, -4, "adding link: memory allocation failed"), -1;
         road->links = table;
@@ -140,13 +138,13 @@ int roadAddLink(tRoad *road, const tRoadLink *p, int wantedLineId, int wantedLin
     tJArm *arm0 = armAt(road, p->junction0, p->arm0);
     tJArm *arm1 = armAt(road, p->junction1, p->arm1);
     if (arm0 && arm0->linkIdx >= 0)
-        return roadErrMsg(road, -12, "adding link: unable to connect link node0 to junction %d at arm %d",
-                          p->junction0, p->arm0),
+        return roadErrMsg(road, -12, "adding link: unable to connect link node0 to junction %d at arm %d", p->junction0,
+                          p->arm0),
                -1;
     // An arm holds one link end: both ends on one arm would leave a link the arm names once.
     if (arm1 && (arm1->linkIdx >= 0 || arm1 == arm0))
-        return roadErrMsg(road, -12, "adding link: unable to connect link node1 to junction %d at arm %d",
-                          p->junction1, p->arm1),
+        return roadErrMsg(road, -12, "adding link: unable to connect link node1 to junction %d at arm %d", p->junction1,
+                          p->arm1),
                -1;
     auto *link = static_cast<tLink *>(roadMemCalloc(1, sizeof(tLink)));
     auto *line = static_cast<tRefLine *>(roadMemCalloc(1, sizeof(tRefLine)));
@@ -259,8 +257,8 @@ int RoadSetLink(tRoad *road, int id, const tRoadLink *p)
         return -12;
     tLink *link = linkOf(road, id);
     bool free0 = link->node0.juncIdx < 0, free1 = link->node1.juncIdx < 0;
-    if ((!free0 && (p->junction0 != link->node0.juncIdx || p->arm0 != link->node0.armSlot))
-        || (!free1 && (p->junction1 != link->node1.juncIdx || p->arm1 != link->node1.armSlot))) {
+    if ((!free0 && (p->junction0 != link->node0.juncIdx || p->arm0 != link->node0.armSlot)) ||
+        (!free1 && (p->junction1 != link->node1.juncIdx || p->arm1 != link->node1.armSlot))) {
         roadErrMsg(road, -12, "setting link: it is not allowed to change the link end connections");
         return -12;
     }
@@ -308,8 +306,7 @@ int RoadGetLink(tRoad *road, int id, tRoadLink *out)
     out->heading1 = lineHeading(line, line->length);
     out->friction = link->friction;
     out->speedType = link->speedType;
-    out->material = roadSharedText(road) ? link->material.material
-                                          : roadStrDup(link->material.material);
+    out->material = roadSharedText(road) ? link->material.material : roadStrDup(link->material.material);
     return 0;
 }
 
@@ -462,8 +459,7 @@ int RoadGetLinkNode(tRoad *road, int id, const double xy[2], int *node, double *
     const tLink *link = linkOf(road, id);
     double st[2] = {0.0, 0.0};
     if (!link->refLine || RoadGetReflineST(road, link->refLine->id, xy, st, -1.0) < 0) {
-        roadErrMsg(road, -1, "getting link node - failed to calculate s for xy (%.3f %.3f)", xy[0],
-                   xy[1]);
+        roadErrMsg(road, -1, "getting link node - failed to calculate s for xy (%.3f %.3f)", xy[0], xy[1]);
         return -1;
     }
     double L = link->refLine->length;

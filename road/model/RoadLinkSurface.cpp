@@ -142,8 +142,8 @@ int roadLinkCalcZ(const tLink *link, double *z, double *dzds, double *dzdt, doub
         return -1;
     double e, de, q, dq, c, dc;
     double z0 = link->refLine ? link->refLine->start[2] : 0.0;
-    if (!profileAt(link->zp[0].nodes, z0, s, &e, &de) || !profileAt(link->zp[1].nodes, 0.0, s, &q, &dq)
-        || !profileAt(link->zp[2].nodes, 0.0, s, &c, &dc))
+    if (!profileAt(link->zp[0].nodes, z0, s, &e, &de) || !profileAt(link->zp[1].nodes, 0.0, s, &q, &dq) ||
+        !profileAt(link->zp[2].nodes, 0.0, s, &c, &dc))
         return -1;
     if (z)
         *z = e + q * t + c * t * t;
@@ -154,14 +154,12 @@ int roadLinkCalcZ(const tLink *link, double *z, double *dzds, double *dzdt, doub
     return 0;
 }
 
-int roadLinkEvalST(const tLink *link, const double st[2], double xyz[3], double dir[2],
-                   double normal[3])
+int roadLinkEvalST(const tLink *link, const double st[2], double xyz[3], double dir[2], double normal[3])
 {
     if (!link || !st || !xyz)
         return -1;
     double d[2], dzds = 0.0, dzdt = 0.0;
-    if (roadLinkCalcXY(link, xyz, d, st[0], st[1]) < 0
-        || roadLinkCalcZ(link, &xyz[2], &dzds, &dzdt, st[0], st[1]) < 0)
+    if (roadLinkCalcXY(link, xyz, d, st[0], st[1]) < 0 || roadLinkCalcZ(link, &xyz[2], &dzds, &dzdt, st[0], st[1]) < 0)
         return -1;
     if (dir) {
         dir[0] = d[0];
@@ -181,8 +179,7 @@ int roadLinkCalcXYZ(tRoad *road, int linkIdx, double xyz[3], double normal[3], d
     return roadLinkEvalST(link, st, xyz, nullptr, normal);
 }
 
-int roadLinkEvalXY(const tLink *link, const double xy[2], double st[2], double xyz[3],
-                   double dir[2], double normal[3])
+int roadLinkEvalXY(const tLink *link, const double xy[2], double st[2], double xyz[3], double dir[2], double normal[3])
 {
     if (!link || !link->refLine || !xy || !st)
         return -1;
@@ -199,8 +196,8 @@ int roadLinkGetProperty(tRoad *, const tLink *link, tLinkPoint *out, double s, d
     if (!link || !out)
         return -1;
     double d[2];
-    if (roadLinkCalcXY(link, out->xyz, d, s, t) < 0
-        || roadLinkCalcZ(link, &out->xyz[2], &out->dzds, &out->dzdt, s, t) < 0)
+    if (roadLinkCalcXY(link, out->xyz, d, s, t) < 0 ||
+        roadLinkCalcZ(link, &out->xyz[2], &out->dzds, &out->dzdt, s, t) < 0)
         return -1;
     out->s = s;
     out->t = t;
@@ -217,8 +214,7 @@ int roadLinkGetProperty(tRoad *, const tLink *link, tLinkPoint *out, double s, d
 int roadLinkGetEdgeProperty(tRoad *road, const tLink *link, int side, tLinkPoint *out, double s)
 {
     double t = 0.0, dtds = 0.0;
-    if (roadLinkGetBorderT(link, side, &t, &dtds, s) < 0
-        || roadLinkGetProperty(road, link, out, s, t) < 0)
+    if (roadLinkGetBorderT(link, side, &t, &dtds, s) < 0 || roadLinkGetProperty(road, link, out, s, t) < 0)
         return -1;
     if (std::fabs(dtds) >= eps) {
         double a = std::atan2(dtds, 1.0), c = std::cos(a), sn = std::sin(a);
@@ -247,8 +243,8 @@ int roadLinkGetBorderTM(const tLink *link, int side, double *t, double *dtds, do
     return borderColumn(link, side + 2, t, dtds, s);
 }
 
-int roadLinkGetLRBorderT(const tLink *link, double *left, double *leftSlope, double *right,
-                         double *rightSlope, double s)
+int roadLinkGetLRBorderT(const tLink *link, double *left, double *leftSlope, double *right, double *rightSlope,
+                         double s)
 {
     for (double *p : {left, leftSlope, right, rightSlope})
         if (p)
@@ -258,14 +254,13 @@ int roadLinkGetLRBorderT(const tLink *link, double *left, double *leftSlope, dou
     return 0;
 }
 
-int roadLinkGetLRBorderTM(const tLink *link, double *left, double *leftSlope, double *right,
-                          double *rightSlope, double s)
+int roadLinkGetLRBorderTM(const tLink *link, double *left, double *leftSlope, double *right, double *rightSlope,
+                          double s)
 {
     for (double *p : {left, leftSlope, right, rightSlope})
         if (p)
             *p = 0.0;
-    if (!link || borderColumn(link, 2, left, leftSlope, s) < 0
-        || borderColumn(link, 3, right, rightSlope, s) < 0)
+    if (!link || borderColumn(link, 2, left, leftSlope, s) < 0 || borderColumn(link, 3, right, rightSlope, s) < 0)
         return -1;
     return 0;
 }
@@ -283,23 +278,19 @@ int roadLinkGetBorderXY(const tLink *link, int side, double point[3], double dir
     return planePoint(link, point, dir, s, t);
 }
 
-int roadLinkGetStraightLines(const tLink *link, double left[6], double centre[6], double right[6],
-                             double s)
+int roadLinkGetStraightLines(const tLink *link, double left[6], double centre[6], double right[6], double s)
 {
-    if (roadLinkGetBorderXY(link, 0, left, left + 3, s) < 0
-        || roadLinkGetRL(link, centre, centre + 3, s) < 0
-        || roadLinkGetBorderXY(link, 1, right, right + 3, s) < 0)
+    if (roadLinkGetBorderXY(link, 0, left, left + 3, s) < 0 || roadLinkGetRL(link, centre, centre + 3, s) < 0 ||
+        roadLinkGetBorderXY(link, 1, right, right + 3, s) < 0)
         return -1;
     return 0;
 }
 
-int roadLinkGetRLAndRoadEdges(const tLink *link, double leftEdge[3], double leftDir[3],
-                              double centre[3], double centreDir[3], double rightEdge[3], double s,
-                              double rightDir[3])
+int roadLinkGetRLAndRoadEdges(const tLink *link, double leftEdge[3], double leftDir[3], double centre[3],
+                              double centreDir[3], double rightEdge[3], double s, double rightDir[3])
 {
-    if (roadLinkGetBorderXY(link, 0, leftEdge, leftDir, s) < 0
-        || roadLinkGetRL(link, centre, centreDir, s) < 0
-        || roadLinkGetBorderXY(link, 1, rightEdge, rightDir, s) < 0)
+    if (roadLinkGetBorderXY(link, 0, leftEdge, leftDir, s) < 0 || roadLinkGetRL(link, centre, centreDir, s) < 0 ||
+        roadLinkGetBorderXY(link, 1, rightEdge, rightDir, s) < 0)
         return -1;
     return 0;
 }
@@ -347,8 +338,7 @@ int roadLinkGetLateralOffset(const tLink *link, double *value, double s)
         return -1;
     double L = lengthOf(link);
     double v = 0.0;
-    if (link->latOffset && link->latOffset->nodes.count > 0
-        && !offsetAt(link->latOffset->nodes, L, s, &v))
+    if (link->latOffset && link->latOffset->nodes.count > 0 && !offsetAt(link->latOffset->nodes, L, s, &v))
         return -1;
     if (link->firstLS) {
         double lsS = 0.0;
@@ -396,8 +386,8 @@ int roadLinkObjectGetLatRefWT(tRoad *road, int linkId, int code, double *w, doub
     return 0;
 }
 
-int roadLinkGetSTAtLineBorderIntersection(tRoad *, const tLink *link, int side, const double p[2],
-                                          double st[2], double *tol, double angle)
+int roadLinkGetSTAtLineBorderIntersection(tRoad *, const tLink *link, int side, const double p[2], double st[2],
+                                          double *tol, double angle)
 {
     if (!link || !link->refLine || !p || !st)
         return -1;
@@ -472,8 +462,8 @@ double roadLinkGetSMaxFac(tRoad *road, const tLink *link, double defaultFac)
 {
     const tJunc *j0 = roadlib::juncAt(road, link->node0.juncIdx);
     const tJunc *j1 = roadlib::juncAt(road, link->node1.juncIdx);
-    if (link->node0.juncIdx >= 0 && link->node1.juncIdx >= 0 && j0 && j1 && j0->kind != ROAD_JUNC_RAMP
-        && j0->kind != ROAD_JUNC_Y && j1->kind != ROAD_JUNC_RAMP && j1->kind != ROAD_JUNC_Y)
+    if (link->node0.juncIdx >= 0 && link->node1.juncIdx >= 0 && j0 && j1 && j0->kind != ROAD_JUNC_RAMP &&
+        j0->kind != ROAD_JUNC_Y && j1->kind != ROAD_JUNC_RAMP && j1->kind != ROAD_JUNC_Y)
         return defaultFac;
     return 0.95;
 }

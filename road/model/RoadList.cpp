@@ -151,8 +151,7 @@ void deleteRange(tRoad *road, tRoadList *list, int first, int last, bool freeWhe
     }
     int removed = last - first + 1;
     int tail = list->count - last - 1;
-    memmove(&list->elems[first], &list->elems[last + 1],
-            static_cast<size_t>(tail) * sizeof(tRoadListElem *));
+    memmove(&list->elems[first], &list->elems[last + 1], static_cast<size_t>(tail) * sizeof(tRoadListElem *));
     list->count -= removed;
     for (int i = list->count; i < list->count + removed; ++i)
         list->elems[i] = nullptr;
@@ -318,8 +317,7 @@ int roadListAddElement(tRoad *road, tRoadList *list, const void *src, int reques
         roadObjIdSetUpdate(road, rec->id, 1);
     }
 
-    memmove(&list->elems[pos + 1], &list->elems[pos],
-            static_cast<size_t>(count - pos) * sizeof(tRoadListElem *));
+    memmove(&list->elems[pos + 1], &list->elems[pos], static_cast<size_t>(count - pos) * sizeof(tRoadListElem *));
     list->elems[pos] = rec;
     ++list->count;
     refreshEnd(list, pos);
@@ -400,12 +398,10 @@ int roadListAddLists(tRoad *road, tRoadList *dst, const tRoadList *src)
         }
         // Pieces own their lane arrays: the copy gets arrays of its own.
         tLSPiece copy = *reinterpret_cast<const tLSPiece *>(elem);
-        copy.left = copy.nLeft > 0
-                        ? static_cast<tLSPieceLane *>(roadMemCalloc(copy.nLeft, sizeof(tLSPieceLane)))
-                        : nullptr;
-        copy.right = copy.nRight > 0 ? static_cast<tLSPieceLane *>(
-                                           roadMemCalloc(copy.nRight, sizeof(tLSPieceLane)))
-                                     : nullptr;
+        copy.left =
+            copy.nLeft > 0 ? static_cast<tLSPieceLane *>(roadMemCalloc(copy.nLeft, sizeof(tLSPieceLane))) : nullptr;
+        copy.right =
+            copy.nRight > 0 ? static_cast<tLSPieceLane *>(roadMemCalloc(copy.nRight, sizeof(tLSPieceLane))) : nullptr;
         const auto *orig = reinterpret_cast<const tLSPiece *>(elem);
         if (copy.left)
             memcpy(copy.left, orig->left, copy.nLeft * sizeof(tLSPieceLane));

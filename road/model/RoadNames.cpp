@@ -37,25 +37,31 @@ const Word bridgeTypes[] = {{"None", 0}, {"Standard", 1}};
 const Word pillarRead[] = {{"None", 0}, {"Standard", 1}, {"Type1", 1}, {"Type2", 2}, {"Type3", 3}};
 const Word pillarWrite[] = {{"None", 0}, {"Type1", 1}, {"Type2", 2}, {"Type3", 3}};
 const Word segKinds[] = {
-    {"Straight", ROAD_SEG_STRAIGHT},     {"TurnLeft", ROAD_SEG_TURNLEFT},   {"TurnRight", ROAD_SEG_TURNRIGHT},
-    {"ClothLeft", ROAD_SEG_CLOTHLEFT},   {"ClothRight", ROAD_SEG_CLOTHRIGHT}, {"Polynom", ROAD_SEG_POLYNOM},
-    {"PointList", ROAD_SEG_POINTLIST},   {"File", ROAD_SEG_FILE},           {"Connect", ROAD_SEG_CONNECT},
+    {"Straight", ROAD_SEG_STRAIGHT},     {"TurnLeft", ROAD_SEG_TURNLEFT},
+    {"TurnRight", ROAD_SEG_TURNRIGHT},   {"ClothLeft", ROAD_SEG_CLOTHLEFT},
+    {"ClothRight", ROAD_SEG_CLOTHRIGHT}, {"Polynom", ROAD_SEG_POLYNOM},
+    {"PointList", ROAD_SEG_POINTLIST},   {"File", ROAD_SEG_FILE},
+    {"Connect", ROAD_SEG_CONNECT},
 };
 const Word markerRead[] = {
-    {"DrvSpeed", 0}, {"DrvStop", 1},        {"Pylon", 2},          {"DrvPylon", 2},
-    {"Wind", 3},     {"EnvWind", 3},        {"Trigger", 4},        {"DrivManTrigger", 4},
-    {"DrivManCmd", 5}, {"DrivManJump", 6},
+    {"DrvSpeed", 0}, {"DrvStop", 1}, {"Pylon", 2},          {"DrvPylon", 2},   {"Wind", 3},
+    {"EnvWind", 3},  {"Trigger", 4}, {"DrivManTrigger", 4}, {"DrivManCmd", 5}, {"DrivManJump", 6},
 };
 const Word markerWrite[] = {
     {"DrvSpeed", 0},       {"DrvStop", 1},    {"DrvPylon", 2},    {"EnvWind", 3},
     {"DrivManTrigger", 4}, {"DrivManCmd", 5}, {"DrivManJump", 6},
 };
 const Word bumpRead[] = {
-    {"Friction", ROAD_OBJ_BUMP_FRICTION},      {"Beam", ROAD_OBJ_BUMP_BEAM},
-    {"Wave", ROAD_OBJ_BUMP_WAVE},              {"Cone", ROAD_OBJ_BUMP_CONE},
-    {"Mesh", ROAD_OBJ_BUMP_MESH},              {"LatProfile", ROAD_OBJ_BUMP_LATPROFILE},
-    {"LatProfileML", ROAD_OBJ_BUMP_LATPROFILE}, {"LatProfileRSL", ROAD_OBJ_BUMP_LATPROFILE},
-    {"LatProfileMR", ROAD_OBJ_BUMP_LATPROFILE}, {"LatProfileRSR", ROAD_OBJ_BUMP_LATPROFILE},
+    {"Friction", ROAD_OBJ_BUMP_FRICTION},
+    {"Beam", ROAD_OBJ_BUMP_BEAM},
+    {"Wave", ROAD_OBJ_BUMP_WAVE},
+    {"Cone", ROAD_OBJ_BUMP_CONE},
+    {"Mesh", ROAD_OBJ_BUMP_MESH},
+    {"LatProfile", ROAD_OBJ_BUMP_LATPROFILE},
+    {"LatProfileML", ROAD_OBJ_BUMP_LATPROFILE},
+    {"LatProfileRSL", ROAD_OBJ_BUMP_LATPROFILE},
+    {"LatProfileMR", ROAD_OBJ_BUMP_LATPROFILE},
+    {"LatProfileRSR", ROAD_OBJ_BUMP_LATPROFILE},
 };
 const Word bumpWrite[] = {
     {"Beam", 0},       {"Cone", 1},          {"Friction", 2},      {"Mesh", 3},
@@ -63,8 +69,7 @@ const Word bumpWrite[] = {
 };
 // "undefined" is written for 7 but never compared on reading.
 const Word speedRead[] = {
-    {"urban", 0},      {"countryroad", 1}, {"motorway", 2}, {"roundabout", 3},
-    {"ramp", 4},       {"dirttrack", 5},   {"user", 6},
+    {"urban", 0}, {"countryroad", 1}, {"motorway", 2}, {"roundabout", 3}, {"ramp", 4}, {"dirttrack", 5}, {"user", 6},
 };
 
 } // namespace

@@ -30,8 +30,8 @@ bool isAuto(const tNode1D *n)
 
 struct UpdateCtx {
     tRoadList *list;
-    int n;                // last node evaluated
-    bool allCubic;        // path node lists: the kind place holds a reference id
+    int n;         // last node evaluated
+    bool allCubic; // path node lists: the kind place holds a reference id
     double smoothing;
 
     int kindOf(int i) const { return allCubic ? ROAD_NODE1D_CUBIC : nodeAt(list, i)->kind; }
@@ -68,15 +68,12 @@ struct UpdateCtx {
         tNode1D *prev = nodeAt(list, i - 1);
         double lp = prev->h.len;
         switch (kindOf(i - 1)) {
-        case ROAD_NODE1D_LINEAR:
-            return (node->value - prev->value) / lp;
-        case ROAD_NODE1D_CUBIC:
-            return endSlope(i - 1);
+        case ROAD_NODE1D_LINEAR: return (node->value - prev->value) / lp;
+        case ROAD_NODE1D_CUBIC: return endSlope(i - 1);
         case ROAD_NODE1D_GIVEN:
             // The given piece's derivative at its end, per metre like every slope here.
             return (3.0 * prev->a[3] * lp + 2.0 * prev->a[2]) * lp + prev->a[1];
-        default:
-            return 0.0;
+        default: return 0.0;
         }
     }
 
@@ -111,10 +108,8 @@ struct UpdateCtx {
             node->a[0] = vNext;
             node->a[1] = node->a[2] = node->a[3] = 0.0;
             return;
-        case ROAD_NODE1D_CUBIC:
-            break;
-        default:
-            return;
+        case ROAD_NODE1D_CUBIC: break;
+        default: return;
         }
         double m = startSlope(i);
         if (i == n) {
@@ -240,15 +235,14 @@ int roadCalcNode1DList(const tRoadList *list, double *value, double *deriv, doub
     return roadCalcNode1DListHint(list, nullptr, value, deriv, s);
 }
 
-void roadUpdateNode1DList(tRoad *road, tRoadList *list, int kind, double smoothing, double s0,
-                          double y0, double s1, double y1)
+void roadUpdateNode1DList(tRoad *road, tRoadList *list, int kind, double smoothing, double s0, double y0, double s1,
+                          double y1)
 {
     if (!list)
         return;
     if (s0 >= 0 && (list->count == 0 || std::fabs(nodeAt(list, 0)->h.s - s0) > eps))
         addAutoNode(road, list, s0, y0, kind);
-    if (s1 >= 0
-        && (list->count <= 1 || std::fabs(nodeAt(list, list->count - 1)->h.s - s1) > eps))
+    if (s1 >= 0 && (list->count <= 1 || std::fabs(nodeAt(list, list->count - 1)->h.s - s1) > eps))
         addAutoNode(road, list, s1, y1, kind);
     if (list->count == 0)
         return;
@@ -438,8 +432,7 @@ int roadReverseNode2DDefList(tRoad *road, tRoadList *list, const double endPoint
         return 0;
     int count = list->count;
     auto *first = reinterpret_cast<tNode2DDef *>(list->elems[0]);
-    bool extra = endPoint && (std::fabs(endPoint[0] - first->x) > eps
-                              || std::fabs(endPoint[1] - first->y) > eps);
+    bool extra = endPoint && (std::fabs(endPoint[0] - first->x) > eps || std::fabs(endPoint[1] - first->y) > eps);
     std::vector<tNode2DDef> points;
     for (int i = count - 1; i >= 0; --i)
         points.push_back(*reinterpret_cast<tNode2DDef *>(list->elems[i]));

@@ -8,23 +8,33 @@
 
 namespace {
 
-constexpr int maxObjects = 2147483641;    // the count may not reach 2147483642
+constexpr int maxObjects = 2147483641; // the count may not reach 2147483642
 constexpr int maxCapacity = 2147483642;
 
 bool knownType(int type)
 {
     switch (type) {
-    case ROAD_OBJ_JUNC: case ROAD_OBJ_JARM: case ROAD_OBJ_LINK: case ROAD_OBJ_REFLINE:
-    case ROAD_OBJ_SEGMENT: case ROAD_OBJ_ZP_ELEV: case ROAD_OBJ_ZP_SLOPE: case ROAD_OBJ_ZP_CAMBER:
-    case ROAD_OBJ_NODE1D: case ROAD_OBJ_NODE2D: case ROAD_OBJ_PATHNODE: case ROAD_OBJ_ARP:
-    case ROAD_OBJ_LANESECTION: case ROAD_OBJ_LANE: case ROAD_OBJ_LATOFFSET:
-    case ROAD_OBJ_AREA: case ROAD_OBJ_POLYGON:
-        return true;
-    default:
-        break;
+    case ROAD_OBJ_JUNC:
+    case ROAD_OBJ_JARM:
+    case ROAD_OBJ_LINK:
+    case ROAD_OBJ_REFLINE:
+    case ROAD_OBJ_SEGMENT:
+    case ROAD_OBJ_ZP_ELEV:
+    case ROAD_OBJ_ZP_SLOPE:
+    case ROAD_OBJ_ZP_CAMBER:
+    case ROAD_OBJ_NODE1D:
+    case ROAD_OBJ_NODE2D:
+    case ROAD_OBJ_PATHNODE:
+    case ROAD_OBJ_ARP:
+    case ROAD_OBJ_LANESECTION:
+    case ROAD_OBJ_LANE:
+    case ROAD_OBJ_LATOFFSET:
+    case ROAD_OBJ_AREA:
+    case ROAD_OBJ_POLYGON: return true;
+    default: break;
     }
-    return roadIsBumpType(type) || roadIsMarkerType(type) || roadIsSensorObjType(type)
-        || (type >= ROAD_OBJ_ROUTE && type <= ROAD_OBJ_CONPATH);
+    return roadIsBumpType(type) || roadIsMarkerType(type) || roadIsSensorObjType(type) ||
+           (type >= ROAD_OBJ_ROUTE && type <= ROAD_OBJ_CONPATH);
 }
 
 bool isProfileType(int type)
@@ -57,8 +67,7 @@ void markUpdate(tRoad *road, int id)
 
 void setBits(tRoadObj *obj, int isNew)
 {
-    obj->flags |= isNew ? (ROAD_OBJF_UPDATE | ROAD_OBJF_BOXES | ROAD_OBJF_NEW)
-                        : (ROAD_OBJF_UPDATE | ROAD_OBJF_BOXES);
+    obj->flags |= isNew ? (ROAD_OBJF_UPDATE | ROAD_OBJF_BOXES | ROAD_OBJF_NEW) : (ROAD_OBJF_UPDATE | ROAD_OBJF_BOXES);
 }
 
 // A change makes the network unsaved; it stays valid only for routes and areas, whose
@@ -178,8 +187,8 @@ int updateStep(tRoad *road, tRoadObj *obj, int isNew)
         return parentIdOf(obj);
     }
     if (isProfileType(type)) {
-        tLink *link = obj->parent && obj->parent->type == ROAD_OBJ_LINK
-                          ? static_cast<tLink *>(obj->parent->data) : nullptr;
+        tLink *link =
+            obj->parent && obj->parent->type == ROAD_OBJ_LINK ? static_cast<tLink *>(obj->parent->data) : nullptr;
         if (link) {
             walkJunctionsAtEnds(road, link);
             roadReflineSOMBSetUpdate(road, link->refLine);
@@ -284,8 +293,8 @@ bool addChild(tRoadObj *parent, tRoadObj *child)
     } else if (parent->nChildren >= parent->childCapacity) {
         if (parent->childCapacity > INT32_MAX / 2)
             return false;
-        auto *grown = static_cast<tRoadObj **>(roadMemRecalloc(
-            parent->children, parent->childCapacity, parent->childCapacity * 2, sizeof(tRoadObj *)));
+        auto *grown = static_cast<tRoadObj **>(
+            roadMemRecalloc(parent->children, parent->childCapacity, parent->childCapacity * 2, sizeof(tRoadObj *)));
         if (!grown)
             return false;
         parent->children = grown;
@@ -317,19 +326,22 @@ int roadIsBumpType(int type)
 int roadIsMarkerType(int type)
 {
     switch (type) {
-    case ROAD_OBJ_MARKER_DRVSPEED: case ROAD_OBJ_MARKER_DRVSTOP: case ROAD_OBJ_MARKER_DRVPYLON:
-    case ROAD_OBJ_MARKER_DMCMD: case ROAD_OBJ_MARKER_DMJUMP: case ROAD_OBJ_MARKER_DMTRIGGER:
-    case ROAD_OBJ_MARKER_ENVWIND: case ROAD_OBJ_MARKER_USER:
-        return 1;
-    default:
-        return 0;
+    case ROAD_OBJ_MARKER_DRVSPEED:
+    case ROAD_OBJ_MARKER_DRVSTOP:
+    case ROAD_OBJ_MARKER_DRVPYLON:
+    case ROAD_OBJ_MARKER_DMCMD:
+    case ROAD_OBJ_MARKER_DMJUMP:
+    case ROAD_OBJ_MARKER_DMTRIGGER:
+    case ROAD_OBJ_MARKER_ENVWIND:
+    case ROAD_OBJ_MARKER_USER: return 1;
+    default: return 0;
     }
 }
 
 int roadIsSensorObjType(int type)
 {
-    return (type >= ROAD_OBJ_MOUNT && type <= ROAD_OBJ_TUNNEL)
-        || (type >= ROAD_OBJ_TREESTRIP && type <= ROAD_OBJ_GEOMETRY);
+    return (type >= ROAD_OBJ_MOUNT && type <= ROAD_OBJ_TUNNEL) ||
+           (type >= ROAD_OBJ_TREESTRIP && type <= ROAD_OBJ_GEOMETRY);
 }
 
 int roadAddObject(tRoad *road, int parentId, int type, void *data, int requestedId)
@@ -465,15 +477,12 @@ int roadCheckObjId(tRoad *road, const char *context, int id, int expectedType)
 {
     if (!road)
         return -5;
-    auto fail = [&](int code, auto... args) {
-        return context ? roadErrMsg(road, code, args...) : code;
-    };
+    auto fail = [&](int code, auto... args) { return context ? roadErrMsg(road, code, args...) : code; };
     if (id < 0 || id >= road->objCapacity || id > road->maxUsedObjId || !road->objs[id])
         return fail(-7, "%s: invalid object id '%d'", context, id);
     tRoadObj *obj = road->objs[id];
     if (expectedType != -1 && expectedType != obj->type)
-        return fail(-1, "%s: invalid object type (got '%d' expected '%d')", context, obj->type,
-                    expectedType);
+        return fail(-1, "%s: invalid object type (got '%d' expected '%d')", context, obj->type, expectedType);
     if (!obj->data)
         return fail(-1, "%s: empty object", context);
 
@@ -486,10 +495,10 @@ int roadCheckObjId(tRoad *road, const char *context, int id, int expectedType)
     }
     if (type == ROAD_OBJ_JARM) {
         auto *arm = static_cast<tJArm *>(obj->data);
-        tJunc *junc = obj->parent && obj->parent->type == ROAD_OBJ_JUNC
-                          ? static_cast<tJunc *>(obj->parent->data) : nullptr;
-        bool ok = junc && roadlib::juncAt(road, junc->idx) == junc && junc->arms && arm->slot >= 0
-               && arm->slot < junc->armCapacity && junc->arms[arm->slot] == arm;
+        tJunc *junc =
+            obj->parent && obj->parent->type == ROAD_OBJ_JUNC ? static_cast<tJunc *>(obj->parent->data) : nullptr;
+        bool ok = junc && roadlib::juncAt(road, junc->idx) == junc && junc->arms && arm->slot >= 0 &&
+                  arm->slot < junc->armCapacity && junc->arms[arm->slot] == arm;
         if (!ok)
             return fail(-13, "%s: junction '%d' seems not to exist", context, junc ? junc->idx : -1);
         return 0;
@@ -510,10 +519,10 @@ int roadCheckObjId(tRoad *road, const char *context, int id, int expectedType)
             return fail(-14, "%s: parent object error", context);
         return 0;
     }
-    if (type == ROAD_OBJ_REFLINE || isProfileType(type) || type == ROAD_OBJ_NODE1D
-        || type == ROAD_OBJ_NODE2D || type == ROAD_OBJ_PATHNODE || type == ROAD_OBJ_ARP
-        || (type >= ROAD_OBJ_LANESECTION && type <= ROAD_OBJ_LATOFFSET) || isPlacedType(type)
-        || (type >= ROAD_OBJ_ROUTE && type <= ROAD_OBJ_CONPATH))
+    if (type == ROAD_OBJ_REFLINE || isProfileType(type) || type == ROAD_OBJ_NODE1D || type == ROAD_OBJ_NODE2D ||
+        type == ROAD_OBJ_PATHNODE || type == ROAD_OBJ_ARP ||
+        (type >= ROAD_OBJ_LANESECTION && type <= ROAD_OBJ_LATOFFSET) || isPlacedType(type) ||
+        (type >= ROAD_OBJ_ROUTE && type <= ROAD_OBJ_CONPATH))
         return 0;
     if (type == -1)
         return fail(-1, "%s: unable to get type for object '%d'", context, id);
@@ -576,8 +585,7 @@ int roadObjectUpdated(tRoad *road, tRoadObj *obj)
             obj->parent->flags |= 0x1c000u;
             markLinkParent(obj->parent->parent);
         }
-    } else if (isProfileType(type) || type == ROAD_OBJ_NODE1D || type == ROAD_OBJ_NODE2D
-               || type == ROAD_OBJ_ARP) {
+    } else if (isProfileType(type) || type == ROAD_OBJ_NODE1D || type == ROAD_OBJ_NODE2D || type == ROAD_OBJ_ARP) {
         obj->flags |= 0x400u;
     } else if (type == ROAD_OBJ_LANESECTION) {
         obj->flags |= 0x2000u;
@@ -639,11 +647,9 @@ tRoadObj *roadSOMBGetParentObject(tRoad *road, int itemType, tRoadObj *parent, i
         return link && link->refLine ? entryOf(road, link->refLine->id) : nullptr;
     };
     switch (parent->type) {
-    case ROAD_OBJ_LINK:
-        return lineOfLink(static_cast<tLink *>(parent->data));
+    case ROAD_OBJ_LINK: return lineOfLink(static_cast<tLink *>(parent->data));
     case ROAD_OBJ_REFLINE:
-    case ROAD_OBJ_MOUNT:
-        return parent;
+    case ROAD_OBJ_MOUNT: return parent;
     case ROAD_OBJ_LANESECTION: {
         if (itemType != ROAD_OBJ_TRFBARRIER && itemType != ROAD_OBJ_ROADMARKING)
             return nullptr;
@@ -661,8 +667,7 @@ tRoadObj *roadSOMBGetParentObject(tRoad *road, int itemType, tRoadObj *parent, i
             *attachId = parent->id;
         return line;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -21,17 +21,13 @@ const tRefLine *lineOfObject(const tRoadObj *obj)
     if (!obj || !obj->data)
         return nullptr;
     switch (obj->type) {
-    case ROAD_OBJ_LINK:
-        return static_cast<const tLink *>(obj->data)->refLine;
-    case ROAD_OBJ_REFLINE:
-        return static_cast<const tRefLine *>(obj->data);
+    case ROAD_OBJ_LINK: return static_cast<const tLink *>(obj->data)->refLine;
+    case ROAD_OBJ_REFLINE: return static_cast<const tRefLine *>(obj->data);
     case ROAD_OBJ_SEGMENT:
     case ROAD_OBJ_ZP_ELEV:
     case ROAD_OBJ_ZP_SLOPE:
-    case ROAD_OBJ_ZP_CAMBER:
-        return lineOfObject(obj->parent);
-    default:
-        return nullptr;
+    case ROAD_OBJ_ZP_CAMBER: return lineOfObject(obj->parent);
+    default: return nullptr;
     }
 }
 
@@ -57,32 +53,22 @@ int RoadAddObject(tRoad *road, int parentId, int side, int type, void *params, i
     if (!road)
         return -1;
     switch (type) {
-    case ROAD_OBJ_LINK:
-        return roadAddLink(road, static_cast<const tRoadLink *>(params), -1, -1);
-    case ROAD_OBJ_REFLINE:
-        return roadAddRefLine(road, parentId, static_cast<const tRoadRefLine *>(params), -1);
-    case ROAD_OBJ_SEGMENT:
-        return roadAddSegment(road, parentId, static_cast<tRoadSegment *>(params), position, -1);
+    case ROAD_OBJ_LINK: return roadAddLink(road, static_cast<const tRoadLink *>(params), -1, -1);
+    case ROAD_OBJ_REFLINE: return roadAddRefLine(road, parentId, static_cast<const tRoadRefLine *>(params), -1);
+    case ROAD_OBJ_SEGMENT: return roadAddSegment(road, parentId, static_cast<tRoadSegment *>(params), position, -1);
     case ROAD_OBJ_ZP_ELEV:
     case ROAD_OBJ_ZP_SLOPE:
     case ROAD_OBJ_ZP_CAMBER:
         return roadAddZProfile(road, parentId, type, static_cast<const tRoadZProfile *>(params), -1);
-    case ROAD_OBJ_JUNC:
-        return roadAddJunction(road, static_cast<const tRoadJunc *>(params), -1);
+    case ROAD_OBJ_JUNC: return roadAddJunction(road, static_cast<const tRoadJunc *>(params), -1);
     case ROAD_OBJ_LANESECTION:
         return roadAddLaneSection(road, parentId, static_cast<const tRoadLaneSection *>(params), -1);
-    case ROAD_OBJ_LANE:
-        return roadAddLane(road, parentId, side, static_cast<const tRoadLane *>(params), position, -1);
-    case ROAD_OBJ_PATHNODE:
-        return roadAddPathNode(road, parentId, static_cast<const tRoadPathNode *>(params), -1);
-    case ROAD_OBJ_DRVPATH:
-        return roadRouteAddDrvPath(road, parentId, -1);
-    case ROAD_OBJ_LANEPATH:
-        return roadAddLanePath(road, parentId, static_cast<const tRoadLanePath *>(params), -1);
-    case ROAD_OBJ_USERPATH:
-        return roadAddUserPath(road, parentId, static_cast<const tRoadUserPath *>(params), -1);
-    case ROAD_OBJ_CONPATH:
-        return roadAddConPath(road, parentId, static_cast<const tRoadConPath *>(params), -1);
+    case ROAD_OBJ_LANE: return roadAddLane(road, parentId, side, static_cast<const tRoadLane *>(params), position, -1);
+    case ROAD_OBJ_PATHNODE: return roadAddPathNode(road, parentId, static_cast<const tRoadPathNode *>(params), -1);
+    case ROAD_OBJ_DRVPATH: return roadRouteAddDrvPath(road, parentId, -1);
+    case ROAD_OBJ_LANEPATH: return roadAddLanePath(road, parentId, static_cast<const tRoadLanePath *>(params), -1);
+    case ROAD_OBJ_USERPATH: return roadAddUserPath(road, parentId, static_cast<const tRoadUserPath *>(params), -1);
+    case ROAD_OBJ_CONPATH: return roadAddConPath(road, parentId, static_cast<const tRoadConPath *>(params), -1);
     default:
         if (roadIsBumpType(type))
             return roadAddBump(road, parentId, type, params, -1);
@@ -97,34 +83,21 @@ int RoadAddObject(tRoad *road, int parentId, int side, int type, void *params, i
 int RoadGetObject(tRoad *road, int id, int type, void *params)
 {
     switch (type) {
-    case ROAD_OBJ_LINK:
-        return RoadGetLink(road, id, static_cast<tRoadLink *>(params));
-    case ROAD_OBJ_REFLINE:
-        return RoadGetRefLine(road, id, static_cast<tRoadRefLine *>(params));
-    case ROAD_OBJ_SEGMENT:
-        return RoadGetSegment(road, id, static_cast<tRoadSegment *>(params));
+    case ROAD_OBJ_LINK: return RoadGetLink(road, id, static_cast<tRoadLink *>(params));
+    case ROAD_OBJ_REFLINE: return RoadGetRefLine(road, id, static_cast<tRoadRefLine *>(params));
+    case ROAD_OBJ_SEGMENT: return RoadGetSegment(road, id, static_cast<tRoadSegment *>(params));
     case ROAD_OBJ_ZP_ELEV:
     case ROAD_OBJ_ZP_SLOPE:
-    case ROAD_OBJ_ZP_CAMBER:
-        return RoadGetZProfile(road, id, static_cast<tRoadZProfile *>(params));
-    case ROAD_OBJ_JUNC:
-        return RoadGetJunction(road, id, static_cast<tRoadJunc *>(params));
-    case ROAD_OBJ_JARM:
-        return RoadGetJunctionArm(road, id, static_cast<tRoadJArm *>(params));
-    case ROAD_OBJ_LANESECTION:
-        return RoadGetLaneSection(road, id, static_cast<tRoadLaneSection *>(params));
-    case ROAD_OBJ_LANE:
-        return RoadGetLane(road, id, static_cast<tRoadLane *>(params), nullptr);
-    case ROAD_OBJ_PATHNODE:
-        return RoadGetPathNode(road, id, static_cast<tRoadPathNode *>(params));
-    case ROAD_OBJ_LANEPATH:
-        return RoadGetLanePath(road, id, static_cast<tRoadLanePath *>(params));
-    case ROAD_OBJ_USERPATH:
-        return RoadGetUserPath(road, id, static_cast<tRoadUserPath *>(params));
-    case ROAD_OBJ_CONPATH:
-        return RoadGetConPath(road, id, static_cast<tRoadConPath *>(params));
-    case ROAD_OBJ_AREA:
-        return roadGetArea(road, id, static_cast<tRoadArea *>(params));
+    case ROAD_OBJ_ZP_CAMBER: return RoadGetZProfile(road, id, static_cast<tRoadZProfile *>(params));
+    case ROAD_OBJ_JUNC: return RoadGetJunction(road, id, static_cast<tRoadJunc *>(params));
+    case ROAD_OBJ_JARM: return RoadGetJunctionArm(road, id, static_cast<tRoadJArm *>(params));
+    case ROAD_OBJ_LANESECTION: return RoadGetLaneSection(road, id, static_cast<tRoadLaneSection *>(params));
+    case ROAD_OBJ_LANE: return RoadGetLane(road, id, static_cast<tRoadLane *>(params), nullptr);
+    case ROAD_OBJ_PATHNODE: return RoadGetPathNode(road, id, static_cast<tRoadPathNode *>(params));
+    case ROAD_OBJ_LANEPATH: return RoadGetLanePath(road, id, static_cast<tRoadLanePath *>(params));
+    case ROAD_OBJ_USERPATH: return RoadGetUserPath(road, id, static_cast<tRoadUserPath *>(params));
+    case ROAD_OBJ_CONPATH: return RoadGetConPath(road, id, static_cast<tRoadConPath *>(params));
+    case ROAD_OBJ_AREA: return roadGetArea(road, id, static_cast<tRoadArea *>(params));
     default:
         if (roadIsBumpType(type))
             return RoadGetBump(road, id, params);
@@ -142,38 +115,25 @@ int RoadSetObject(tRoad *road, int id, int type, void *params)
     if (!obj)
         return -7;
     if (obj->type != type)
-        return roadErrMsg(road, -7, "setting object: type missmatch object has type '%d' but got '%d'",
-                          obj->type, type);
+        return roadErrMsg(road, -7, "setting object: type missmatch object has type '%d' but got '%d'", obj->type,
+                          type);
     switch (type) {
-    case ROAD_OBJ_LINK:
-        return RoadSetLink(road, id, static_cast<const tRoadLink *>(params));
-    case ROAD_OBJ_REFLINE:
-        return RoadSetRefLine(road, id, static_cast<const tRoadRefLine *>(params));
-    case ROAD_OBJ_SEGMENT:
-        return RoadSetSegment(road, id, static_cast<tRoadSegment *>(params));
+    case ROAD_OBJ_LINK: return RoadSetLink(road, id, static_cast<const tRoadLink *>(params));
+    case ROAD_OBJ_REFLINE: return RoadSetRefLine(road, id, static_cast<const tRoadRefLine *>(params));
+    case ROAD_OBJ_SEGMENT: return RoadSetSegment(road, id, static_cast<tRoadSegment *>(params));
     case ROAD_OBJ_ZP_ELEV:
     case ROAD_OBJ_ZP_SLOPE:
-    case ROAD_OBJ_ZP_CAMBER:
-        return RoadSetZProfile(road, id, static_cast<const tRoadZProfile *>(params));
-    case ROAD_OBJ_JUNC:
-        return RoadSetJunction(road, id, static_cast<const tRoadJunc *>(params));
-    case ROAD_OBJ_JARM:
-        return RoadSetJunctionArm(road, id, static_cast<const tRoadJArm *>(params));
+    case ROAD_OBJ_ZP_CAMBER: return RoadSetZProfile(road, id, static_cast<const tRoadZProfile *>(params));
+    case ROAD_OBJ_JUNC: return RoadSetJunction(road, id, static_cast<const tRoadJunc *>(params));
+    case ROAD_OBJ_JARM: return RoadSetJunctionArm(road, id, static_cast<const tRoadJArm *>(params));
     case ROAD_OBJ_LANESECTION:
-        return RoadSetLaneSection(road, id, params ? &static_cast<const tRoadLaneSection *>(params)->start
-                                                   : nullptr);
-    case ROAD_OBJ_LANE:
-        return RoadSetLane(road, id, static_cast<const tRoadLane *>(params));
-    case ROAD_OBJ_PATHNODE:
-        return RoadSetPathNode(road, id, static_cast<const tRoadPathNode *>(params));
-    case ROAD_OBJ_LANEPATH:
-        return RoadSetLanePath(road, id, static_cast<const tRoadLanePath *>(params));
-    case ROAD_OBJ_USERPATH:
-        return RoadSetUserPath(road, id, static_cast<const tRoadUserPath *>(params));
-    case ROAD_OBJ_CONPATH:
-        return RoadSetConPath(road, id, static_cast<const tRoadConPath *>(params));
-    case ROAD_OBJ_AREA:
-        return roadSetArea(road, id, static_cast<tRoadArea *>(params));
+        return RoadSetLaneSection(road, id, params ? &static_cast<const tRoadLaneSection *>(params)->start : nullptr);
+    case ROAD_OBJ_LANE: return RoadSetLane(road, id, static_cast<const tRoadLane *>(params));
+    case ROAD_OBJ_PATHNODE: return RoadSetPathNode(road, id, static_cast<const tRoadPathNode *>(params));
+    case ROAD_OBJ_LANEPATH: return RoadSetLanePath(road, id, static_cast<const tRoadLanePath *>(params));
+    case ROAD_OBJ_USERPATH: return RoadSetUserPath(road, id, static_cast<const tRoadUserPath *>(params));
+    case ROAD_OBJ_CONPATH: return RoadSetConPath(road, id, static_cast<const tRoadConPath *>(params));
+    case ROAD_OBJ_AREA: return roadSetArea(road, id, static_cast<tRoadArea *>(params));
     default:
         if (roadIsBumpType(type))
             return RoadSetBump(road, id, params);
@@ -192,32 +152,18 @@ int RoadDeleteObject(tRoad *road, int id)
     if (rv < 0)
         return rv;
     switch (type) {
-    case ROAD_OBJ_LINK:
-        RoadDeleteLink(road, id);
-        return 0;
-    case ROAD_OBJ_REFLINE:
-        return RoadDeleteRefLine(road, id);
-    case ROAD_OBJ_SEGMENT:
-        RoadDeleteSegment(road, id);
-        return 0;
+    case ROAD_OBJ_LINK: RoadDeleteLink(road, id); return 0;
+    case ROAD_OBJ_REFLINE: return RoadDeleteRefLine(road, id);
+    case ROAD_OBJ_SEGMENT: RoadDeleteSegment(road, id); return 0;
     case ROAD_OBJ_ZP_ELEV:
     case ROAD_OBJ_ZP_SLOPE:
-    case ROAD_OBJ_ZP_CAMBER:
-        return RoadDeleteZProfile(road, id);
-    case ROAD_OBJ_JUNC:
-        return RoadDeleteJunction(road, id);
-    case ROAD_OBJ_JARM:
-        RoadDeleteJunctionArm(road, id);
-        return 0;
-    case ROAD_OBJ_LANESECTION:
-        return RoadDeleteLaneSection(road, id);
-    case ROAD_OBJ_LANE:
-        return RoadDeleteLane(road, id);
-    case ROAD_OBJ_LATOFFSET:
-        return RoadDeleteLateralOffset(road, id);
-    case ROAD_OBJ_ROUTE:
-        RoadDeleteRoute(road, id);
-        return 0;
+    case ROAD_OBJ_ZP_CAMBER: return RoadDeleteZProfile(road, id);
+    case ROAD_OBJ_JUNC: return RoadDeleteJunction(road, id);
+    case ROAD_OBJ_JARM: RoadDeleteJunctionArm(road, id); return 0;
+    case ROAD_OBJ_LANESECTION: return RoadDeleteLaneSection(road, id);
+    case ROAD_OBJ_LANE: return RoadDeleteLane(road, id);
+    case ROAD_OBJ_LATOFFSET: return RoadDeleteLateralOffset(road, id);
+    case ROAD_OBJ_ROUTE: RoadDeleteRoute(road, id); return 0;
     default:
         if (roadIsMarkerType(type)) {
             RoadDeleteMarker(road, id);
@@ -438,8 +384,7 @@ int RoadObjectGetInfo(tRoad *road, int id, tRoadObjInfo *info)
             tRoadObj *lineObj = roadGetObjEntry(road, m->h.parentId);
             if (lineObj && lineObj->type == ROAD_OBJ_REFLINE) {
                 double xy[2];
-                pointOnLine(static_cast<const tRefLine *>(lineObj->data), m->s, m->tPlaced, xy,
-                            info->dir);
+                pointOnLine(static_cast<const tRefLine *>(lineObj->data), m->s, m->tPlaced, xy, info->dir);
             }
         }
         break;
@@ -453,8 +398,8 @@ int RoadObjectConvertT(tRoad *road, int linkId, int fromRef, int toRef, double *
         return -1;
     const auto *link = static_cast<const tLink *>(roadGetObject(road, linkId, nullptr));
     double from = 0.0, to = 0.0;
-    if (roadLinkGetLatRefWT(link, fromRef, nullptr, &from, nullptr, s) < 0
-        || roadLinkGetLatRefWT(link, toRef, nullptr, &to, nullptr, s) < 0)
+    if (roadLinkGetLatRefWT(link, fromRef, nullptr, &from, nullptr, s) < 0 ||
+        roadLinkGetLatRefWT(link, toRef, nullptr, &to, nullptr, s) < 0)
         return -1;
     *t += from - to;
     return 0;

@@ -137,8 +137,7 @@ tRefLine *lineOfLink(const tRoad *road, const tLaneSection *ls)
     return link ? link->refLine : nullptr;
 }
 
-int childIdsOfObject(tRoad *road, tRoadObj *obj, std::vector<int> &ids, const char **word,
-                     long long *expected)
+int childIdsOfObject(tRoad *road, tRoadObj *obj, std::vector<int> &ids, const char **word, long long *expected)
 {
     switch (obj->type) {
     case ROAD_OBJ_JUNC: {
@@ -228,8 +227,7 @@ int childIdsOfObject(tRoad *road, tRoadObj *obj, std::vector<int> &ids, const ch
         long long exp = lane->widths.count;
         tRoadObj *lsObj = obj->parent;
         if (lsObj && lsObj->type == ROAD_OBJ_LANESECTION)
-            exp += collectAttached(lineOfLink(road, static_cast<tLaneSection *>(lsObj->data)),
-                                   lane->id, ids);
+            exp += collectAttached(lineOfLink(road, static_cast<tLaneSection *>(lsObj->data)), lane->id, ids);
         *expected = exp;
         return 1;
     }
@@ -243,13 +241,12 @@ int childIdsOfObject(tRoad *road, tRoadObj *obj, std::vector<int> &ids, const ch
     case ROAD_OBJ_MOUNT: {
         *word = "mount";
         tRoadObj *lineObj = obj->parent;
-        const tRefLine *line = lineObj && lineObj->type == ROAD_OBJ_REFLINE
-                                   ? static_cast<tRefLine *>(lineObj->data) : nullptr;
+        const tRefLine *line =
+            lineObj && lineObj->type == ROAD_OBJ_REFLINE ? static_cast<tRefLine *>(lineObj->data) : nullptr;
         *expected = collectAttached(line, obj->id, ids);
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -377,11 +374,9 @@ int RoadObjIdGetInternalId(const tRoad *road, int id)
         tRoadObj *parent = obj->parent;
         if (!parent || parent->type != ROAD_OBJ_SEGMENT)
             return -1;
-        return roadListGetElementIdByPtr(road, &static_cast<tRefLineSeg *>(parent->data)->points,
-                                         obj->data);
+        return roadListGetElementIdByPtr(road, &static_cast<tRefLineSeg *>(parent->data)->points, obj->data);
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -391,8 +386,7 @@ int RoadSetObjectUserType(tRoad *road, int id, int userType)
     if (rv < 0)
         return rv;
     if (userType <= 0)
-        return roadErrMsg(road, -1, "setting object user type: invalid value for user type '%d'",
-                          userType);
+        return roadErrMsg(road, -1, "setting object user type: invalid value for user type '%d'", userType);
     entryOf(road, id)->userType = userType + 2000;
     return 0;
 }
@@ -481,9 +475,12 @@ int RoadObjectDependsOn(tRoad *road, int id)
         return -1;
     tRoadObj *obj = entryOf(road, id);
     switch (obj->type) {
-    case ROAD_OBJ_MOUNT: case ROAD_OBJ_TRFBARRIER: case ROAD_OBJ_ROADMARKING:
-    case ROAD_OBJ_ROADPAINTING: case ROAD_OBJ_SIGNPLATE: case ROAD_OBJ_GEOMETRY:
-        return static_cast<tRoadItemHead *>(obj->data)->refId;
+    case ROAD_OBJ_MOUNT:
+    case ROAD_OBJ_TRFBARRIER:
+    case ROAD_OBJ_ROADMARKING:
+    case ROAD_OBJ_ROADPAINTING:
+    case ROAD_OBJ_SIGNPLATE:
+    case ROAD_OBJ_GEOMETRY: return static_cast<tRoadItemHead *>(obj->data)->refId;
     default:
         if (roadIsBumpType(obj->type))
             return static_cast<tRoadItemHead *>(obj->data)->refId;
@@ -554,7 +551,8 @@ double RoadObjectConvertS(tRoad *road, int id, int fromRef, int toRef, double va
         if (inRange(fromRef, 3) && inRange(toRef, 3) && (fromRef > 1 || toRef > 1)) {
             roadErrMsg(road, -1,
                        "converting s: invalid lateral reference for object of type LaneSection: "
-                       "'%d' %d'", fromRef, toRef);
+                       "'%d' %d'",
+                       fromRef, toRef);
             return -1.0;
         }
     } else {
@@ -643,8 +641,7 @@ int RoadGetLaneSectionObjIds(tRoad *road, int linkId, int **ids)
         return -1;
     auto *link = static_cast<tLink *>(entryOf(road, linkId)->data);
     if (!link->firstLS)
-        return roadErrMsg(road, -1, "getting lanesection objIds - no lanesection defined on link '%d'",
-                          linkId);
+        return roadErrMsg(road, -1, "getting lanesection objIds - no lanesection defined on link '%d'", linkId);
     std::vector<int> list;
     for (tLaneSection *ls = link->firstLS; ls; ls = ls->next)
         list.push_back(ls->id);

@@ -38,8 +38,8 @@ void roadGet3DCPCoeff(const double p0[3], const double p1[3], const double t0[3]
         roadGet1DCPCoeff(out[k], p0[k], p1[k], t0[k], t1[k]);
 }
 
-void get2CPCoeff(const double pt0[2], const double pt1[2], const double pt2[2], tRoadCubicCoeff c1,
-                 tRoadCubicCoeff c2, double m0, double m2)
+void get2CPCoeff(const double pt0[2], const double pt1[2], const double pt2[2], tRoadCubicCoeff c1, tRoadCubicCoeff c2,
+                 double m0, double m2)
 {
     double h0 = pt1[0] - pt0[0], h1 = pt2[0] - pt1[0];
     double s0 = (pt1[1] - pt0[1]) / h0, s1 = (pt2[1] - pt1[1]) / h1;
@@ -122,15 +122,15 @@ void roadGet1DCubicBezier(tRoadBezierCtrl out, double p0, double p1, double t0, 
     out[3] = p1;
 }
 
-void roadGet2DCubicBezier(const double p0[2], const double p1[2], const double t0[2],
-                          const double t1[2], tRoadBezierCtrl out[2])
+void roadGet2DCubicBezier(const double p0[2], const double p1[2], const double t0[2], const double t1[2],
+                          tRoadBezierCtrl out[2])
 {
     for (int k = 0; k < 2; ++k)
         roadGet1DCubicBezier(out[k], p0[k], p1[k], t0[k], t1[k]);
 }
 
-void roadGet3DCubicBezier(const double p0[3], const double p1[3], const double t0[3],
-                          const double t1[3], tRoadBezierCtrl out[3])
+void roadGet3DCubicBezier(const double p0[3], const double p1[3], const double t0[3], const double t1[3],
+                          tRoadBezierCtrl out[3])
 {
     for (int k = 0; k < 3; ++k)
         roadGet1DCubicBezier(out[k], p0[k], p1[k], t0[k], t1[k]);
@@ -240,8 +240,8 @@ int RoadGetCubicPolynomExtrema(const double c[4], double *min, double *max, doub
     return 0;
 }
 
-double roadGetNode2DCoefficients(const double p0[2], const double p1[2], double d0[2], double d1[2],
-                                 int chordScaling, tRoadNode2D *node)
+double roadGetNode2DCoefficients(const double p0[2], const double p1[2], double d0[2], double d1[2], int chordScaling,
+                                 tRoadNode2D *node)
 {
     roadlib::unitOrScaled(d0, 2);
     roadlib::unitOrScaled(d1, 2);
@@ -304,7 +304,7 @@ int roadDiscretePolynomEstimation(int degree, int n, const double (*points)[3], 
         }
         norm[k] = spp;
         if (!(spp > 0.0))
-            return -1;   // points too few apart in x for this degree
+            return -1; // points too few apart in x for this degree
         if (k == degree)
             break;
         alpha[k + 1] = sxp / spp;

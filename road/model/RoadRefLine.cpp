@@ -19,8 +19,8 @@ struct ClothSeries {
     double y[34];
     ClothSeries()
     {
-        double fact2n = 1.0;    // (2n)!
-        double pow4 = 1.0;      // 4^n
+        double fact2n = 1.0; // (2n)!
+        double pow4 = 1.0;   // 4^n
         for (int n = 0; n < 34; ++n) {
             if (n > 0) {
                 fact2n *= (2.0 * n - 1.0) * (2.0 * n);
@@ -87,13 +87,9 @@ int cutSegment(tRefLineSeg *seg, double x, bool front)
     if (!seg)
         return -1;
     switch (seg->kind) {
-    case ROAD_SEG_STRAIGHT:
-        seg->p[0] -= x;
-        break;
+    case ROAD_SEG_STRAIGHT: seg->p[0] -= x; break;
     case ROAD_SEG_TURNLEFT:
-    case ROAD_SEG_TURNRIGHT:
-        seg->p[1] -= (x / seg->p[0]) * 180.0 / pi;
-        break;
+    case ROAD_SEG_TURNRIGHT: seg->p[1] -= (x / seg->p[0]) * 180.0 / pi; break;
     case ROAD_SEG_CLOTHLEFT:
     case ROAD_SEG_CLOTHRIGHT: {
         // The drawn arc follows the cut: the arc position at the new end is taken along.
@@ -106,8 +102,7 @@ int cutSegment(tRefLineSeg *seg, double x, bool front)
         seg->p[front ? 4 : 5] = A2 / (front ? Rs : Re);
         break;
     }
-    default:
-        return -1;
+    default: return -1;
     }
     seg->len -= x;
     if (front)
@@ -187,8 +182,7 @@ int roadInitRefLineSeg(tRefLine *line)
 
 int roadAddRefLine(tRoad *road, int juncId, const tRoadRefLine *p, int wantedId)
 {
-    if (roadCheckObjId(road, "adding reference line", juncId, -1) < 0 || roadUnfinished(road)
-        || !p)
+    if (roadCheckObjId(road, "adding reference line", juncId, -1) < 0 || roadUnfinished(road) || !p)
         return -1;
     tRoadObj *jObj = roadGetObjEntry(road, juncId);
     if (jObj->type != ROAD_OBJ_JUNC)
@@ -196,8 +190,8 @@ int roadAddRefLine(tRoad *road, int juncId, const tRoadRefLine *p, int wantedId)
     auto *junc = static_cast<tJunc *>(jObj->data);
     if (junc->nRefLines >= junc->refLineCapacity) {
         int cap = junc->refLineCapacity > 0 ? junc->refLineCapacity * 2 : 2;
-        auto *table = static_cast<tRefLine **>(
-            roadMemRecalloc(junc->refLines, junc->refLineCapacity, cap, sizeof(tRefLine *)));
+        auto *table =
+            static_cast<tRefLine **>(roadMemRecalloc(junc->refLines, junc->refLineCapacity, cap, sizeof(tRefLine *)));
         if (!table)
             return roadErrMsg(road, -4, "adding reference line: memory allocation failed"), -1;
         junc->refLines = table;
@@ -250,8 +244,7 @@ int RoadAddRefLine(tRoad *road, int juncId, const tRoadRefLine *p)
 
 int RoadGetRefLine(tRoad *road, int id, tRoadRefLine *out)
 {
-    if (roadCheckObjId(road, "getting reference line", id, ROAD_OBJ_REFLINE) < 0
-        || roadUnfinished(road) || !out)
+    if (roadCheckObjId(road, "getting reference line", id, ROAD_OBJ_REFLINE) < 0 || roadUnfinished(road) || !out)
         return -1;
     auto *line = static_cast<tRefLine *>(roadGetObject(road, id, nullptr));
     double offset[3];
@@ -271,8 +264,7 @@ int RoadGetRefLine(tRoad *road, int id, tRoadRefLine *out)
 
 int RoadSetRefLine(tRoad *road, int id, const tRoadRefLine *p)
 {
-    if (roadCheckObjId(road, "setting reference line", id, ROAD_OBJ_REFLINE) < 0
-        || roadUnfinished(road) || !p)
+    if (roadCheckObjId(road, "setting reference line", id, ROAD_OBJ_REFLINE) < 0 || roadUnfinished(road) || !p)
         return -1;
     auto *line = static_cast<tRefLine *>(roadGetObject(road, id, nullptr));
     double offset[3];
@@ -324,8 +316,7 @@ int roadDeleteRefLine(tRoad *road, tRefLine *line)
     roadListDeleteElementList(road, &line->nodes);
     if (!line->link)
         if (tJunc *junc = juncOfLine(road, line)) {
-            if (line->slot >= 0 && line->slot < junc->refLineCapacity
-                && junc->refLines[line->slot] == line) {
+            if (line->slot >= 0 && line->slot < junc->refLineCapacity && junc->refLines[line->slot] == line) {
                 junc->refLines[line->slot] = nullptr;
                 --junc->nRefLines;
             }
@@ -354,14 +345,11 @@ double getSegLength(tRoad *road, tRefLineSeg *seg)
     if (!seg)
         return -1.0;
     switch (seg->kind) {
-    case ROAD_SEG_STRAIGHT:
-        return seg->p[0];
+    case ROAD_SEG_STRAIGHT: return seg->p[0];
     case ROAD_SEG_TURNLEFT:
-    case ROAD_SEG_TURNRIGHT:
-        return seg->p[0] * seg->p[1] * pi / 180.0;
+    case ROAD_SEG_TURNRIGHT: return seg->p[0] * seg->p[1] * pi / 180.0;
     case ROAD_SEG_CLOTHLEFT:
-    case ROAD_SEG_CLOTHRIGHT:
-        return std::fabs(seg->p[4] - seg->p[5]);
+    case ROAD_SEG_CLOTHRIGHT: return std::fabs(seg->p[4] - seg->p[5]);
     case ROAD_SEG_POINTLIST: {
         int n = seg->points.count;
         if (n < 2)
@@ -401,8 +389,7 @@ double getSegLength(tRoad *road, tRefLineSeg *seg)
             return -1.0;
         return fd->fileScaleXY * fd->ext->s[fd->ext->nPoints - 1];
     }
-    default:
-        return -1.0;
+    default: return -1.0;
     }
 }
 
@@ -488,8 +475,7 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
         }
         break;
     }
-    default:
-        return -1;
+    default: return -1;
     }
     if (!reverse) {
         point[0] = outP[0];
@@ -524,8 +510,7 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
         roadReverseNode2DDefList(road, &seg->points, given);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     point[0] = outP[0];
     point[1] = outP[1];
@@ -614,10 +599,9 @@ int adjustRefLineNode0(tRoad *road, tRefLine *line, int inserted)
                 tRoadItemHead *item = list.items[i];
                 if (!item)
                     continue;
-                bool passRef = kind == ROAD_ITEMS_BUMP || kind == ROAD_ITEMS_MOUNT
-                            || kind == ROAD_ITEMS_TRFBARRIER || kind == ROAD_ITEMS_ROADMARKING
-                            || kind == ROAD_ITEMS_GEOMETRY || kind == ROAD_ITEMS_ROADPAINTING
-                            || kind == ROAD_ITEMS_SIGNPLATE;
+                bool passRef = kind == ROAD_ITEMS_BUMP || kind == ROAD_ITEMS_MOUNT || kind == ROAD_ITEMS_TRFBARRIER ||
+                               kind == ROAD_ITEMS_ROADMARKING || kind == ROAD_ITEMS_GEOMETRY ||
+                               kind == ROAD_ITEMS_ROADPAINTING || kind == ROAD_ITEMS_SIGNPLATE;
                 adjustPos(road, item->objId, link, passRef ? item->refId : -1, item, ds);
             }
         }

@@ -28,8 +28,7 @@ void normalise3(double v[3])
 
 extern "C" {
 
-int roadRefLineST2XY(tRoad *, const tRefLine *line, const double st[2], double xy[2],
-                     double dir[2], int clamp)
+int roadRefLineST2XY(tRoad *, const tRefLine *line, const double st[2], double xy[2], double dir[2], int clamp)
 {
     if (!line || !st || !xy)
         return -1;
@@ -62,8 +61,7 @@ int roadRefLineST2XY(tRoad *, const tRefLine *line, const double st[2], double x
     return 0;
 }
 
-int roadRefLineObjectCalcXY(tRoad *road, const tRoadObj *lineObj, double xy[2], double dir[2],
-                            double s, double t)
+int roadRefLineObjectCalcXY(tRoad *road, const tRoadObj *lineObj, double xy[2], double dir[2], double s, double t)
 {
     if (!lineObj || lineObj->type != ROAD_OBJ_REFLINE)
         return -1;
@@ -71,8 +69,8 @@ int roadRefLineObjectCalcXY(tRoad *road, const tRoadObj *lineObj, double xy[2], 
     return roadRefLineST2XY(road, static_cast<const tRefLine *>(lineObj->data), st, xy, dir, 0);
 }
 
-int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double st[2],
-                            double xyz[3], double tangent[3], double lateral[3], double normal[3])
+int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double st[2], double xyz[3], double tangent[3],
+                            double lateral[3], double normal[3])
 {
     if (!lineObj || lineObj->type != ROAD_OBJ_REFLINE || !xyz)
         return -1;
@@ -127,8 +125,8 @@ int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double s
     return 0;
 }
 
-int roadRefLineObjectEvalST(tRoad *, const tRoadObj *lineObj, const double st[2], double xyz[3],
-                            double dir[2], double normal[3])
+int roadRefLineObjectEvalST(tRoad *, const tRoadObj *lineObj, const double st[2], double xyz[3], double dir[2],
+                            double normal[3])
 {
     if (!lineObj || lineObj->type != ROAD_OBJ_REFLINE)
         return -1;
@@ -138,8 +136,8 @@ int roadRefLineObjectEvalST(tRoad *, const tRoadObj *lineObj, const double st[2]
     return roadLinkEvalST(line->link, st, xyz, dir, normal);
 }
 
-int roadRefLineObjectEvalXY(tRoad *, const tRoadObj *lineObj, const double xy[2], double st[2],
-                            double xyz[3], double dir[2], double normal[3])
+int roadRefLineObjectEvalXY(tRoad *, const tRoadObj *lineObj, const double xy[2], double st[2], double xyz[3],
+                            double dir[2], double normal[3])
 {
     if (!lineObj || lineObj->type != ROAD_OBJ_REFLINE)
         return -1;
@@ -181,8 +179,8 @@ int roadRefLineGetSUV(void *, const tRefLine *line, double out[2], double s)
 
 int RoadGetReflineST(tRoad *road, int lineId, const double xy[2], double st[2], double margin)
 {
-    if (roadCheckObjId(road, "getting reference line st", lineId, ROAD_OBJ_REFLINE) < 0
-        || roadUnfinished(road) || !xy || !st)
+    if (roadCheckObjId(road, "getting reference line st", lineId, ROAD_OBJ_REFLINE) < 0 || roadUnfinished(road) ||
+        !xy || !st)
         return -1;
     auto *line = static_cast<const tRefLine *>(roadGetObject(road, lineId, nullptr));
     double guess = st[0];

@@ -17,7 +17,7 @@ constexpr double eps = 1e-9;
 constexpr double minGap = 1.4142135623730953e-05;
 constexpr double degToRad = 0.017453292519943295;
 constexpr double radToDeg = 57.29577951308232;
-constexpr double piecesPerRad = 5.72957795131;   // about one piece per 10 degrees
+constexpr double piecesPerRad = 5.72957795131; // about one piece per 10 degrees
 
 using Pt = double[2];
 
@@ -47,8 +47,7 @@ void setNormalFromDir(tRefLineNode *node, const double d[2])
 }
 
 // A node that ends a piece list: its point and direction with zero higher coefficients.
-int addEndNode(tRoad *road, tRoadList *nodes, const double p[2], const double d[2], double tMin,
-               double tMax, double s)
+int addEndNode(tRoad *road, tRoadList *nodes, const double p[2], const double d[2], double tMin, double tMax, double s)
 {
     tRefLineNode node;
     memset(&node, 0, sizeof(node));
@@ -87,15 +86,12 @@ struct Updater {
         return roadListAddElement(road, &line->nodes, &node, -1, n->h.s + seg->p[0]) >= 0;
     }
 
-    bool fitPoints(std::vector<double> &pts, std::vector<double> &s, const double start[2],
-                   const double end[2])
+    bool fitPoints(std::vector<double> &pts, std::vector<double> &s, const double start[2], const double end[2])
     {
         double d0[2] = {start[0], start[1]}, d1[2] = {end[0], end[1]};
         int n = static_cast<int>(s.size());
-        return roadGetNode2DListCoefficients(road, reinterpret_cast<const Pt *>(pts.data()),
-                                             s.data(), 2, 2, nullptr, 0.0, n,
-                                             line->nodes.count - 1, pair, d0, d1, &line->nodes)
-            == 0;
+        return roadGetNode2DListCoefficients(road, reinterpret_cast<const Pt *>(pts.data()), s.data(), 2, 2, nullptr,
+                                             0.0, n, line->nodes.count - 1, pair, d0, d1, &line->nodes) == 0;
     }
 
     bool arc(const tRefLineSeg *seg)
@@ -179,8 +175,8 @@ struct Updater {
         double startTan[2] = {node->x[1], node->y[1]};
         normalise2(startTan);
         double endTan[2] = {seg->p[0], seg->p[1]};
-        if (line->endFixed && std::fabs(raw[2 * nRaw - 2] - line->end[0]) < eps
-            && std::fabs(raw[2 * nRaw - 1] - line->end[1]) < eps) {
+        if (line->endFixed && std::fabs(raw[2 * nRaw - 2] - line->end[0]) < eps &&
+            std::fabs(raw[2 * nRaw - 1] - line->end[1]) < eps) {
             endTan[0] = line->endDir[0];
             endTan[1] = line->endDir[1];
         }
@@ -281,7 +277,7 @@ struct Updater {
         m.vScale = fd->fileScale2;
         m.zScale = fd->fileScale3;
         m.interpolation = fd->interpolation;
-        m.fileUse[0] = 3;   // the grid forms the bump; made by the segment, not stored
+        m.fileUse[0] = 3; // the grid forms the bump; made by the segment, not stored
         if (bump)
             return roadlib::sameMeshBump(road, bump, m) || RoadSetBump(road, fd->meshBumpId, &m) == 0;
         int id = RoadAddBump(road, line->id, ROAD_OBJ_BUMP_MESH, &m);
@@ -338,14 +334,12 @@ struct Updater {
             pts[2 * i] = q[0];
             pts[2 * i + 1] = q[1];
         }
-        fd->profileFlags = (ext->elev ? 4 : 0) | (ext->slope ? 8 : 0) | (ext->camber ? 16 : 0)
-                         | (ext->mesh ? 32 : 0);
+        fd->profileFlags = (ext->elev ? 4 : 0) | (ext->slope ? 8 : 0) | (ext->camber ? 16 : 0) | (ext->mesh ? 32 : 0);
         auto sameEnds = [](const tRoadExtFData *d) {
-            return !d || d->count < 1
-                || std::fabs(d->items[0].value - d->items[d->count - 1].value) < eps;
+            return !d || d->count < 1 || std::fabs(d->items[0].value - d->items[d->count - 1].value) < eps;
         };
-        bool closed = std::fabs(pts[0] - pts[2 * n - 2]) < eps && std::fabs(pts[1] - pts[2 * n - 1]) < eps
-                   && sameEnds(ext->elev);
+        bool closed =
+            std::fabs(pts[0] - pts[2 * n - 2]) < eps && std::fabs(pts[1] - pts[2 * n - 1]) < eps && sameEnds(ext->elev);
         double startTan[2], endTan[2];
         if (!closed) {
             if (absolute) {
@@ -511,8 +505,8 @@ void makePointListAbsolute(tRoad *road, tRefLine *line, tRefLineSeg *seg)
 
 extern "C" {
 
-int addPoints2RL(tRoad *road, tRoadList *nodes, double (**points)[2], int *count,
-                 const double pair[2], double dir0[2], double smoothing, double dir1[2])
+int addPoints2RL(tRoad *road, tRoadList *nodes, double (**points)[2], int *count, const double pair[2], double dir0[2],
+                 double smoothing, double dir1[2])
 {
     if (!points || !*points || !count || *count < 2 || !nodes || nodes->count < 1)
         return -1;
@@ -543,22 +537,20 @@ int addPoints2RL(tRoad *road, tRoadList *nodes, double (**points)[2], int *count
         return addEndNode(road, nodes, end, dir1, 1e9, -1e9, sN + L) >= 0 ? 0 : -1;
     }
     if (smoothing <= 0.0 || n <= 4)
-        return roadGetNode2DListCoefficients(road, pts, nullptr, 2, 5, nullptr, 0.0, n, base, pair,
-                                             dir0, dir1, nodes);
+        return roadGetNode2DListCoefficients(road, pts, nullptr, 2, 5, nullptr, 0.0, n, base, pair, dir0, dir1, nodes);
     double *weights = roadGetWeightFactor(n, smoothing);
     if (!weights)
         return -1;
     if (midpoint)
         weights[2] = 1e-12;
-    int rv = roadGetNode2DListCoefficients(road, pts, nullptr, 7, 5, weights, 0.0, n, base, pair,
-                                           dir0, dir1, nodes);
+    int rv = roadGetNode2DListCoefficients(road, pts, nullptr, 7, 5, weights, 0.0, n, base, pair, dir0, dir1, nodes);
     free(weights);
     return rv;
 }
 
 int roadUpdateRefLine(tRoad *road, tRefLine *line)
 {
-    VQ_NoRefusals fixed;   // part of the update (see RoadBuilderUpdate), also called on its own
+    VQ_NoRefusals fixed; // part of the update (see RoadBuilderUpdate), also called on its own
     if (!road || !line)
         return -1;
     tRoadObj *lineObj = roadGetObjEntry(road, line->id);
@@ -599,25 +591,14 @@ int roadUpdateRefLine(tRoad *road, tRefLine *line)
         bool ok = true;
         bool setLength = true;
         switch (seg->kind) {
-        case ROAD_SEG_STRAIGHT:
-            ok = up.straight(seg);
-            break;
+        case ROAD_SEG_STRAIGHT: ok = up.straight(seg); break;
         case ROAD_SEG_TURNLEFT:
-        case ROAD_SEG_TURNRIGHT:
-            ok = up.arc(seg);
-            break;
+        case ROAD_SEG_TURNRIGHT: ok = up.arc(seg); break;
         case ROAD_SEG_CLOTHLEFT:
-        case ROAD_SEG_CLOTHRIGHT:
-            ok = up.clothoid(seg);
-            break;
-        case ROAD_SEG_POLYNOM:
-            break;
-        case ROAD_SEG_POINTLIST:
-            ok = up.pointList(seg);
-            break;
-        case ROAD_SEG_FILE:
-            ok = up.file(seg);
-            break;
+        case ROAD_SEG_CLOTHRIGHT: ok = up.clothoid(seg); break;
+        case ROAD_SEG_POLYNOM: break;
+        case ROAD_SEG_POINTLIST: ok = up.pointList(seg); break;
+        case ROAD_SEG_FILE: ok = up.file(seg); break;
         case ROAD_SEG_CONNECT: {
             int rv = up.connect(seg, &connectSeen);
             if (rv == -1)
@@ -657,8 +638,8 @@ endOfSegments:
         double d = std::hypot(delta[0], delta[1]);
         double cosA = d > 0.0 ? (delta[0] * last->x[1] + delta[1] * last->y[1]) / d : 0.0;
         if (d >= eps && (!line->link || d >= 10.0 || cosA >= 0.7) && d > minGap) {
-            roadMsg(road, 0, "added connect segment to end of refline %d (dist %f, angle %f)", line->id,
-                    d, std::acos(std::fmax(-1.0, std::fmin(1.0, cosA))) * radToDeg);
+            roadMsg(road, 0, "added connect segment to end of refline %d (dist %f, angle %f)", line->id, d,
+                    std::acos(std::fmax(-1.0, std::fmin(1.0, cosA))) * radToDeg);
             tRoadSegment rec;
             memset(&rec, 0, sizeof(rec));
             rec.kind = ROAD_SEG_CONNECT;
@@ -689,8 +670,8 @@ int roadUpdateRefLineT(tRoad *road, tRefLine *line)
     int n = line->nodes.count;
     std::vector<double> left(n), right(n);
     for (int i = 0; i < n; ++i)
-        if (roadLinkGetLRBorderTM(line->link, &left[i], nullptr, &right[i], nullptr,
-                                  roadlib::pieceOf(line, i)->h.s) < 0)
+        if (roadLinkGetLRBorderTM(line->link, &left[i], nullptr, &right[i], nullptr, roadlib::pieceOf(line, i)->h.s) <
+            0)
             return -1;
     for (int i = 0; i + 1 < n; ++i) {
         tRefLineNode *node = roadlib::pieceOf(line, i);
@@ -760,8 +741,7 @@ int roadReverseRefline(tRoad *road, tRefLine *line)
             if (seg->file)
                 seg->file->reversed = !seg->file->reversed;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     roadObjIdSetUpdate(road, line->id, 0);
@@ -779,8 +759,8 @@ int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg)
     if (!line->firstSeg)
         return -14;
     char prefix[128];
-    snprintf(prefix, sizeof(prefix), "adding segment of type '%s' to reference line %d:",
-             RoadSegType2Str(seg.kind), line->id);
+    snprintf(prefix, sizeof(prefix), "adding segment of type '%s' to reference line %d:", RoadSegType2Str(seg.kind),
+             line->id);
     int lineId = line->id;
     if (seg.kind < 0 || seg.kind > ROAD_SEG_CONNECT || !roadlib::validateSegment(road, &seg, prefix, true))
         return -14;
@@ -817,7 +797,7 @@ int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg)
     }
     double E = s0 + rec->len;
     double coverEnd = cover->start + cover->len;
-    tRefLineSeg *insertBefore = nullptr;   // null: append
+    tRefLineSeg *insertBefore = nullptr; // null: append
     std::vector<int> toDelete;
     if (E < coverEnd || cover == line->lastSeg) {
         if (std::fabs(s0) <= eps) {
@@ -925,19 +905,15 @@ int RoadConvertFileSegment(tRoad *road, int segId)
     auto *line = static_cast<tRefLine *>(obj->parent->data);
     auto *seg = static_cast<tRefLineSeg *>(obj->data);
     if (seg->kind != ROAD_SEG_FILE)
-        return roadErrMsg(road, -14, "converting file segment: given segment is not of type 'File'"),
-               -14;
+        return roadErrMsg(road, -14, "converting file segment: given segment is not of type 'File'"), -14;
     tSegFileData *fd = seg->file;
     if (!fd || !fd->fileName || fd->fileName[0] == '\0')
         return roadErrMsg(road, -14, "converting file segment: invalid file name"), -14;
-    const tRoadExtFile *ext = fd->extIdx >= 0 && fd->extIdx < road->nExtFiles
-                                  ? road->extFiles[fd->extIdx] : nullptr;
+    const tRoadExtFile *ext = fd->extIdx >= 0 && fd->extIdx < road->nExtFiles ? road->extFiles[fd->extIdx] : nullptr;
     if (!ext)
         return roadErrMsg(road, -14, "converting file segment: unknown external file error"), -14;
     if (ext->kind != ROAD_EXTF_XY && ext->kind != ROAD_EXTF_LATLONG && ext->kind != ROAD_EXTF_KML)
-        return roadErrMsg(road, -14, "converting file segment: file '%s' format not supported",
-                          fd->fileName),
-               -14;
+        return roadErrMsg(road, -14, "converting file segment: file '%s' format not supported", fd->fileName), -14;
     tLink *link = line->link;
     if (!link)
         return -1;
@@ -959,8 +935,8 @@ int RoadConvertFileSegment(tRoad *road, int segId)
         if (elevAgrees)
             elev->items[elev->count - 1].value = elev->items[0].value;
     }
-    bool closed = n >= 2 && std::fabs(ext->points[0][0] - ext->points[n - 1][0]) < eps
-               && std::fabs(ext->points[0][1] - ext->points[n - 1][1]) < eps && elevAgrees;
+    bool closed = n >= 2 && std::fabs(ext->points[0][0] - ext->points[n - 1][0]) < eps &&
+                  std::fabs(ext->points[0][1] - ext->points[n - 1][1]) < eps && elevAgrees;
     double dir[2] = {0.0, 0.0};
     if (n >= 3 && closed) {
         dir[0] = ext->points[1][0] - ext->points[n - 2][0];
@@ -983,8 +959,12 @@ int RoadConvertFileSegment(tRoad *road, int segId)
                 std::vector<tRoadNode1D> nodes(d->count);
                 for (int i = 0; i < d->count; ++i) {
                     int pt = d->items[i].point;
-                    nodes[i] = tRoadNode1D{pt >= 0 && pt < n ? s[pt] : 0.0, d->items[i].value,
-                                           ROAD_NOVALUE, ROAD_NOVALUE, ROAD_NOVALUE, 0,
+                    nodes[i] = tRoadNode1D{pt >= 0 && pt < n ? s[pt] : 0.0,
+                                           d->items[i].value,
+                                           ROAD_NOVALUE,
+                                           ROAD_NOVALUE,
+                                           ROAD_NOVALUE,
+                                           0,
                                            ROAD_NODE1D_CUBIC};
                 }
                 tRoadZProfile zp{d->count, nodes.data(), absolute, 0.0};
@@ -1026,8 +1006,8 @@ int RoadConvertAllSegFile2SegPointList(tRoad *road)
     return 0;
 }
 
-tRoadSpline2D *roadReflineSpline2GlobalSpline(const tRefLine *line, const tRoadSpline2D *spline,
-                                              double step, double offset)
+tRoadSpline2D *roadReflineSpline2GlobalSpline(const tRefLine *line, const tRoadSpline2D *spline, double step,
+                                              double offset)
 {
     if (!line || !spline || spline->n < 2 || step <= 0.0)
         return nullptr;
@@ -1053,8 +1033,8 @@ tRoadSpline2D *roadReflineSpline2GlobalSpline(const tRefLine *line, const tRoadS
             samples.push_back(xy[1]);
         }
     }
-    return Spline2DNew(static_cast<int>(samples.size() / 2), reinterpret_cast<const Pt *>(samples.data()),
-                       0, 1, nullptr, nullptr, nullptr);
+    return Spline2DNew(static_cast<int>(samples.size() / 2), reinterpret_cast<const Pt *>(samples.data()), 0, 1,
+                       nullptr, nullptr, nullptr);
 }
 
 } // extern "C"

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double eps = 1e-9;
-constexpr double radiusBound = 1.3407807929942596e154;   // square root of the largest double
+constexpr double radiusBound = 1.3407807929942596e154; // square root of the largest double
 constexpr double pi = 3.14159265358979323846;
 
 bool isEndConnect(const tRefLineSeg *seg)
@@ -42,7 +42,7 @@ std::string formatPrefix(const char *fmt, ...)
 
 } // namespace
 
-constexpr double maxTurnAngle = 3600.0;   // degrees, ten full circles
+constexpr double maxTurnAngle = 3600.0; // degrees, ten full circles
 
 // Messages of a refused segment are recorded with -14.
 bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, bool linkLine)
@@ -73,13 +73,11 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
     case ROAD_SEG_CLOTHRIGHT: {
         bool badRadius = false;
         if (p[0] <= 0.0) {
-            roadErrMsg(road, -14, "%s invalid start radius '%.16g', valid range [0..%.16g]", P, p[0],
-                       radiusBound);
+            roadErrMsg(road, -14, "%s invalid start radius '%.16g', valid range [0..%.16g]", P, p[0], radiusBound);
             badRadius = true;
         }
         if (p[1] <= 0.0) {
-            roadErrMsg(road, -14, "%s invalid end radius '%.16g', valid range [0..%.16g]", P, p[1],
-                       radiusBound);
+            roadErrMsg(road, -14, "%s invalid end radius '%.16g', valid range [0..%.16g]", P, p[1], radiusBound);
             badRadius = true;
         }
         if (p[0] > radiusBound) {
@@ -129,8 +127,7 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
     case ROAD_SEG_FILE: {
         bool bad = false;
         if (!linkLine) {
-            roadErrMsg(road, -14, "%s file segments can only be used to build up link reference lines",
-                       P);
+            roadErrMsg(road, -14, "%s file segments can only be used to build up link reference lines", P);
             bad = true;
         }
         if (!seg->fileName || seg->fileName[0] == '\0') {
@@ -159,8 +156,7 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
                 *v = 0.0;
         return true;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -222,8 +218,7 @@ void freeFileData(tSegFileData **fd)
 
 void notesOfFileSeg(tRoad *road, const tRefLineSeg *seg)
 {
-    static const char *labels[8] = {"(isAbs)", "(smoothXY)", "(smoothZ)", "(smoothQ)", "",
-                                    "(zScale)", "", ""};
+    static const char *labels[8] = {"(isAbs)", "(smoothXY)", "(smoothZ)", "(smoothQ)", "", "(zScale)", "", ""};
     roadMsg(road, 2, "set file seg: ");
     for (int i = 0; i < 8; ++i)
         roadMsg(road, 2, "  p[%d] %g %s", i, seg->p[i], labels[i]);
@@ -250,9 +245,7 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
     seg->p[0] = src->param[0];
     switch (src->kind) {
     case ROAD_SEG_TURNLEFT:
-    case ROAD_SEG_TURNRIGHT:
-        seg->p[1] = src->param[1];
-        break;
+    case ROAD_SEG_TURNRIGHT: seg->p[1] = src->param[1]; break;
     case ROAD_SEG_CLOTHLEFT:
     case ROAD_SEG_CLOTHRIGHT:
         for (int i = 1; i <= 5; ++i)
@@ -263,15 +256,12 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
             seg->p[i] = src->param[i];
         break;
     case ROAD_SEG_POINTLIST:
-    case ROAD_SEG_FILE:
-        memcpy(seg->p, src->param, sizeof(seg->p));
-        break;
+    case ROAD_SEG_FILE: memcpy(seg->p, src->param, sizeof(seg->p)); break;
     case ROAD_SEG_CONNECT:
         // The mark of the automatic end connect segment must survive the copy.
         seg->p[5] = src->param[5];
         break;
-    default:
-        break;
+    default: break;
     }
     seg->kind = src->kind;
 
@@ -343,8 +333,8 @@ int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int
     if (!seg || seg->kind < 0 || seg->kind > ROAD_SEG_CONNECT)
         return -1;
     auto *line = static_cast<tRefLine *>(roadGetObject(road, lineId, nullptr));
-    std::string prefix = formatPrefix("adding segment of type '%s' to reference line %d:",
-                                      RoadSegType2Str(seg->kind), lineId);
+    std::string prefix =
+        formatPrefix("adding segment of type '%s' to reference line %d:", RoadSegType2Str(seg->kind), lineId);
     if (!roadlib::validateSegment(road, seg, prefix.c_str(), line->link != nullptr))
         return -1;
 
@@ -380,8 +370,8 @@ int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int
     if (beforeId != -1) {
         tRoadObj *bObj = roadGetObjEntry(road, beforeId);
         if (!bObj || bObj->type != ROAD_OBJ_SEGMENT || bObj->parent != roadGetObjEntry(road, lineId))
-            return roadErrMsg(road, -14, "adding segment (%d): invalid segment '%d' to insert before",
-                              lineId, beforeId),
+            return roadErrMsg(road, -14, "adding segment (%d): invalid segment '%d' to insert before", lineId,
+                              beforeId),
                    -1;
         before = static_cast<tRefLineSeg *>(bObj->data);
     }
@@ -470,8 +460,7 @@ int RoadSetSegment(tRoad *road, int id, tRoadSegment *seg)
         return -14;
     tRefLine *line = lineOfSegment(road, id);
     auto *rec = static_cast<tRefLineSeg *>(roadGetObject(road, id, nullptr));
-    std::string prefix = formatPrefix("setting segment %d of type '%s':", id,
-                                      RoadSegType2Str(seg->kind));
+    std::string prefix = formatPrefix("setting segment %d of type '%s':", id, RoadSegType2Str(seg->kind));
     if (!roadlib::validateSegment(road, seg, prefix.c_str(), line && line->link))
         return -14;
     // A point list's points are objects under the segment; others are plain definitions.

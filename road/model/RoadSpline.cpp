@@ -151,8 +151,8 @@ int parametrize(int n, const double *const coord[], int dim, int kind, bool plan
     // Virtual chords before the first and after the last: reflections, or the wrapped
     // neighbours of a closed planar curve.
     double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
-    bool closed = planar && std::fabs(coord[0][0] - coord[0][n - 1]) <= eps
-               && std::fabs(coord[1][0] - coord[1][n - 1]) <= eps;
+    bool closed =
+        planar && std::fabs(coord[0][0] - coord[0][n - 1]) <= eps && std::fabs(coord[1][0] - coord[1][n - 1]) <= eps;
     if (closed) {
         memcpy(before, chord(n - 2), sizeof(before));
         memcpy(after, chord(0), sizeof(after));
@@ -199,8 +199,8 @@ bool coincident(const double *const coord[], int dim, int i)
 
 // Shared construction of planar and spatial splines; dim 2 or 3.
 template <typename TSpline>
-TSpline *newCurve(int dim, int n, const double *pts, const double *sGiven, int type, int kind,
-                  const double *weights, const double *dir0, const double *dir1)
+TSpline *newCurve(int dim, int n, const double *pts, const double *sGiven, int type, int kind, const double *weights,
+                  const double *dir0, const double *dir1)
 {
     if (!pts || refuseCount(n, type, weights))
         return nullptr;
@@ -278,15 +278,13 @@ template <typename TSpline> int deleteCurve(TSpline **spline)
 // Normal and curvature from the first and second derivative (z 0 for a planar curve).
 void normalAndCurvature(const double r1[3], const double r2[3], double normal[3], double *curvature)
 {
-    double b[3] = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2],
-                   r1[0] * r2[1] - r1[1] * r2[0]};
+    double b[3] = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2], r1[0] * r2[1] - r1[1] * r2[0]};
     double bl = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
     double r1l = std::sqrt(r1[0] * r1[0] + r1[1] * r1[1] + r1[2] * r1[2]);
     if (curvature)
         *curvature = bl / (r1l * r1l * r1l);
     if (normal) {
-        double nv[3] = {b[1] * r1[2] - b[2] * r1[1], b[2] * r1[0] - b[0] * r1[2],
-                        b[0] * r1[1] - b[1] * r1[0]};
+        double nv[3] = {b[1] * r1[2] - b[2] * r1[1], b[2] * r1[0] - b[0] * r1[2], b[0] * r1[1] - b[1] * r1[0]};
         double nl = std::sqrt(nv[0] * nv[0] + nv[1] * nv[1] + nv[2] * nv[2]);
         for (int k = 0; k < 3; ++k)
             normal[k] = nv[k] / nl;
@@ -397,8 +395,8 @@ int pointsFixDT(const TSpline *spline, int *count, double **pts, double step, bo
 }
 
 template <typename TSpline>
-int pointsOfPiece(const TSpline *spline, int idx, int capacity, int *count, double *pts, double step,
-                  double tol, bool planar)
+int pointsOfPiece(const TSpline *spline, int idx, int capacity, int *count, double *pts, double step, double tol,
+                  bool planar)
 {
     if (!spline || !count || !pts || !(step > 0.0) || idx < 0 || idx >= spline->n - 1)
         return -1;
@@ -421,8 +419,8 @@ int pointsOfPiece(const TSpline *spline, int idx, int capacity, int *count, doub
 }
 
 template <typename TSpline, typename Eval>
-int checkCurvature(const TSpline *spline, double normal[3], double *curvature, int *idx, double step,
-                   double limit, Eval eval)
+int checkCurvature(const TSpline *spline, double normal[3], double *curvature, int *idx, double step, double limit,
+                   Eval eval)
 {
     if (!spline || !(step > 0.0))
         return -1;
@@ -449,8 +447,8 @@ int checkCurvature(const TSpline *spline, double normal[3], double *curvature, i
 
 extern "C" {
 
-tRoadSpline *SplineNew(int n, const double *x, const double *y, int type, const double *weights,
-                       double startValue, double endValue)
+tRoadSpline *SplineNew(int n, const double *x, const double *y, int type, const double *weights, double startValue,
+                       double endValue)
 {
     if (!x || !y || refuseCount(n, type, weights))
         return nullptr;
@@ -488,12 +486,11 @@ int SplineDelete(tRoadSpline **spline)
 tRoadSpline2D *Spline2DNewExt(int n, const double (*points)[2], const double *s, int type, int kind,
                               const double *weights, const double *dir0, const double *dir1)
 {
-    return newCurve<tRoadSpline2D>(2, n, points ? points[0] : nullptr, s, type, kind, weights, dir0,
-                                   dir1);
+    return newCurve<tRoadSpline2D>(2, n, points ? points[0] : nullptr, s, type, kind, weights, dir0, dir1);
 }
 
-tRoadSpline2D *Spline2DNew(int n, const double (*points)[2], int type, int kind,
-                           const double *weights, const double *dir0, const double *dir1)
+tRoadSpline2D *Spline2DNew(int n, const double (*points)[2], int type, int kind, const double *weights,
+                           const double *dir0, const double *dir1)
 {
     return Spline2DNewExt(n, points, nullptr, type, kind, weights, dir0, dir1);
 }
@@ -506,12 +503,11 @@ int Spline2DDelete(tRoadSpline2D **spline)
 tRoadSpline3D *Spline3DNewExt(int n, const double (*points)[3], const double *s, int type, int kind,
                               const double *weights, const double *dir0, const double *dir1)
 {
-    return newCurve<tRoadSpline3D>(3, n, points ? points[0] : nullptr, s, type, kind, weights, dir0,
-                                   dir1);
+    return newCurve<tRoadSpline3D>(3, n, points ? points[0] : nullptr, s, type, kind, weights, dir0, dir1);
 }
 
-tRoadSpline3D *Spline3DNew(int n, const double (*points)[3], int type, int kind,
-                           const double *weights, const double *dir0, const double *dir1)
+tRoadSpline3D *Spline3DNew(int n, const double (*points)[3], int type, int kind, const double *weights,
+                           const double *dir0, const double *dir1)
 {
     return Spline3DNewExt(n, points, nullptr, type, kind, weights, dir0, dir1);
 }
@@ -536,12 +532,30 @@ double Spline3DLength(const tRoadSpline3D *spline)
     return spline ? lastParam(spline->s, spline->n) : -1.0;
 }
 
-int SplineGetNumOfNodes(const tRoadSpline *spline) { return spline ? spline->n : -1; }
-int SplineGetNodeCount(const tRoadSpline *spline) { return SplineGetNumOfNodes(spline); }
-int Spline2DNumOfNodes(const tRoadSpline2D *spline) { return spline ? spline->n : -1; }
-int Spline2DNodeCount(const tRoadSpline2D *spline) { return Spline2DNumOfNodes(spline); }
-int Spline3DNumOfNodes(const tRoadSpline3D *spline) { return spline ? spline->n : -1; }
-int Spline3DNodeCount(const tRoadSpline3D *spline) { return Spline3DNumOfNodes(spline); }
+int SplineGetNumOfNodes(const tRoadSpline *spline)
+{
+    return spline ? spline->n : -1;
+}
+int SplineGetNodeCount(const tRoadSpline *spline)
+{
+    return SplineGetNumOfNodes(spline);
+}
+int Spline2DNumOfNodes(const tRoadSpline2D *spline)
+{
+    return spline ? spline->n : -1;
+}
+int Spline2DNodeCount(const tRoadSpline2D *spline)
+{
+    return Spline2DNumOfNodes(spline);
+}
+int Spline3DNumOfNodes(const tRoadSpline3D *spline)
+{
+    return spline ? spline->n : -1;
+}
+int Spline3DNodeCount(const tRoadSpline3D *spline)
+{
+    return Spline3DNumOfNodes(spline);
+}
 
 int SplineGetSByIdx(const tRoadSpline *spline, int idx, double *x)
 {
@@ -616,21 +630,19 @@ int Spline2DCalc(const tRoadSpline2D *spline, double point[2], double *tangent, 
     return idx;
 }
 
-int Spline2DGetCoefficients(const tRoadSpline2D *spline, double *u, tRoadCubicCoeff cx,
-                            tRoadCubicCoeff cy, double s)
+int Spline2DGetCoefficients(const tRoadSpline2D *spline, double *u, tRoadCubicCoeff cx, tRoadCubicCoeff cy, double s)
 {
     double *out[3] = {cx, cy, nullptr};
     return piecesAt(spline, u, out, s);
 }
 
-int Spline2DGetNormVecAndCurvature(const tRoadSpline2D *spline, double normal[3], double *curvature,
-                                   double s)
+int Spline2DGetNormVecAndCurvature(const tRoadSpline2D *spline, double normal[3], double *curvature, double s)
 {
     return normalAt(spline, normal, curvature, s);
 }
 
-int calcSpline2Dline_2(const tRoadSpline2D *spline, double point[2], double *tangent, int normalise,
-                       double *curvature, double s)
+int calcSpline2Dline_2(const tRoadSpline2D *spline, double point[2], double *tangent, int normalise, double *curvature,
+                       double s)
 {
     double u = 0.0;
     int idx = spline ? findPiece(spline->s, spline->n, s, &u) : -1;
@@ -676,15 +688,14 @@ int Spline3DCalc(const tRoadSpline3D *spline, double point[3], double *tangent, 
     return idx;
 }
 
-int Spline3DGetCoefficients(const tRoadSpline3D *spline, double *u, tRoadCubicCoeff cx,
-                            tRoadCubicCoeff cy, tRoadCubicCoeff cz, double s)
+int Spline3DGetCoefficients(const tRoadSpline3D *spline, double *u, tRoadCubicCoeff cx, tRoadCubicCoeff cy,
+                            tRoadCubicCoeff cz, double s)
 {
     double *out[3] = {cx, cy, cz};
     return piecesAt(spline, u, out, s);
 }
 
-int Spline3DGetNormVecAndCurvature(const tRoadSpline3D *spline, double normal[3], double *curvature,
-                                   double s)
+int Spline3DGetNormVecAndCurvature(const tRoadSpline3D *spline, double normal[3], double *curvature, double s)
 {
     return normalAt(spline, normal, curvature, s);
 }
@@ -741,26 +752,26 @@ int calcSpline3DlinePtsFixDT(const tRoadSpline3D *spline, int *count, double (**
     return rv;
 }
 
-int calcSpline2DlinePtsIdx(const tRoadSpline2D *spline, int idx, int capacity, int *count,
-                           double (*pts)[2], double step, double tol)
+int calcSpline2DlinePtsIdx(const tRoadSpline2D *spline, int idx, int capacity, int *count, double (*pts)[2],
+                           double step, double tol)
 {
     return pointsOfPiece(spline, idx, capacity, count, pts ? pts[0] : nullptr, step, tol, true);
 }
 
-int calcSpline3DlinePtsIdx(const tRoadSpline3D *spline, int idx, int capacity, int *count,
-                           double (*pts)[3], double step, double tol)
+int calcSpline3DlinePtsIdx(const tRoadSpline3D *spline, int idx, int capacity, int *count, double (*pts)[3],
+                           double step, double tol)
 {
     return pointsOfPiece(spline, idx, capacity, count, pts ? pts[0] : nullptr, step, tol, false);
 }
 
-int checkSpline2DCurvature(const tRoadSpline2D *spline, double normal[3], double *curvature, int *idx,
-                           double step, double limit)
+int checkSpline2DCurvature(const tRoadSpline2D *spline, double normal[3], double *curvature, int *idx, double step,
+                           double limit)
 {
     return checkCurvature(spline, normal, curvature, idx, step, limit, Spline2DGetNormVecAndCurvature);
 }
 
-int checkSpline3DCurvature(const tRoadSpline3D *spline, double normal[3], double *curvature, int *idx,
-                           double step, double limit)
+int checkSpline3DCurvature(const tRoadSpline3D *spline, double normal[3], double *curvature, int *idx, double step,
+                           double limit)
 {
     return checkCurvature(spline, normal, curvature, idx, step, limit, Spline3DGetNormVecAndCurvature);
 }
@@ -773,8 +784,7 @@ int roadCalc2DParametrization(int n, const double *x, const double *y, int kind,
     return parametrize(n, coord, 2, kind, true, s);
 }
 
-int roadCalc3DParametrization(int n, const double *x, const double *y, const double *z, int kind,
-                              double *s)
+int roadCalc3DParametrization(int n, const double *x, const double *y, const double *z, int kind, double *s)
 {
     if (!x || !y || !z)
         return -1;
@@ -782,8 +792,7 @@ int roadCalc3DParametrization(int n, const double *x, const double *y, const dou
     return parametrize(n, coord, 3, kind, false, s);
 }
 
-void reCalcParametrization(int n, double *s, tRoadCubicCoeff *cx, tRoadCubicCoeff *cy,
-                           tRoadCubicCoeff *cz)
+void reCalcParametrization(int n, double *s, tRoadCubicCoeff *cx, tRoadCubicCoeff *cy, tRoadCubicCoeff *cz)
 {
     if (!s || !cx || !cy || n < 2)
         return;

@@ -52,8 +52,8 @@ double *roadGetWeightFactor(int n, double smoothing)
     return w;
 }
 
-double *roadGetSParametrizationForXY(int n, const double (*points)[2], const double *dir0,
-                                     const double *dir1, double smoothing)
+double *roadGetSParametrizationForXY(int n, const double (*points)[2], const double *dir0, const double *dir1,
+                                     double smoothing)
 {
     if (!points || n < 2)
         return nullptr;
@@ -82,10 +82,9 @@ double *roadGetSParametrizationForXY(int n, const double (*points)[2], const dou
     return s;
 }
 
-int roadGetNode2DListCoefficients(tRoad *road, const double (*points)[2], const double *s, int type,
-                                  int kind, const double *weights, double tOffset, int n,
-                                  int startIdx, const double tRange[2], double dir0[2],
-                                  double dir1[2], tRoadList *list)
+int roadGetNode2DListCoefficients(tRoad *road, const double (*points)[2], const double *s, int type, int kind,
+                                  const double *weights, double tOffset, int n, int startIdx, const double tRange[2],
+                                  double dir0[2], double dir1[2], tRoadList *list)
 {
     if (n > ROAD_SPLINE_MAXNODES || !points || !list)
         return -1;

@@ -61,16 +61,15 @@ std::vector<double> slopes(const double *y, const tRoadSplineFactors *f)
 }
 
 // Fitted values a_i and the pieces of a smoothing spline from its half second derivatives.
-void smoothingPieces(const double *y, const double *w, const tRoadSplineFactors *f,
-                     const std::vector<double> &c, tRoadCubicCoeff *pieces)
+void smoothingPieces(const double *y, const double *w, const tRoadSplineFactors *f, const std::vector<double> &c,
+                     tRoadCubicCoeff *pieces)
 {
     int n = f->n;
     const double *h = f->h;
     std::vector<double> a(n);
     a[0] = y[0] + 2.0 * (c[0] - c[1]) / (w[0] * h[0]);
     for (int i = 1; i <= n - 2; ++i)
-        a[i] = y[i] - (2.0 / w[i]) * (c[i - 1] / h[i - 1] - (1.0 / h[i - 1] + 1.0 / h[i]) * c[i]
-                                      + c[i + 1] / h[i]);
+        a[i] = y[i] - (2.0 / w[i]) * (c[i - 1] / h[i - 1] - (1.0 / h[i - 1] + 1.0 / h[i]) * c[i] + c[i + 1] / h[i]);
     a[n - 1] = y[n - 1] - 2.0 * (c[n - 2] - c[n - 1]) / (w[n - 1] * h[n - 2]);
     for (int i = 0; i < n - 1; ++i) {
         pieces[i][0] = a[i];
@@ -133,9 +132,8 @@ int factorisationTriDiagonalMatrix(int type, const double *x, int n, tRoadSpline
     return 0;
 }
 
-int calcInterpolatingSplineCoefficients(int type, const double *y, const tRoadSplineFactors *f,
-                                        double startValue, double endValue, int n,
-                                        tRoadCubicCoeff *pieces)
+int calcInterpolatingSplineCoefficients(int type, const double *y, const tRoadSplineFactors *f, double startValue,
+                                        double endValue, int n, tRoadCubicCoeff *pieces)
 {
     if (!y || !f || !pieces || n < 3 || n != f->n || type > 5)
         return -1;
@@ -177,8 +175,7 @@ int calcInterpolatingSplineCoefficients(int type, const double *y, const tRoadSp
     return 0;
 }
 
-int factorisationPentaDiagonalMatrix(int type, const double *x, const double *w, int n,
-                                     tRoadSplineFactors *f)
+int factorisationPentaDiagonalMatrix(int type, const double *x, const double *w, int n, tRoadSplineFactors *f)
 {
     if (!x || !w || !f || n < 3 || (type != 6 && type != 7 && type != 8))
         return -1;
@@ -197,8 +194,8 @@ int factorisationPentaDiagonalMatrix(int type, const double *x, const double *w,
     int m = n - 2;
     std::vector<double> D(m), E(m, 0.0), F(m, 0.0);
     for (int k = 0; k < m; ++k) {
-        D[k] = 2.0 * (h[k] + h[k + 1]) + sg[k] / (h[k] * h[k]) + sg[k + 1] * g[k] * g[k]
-             + sg[k + 2] / (h[k + 1] * h[k + 1]);
+        D[k] = 2.0 * (h[k] + h[k + 1]) + sg[k] / (h[k] * h[k]) + sg[k + 1] * g[k] * g[k] +
+               sg[k + 2] / (h[k + 1] * h[k + 1]);
         if (k + 1 < m)
             E[k] = h[k + 1] - sg[k + 1] * g[k] / h[k + 1] - sg[k + 2] * g[k + 1] / h[k + 1];
         if (k + 2 < m)
@@ -242,9 +239,8 @@ int factorisationPentaDiagonalMatrix(int type, const double *x, const double *w,
     return 0;
 }
 
-int calcApproxSplineCoeff_GivenBorderCurvature(const double *y, const double *w,
-                                               const tRoadSplineFactors *f, double dd0, double dd1,
-                                               int n, tRoadCubicCoeff *pieces)
+int calcApproxSplineCoeff_GivenBorderCurvature(const double *y, const double *w, const tRoadSplineFactors *f,
+                                               double dd0, double dd1, int n, tRoadCubicCoeff *pieces)
 {
     if (!y || !w || !f || !pieces || n < 3 || n != f->n)
         return -1;
@@ -261,16 +257,14 @@ int calcApproxSplineCoeff_GivenBorderCurvature(const double *y, const double *w,
         r[1] -= (sg[1] / (h[0] * h[1])) * c[0];
     if (m >= 2)
         r[m - 2] -= (sg[n - 2] / (h[n - 3] * h[n - 2])) * c[n - 1];
-    r[m - 1] -= (h[n - 2] - sg[n - 1] / (h[n - 2] * h[n - 2]) - sg[n - 2] * g[n - 3] / h[n - 2])
-              * c[n - 1];
+    r[m - 1] -= (h[n - 2] - sg[n - 1] / (h[n - 2] * h[n - 2]) - sg[n - 2] * g[n - 3] / h[n - 2]) * c[n - 1];
     solvePenta(f, r, c);
     smoothingPieces(y, w, f, c, pieces);
     return 0;
 }
 
-int calcApproxSplineCoeff_GivenBorderTangent(const double *y, const double *w,
-                                             const tRoadSplineFactors *f, double t0, double t1, int n,
-                                             tRoadCubicCoeff *pieces)
+int calcApproxSplineCoeff_GivenBorderTangent(const double *y, const double *w, const tRoadSplineFactors *f, double t0,
+                                             double t1, int n, tRoadCubicCoeff *pieces)
 {
     if (!y || !w || !f || !pieces || n < 4 || n != f->n)
         return -1;

@@ -75,13 +75,13 @@ enum {
 
 /* State word bits of the road handle. */
 enum {
-    ROAD_STATE_READING = 0x1,  /* a road file is being read */
-    ROAD_STATE_SHARED = 0x2,   /* mode 1 of RoadSetMode: getters hand out internal texts */
+    ROAD_STATE_READING = 0x1, /* a road file is being read */
+    ROAD_STATE_SHARED = 0x2,  /* mode 1 of RoadSetMode: getters hand out internal texts */
     ROAD_STATE_FINISHING = 0x4,
     ROAD_STATE_FINISHED = 0x8, /* the builder finish has run at least once */
     ROAD_STATE_DELETING = 0x10,
-    ROAD_STATE_DIRTY = 0x20,   /* unsaved changes */
-    ROAD_STATE_ROUTES = 0x100  /* set whenever a route is finished */
+    ROAD_STATE_DIRTY = 0x20,  /* unsaved changes */
+    ROAD_STATE_ROUTES = 0x100 /* set whenever a route is finished */
 };
 
 /* Element list types. */
@@ -108,12 +108,12 @@ enum {
 
 /* Kinds of a junction (tJunc.kind): the builder classifies a junction at its first update. */
 typedef enum tRoadJuncKind {
-    ROAD_JUNC_GENERAL = 0,       /* none of the others: a surface of patches between the arms */
-    ROAD_JUNC_RAMP = 10,         /* main arms opposite, every arm along one of them, no distances */
-    ROAD_JUNC_Y = 20,            /* three arms: both main arms at one angle, the third opposite */
-    ROAD_JUNC_TWOARM = 30,       /* two arms that are not opposite */
-    ROAD_JUNC_RAMP_DIST = 31,    /* a ramp whose arms keep their distances */
-    ROAD_JUNC_UNCLASSIFIED = 99  /* not updated yet */
+    ROAD_JUNC_GENERAL = 0,      /* none of the others: a surface of patches between the arms */
+    ROAD_JUNC_RAMP = 10,        /* main arms opposite, every arm along one of them, no distances */
+    ROAD_JUNC_Y = 20,           /* three arms: both main arms at one angle, the third opposite */
+    ROAD_JUNC_TWOARM = 30,      /* two arms that are not opposite */
+    ROAD_JUNC_RAMP_DIST = 31,   /* a ramp whose arms keep their distances */
+    ROAD_JUNC_UNCLASSIFIED = 99 /* not updated yet */
 } tRoadJuncKind;
 
 /* Segment kinds of a reference line (tRefLineSeg.kind, tRoadSegment.kind); RoadSegType2Str gives
@@ -130,22 +130,22 @@ typedef enum tRoadSegKind {
     ROAD_SEG_CONNECT = 8
 } tRoadSegKind;
 
-#define ROAD_NOVALUE (-999.0)   /* a value that is not given (automatic node, slope to compute) */
-#define ROAD_MAX_LANES 10       /* lanes per side of a lane section */
-#define ROAD_MAX_JARMS 8        /* arms of a junction */
+#define ROAD_NOVALUE (-999.0) /* a value that is not given (automatic node, slope to compute) */
+#define ROAD_MAX_LANES 10     /* lanes per side of a lane section */
+#define ROAD_MAX_JARMS 8      /* arms of a junction */
 /* Segments of one reference line: building grows with the count (about 10 us and 1.5 kB each),
  * so a file of runaway size is refused instead of taking minutes and gigabytes. */
 #define ROAD_MAX_SEGMENTS 500000
-#define ROAD_DEFAULT_FRICTION 1.0   /* friction of a surface nobody gave one (road files' default) */
+#define ROAD_DEFAULT_FRICTION 1.0 /* friction of a surface nobody gave one (road files' default) */
 
 /* Lane types (tRoadLaneType) the network distinguishes. */
 typedef enum tRoadLaneType {
     ROAD_LANE_DRIVING = 0,
-    ROAD_LANE_BORDER = 4,     /* narrow strip at the outer lane edge */
-    ROAD_LANE_ROADSIDE = 5,   /* outermost lane beyond the carriageway edge */
-    ROAD_LANE_TAPER = 12      /* tapering lane where a ramp merges */
+    ROAD_LANE_BORDER = 4,   /* narrow strip at the outer lane edge */
+    ROAD_LANE_ROADSIDE = 5, /* outermost lane beyond the carriageway edge */
+    ROAD_LANE_TAPER = 12    /* tapering lane where a ramp merges */
 } tRoadLaneType;
-#define ROAD_N_ITEMLISTS 14     /* item lists of a reference line */
+#define ROAD_N_ITEMLISTS 14 /* item lists of a reference line */
 #define ROAD_N_SPEEDTYPES 8
 #define ROAD_TRFSIGN_BUCKETS 257
 #define ROAD_MARKER_MAXENTRIES 32
@@ -155,7 +155,7 @@ typedef enum tRoadLaneType {
  * ------------------------------------------------------------------------------------------- */
 typedef struct tRoadErrEntry {
     int code;
-    char *text;           /* owned copy of the formatted message */
+    char *text; /* owned copy of the formatted message */
 } tRoadErrEntry;
 
 typedef struct tRoadMsgList {
@@ -166,17 +166,17 @@ typedef struct tRoadMsgList {
 
 /* Surface material: a colour or a texture file. */
 typedef struct tRoadMaterial {
-    char *material;       /* the material text passed in */
-    char *textureFile;    /* file name when the material is a texture */
-    char *unit;           /* "m" for a texture (tile size in metres) */
-    float red, green, blue;   /* 0..1; -1 each for a texture or no material */
+    char *material;         /* the material text passed in */
+    char *textureFile;      /* file name when the material is a texture */
+    char *unit;             /* "m" for a texture (tile size in metres) */
+    float red, green, blue; /* 0..1; -1 each for a texture or no material */
     float alpha;
-    float texU, texV;     /* size of one texture tile; 0 for colours */
+    float texU, texV; /* size of one texture tile; 0 for colours */
 } tRoadMaterial;
 
 /* Visualisation settings at the interface, passed by value. */
 typedef struct tRoadMovie {
-    double value[7];      /* in the order of the road file's "Movie" key */
+    double value[7]; /* in the order of the road file's "Movie" key */
     char *bgGeoFName;
     char *bgGeoOptions;
     char *terrainFName;
@@ -185,7 +185,7 @@ typedef struct tRoadMovie {
 /* Visualisation settings as the handle (or a link) keeps them; the square of the third value
  * is kept after it. */
 typedef struct tRoadMovieRec {
-    double v[8];          /* values 0, 1, 2, square of value 2, values 3..6 */
+    double v[8]; /* values 0, 1, 2, square of value 2, values 3..6 */
     char *bgGeoFName;
     char *bgGeoOptions;
     char *terrainFName;
@@ -196,11 +196,11 @@ typedef struct tRoadMeshGrid {
     int nu, nv;
     double vOffset;
     double uExtent, vExtent;
-    double *uPos;         /* nu + 1 */
-    double *vPos;         /* nv + 1 */
-    double *uStep;        /* nu + 1 */
-    double *vStep;        /* nv + 1 */
-    float **heights;      /* nu rows of nv values */
+    double *uPos;    /* nu + 1 */
+    double *vPos;    /* nv + 1 */
+    double *uStep;   /* nu + 1 */
+    double *vStep;   /* nv + 1 */
+    float **heights; /* nu rows of nv values */
 } tRoadMeshGrid;
 
 /* One data series of an external geometry file. */
@@ -212,8 +212,8 @@ typedef struct tRoadExtFDataItem {
 typedef struct tRoadExtFData {
     int count, capacity;
     tRoadExtFDataItem *items;
-    double slope0, slope1;   /* -999.0: not given */
-    int linear;              /* straight between the items (an OpenCRG centre a spline would bend) */
+    double slope0, slope1; /* -999.0: not given */
+    int linear;            /* straight between the items (an OpenCRG centre a spline would bend) */
 } tRoadExtFData;
 
 /* One loaded external geometry file, owned by the road's table. */
@@ -233,7 +233,7 @@ typedef struct tRoadLineBuf {
     char *text;
     size_t capacity;
     size_t length;
-    size_t limit;         /* 0: the readers' default */
+    size_t limit; /* 0: the readers' default */
 } tRoadLineBuf;
 
 /* How a curve of an external file is merged into a profile. */
@@ -242,9 +242,9 @@ typedef struct tRoadMergeParam {
     double valueFactor;
     double sFacA;
     double sOffset;
-    double rangeStart, rangeEnd;   /* -1: the whole file */
+    double rangeStart, rangeEnd; /* -1: the whole file */
     double sFacB;
-    int mode;             /* 0 relative */
+    int mode; /* 0 relative */
     int reversed;
     int useEndSlopes;
 } tRoadMergeParam;
@@ -260,28 +260,28 @@ typedef struct tRoadArea {
 /* Old-to-new name mapping list of converted 5.x road files. */
 typedef struct tRoadMappingList {
     int kind;
-    char **oldNames;      /* null-terminated, owned */
+    char **oldNames; /* null-terminated, owned */
     char **newNames;
 } tRoadMappingList;
 
-#include "RoadObjectTypes.h"   /* sign and marker types, item heads, lists and combs */
+#include "RoadObjectTypes.h" /* sign and marker types, item heads, lists and combs */
 
 /* ---------------------------------------------------------------------------------------------
  * Object registry
  * ------------------------------------------------------------------------------------------- */
 typedef struct tRoadObj {
     int id;
-    unsigned flags;       /* ROAD_OBJF_* bits and the change marks of drawing clients */
+    unsigned flags; /* ROAD_OBJF_* bits and the change marks of drawing clients */
     int type;
-    int userType;         /* user type + 2000; 0 when never set */
+    int userType; /* user type + 2000; 0 when never set */
     char *tag;
-    void *data;           /* the element record */
+    void *data; /* the element record */
     struct tRoadObj *parent;
-    int slotInParent;     /* index in the parent's children */
+    int slotInParent; /* index in the parent's children */
     int nChildren;
     int childCapacity;
-    struct tRoadObj **children;   /* a removed child leaves a null slot */
-    int childFreeFrom;    /* every slot below it is taken: the search for a free one starts here */
+    struct tRoadObj **children; /* a removed child leaves a null slot */
+    int childFreeFrom;          /* every slot below it is taken: the search for a free one starts here */
 } tRoadObj;
 
 typedef struct tRoadObjInfo {
@@ -290,7 +290,7 @@ typedef struct tRoadObjInfo {
     double pos[3];
     double dir[2];
     double height;
-    double extent[6];     /* x, y, z minimum, then maximum */
+    double extent[6]; /* x, y, z minimum, then maximum */
     double s, t;
     double length;
 } tRoadObjInfo;
@@ -299,7 +299,7 @@ typedef struct tRoadObjIdJArmInfo {
     int armId;
     int linkIdx;
     int extType;
-    double angle;         /* degrees */
+    double angle; /* degrees */
     double dist;
 } tRoadObjIdJArmInfo;
 
@@ -331,48 +331,48 @@ typedef struct tRoadObjIdInfo {
  * ------------------------------------------------------------------------------------------- */
 /* Head of every element of an element list. */
 typedef struct tRoadListElem {
-    int id;               /* registry id, or -1 */
-    int sRef;             /* 0/2 from the start, 1/3 from the end (1D and path nodes) */
-    double s;             /* sort key */
-    double sEnd;          /* s of the next element; own s for the last */
-    double len;           /* sEnd - s */
+    int id;      /* registry id, or -1 */
+    int sRef;    /* 0/2 from the start, 1/3 from the end (1D and path nodes) */
+    double s;    /* sort key */
+    double sEnd; /* s of the next element; own s for the last */
+    double len;  /* sEnd - s */
 } tRoadListElem;
 
 /* s-sorted owning list of elements. */
 typedef struct tRoadList {
     int count;
     int capacity;
-    int type;             /* ROAD_LIST_* */
-    int parentId;         /* owning object; -1: elements are not registered */
+    int type;     /* ROAD_LIST_* */
+    int parentId; /* owning object; -1: elements are not registered */
     tRoadListElem **elems;
 } tRoadList;
 
 /* 1D node (list type 5) and path node (list type 9) share one layout. */
 typedef struct tNode1D {
     tRoadListElem h;
-    double sIn;           /* input s; -999.0 marks an automatic node */
+    double sIn; /* input s; -999.0 marks an automatic node */
     union {
         double value;
-        double t;         /* path node: lateral position */
+        double t; /* path node: lateral position */
     };
-    double slope;         /* -999.0: not given */
-    double a[4];          /* piece to the next node in d = s - node s */
+    double slope; /* -999.0: not given */
+    double a[4];  /* piece to the next node in d = s - node s */
     union {
-        int kind;         /* ROAD_NODE1D_* */
-        int refId;        /* path node: reference line, lane or link of the input s */
+        int kind;  /* ROAD_NODE1D_* */
+        int refId; /* path node: reference line, lane or link of the input s */
     };
 } tNode1D;
 
 /* Path node (list type 9): a 1D node whose value is the node's lateral position t on the link
  * (the lane's position plus the given t for a lane reference), followed by the t as given. */
 typedef struct tPathNode {
-    tRoadListElem h;      /* sRef: s mode; s: link s */
-    double sIn;           /* s value as given */
-    double t;             /* lateral position on the link */
-    double slope;         /* -999.0: free */
-    double a[4];          /* t piece to the next node in d = link s - node s */
-    int refId;            /* reference line, link or lane of the s value */
-    double tIn;           /* t value as given */
+    tRoadListElem h; /* sRef: s mode; s: link s */
+    double sIn;      /* s value as given */
+    double t;        /* lateral position on the link */
+    double slope;    /* -999.0: free */
+    double a[4];     /* t piece to the next node in d = link s - node s */
+    int refId;       /* reference line, link or lane of the s value */
+    double tIn;      /* t value as given */
 } tPathNode;
 
 /* Point definition of a point-list segment (list type 7), keyed by the point index. */
@@ -383,10 +383,10 @@ typedef struct tNode2DDef {
 
 /* Public form of a 1D node. */
 typedef struct tRoadNode1D {
-    double s;             /* input s */
+    double s; /* input s */
     double value;
-    double slope;         /* -999.0: not given */
-    double c2, c3;        /* a2, a3 of kind 4; -999.0 on output for other kinds */
+    double slope;  /* -999.0: not given */
+    double c2, c3; /* a2, a3 of kind 4; -999.0 on output for other kinds */
     int sRef;
     int kind;
 } tRoadNode1D;
@@ -400,19 +400,19 @@ struct tRoadExtFile;
 /* One cubic piece of a reference line (list type 6). */
 typedef struct tRefLineNode {
     tRoadListElem h;
-    double tMin, tMax;    /* lateral search bounds */
-    double x[4];          /* x(u) = ((c3 u + c2) u + c1) u + c0 */
+    double tMin, tMax; /* lateral search bounds */
+    double x[4];       /* x(u) = ((c3 u + c2) u + c1) u + c0 */
     double y[4];
-    double nx[3];         /* -dy/ds: (-c1y, -2 c2y, -3 c3y) */
-    double ny[3];         /* dx/ds: (c1x, 2 c2x, 3 c3x) */
+    double nx[3]; /* -dy/ds: (-c1y, -2 c2y, -3 c3y) */
+    double ny[3]; /* dx/ds: (c1x, 2 c2x, 3 c3x) */
 } tRefLineNode;
-typedef tRefLineNode tRoadNode2D;   /* the planar piece as the curve numerics name it */
+typedef tRefLineNode tRoadNode2D; /* the planar piece as the curve numerics name it */
 
 /* Public parameter record of a reference line. */
 typedef struct tRoadRefLine {
     double startX, startY, startZ;
     double endX, endY, endZ;
-    double startHeading, endHeading;   /* degrees */
+    double startHeading, endHeading; /* degrees */
     double startValue, endValue;
 } tRoadRefLine;
 
@@ -429,17 +429,17 @@ typedef struct tSegFileData {
     int reversed;
     int fileKind;
     int profileFlags;
-    int meshBumpId;       /* -1: none */
+    int meshBumpId; /* -1: none */
 } tSegFileData;
 
 typedef struct tRefLineSeg {
-    int kind;             /* tRoadSegKind */
+    int kind; /* tRoadSegKind */
     int slot;
     int id;
     tSegFileData *file;
-    tRoadList points;     /* list type 7 */
+    tRoadList points; /* list type 7 */
     double p[8];
-    double start;         /* s where the segment begins (set by the update) */
+    double start; /* s where the segment begins (set by the update) */
     double len;
     struct tRefLineSeg *prev, *next;
 } tRefLineSeg;
@@ -473,14 +473,14 @@ typedef struct tRefLine {
     double endDir[2];
     double startValue, endValue;
     double length;
-    tRoadList nodes;      /* tRefLineNode pieces, list type 6 */
+    tRoadList nodes; /* tRefLineNode pieces, list type 6 */
     int slot;
     int id;
-    struct tLink *link;   /* null for a junction's line */
+    struct tLink *link; /* null for a junction's line */
     int nSegs;
     int segCapacity;
     tRefLineSeg **segs;
-    int segFreeFrom;      /* every slot below it is taken: the search for a free one starts here */
+    int segFreeFrom; /* every slot below it is taken: the search for a free one starts here */
     tRefLineSeg *firstSeg, *lastSeg;
     int startFixed;
     int endFixed;
@@ -510,12 +510,12 @@ enum {
  * ------------------------------------------------------------------------------------------- */
 /* Elevation, slope or camber profile of a link. */
 typedef struct tRoadZP {
-    int kind;             /* 0 elevation, 1 slope, 2 camber */
-    int id;               /* -1 while the profile does not exist */
+    int kind; /* 0 elevation, 1 slope, 2 camber */
+    int id;   /* -1 while the profile does not exist */
     int absolute;
     double smoothing;
-    tRoadList input;      /* input 1D nodes, parent = the profile */
-    tRoadList nodes;      /* computed pieces, parent -1 */
+    tRoadList input; /* input 1D nodes, parent = the profile */
+    tRoadList nodes; /* computed pieces, parent -1 */
 } tRoadZP;
 
 typedef struct tRoadZProfile {
@@ -527,7 +527,7 @@ typedef struct tRoadZProfile {
 
 typedef struct tLatOffset {
     int id;
-    tRoadList nodes;      /* 1D nodes, parent = the offset */
+    tRoadList nodes; /* 1D nodes, parent = the offset */
 } tLatOffset;
 
 typedef struct tRoadLatOffset {
@@ -538,15 +538,15 @@ typedef struct tRoadLatOffset {
 typedef struct tLane {
     double widthStart;
     double widthEnd;
-    int type;             /* tRoadLaneType code; 5 roadside */
+    int type; /* tRoadLaneType code; 5 roadside */
     int attr1, attr2, attr3;
-    int kind;             /* interpolation kind of the start and end width nodes */
-    int index;            /* 0 = innermost */
-    int side;             /* 0 left, 1 right */
+    int kind;  /* interpolation kind of the start and end width nodes */
+    int index; /* 0 = innermost */
+    int side;  /* 0 left, 1 right */
     int id;
     int lsId;
-    int lanePathId;       /* -1: none */
-    tRoadList widths;     /* 1D nodes, parent = the lane */
+    int lanePathId;   /* -1: none */
+    tRoadList widths; /* 1D nodes, parent = the lane */
 } tLane;
 
 typedef struct tRoadLane {
@@ -565,16 +565,16 @@ typedef struct tRoadLaneSection {
 
 /* Per-lane polynomials inside a lane-section piece. */
 typedef struct tLSPieceLane {
-    double w[4];          /* width */
-    double t[4];          /* t of the lane centre */
+    double w[4]; /* width */
+    double t[4]; /* t of the lane centre */
 } tLSPieceLane;
 
 /* Lane-section piece (list type 8): lateral layout as cubics of the local u. */
 typedef struct tLSPiece {
     tRoadListElem h;
-    double border[4][4];  /* left and right carriageway edge, left and right outer edge */
+    double border[4][4]; /* left and right carriageway edge, left and right outer edge */
     double spare[4];
-    double tRef[4];       /* t of the lane reference line */
+    double tRef[4]; /* t of the lane reference line */
     int nLeft;
     tLSPieceLane *left;
     int nRight;
@@ -585,13 +585,13 @@ typedef struct tLSPiece {
 typedef struct tARP {
     int id;
     int row;
-    int kind;             /* 0x01 reversed, 0x02 inner, 0x04 centre, 0x08 outer, 0x10 left, 0x40 right */
+    int kind; /* 0x01 reversed, 0x02 inner, 0x04 centre, 0x08 outer, 0x10 left, 0x40 right */
     double x, y;
     double dir[2];
 } tARP;
 
 typedef struct tARPRow {
-    tARP *slot[3];        /* inner edge, centre (always empty), outer edge */
+    tARP *slot[3]; /* inner edge, centre (always empty), outer edge */
 } tARPRow;
 
 typedef struct tARPTable {
@@ -608,12 +608,12 @@ typedef struct tLaneSection {
     double length;
     struct tLaneSection *prev, *next;
     int nLeft;
-    tLane **left;         /* innermost first */
+    tLane **left; /* innermost first */
     int nRight;
     tLane **right;
     tLatOffset *latOffset;
-    tRoadList pieces;     /* tLSPiece, list type 8 */
-    tARPTable arpStart[2];   /* left, right */
+    tRoadList pieces;      /* tLSPiece, list type 8 */
+    tARPTable arpStart[2]; /* left, right */
     tARPTable arpEnd[2];
 } tLaneSection;
 
@@ -625,7 +625,7 @@ struct tJunc;
 typedef struct tRoadBox {
     double min[3];
     double max[3];
-    int kind;             /* 1 junction patch, 2 link piece */
+    int kind; /* 1 junction patch, 2 link piece */
     union {
         struct {
             int armSlot;
@@ -639,13 +639,13 @@ typedef struct tRoadBox {
 } tRoadBox;
 
 typedef struct tRoadLookupNode {
-    int kind;             /* 1 split node, 2 leaf */
+    int kind; /* 1 split node, 2 leaf */
     union {
         struct {
             double x, y;
-            struct tRoadLookupNode *child[4];   /* lower-left, lower-right, upper-left, upper-right */
+            struct tRoadLookupNode *child[4]; /* lower-left, lower-right, upper-left, upper-right */
         } split;
-        tRoadBox **leaf;  /* null-terminated */
+        tRoadBox **leaf; /* null-terminated */
     } u;
 } tRoadLookupNode;
 
@@ -653,18 +653,18 @@ typedef struct tRoadLookupNode {
  * Links
  * ------------------------------------------------------------------------------------------- */
 typedef struct tLinkNode {
-    int juncIdx;          /* -1 (or -2 at the interface) when free */
+    int juncIdx; /* -1 (or -2 at the interface) when free */
     int armSlot;
     int autoOffset;
     int fixed;
-    double jEntryDist;    /* link s where the link leaves the junction area */
+    double jEntryDist; /* link s where the link leaves the junction area */
     double jEntryAux[2];
-    double *point;        /* the reference line's start or end point */
-    double *dir;          /* the reference line's start or end direction */
+    double *point; /* the reference line's start or end point */
+    double *dir;   /* the reference line's start or end direction */
 } tLinkNode;
 
 typedef struct tLink {
-    int idx;              /* slot in the link table */
+    int idx; /* slot in the link table */
     int id;
     tRoadMovieRec *movie; /* null: the road's settings apply */
     double bbox[6];
@@ -678,7 +678,7 @@ typedef struct tLink {
     tARPTable arp1[2];
     tRefLine *refLine;
     tLatOffset *latOffset;
-    tRoadZP zp[3];        /* elevation, slope, camber */
+    tRoadZP zp[3]; /* elevation, slope, camber */
     int speedType;
     tRoadMaterial material;
     int nLS;
@@ -698,7 +698,7 @@ typedef struct tLink {
 typedef struct tRoadLink {
     double node0[3];
     double node1[3];
-    double heading0, heading1;   /* degrees */
+    double heading0, heading1; /* degrees */
     double friction;
     int junction0, arm0;
     int junction1, arm1;
@@ -722,7 +722,7 @@ struct tJArm;
 struct tBPM;
 
 typedef struct tBPMSeq {
-    double angle1, angle2;   /* radians */
+    double angle1, angle2; /* radians */
     int orient;
     struct tJArm *refArm;
     struct tBPM *refPatch;
@@ -730,16 +730,16 @@ typedef struct tBPMSeq {
 
 /* Bicubic Bezier patch of a junction surface. */
 typedef struct tBPM {
-    double edgeU0[12];    /* each group: 4 x, 4 y, 4 z */
+    double edgeU0[12]; /* each group: 4 x, 4 y, 4 z */
     double edgeU1[12];
     double edgeV0[12];
     double edgeV1[12];
     double inner[12];
-    double mx[16];        /* entry (a, b) multiplies u^(3-a) v^(3-b) */
+    double mx[16]; /* entry (a, b) multiplies u^(3-a) v^(3-b) */
     double my[16];
     double mz[16];
     tBPMSeq *seq;
-    int valid;            /* -1 not built, 1 valid, 0 invalid */
+    int valid; /* -1 not built, 1 valid, 0 invalid */
     tRefLineNode *planeRef;
 } tBPM;
 
@@ -752,13 +752,13 @@ typedef struct tJArm {
     struct tJArm *prev, *next;
     tRoadMaterial *material;
     int id;
-    int linkId;           /* object id of the connected link, -1 */
+    int linkId; /* object id of the connected link, -1 */
     int slot;
-    int linkIdx;          /* -1 when none */
+    int linkIdx; /* -1 when none */
     int extType;
     int userValue;
-    double angle;         /* degrees in [0, 360) */
-    tJArmLine lines[3];   /* edge towards the next arm, edge towards the previous, centre */
+    double angle;       /* degrees in [0, 360) */
+    tJArmLine lines[3]; /* edge towards the next arm, edge towards the previous, centre */
     double gapNext, gapPrev;
     double dist;
     tBPM *bpm;
@@ -775,18 +775,18 @@ typedef struct tJunc {
     int nBoxes;
     int boxCapacity;
     tRoadBox *boxes;
-    int kind;             /* tRoadJuncKind */
+    int kind; /* tRoadJuncKind */
     int speedType;
     double knot[3];
     double friction;
     int idx;
     int id;
-    tBPM bpm;             /* central patch */
+    tBPM bpm; /* central patch */
     int nArms;
     int armCapacity;
     tJArm *mainArm1, *mainArm2;
     tJArm *firstArm, *lastArm;
-    tJArm **arms;         /* indexed by slot */
+    tJArm **arms; /* indexed by slot */
     int nSeq[2];
     tJArm **seq[2];
     int nRefLines;
@@ -810,9 +810,9 @@ typedef struct tRoadJunc {
 typedef struct tRoadJArm {
     int extType;
     double dist;
-    double angle;         /* degrees */
+    double angle; /* degrees */
     int userValue;
-    int linkIdx;          /* output only */
+    int linkIdx; /* output only */
     char *material;
 } tRoadJArm;
 
@@ -840,7 +840,7 @@ typedef struct tRoadJuncInfo {
     double angle[ROAD_MAX_JARMS];
 } tRoadJuncInfo;
 
-#include "RoadRouteTypes.h"    /* routes and their sections */
+#include "RoadRouteTypes.h" /* routes and their sections */
 
 /* The geographic reference: one block owned by the handle. */
 struct tRoadGCS;
@@ -851,9 +851,9 @@ struct tRoadGCS;
 typedef struct tRoad {
     int verbose;
     int valid;
-    unsigned state;       /* ROAD_STATE_* */
+    unsigned state; /* ROAD_STATE_* */
     int progress;
-    int fileVersion[2];   /* major, minor */
+    int fileVersion[2]; /* major, minor */
     int features;
     int compat;
     char *fileName;
@@ -885,7 +885,7 @@ typedef struct tRoad {
     char *msgPrefix;
     double networkLength;
     char *speedUnit;
-    double speedByType[ROAD_N_SPEEDTYPES];   /* m/s */
+    double speedByType[ROAD_N_SPEEDTYPES]; /* m/s */
     struct tRoadGCS *gcs;
     tRoadMovieRec *movie;
     double bbox[6];
@@ -929,7 +929,7 @@ typedef struct tRoad {
     tRoadTrfSignType *trfSignTypes[ROAD_TRFSIGN_BUCKETS];
     int sensorObjCounter;
     void *drawCtx;
-    int freeScanFrom;     /* slots from the first free id up to here are known to be taken */
+    int freeScanFrom; /* slots from the first free id up to here are known to be taken */
 } tRoad;
 
 #ifdef __cplusplus

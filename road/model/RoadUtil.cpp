@@ -53,9 +53,8 @@ struct ColourName {
 };
 
 const ColourName colourNames[] = {
-    {"black", 0, 0, 0},   {"white", 1, 1, 1}, {"red", 1, 0, 0},
-    {"green", 0, 1, 0},   {"blue", 0, 0, 1},  {"yellow", 1, 1, 0},
-    {"cyan", 0, 1, 1},    {"magenta", 1, 0, 1}, {"grey", 0.5f, 0.5f, 0.5f},
+    {"black", 0, 0, 0},  {"white", 1, 1, 1}, {"red", 1, 0, 0},     {"green", 0, 1, 0},         {"blue", 0, 0, 1},
+    {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1},  {"magenta", 1, 0, 1}, {"grey", 0.5f, 0.5f, 0.5f},
 };
 
 void freeText(char **text)

@@ -239,7 +239,7 @@ void roadDeleteZP(tRoad *road, tRoadZP *zp)
 
 int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
 {
-    VQ_NoRefusals fixed;   // part of the update (see RoadBuilderUpdate), also called on its own
+    VQ_NoRefusals fixed; // part of the update (see RoadBuilderUpdate), also called on its own
     if (!road || !link || kind < 0 || kind > 2)
         return 0;
     tRoadZP *zp = &link->zp[kind];
@@ -371,8 +371,8 @@ int roadAlignElevationProfile(tRoad *, tLink *link, int atEnd, double dz)
     return 0;
 }
 
-int mergeExtFile(tRoad *road, int kind, const tRoadExtFile *file, tRoadList *target,
-                 int hasElevNodes, double s0, double length, const tRoadMergeParam *P)
+int mergeExtFile(tRoad *road, int kind, const tRoadExtFile *file, tRoadList *target, int hasElevNodes, double s0,
+                 double length, const tRoadMergeParam *P)
 {
     if (!file || !target || !P || file->nPoints < 1 || !file->s)
         return 0;
@@ -481,8 +481,8 @@ int mergeExtFile(tRoad *road, int kind, const tRoadExtFile *file, tRoadList *tar
         roadListAddElement(road, target, &copy, -1, lastAddedS);
     }
     int lastAdded = roadGetListId(target, -1, nullptr, lastAddedS);
-    if (lastAdded >= 0 && lastAdded + 1 < target->count
-        && std::fabs(nodeAt(target, lastAdded + 1)->h.s - lastAddedS) <= eps)
+    if (lastAdded >= 0 && lastAdded + 1 < target->count &&
+        std::fabs(nodeAt(target, lastAdded + 1)->h.s - lastAddedS) <= eps)
         ++lastAdded;
     if (lastAdded >= 0 && kind == 0 && !hasElevNodes) {
         double shift = nodeAt(target, lastAdded)->a[0] - uN;

@@ -15,8 +15,8 @@ using roadlib::textOut;
 constexpr double eps = 1e-9;
 constexpr double pi = 3.14159265358979323846;
 constexpr double degToRad = pi / 180.0;
-constexpr int maxGridLines = 1 << 16;       // grid lines along or across an inline mesh
-constexpr long maxGridNodes = 1L << 22;     // nodes of an inline mesh (16 MiB of heights)
+constexpr int maxGridLines = 1 << 16;   // grid lines along or across an inline mesh
+constexpr long maxGridNodes = 1L << 22; // nodes of an inline mesh (16 MiB of heights)
 constexpr int maxProfileSegments = 1 << 16;
 
 tRoadBump *bumpOf(const tRoad *road, int id)
@@ -205,8 +205,8 @@ tRoadMeshGrid *buildGrid(tRoad *road, const tRoadBumpMesh &p)
         roadErrMsg(road, -17, "mesh bump error: invalid parameters");
         return nullptr;
     };
-    if (p.nU < 1 || p.nV < 1 || p.nU > maxGridLines || p.nV > maxGridLines
-        || static_cast<long>(p.nU) * p.nV > maxGridNodes)
+    if (p.nU < 1 || p.nV < 1 || p.nU > maxGridLines || p.nV > maxGridLines ||
+        static_cast<long>(p.nU) * p.nV > maxGridNodes)
         return fail(nullptr);
     for (int i = 0; i < p.nU; ++i)
         if (!p.z[i])
@@ -320,8 +320,7 @@ int convertLatProfile(tRoad *road, tRoadBump *b, const tRoadBumpLatProfile &p)
             return -17;
         }
     }
-    if (p.mode < 0 || p.mode > 2 || p.rampInType < 0 || p.rampInType > 2 || p.rampOutType < 0
-        || p.rampOutType > 2)
+    if (p.mode < 0 || p.mode > 2 || p.rampInType < 0 || p.rampInType > 2 || p.rampOutType < 0 || p.rampOutType > 2)
         return -17;
     setRange(b, p.s0, p.s1, p.t, p.s0Ref, p.s1Ref, p.tRef);
     tRoadBumpLatProfileData &k = b->k.latProfile;
@@ -396,7 +395,7 @@ void convertWave(tRoadBump *b, const tRoadBumpWave &p)
         k.rampRight = k.rampLeft = k.halfWidth;
 }
 
-const int shapeOfType[] = {ROAD_BUMP_SHAPE_BEAM, ROAD_BUMP_SHAPE_CONE, ROAD_BUMP_SHAPE_FRICTION,
+const int shapeOfType[] = {ROAD_BUMP_SHAPE_BEAM, ROAD_BUMP_SHAPE_CONE,       ROAD_BUMP_SHAPE_FRICTION,
                            ROAD_BUMP_SHAPE_MESH, ROAD_BUMP_SHAPE_LATPROFILE, ROAD_BUMP_SHAPE_WAVE};
 
 // Converts a parameter record into the kind record of out (zeroed by the caller); on failure
@@ -530,42 +529,88 @@ int getParams(tRoad *road, const tRoadBump *b, void *params, bool shared)
     case ROAD_OBJ_BUMP_BEAM: {
         const tRoadBumpBeamData &k = b->k.beam;
         auto *p = static_cast<tRoadBumpBeam *>(params);
-        *p = tRoadBumpBeam{b->s0, b->tDef, b->s0Ref, b->tRef, k.angle / degToRad, k.height, 2.0 * k.halfWidth,
-                           k.l1, k.l2 - k.l1, k.length - k.l2, k.friction, texLength(k.texScaleU),
-                           texLength(k.texScaleV), textOut(k.material.material, shared),
-                           textOut(b->options, shared), k.xyMode};
+        *p = tRoadBumpBeam{b->s0,
+                           b->tDef,
+                           b->s0Ref,
+                           b->tRef,
+                           k.angle / degToRad,
+                           k.height,
+                           2.0 * k.halfWidth,
+                           k.l1,
+                           k.l2 - k.l1,
+                           k.length - k.l2,
+                           k.friction,
+                           texLength(k.texScaleU),
+                           texLength(k.texScaleV),
+                           textOut(k.material.material, shared),
+                           textOut(b->options, shared),
+                           k.xyMode};
         return 0;
     }
     case ROAD_OBJ_BUMP_CONE: {
         const tRoadBumpConeData &k = b->k.cone;
         auto *p = static_cast<tRoadBumpCone *>(params);
-        *p = tRoadBumpCone{b->s0, b->tDef, b->s0Ref, b->tRef, k.angle / degToRad, k.height, k.R1, k.r1, k.R2,
-                           k.r2, k.friction, texLength(k.texScaleU), texLength(k.texScaleV),
-                           textOut(k.material.material, shared), textOut(b->options, shared), k.xyMode};
+        *p = tRoadBumpCone{b->s0,
+                           b->tDef,
+                           b->s0Ref,
+                           b->tRef,
+                           k.angle / degToRad,
+                           k.height,
+                           k.R1,
+                           k.r1,
+                           k.R2,
+                           k.r2,
+                           k.friction,
+                           texLength(k.texScaleU),
+                           texLength(k.texScaleV),
+                           textOut(k.material.material, shared),
+                           textOut(b->options, shared),
+                           k.xyMode};
         return 0;
     }
     case ROAD_OBJ_BUMP_FRICTION: {
         const tRoadBumpFrictionData &k = b->k.friction;
         auto *p = static_cast<tRoadBumpFriction *>(params);
-        *p = tRoadBumpFriction{b->s0, b->s1, b->tDef, b->s0Ref, b->s1Ref, b->tRef, k.angle / degToRad,
-                               k.friction, k.width, texLength(k.texScaleU), texLength(k.texScaleV),
-                               textOut(k.material.material, shared), textOut(b->options, shared), k.xyMode};
+        *p = tRoadBumpFriction{b->s0,
+                               b->s1,
+                               b->tDef,
+                               b->s0Ref,
+                               b->s1Ref,
+                               b->tRef,
+                               k.angle / degToRad,
+                               k.friction,
+                               k.width,
+                               texLength(k.texScaleU),
+                               texLength(k.texScaleV),
+                               textOut(k.material.material, shared),
+                               textOut(b->options, shared),
+                               k.xyMode};
         return 0;
     }
-    case ROAD_OBJ_BUMP_MESH:
-        return getMesh(road, b, static_cast<tRoadBumpMesh *>(params), shared);
-    case ROAD_OBJ_BUMP_LATPROFILE:
-        return getLatProfile(b, static_cast<tRoadBumpLatProfile *>(params), shared);
+    case ROAD_OBJ_BUMP_MESH: return getMesh(road, b, static_cast<tRoadBumpMesh *>(params), shared);
+    case ROAD_OBJ_BUMP_LATPROFILE: return getLatProfile(b, static_cast<tRoadBumpLatProfile *>(params), shared);
     case ROAD_OBJ_BUMP_WAVE: {
         const tRoadBumpWaveData &k = b->k.wave;
         auto *p = static_cast<tRoadBumpWave *>(params);
-        *p = tRoadBumpWave{b->s0, b->s1, b->tDef, b->s0Ref, b->s1Ref, b->tRef, k.angle / degToRad,
-                           k.amplitude, 2.0 * k.halfWidth, k.waveLength, k.friction, k.rampIn, k.rampOut,
-                           k.rampRight, k.rampLeft, textOut(b->options, shared)};
+        *p = tRoadBumpWave{b->s0,
+                           b->s1,
+                           b->tDef,
+                           b->s0Ref,
+                           b->s1Ref,
+                           b->tRef,
+                           k.angle / degToRad,
+                           k.amplitude,
+                           2.0 * k.halfWidth,
+                           k.waveLength,
+                           k.friction,
+                           k.rampIn,
+                           k.rampOut,
+                           k.rampRight,
+                           k.rampLeft,
+                           textOut(b->options, shared)};
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -662,15 +707,14 @@ bool roadlib::sameMeshBump(tRoad *road, const tRoadBump *bump, const tRoadBumpMe
         return false;
     const tRoadBumpMeshData &a = bump->k.mesh, &b = fresh.k.mesh;
     auto sameText = [](const char *x, const char *y) { return (!x && !y) || (x && y && strcmp(x, y) == 0); };
-    bool same = bump->s0 == fresh.s0 && bump->s0Ref == fresh.s0Ref && bump->tDef == fresh.tDef
-             && bump->tRef == fresh.tRef && a.angle == b.angle && a.friction == b.friction
-             && a.zScale == b.zScale && a.uFac == b.uFac && a.vFac == b.vFac && a.grid == b.grid
-             && !a.ownGrid && !b.ownGrid && a.ext == b.ext && sameText(a.fileName, b.fileName)
-             && memcmp(a.fileUse, b.fileUse, sizeof(a.fileUse)) == 0 && a.leadInU == b.leadInU
-             && a.leadOutU == b.leadOutU && a.leadInV == b.leadInV && a.leadOutV == b.leadOutV
-             && a.interpolation == b.interpolation && a.xyMode == b.xyMode
-             && sameText(a.material.material, b.material.material) && a.texScaleU == b.texScaleU
-             && a.texScaleV == b.texScaleV;
+    bool same =
+        bump->s0 == fresh.s0 && bump->s0Ref == fresh.s0Ref && bump->tDef == fresh.tDef && bump->tRef == fresh.tRef &&
+        a.angle == b.angle && a.friction == b.friction && a.zScale == b.zScale && a.uFac == b.uFac &&
+        a.vFac == b.vFac && a.grid == b.grid && !a.ownGrid && !b.ownGrid && a.ext == b.ext &&
+        sameText(a.fileName, b.fileName) && memcmp(a.fileUse, b.fileUse, sizeof(a.fileUse)) == 0 &&
+        a.leadInU == b.leadInU && a.leadOutU == b.leadOutU && a.leadInV == b.leadInV && a.leadOutV == b.leadOutV &&
+        a.interpolation == b.interpolation && a.xyMode == b.xyMode &&
+        sameText(a.material.material, b.material.material) && a.texScaleU == b.texScaleU && a.texScaleV == b.texScaleV;
     freeKind(ROAD_OBJ_BUMP_MESH, &fresh);
     return same;
 }

@@ -36,20 +36,13 @@ struct Layout {
 bool layoutOf(tRoadBump *b, Layout *out)
 {
     switch (b->objType) {
-    case ROAD_OBJ_BUMP_BEAM:
-        *out = {&b->k.beam.angle, &b->k.beam.sinA, &b->k.beam.cosA, b->k.beam.xyMode};
-        return true;
-    case ROAD_OBJ_BUMP_CONE:
-        *out = {&b->k.cone.angle, &b->k.cone.sinA, &b->k.cone.cosA, b->k.cone.xyMode};
-        return true;
+    case ROAD_OBJ_BUMP_BEAM: *out = {&b->k.beam.angle, &b->k.beam.sinA, &b->k.beam.cosA, b->k.beam.xyMode}; return true;
+    case ROAD_OBJ_BUMP_CONE: *out = {&b->k.cone.angle, &b->k.cone.sinA, &b->k.cone.cosA, b->k.cone.xyMode}; return true;
     case ROAD_OBJ_BUMP_FRICTION:
         *out = {&b->k.friction.angle, &b->k.friction.sinA, &b->k.friction.cosA, b->k.friction.xyMode};
         return true;
-    case ROAD_OBJ_BUMP_MESH:
-        *out = {&b->k.mesh.angle, &b->k.mesh.sinA, &b->k.mesh.cosA, b->k.mesh.xyMode};
-        return true;
-    default:
-        return false;
+    case ROAD_OBJ_BUMP_MESH: *out = {&b->k.mesh.angle, &b->k.mesh.sinA, &b->k.mesh.cosA, b->k.mesh.xyMode}; return true;
+    default: return false;
     }
 }
 
@@ -115,7 +108,7 @@ bool placeRectangle(tRoad *road, const tRoadObj *lineObj, tRoadBump *b, const do
 {
     Layout lay;
     if (!layoutOf(b, &lay))
-        return false;   // not a kind laid out as a rectangle
+        return false; // not a kind laid out as a rectangle
     double theta = *lay.angle;
     if (lay.xyMode) {
         bool none = std::fabs(roadDir[0]) < eps && std::fabs(roadDir[1]) < eps;
@@ -219,24 +212,17 @@ bool placeBump(tRoad *road, tRoadObj *lineObj, tRoadBump *b)
     b->s = st0[0];
     b->t = st0[1];
     switch (b->objType) {
-    case ROAD_OBJ_BUMP_WAVE:
-        placeWave(b, st0[0], st1[0]);
-        return true;
-    case ROAD_OBJ_BUMP_LATPROFILE:
-        placeLatProfile(b, st0[0], st1[0]);
-        return true;
-    case ROAD_OBJ_BUMP_FRICTION:
-        b->k.friction.length = std::fabs(st1[0] - st0[0]);
-        break;
-    default:
-        break;
+    case ROAD_OBJ_BUMP_WAVE: placeWave(b, st0[0], st1[0]); return true;
+    case ROAD_OBJ_BUMP_LATPROFILE: placeLatProfile(b, st0[0], st1[0]); return true;
+    case ROAD_OBJ_BUMP_FRICTION: b->k.friction.length = std::fabs(st1[0] - st0[0]); break;
+    default: break;
     }
     if (!placeRectangle(road, lineObj, b, dir))
         return false;
     if (b->objType != ROAD_OBJ_BUMP_MESH)
         return true;
-    bool valid = b->h.sMax - b->h.sMin > eps && b->tMax - b->tMin > eps && b->h.sMin >= 0.0
-              && b->h.sMin <= line->length;
+    bool valid =
+        b->h.sMax - b->h.sMin > eps && b->tMax - b->tMin > eps && b->h.sMin >= 0.0 && b->h.sMin <= line->length;
     if (valid && b->k.mesh.fileName)
         markMeshProfiles(road, line, b->k.mesh);
     return valid;
@@ -257,14 +243,13 @@ void roadlib::meshSize(const tRoadBumpMeshData &m, double *L, double *W)
         return;
     }
     *L = (g->uExtent - g->uStep[0] - g->uStep[g->nu]) * uScale + m.leadInU + m.leadOutU;
-    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + roadlib::fileMeshLeadV(m, false)
-       + roadlib::fileMeshLeadV(m, true);
+    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + roadlib::fileMeshLeadV(m, false) +
+         roadlib::fileMeshLeadV(m, true);
 }
 
 extern "C" {
 
-int calcBumpSTRange(tRoad *road, const tRefLine *line, const double corner[4][2], tRoadBump *bump,
-                    double sGuess)
+int calcBumpSTRange(tRoad *road, const tRefLine *line, const double corner[4][2], tRoadBump *bump, double sGuess)
 {
     if (!line || !corner || !bump)
         return -1;
@@ -345,8 +330,7 @@ tRoadCombTooth *roadCreateBumpComb(tRoad *road, int lineId, int shapeMask, int *
     auto bumpOf = [](const tRoadItemHead *item) { return reinterpret_cast<const tRoadBump *>(item); };
     auto bitOf = [&](const tRoadItemHead *item) { return 1 << bumpOf(item)->shape; };
     auto sameExclusive = [&](const tRoadItemHead *held, const tRoadItemHead *newcomer) {
-        return bumpOf(held)->exclusive && bumpOf(newcomer)->exclusive
-            && bumpOf(held)->shape == bumpOf(newcomer)->shape;
+        return bumpOf(held)->exclusive && bumpOf(newcomer)->exclusive && bumpOf(held)->shape == bumpOf(newcomer)->shape;
     };
     return roadlib::buildComb(selected, line->length, &n, bitOf, sameExclusive, sameExclusive);
 }

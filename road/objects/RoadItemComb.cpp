@@ -82,10 +82,10 @@ bool outside(double s, double L)
 } // namespace
 
 tRoadCombTooth *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
-                                  const std::function<int(const tRoadItemHead *)> &bitOf,
-                                  const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
-                                  const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes,
-                                  bool zeroTeeth)
+                                   const std::function<int(const tRoadItemHead *)> &bitOf,
+                                   const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
+                                   const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes,
+                                   bool zeroTeeth)
 {
     *count = 0;
     size_t n = items.size();
@@ -152,8 +152,7 @@ tRoadCombTooth *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, do
             break;
         c = next;
     }
-    auto *comb = static_cast<tRoadCombTooth *>(
-        roadMemCalloc(static_cast<int>(cells.size()), sizeof(tRoadCombTooth)));
+    auto *comb = static_cast<tRoadCombTooth *>(roadMemCalloc(static_cast<int>(cells.size()), sizeof(tRoadCombTooth)));
     if (!comb)
         return nullptr;
     for (size_t k = 0; k < cells.size(); ++k) {
@@ -218,8 +217,9 @@ tRoadCombTooth *roadCreateItemComb(const tRoadItemList *list, int *count, double
     for (int i = 0; i < list->count; ++i)
         if (list->items[i] && list->items[i]->active)
             items.push_back(list->items[i]);
-    return roadlib::buildComb(items, length, &n, [](const tRoadItemHead *) { return 0; },
-                              [](const tRoadItemHead *, const tRoadItemHead *) { return false; });
+    return roadlib::buildComb(
+        items, length, &n, [](const tRoadItemHead *) { return 0; },
+        [](const tRoadItemHead *, const tRoadItemHead *) { return false; });
 }
 
 int roadGetCombId(const tRoadCombTooth *teeth, int count, double s, int *index)
@@ -317,8 +317,8 @@ void roadXYItemListFree(tRoadXYItemList *list)
     list->count = list->capacity = 0;
 }
 
-int roadObjectGetST(tRoad *road, const tRoadObj *obj, int refId, const tRoadPlacement *def,
-                    int startMode, int endMode, double st0[2], double st1[2])
+int roadObjectGetST(tRoad *road, const tRoadObj *obj, int refId, const tRoadPlacement *def, int startMode, int endMode,
+                    double st0[2], double st1[2])
 {
     if (!obj || !def || !st0 || !st1 || !obj->parent || obj->parent->type != ROAD_OBJ_REFLINE)
         return -1;
@@ -407,8 +407,7 @@ int roadObjectGetST(tRoad *road, const tRoadObj *obj, int refId, const tRoadPlac
     return 0;
 }
 
-int roadObjectGetSTOld(tRoad *, const tRoadObj *obj, const tRoadPlacement *def, double st0[2],
-                       double st1[2])
+int roadObjectGetSTOld(tRoad *, const tRoadObj *obj, const tRoadPlacement *def, double st0[2], double st1[2])
 {
     if (!obj || !def || !obj->parent || obj->parent->type != ROAD_OBJ_REFLINE)
         return -1;

@@ -39,8 +39,7 @@ bool makeRoom(tRoadItemList *list)
 
 void insertAt(tRoadItemList *list, int pos, tRoadItemHead *item)
 {
-    memmove(&list->items[pos + 1], &list->items[pos],
-            static_cast<size_t>(list->count - pos) * sizeof(tRoadItemHead *));
+    memmove(&list->items[pos + 1], &list->items[pos], static_cast<size_t>(list->count - pos) * sizeof(tRoadItemHead *));
     list->items[pos] = item;
     ++list->count;
 }
@@ -85,11 +84,11 @@ int roadItemListAddItem(tRoadItemList *list, tRoadItemHead *item)
         return 0;
     }
     if (!(item->sMin >= startOf(list, 0)))
-        return -1;   // not a number
+        return -1; // not a number
     // Behind the last item whose start is not greater, so that equal starts stay in insertion
     // order. The search of roadGetItemListId is not used: it refuses starts below 0, which an
     // object reaching beyond the start of its line has.
-    int lo = 0, hi = list->count - 1;   // start(lo) <= sMin < start(hi)
+    int lo = 0, hi = list->count - 1; // start(lo) <= sMin < start(hi)
     while (hi - lo > 1) {
         int mid = lo + (hi - lo) / 2;
         if (startOf(list, mid) <= item->sMin)

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int maxTypeCapacity = 32;
-constexpr long maxBlockBytes = 0xFFFF;    // entry offsets are 16-bit
+constexpr long maxBlockBytes = 0xFFFF; // entry offsets are 16-bit
 constexpr double degToRad = 3.14159265358979323846 / 180.0;
 
 struct ParsedFormat {
@@ -25,8 +25,11 @@ struct ParsedFormat {
 int kindSize(char kind)
 {
     switch (kind) {
-    case 's': case 'S': case 'd': return 8;
-    case 'f': case 'i': return 4;
+    case 's':
+    case 'S':
+    case 'd': return 8;
+    case 'f':
+    case 'i': return 4;
     default: return 1;
     }
 }
@@ -99,11 +102,26 @@ template <typename T> void writeAt(void *block, int off, T v)
     memcpy(static_cast<char *>(block) + off, &v, sizeof(v));
 }
 
-double getDbl(const void *block, int off) { return readAt<double>(block, off); }
-void setDbl(void *block, int off, double v) { writeAt(block, off, v); }
-int getInt(const void *block, int off) { return readAt<int>(block, off); }
-void setInt(void *block, int off, int v) { writeAt(block, off, v); }
-char *getText(const void *block, int off) { return readAt<char *>(block, off); }
+double getDbl(const void *block, int off)
+{
+    return readAt<double>(block, off);
+}
+void setDbl(void *block, int off, double v)
+{
+    writeAt(block, off, v);
+}
+int getInt(const void *block, int off)
+{
+    return readAt<int>(block, off);
+}
+void setInt(void *block, int off, int v)
+{
+    writeAt(block, off, v);
+}
+char *getText(const void *block, int off)
+{
+    return readAt<char *>(block, off);
+}
 
 // Replaces the owned text at an offset with a copy of text (null clears it).
 void setText(void *block, int off, const char *text)
@@ -127,7 +145,7 @@ bool isKmh(const char *unit)
 /* --- user marker texts ---------------------------------------------------------------------- */
 
 struct UserValue {
-    char kind;            // 'd' or 'S'
+    char kind; // 'd' or 'S'
     double number = 0.0;
     std::string text;
 };
@@ -222,8 +240,7 @@ std::string userParamsAsText(const tRoadMarkerTypeInfo *info, const void *block)
             snprintf(buf, sizeof(buf), "%d", getInt(block, e.offset));
             out += buf;
             break;
-        default:
-            continue;
+        default: continue;
         }
         out += '\n';
     }
@@ -292,17 +309,12 @@ void copyEntries(const tRoadMarkerTypeInfo *info, void *dst, const void *src)
     for (int i = 0; i < info->nEntries; ++i) {
         const tRoadMarkerTypeEntry &e = info->entries[i];
         switch (e.kind) {
-        case 's': case 'S':
-            setText(dst, e.offset, getText(src, e.offset));
-            break;
-        case 'f': case 'i':
-            writeAt(dst, e.offset, readAt<int32_t>(src, e.offset));
-            break;
-        case 'd':
-            setDbl(dst, e.offset, getDbl(src, e.offset));
-            break;
-        default:
-            break;
+        case 's':
+        case 'S': setText(dst, e.offset, getText(src, e.offset)); break;
+        case 'f':
+        case 'i': writeAt(dst, e.offset, readAt<int32_t>(src, e.offset)); break;
+        case 'd': setDbl(dst, e.offset, getDbl(src, e.offset)); break;
+        default: break;
         }
     }
 }
@@ -340,8 +352,8 @@ int takeUserText(tRoad *road, tRoadMarker *m, const tRoadMarkerUser *p, bool set
         format += v.kind;
     const char *name = p->name ? p->name : "";
     if (RoadAddMarkerType(road, p->name, format.c_str()) < 0) {
-        roadMsg(road, 0, "Adding/Setting user marker - failed to define new type '%s' with format '%s'",
-                name, format.c_str());
+        roadMsg(road, 0, "Adding/Setting user marker - failed to define new type '%s' with format '%s'", name,
+                format.c_str());
         return -1;
     }
     const tRoadMarkerTypeInfo *info = typeByName(road, p->name);
@@ -454,8 +466,7 @@ int fillMarker(tRoad *road, tRoadMarker *m, int type, const void *params, bool s
         takeUserPlacement(m, p, info->index);
         return takeUserBlock(info, m, p->params) ? 0 : -1;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -494,8 +505,8 @@ int RoadAddMarkerType(tRoad *road, const char *name, const char *format)
         return -18;
     if (road->nMarkerTypes >= road->markerTypeCapacity) {
         int capacity = road->markerTypeCapacity > 0 ? road->markerTypeCapacity * 2 : 8;
-        auto **grown = static_cast<tRoadMarkerTypeInfo **>(roadMemRecalloc(
-            road->markerTypes, road->markerTypeCapacity, capacity, sizeof(tRoadMarkerTypeInfo *)));
+        auto **grown = static_cast<tRoadMarkerTypeInfo **>(
+            roadMemRecalloc(road->markerTypes, road->markerTypeCapacity, capacity, sizeof(tRoadMarkerTypeInfo *)));
         if (!grown)
             return -18;
         road->markerTypes = grown;
@@ -733,8 +744,7 @@ int RoadGetMarker(tRoad *road, int objId, void *params)
         p->params = block;
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

@@ -21,11 +21,7 @@ enum {
 };
 
 /* Flags word of a marker record. */
-enum {
-    ROAD_MARKERF_POINT = 2,
-    ROAD_MARKERF_RANGE = 4,
-    ROAD_MARKERF_FLAG = 16
-};
+enum { ROAD_MARKERF_POINT = 2, ROAD_MARKERF_RANGE = 4, ROAD_MARKERF_FLAG = 16 };
 
 typedef struct tRoadMarkerDrvSpeed {
     double s0, s1;
@@ -69,9 +65,9 @@ typedef struct tRoadMarkerEnvWind {
     double s0, s1;
     int s0Ref, s1Ref;
     int flag;
-    int direction;        /* the side: 1 right road side, else left */
+    int direction; /* the side: 1 right road side, else left */
     double speed;
-    double angle;         /* degrees */
+    double angle; /* degrees */
     char *unit;
     char *options;
 } tRoadMarkerEnvWind;
@@ -82,24 +78,24 @@ typedef struct tRoadMarkerUser {
     int s0Ref, s1Ref;
     int tRef;
     int direction;
-    char *name;           /* the type name */
-    void *params;         /* mode 0: parameter block of the type's layout; mode 1: text */
+    char *name;   /* the type name */
+    void *params; /* mode 0: parameter block of the type's layout; mode 1: text */
 } tRoadMarkerUser;
 
 /* One marker, owned by its reference line's marker list and registered in the object table. */
 typedef struct tRoadMarker {
-    tRoadItemHead h;      /* anchor, placed range, valid flag, ids */
+    tRoadItemHead h; /* anchor, placed range, valid flag, ids */
     double normal[3];
     double s0, s1, t;
     int s0Ref, s1Ref, tRef;
-    double s, tPlaced;    /* placed s and t */
+    double s, tPlaced; /* placed s and t */
     int typeIdx;
     int objType;
     int direction;
-    unsigned flags;       /* ROAD_MARKERF_* */
+    unsigned flags; /* ROAD_MARKERF_* */
     char *options;
-    void *params;         /* parameter block laid out by the type's format */
-    char *paramText;      /* user parameters as text, handed out in shared-text mode */
+    void *params;    /* parameter block laid out by the type's format */
+    char *paramText; /* user parameters as text, handed out in shared-text mode */
 } tRoadMarker;
 
 int RoadAddMarkerType(tRoad *road, const char *name, const char *format);

@@ -22,9 +22,7 @@ bool isRange(const tRoadMarker *m)
 // Range markers of one type keep out of each other's way in each direction of travel.
 bool clipOverlaps(tRoadItemList &list, int mask)
 {
-    auto considered = [&](const tRoadMarker *m) {
-        return isRange(m) && (mask & (1 << m->typeIdx));
-    };
+    auto considered = [&](const tRoadMarker *m) { return isRange(m) && (mask & (1 << m->typeIdx)); };
     int n = list.count;
     for (int i = 0; i < n; ++i) {
         tRoadMarker *a = markerOf(list.items[i]);
@@ -90,9 +88,7 @@ tRoadCombTooth *roadCreateMarkerComb(tRoad *road, int linkId, int typeMask, int 
         if (m->h.active && (typeMask & (1 << m->typeIdx)))
             selected.push_back(&m->h);
     }
-    auto bitOf = [](const tRoadItemHead *item) {
-        return 1 << reinterpret_cast<const tRoadMarker *>(item)->typeIdx;
-    };
+    auto bitOf = [](const tRoadItemHead *item) { return 1 << reinterpret_cast<const tRoadMarker *>(item)->typeIdx; };
     auto cutOff = [](const tRoadItemHead *carried, const tRoadItemHead *newcomer) {
         auto *a = reinterpret_cast<const tRoadMarker *>(carried);
         auto *b = reinterpret_cast<const tRoadMarker *>(newcomer);
@@ -118,12 +114,11 @@ int roadUpdateMarker(tRoad *road, tRoadObj *lineObj)
         m->h.active = 0;
         tRoadPlacement def{m->s0, m->s1, m->t, m->s0Ref, m->s1Ref, m->tRef};
         double st0[2], st1[2], tangent[3];
-        bool ok = roadObjectGetST(road, obj, -1, &def, 0, 1, st0, st1) == 0 && st0[0] <= st1[0] + eps
-               && roadRefLineObjectCalc3D(road, lineObj, st0, m->h.pos, tangent, nullptr, m->normal) == 0;
+        bool ok = roadObjectGetST(road, obj, -1, &def, 0, 1, st0, st1) == 0 && st0[0] <= st1[0] + eps &&
+                  roadRefLineObjectCalc3D(road, lineObj, st0, m->h.pos, tangent, nullptr, m->normal) == 0;
         if (!ok) {
             const char *name = RoadGetMarkerName(road, m->typeIdx);
-            roadMsg(road, 0, "marker %d ('%s') ignored: invalid definition", m->h.objId,
-                    name ? name : "");
+            roadMsg(road, 0, "marker %d ('%s') ignored: invalid definition", m->h.objId, name ? name : "");
         } else if (m->objType == ROAD_OBJ_MARKER_ENVWIND || m->direction == 1 || m->direction == -1) {
             m->h.active = 1;
             m->s = m->h.sMin = st0[0];
@@ -131,8 +126,7 @@ int roadUpdateMarker(tRoad *road, tRoadObj *lineObj)
             m->tPlaced = st0[1];
             anyValid = true;
         } else {
-            roadMsg(road, 0, "marker %d ignored: invalid direction validity (%d) defined", m->h.objId,
-                    m->direction);
+            roadMsg(road, 0, "marker %d ignored: invalid direction validity (%d) defined", m->h.objId, m->direction);
         }
         roadObjectUpdated(road, obj);
     }

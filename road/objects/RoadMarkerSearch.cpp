@@ -35,15 +35,15 @@ bool inMask(unsigned mask, const tRoadMarker *m)
 struct LinkWalk {
     tRoadMarkerEval *h;
     tLink *link;
-    bool up;                  // towards increasing link s
+    bool up; // towards increasing link s
     bool onRoute = false;
-    double r0 = 0.0;          // route s where the section starts
-    bool secForward = true;   // the route passes the link in its own direction
-    int sign = 1;             // +1 when result coordinates grow in travel direction
-    double travelStart = 0.0, travelEnd = 0.0;   // window in result coordinates
-    bool bounded = false;     // the window ends on this link, at link s lsEnd
+    double r0 = 0.0;                           // route s where the section starts
+    bool secForward = true;                    // the route passes the link in its own direction
+    int sign = 1;                              // +1 when result coordinates grow in travel direction
+    double travelStart = 0.0, travelEnd = 0.0; // window in result coordinates
+    bool bounded = false;                      // the window ends on this link, at link s lsEnd
     double lsEnd = 0.0;
-    bool nearBeforeEnd = false;   // a link search: the near end must lie before the window's end
+    bool nearBeforeEnd = false; // a link search: the near end must lie before the window's end
 
     const tRoadCombTooth *comb() const { return link->markerComb; }
     int teeth() const { return link->nMarkerComb; }
@@ -314,8 +314,7 @@ extern "C" {
 
 tRoadMarkerEval *RoadRouteGetMarkerEval(tRoad *road, int routeIndex, unsigned typeMask)
 {
-    if (!road || routeIndex < 0 || routeIndex >= road->routeCapacity || !road->routes
-        || !road->routes[routeIndex])
+    if (!road || routeIndex < 0 || routeIndex >= road->routeCapacity || !road->routes || !road->routes[routeIndex])
         return nullptr;
     tRoadMarkerEval *h = newEval(road, typeMask);
     if (h)
@@ -362,8 +361,7 @@ int RoadRouteFindMarker(tRoadMarkerEval *h, tRoadMarkerInfo *info, double a, dou
 
 int RoadRouteNextMarker(tRoadMarkerEval *h, tRoadMarkerInfo *info)
 {
-    if (!h || !info || !h->route || !h->found || !h->link || h->section < 0
-        || h->section >= realSections(h->route))
+    if (!h || !info || !h->route || !h->found || !h->link || h->section < 0 || h->section >= realSections(h->route))
         return 0;
     LinkWalk w = routeWalk(h, h->section);
     if (w.link == h->link && hasComb(w.link) && w.next()) {
@@ -420,8 +418,8 @@ int RoadLinkGetAllMarker(tRoad *road, int linkIndex, unsigned typeMask, tRoadMar
     int count = 0, capacity = 0;
     for (int i = 0; list && i < list->count; ++i) {
         auto *m = reinterpret_cast<const tRoadMarker *>(list->items[i]);
-        if (m->h.active && inMask(typeMask, m)
-            && !append(infos, &count, &capacity, infoOf(m, m->h.sMin, m->h.sMax, m->direction)))
+        if (m->h.active && inMask(typeMask, m) &&
+            !append(infos, &count, &capacity, infoOf(m, m->h.sMin, m->h.sMax, m->direction)))
             break;
     }
     return count;

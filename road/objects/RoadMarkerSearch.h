@@ -28,15 +28,15 @@ typedef struct tRoadMarkerEval {
 
 /* One marker found or collected. */
 typedef struct tRoadMarkerInfo {
-    double sStart, sEnd;      /* route s of the end met first and last (route), or sMin and sMax */
+    double sStart, sEnd; /* route s of the end met first and last (route), or sMin and sMax */
     double t;
     double x, y, z;
     int tRef;
     int typeIndex;
     int objId;
-    int notFlagged;           /* 1 when the marker flag is not set */
-    int direction;            /* direction validity; filled by the link and route collections */
-    void *params;             /* the marker's own parameter block */
+    int notFlagged; /* 1 when the marker flag is not set */
+    int direction;  /* direction validity; filled by the link and route collections */
+    void *params;   /* the marker's own parameter block */
 } tRoadMarkerInfo;
 
 tRoadMarkerEval *RoadRouteGetMarkerEval(tRoad *road, int routeIndex, unsigned typeMask);

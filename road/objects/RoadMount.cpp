@@ -58,8 +58,7 @@ bool extentsOverlap(const tRoadMountPart &a, const tRoadMountPart &b)
 
 // Raises parts from index i towards the top of the array while they overlap the part above;
 // gap is the (negative) overlap of part i. Lateral: the same with the lateral offsets.
-template <typename Filter>
-void pushUp(tRoadMountPart *parts, int i, double gap, bool lateral, Filter take)
+template <typename Filter> void pushUp(tRoadMountPart *parts, int i, double gap, bool lateral, Filter take)
 {
     int k = i;
     while (k >= 0) {
@@ -162,10 +161,9 @@ void placePosts(tRoadSensorObj *mount, double roadHeading)
     double cs = std::cos(psi), ss = std::sin(psi);
     for (int i = 0; i < ms.nParts; ++i) {
         tRoadMountPart &p = ms.parts[i];
-        double pos[3] = {
-            mount->h.pos[0] + p.z * (cr * sp * cs + sr * ss) + p.y * (sr * sp * cs - cr * ss),
-            mount->h.pos[1] + p.z * (cr * sp * ss - sr * cs) + p.y * (sr * sp * ss + cr * cs),
-            mount->h.pos[2] + p.z * cr * cp + p.y * sr * cp};
+        double pos[3] = {mount->h.pos[0] + p.z * (cr * sp * cs + sr * ss) + p.y * (sr * sp * cs - cr * ss),
+                         mount->h.pos[1] + p.z * (cr * sp * ss - sr * cs) + p.y * (sr * sp * ss + cr * cs),
+                         mount->h.pos[2] + p.z * cr * cp + p.y * sr * cp};
         p.facing = p.yaw;
         double alpha = p.yaw + psi, d = partOrient(p);
         double normal[3] = {-d * std::cos(alpha) * cp, -d * std::sin(alpha) * cp, d * sp};
@@ -251,8 +249,8 @@ void placeGantry(tRoadSensorObj *mount, const tLink *link, double s, double road
 
 extern "C" {
 
-int mountAddPart(tRoad *road, tRoadSensorObj *mount, int kind, tRoadSensorObj *obj, double z, double y,
-                 double x, double yaw, double tilt1, double tilt2, double width, double height)
+int mountAddPart(tRoad *road, tRoadSensorObj *mount, int kind, tRoadSensorObj *obj, double z, double y, double x,
+                 double yaw, double tilt1, double tilt2, double width, double height)
 {
     if (!mount || mount->type != ROAD_OBJ_MOUNT || !obj)
         return -1;
@@ -462,8 +460,8 @@ int roadMountExists(tRoad *road, tRoadObj *lineObj, tRoadSensorObj *scratch, con
             return true;
         if ((type == 7 || type == 9) && nm.tRef != 0)
             return (nm.tRef > 0 && m->p.mount.tRef > 0) || (nm.tRef < 0 && m->p.mount.tRef < 0);
-        return m->p.mount.tRef == nm.tRef && std::fabs(m->p.mount.t - nm.t) <= eps
-            && std::fabs(m->p.mount.s - nm.s) <= eps;
+        return m->p.mount.tRef == nm.tRef && std::fabs(m->p.mount.t - nm.t) <= eps &&
+               std::fabs(m->p.mount.s - nm.s) <= eps;
     };
     auto mountAt = [&](int i) { return reinterpret_cast<const tRoadSensorObj *>(list.items[i]); };
     for (int i = roadGetItemListId(&list, s); i >= 0; --i) {

@@ -13,13 +13,13 @@ typedef struct tRoadTrfSignType {
 
 /* Registered marker type. */
 typedef struct tRoadMarkerTypeEntry {
-    char kind;            /* format character */
-    uint16_t offset;      /* byte offset in the parameter block */
+    char kind;       /* format character */
+    uint16_t offset; /* byte offset in the parameter block */
 } tRoadMarkerTypeEntry;
 
 typedef struct tRoadMarkerTypeInfo {
     int index;
-    int size;             /* bytes of the parameter block */
+    int size; /* bytes of the parameter block */
     int nEntries;
     char *name;
     char *format;
@@ -31,12 +31,12 @@ typedef struct tRoadMarkerTypeInfo {
  * ------------------------------------------------------------------------------------------- */
 /* Head of every bump, marker and sensor object record, read by item lists and combs. */
 typedef struct tRoadItemHead {
-    double pos[3];        /* anchor x, y, z */
-    double sMin, sMax;    /* placed s extent; item lists sort by sMin */
-    int active;           /* valid: placed and included in combs */
-    int objId;            /* -1 when not registered */
-    int parentId;         /* the reference line (or mount) it hangs on */
-    int refId;            /* lane or lane section it follows, -1 when none */
+    double pos[3];     /* anchor x, y, z */
+    double sMin, sMax; /* placed s extent; item lists sort by sMin */
+    int active;        /* valid: placed and included in combs */
+    int objId;         /* -1 when not registered */
+    int parentId;      /* the reference line (or mount) it hangs on */
+    int refId;         /* lane or lane section it follows, -1 when none */
 } tRoadItemHead;
 
 typedef struct tRoadItemList {
@@ -48,15 +48,15 @@ typedef struct tRoadItemList {
 /* Comb over the objects of a reference line: consecutive teeth (s intervals), each listing the
  * objects that overlap it. */
 typedef struct tRoadCombEntry {
-    unsigned flags;       /* bit 0: the object starts in this tooth, bit 1: it ends at its end */
-    tRoadItemHead *object;   /* not owned */
+    unsigned flags;        /* bit 0: the object starts in this tooth, bit 1: it ends at its end */
+    tRoadItemHead *object; /* not owned */
 } tRoadCombEntry;
 
 typedef struct tRoadCombTooth {
     double s0, s1;
     int count;
     int capacity;
-    int mask;             /* one bit per shape code (bumps) or marker type index (markers) */
+    int mask; /* one bit per shape code (bumps) or marker type index (markers) */
     tRoadCombEntry *entries;
 } tRoadCombTooth;
 

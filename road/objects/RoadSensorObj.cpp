@@ -80,8 +80,8 @@ bool dupSuppl(tRoadTrfSignSuppl &dst, const tRoadTrfSignSuppl &src)
     dst.code = static_cast<int8_t>(src.code);
     dst.val0 = singlePrecision(src.val0);
     dst.val1 = singlePrecision(src.val1);
-    return dupText(&dst.type, src.type) && dupText(&dst.Attr, src.Attr)
-        && dupText(&dst.variant, src.variant ? src.variant : "Default");
+    return dupText(&dst.type, src.type) && dupText(&dst.Attr, src.Attr) &&
+           dupText(&dst.variant, src.variant ? src.variant : "Default");
 }
 
 // Housing size of a light by type: width, height.
@@ -119,7 +119,7 @@ struct Converted {
     int dspId = -1;
     float lightW = 0.0f, lightH = 0.0f;
     double bbMin[3]{}, bbMax[3]{};
-    bool done = false;   // handed over; the destructor leaves the copies alone
+    bool done = false; // handed over; the destructor leaves the copies alone
 
     int type;
     explicit Converted(int t) : type(t)
@@ -172,8 +172,8 @@ bool convertSign(tRoad *road, const tRoadTrafficSign &in, Converted &c)
     s = in;
     s.type = s.Attr = s.variant = s.options = nullptr;
     s.Suppl0 = s.Suppl1 = tRoadTrfSignSuppl{};
-    if (!dupText(&s.type, in.type) || !dupText(&s.Attr, in.Attr)
-        || !dupText(&s.variant, in.variant ? in.variant : "Default") || !dupText(&s.options, in.options))
+    if (!dupText(&s.type, in.type) || !dupText(&s.Attr, in.Attr) ||
+        !dupText(&s.variant, in.variant ? in.variant : "Default") || !dupText(&s.options, in.options))
         return false;
     s.code = static_cast<int8_t>(in.code);
     s.val0 = singlePrecision(in.val0);
@@ -186,8 +186,8 @@ bool convertSign(tRoad *road, const tRoadTrafficSign &in, Converted &c)
     for (int k = 0; k < 2; ++k) {
         if (isEmpty(src[k]->type))
             continue;
-        if (!dupSuppl(*dst[k], *src[k])
-            || !signBoard(road, dst[k]->type, dst[k]->variant, dst[k]->val0, dst[k]->val1, c.board[k + 1]))
+        if (!dupSuppl(*dst[k], *src[k]) ||
+            !signBoard(road, dst[k]->type, dst[k]->variant, dst[k]->val0, dst[k]->val1, c.board[k + 1]))
             return false;
         c.nSuppl |= 1 << k;
     }
@@ -250,7 +250,8 @@ bool convertBarrier(const tRoadTrafficBarrier &in, Converted &c)
     if (!dupText(&b.GMaterial, in.GMaterial) || !dupText(&b.PMaterial, in.PMaterial))
         return false;
     switch (in.type) {
-    case 1: case 2:
+    case 1:
+    case 2:
         b.width = in.width > 0.0 ? in.width : 0.205;
         b.height = in.height > 0.0 ? in.height : 0.75;
         break;
@@ -258,16 +259,17 @@ bool convertBarrier(const tRoadTrafficBarrier &in, Converted &c)
         b.width = in.width > 0.0 ? in.width : 0.205;
         b.height = in.height > 0.0 ? in.height : 1.05;
         break;
-    case 4: case 5:
+    case 4:
+    case 5:
         b.width = in.width > 0.0 ? in.width : 0.82;
         b.height = in.height > 0.0 ? in.height : 1.07;
         break;
-    case 6: case 7:
+    case 6:
+    case 7:
         b.width = in.width > 0.0 ? in.width : 0.0;
         b.height = in.height > 0.0 ? in.height : 5.0;
         break;
-    default:
-        break;
+    default: break;
     }
     if (b.segLength <= 0.1)
         b.segLength = 3.0;
@@ -320,8 +322,7 @@ bool convertMarking(tRoad *road, const tRoadRoadMarking &in, Converted &c)
 }
 
 // Paintings and sign plates: a material is required.
-template <typename T>
-bool convertPlate(const T &in, Converted &c, T &out)
+template <typename T> bool convertPlate(const T &in, Converted &c, T &out)
 {
     if (!in.material)
         return false;
@@ -342,8 +343,7 @@ bool convertGuidePost(const tRoadGuidePost &in, Converted &c)
     return dupText(&g.options, in.options);
 }
 
-template <typename T>
-bool convertEdgeObject(const T &in, Converted &c, T &out)
+template <typename T> bool convertEdgeObject(const T &in, Converted &c, T &out)
 {
     out = in;
     out.material = nullptr;
@@ -395,14 +395,11 @@ bool convert(tRoad *road, const tRoadSensorObj *obj, int type, const void *param
     switch (type) {
     case ROAD_OBJ_MOUNT: return convertMount(*static_cast<const tRoadMount *>(params), c);
     case ROAD_OBJ_TRFSIGN: return convertSign(road, *static_cast<const tRoadTrafficSign *>(params), c);
-    case ROAD_OBJ_TRFLIGHT:
-        return convertLight(road, obj, *static_cast<const tRoadTrafficLight *>(params), c);
+    case ROAD_OBJ_TRFLIGHT: return convertLight(road, obj, *static_cast<const tRoadTrafficLight *>(params), c);
     case ROAD_OBJ_TRFBARRIER: return convertBarrier(*static_cast<const tRoadTrafficBarrier *>(params), c);
     case ROAD_OBJ_ROADMARKING: return convertMarking(road, *static_cast<const tRoadRoadMarking *>(params), c);
-    case ROAD_OBJ_ROADPAINTING:
-        return convertPlate(*static_cast<const tRoadRoadPainting *>(params), c, c.p.painting);
-    case ROAD_OBJ_SIGNPLATE:
-        return convertPlate(*static_cast<const tRoadSignPlate *>(params), c, c.p.signPlate);
+    case ROAD_OBJ_ROADPAINTING: return convertPlate(*static_cast<const tRoadRoadPainting *>(params), c, c.p.painting);
+    case ROAD_OBJ_SIGNPLATE: return convertPlate(*static_cast<const tRoadSignPlate *>(params), c, c.p.signPlate);
     case ROAD_OBJ_GUIDEPOST: return convertGuidePost(*static_cast<const tRoadGuidePost *>(params), c);
     case ROAD_OBJ_BRIDGE: return convertEdgeObject(*static_cast<const tRoadBridge *>(params), c, c.p.bridge);
     case ROAD_OBJ_TUNNEL: return convertEdgeObject(*static_cast<const tRoadTunnel *>(params), c, c.p.tunnel);
@@ -475,8 +472,7 @@ void commit(tRoadSensorObj *obj, Converted &c)
         obj->e.edge.edge0[0] = obj->e.edge.edge0[1] = placementOf(obj).start;
         obj->e.edge.edge1[0] = obj->e.edge.edge1[1] = placementOf(obj).end;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -501,10 +497,10 @@ bool allListsEmpty(const tRefLine *line)
 }
 
 // Deletion order of a line's lists, each from its last object to its first.
-constexpr int deleteOrder[] = {ROAD_ITEMS_GUIDEPOST, ROAD_ITEMS_GEOMETRY, ROAD_ITEMS_ROADPAINTING,
-                               ROAD_ITEMS_SIGNPLATE, ROAD_ITEMS_TREESTRIP, ROAD_ITEMS_TRFSIGN,
-                               ROAD_ITEMS_TRFLIGHT, ROAD_ITEMS_TRFBARRIER, ROAD_ITEMS_ROADMARKING,
-                               ROAD_ITEMS_MOUNT, ROAD_ITEMS_BRIDGE, ROAD_ITEMS_TUNNEL};
+constexpr int deleteOrder[] = {ROAD_ITEMS_GUIDEPOST, ROAD_ITEMS_GEOMETRY,   ROAD_ITEMS_ROADPAINTING,
+                               ROAD_ITEMS_SIGNPLATE, ROAD_ITEMS_TREESTRIP,  ROAD_ITEMS_TRFSIGN,
+                               ROAD_ITEMS_TRFLIGHT,  ROAD_ITEMS_TRFBARRIER, ROAD_ITEMS_ROADMARKING,
+                               ROAD_ITEMS_MOUNT,     ROAD_ITEMS_BRIDGE,     ROAD_ITEMS_TUNNEL};
 
 } // namespace
 
@@ -559,25 +555,20 @@ tRoadPlacement placementOf(const tRoadSensorObj *obj)
     case ROAD_OBJ_ROADPAINTING:
         return {p.painting.s, p.painting.s, p.painting.t, p.painting.sRef, p.painting.sRef, p.painting.tRef};
     case ROAD_OBJ_GUIDEPOST:
-        return {p.guidePost.s0, p.guidePost.s1, p.guidePost.t, p.guidePost.s0Ref, p.guidePost.s1Ref,
-                p.guidePost.tRef};
+        return {p.guidePost.s0, p.guidePost.s1, p.guidePost.t, p.guidePost.s0Ref, p.guidePost.s1Ref, p.guidePost.tRef};
     case ROAD_OBJ_BRIDGE: return {p.bridge.s0, p.bridge.s1, 0.0, p.bridge.s0Ref, p.bridge.s1Ref, 100};
     case ROAD_OBJ_TUNNEL: return {p.tunnel.s0, p.tunnel.s1, 0.0, p.tunnel.s0Ref, p.tunnel.s1Ref, 100};
     case ROAD_OBJ_TREESTRIP:
-        return {p.treeStrip.s0, p.treeStrip.s1, p.treeStrip.t, p.treeStrip.s0Ref, p.treeStrip.s1Ref,
-                p.treeStrip.tRef};
+        return {p.treeStrip.s0, p.treeStrip.s1, p.treeStrip.t, p.treeStrip.s0Ref, p.treeStrip.s1Ref, p.treeStrip.tRef};
     case ROAD_OBJ_SIGNPLATE:
-        return {p.signPlate.s, p.signPlate.s, p.signPlate.t, p.signPlate.sRef, p.signPlate.sRef,
-                p.signPlate.tRef};
+        return {p.signPlate.s, p.signPlate.s, p.signPlate.t, p.signPlate.sRef, p.signPlate.sRef, p.signPlate.tRef};
     case ROAD_OBJ_GEOMETRY:
-        return {p.geometry.s0, p.geometry.s1, p.geometry.t, p.geometry.s0Ref, p.geometry.s1Ref,
-                p.geometry.tRef};
+        return {p.geometry.s0, p.geometry.s1, p.geometry.t, p.geometry.s0Ref, p.geometry.s1Ref, p.geometry.tRef};
     default: return {0.0, 0.0, 0.0, 0, 0, 100};
     }
 }
 
-bool objectST(tRoad *road, const tRoadSensorObj *obj, int startMode, int endMode, double st0[2],
-              double st1[2])
+bool objectST(tRoad *road, const tRoadSensorObj *obj, int startMode, int endMode, double st0[2], double st1[2])
 {
     tRoadObj *entry = roadGetObjEntry(road, obj->h.objId);
     tRoadObj *line = carrierLine(road, obj);
@@ -668,8 +659,7 @@ void freeSensorRecord(int type, void *params)
         g->fileName = g->options = nullptr;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -761,11 +751,11 @@ int roadAddSensorObject(tRoad *road, int parentId, int type, const void *params,
     int refId = -1;
     tRoadObj *carrier = roadSOMBGetParentObject(road, type, parent, &refId);
     tRoadObj *lineObj = carrier && carrier->type == ROAD_OBJ_MOUNT ? carrier->parent : carrier;
-    bool onLink = lineObj && lineObj->type == ROAD_OBJ_REFLINE && lineObj->data
-               && static_cast<tRefLine *>(lineObj->data)->link;
-    bool parentOk = lineObj && lineObj->type == ROAD_OBJ_REFLINE && lineObj->data
-                 && !(type == ROAD_OBJ_MOUNT && carrier->type == ROAD_OBJ_MOUNT)
-                 && ((type != ROAD_OBJ_BRIDGE && type != ROAD_OBJ_TUNNEL) || onLink);
+    bool onLink =
+        lineObj && lineObj->type == ROAD_OBJ_REFLINE && lineObj->data && static_cast<tRefLine *>(lineObj->data)->link;
+    bool parentOk = lineObj && lineObj->type == ROAD_OBJ_REFLINE && lineObj->data &&
+                    !(type == ROAD_OBJ_MOUNT && carrier->type == ROAD_OBJ_MOUNT) &&
+                    ((type != ROAD_OBJ_BRIDGE && type != ROAD_OBJ_TUNNEL) || onLink);
     if (!parentOk) {
         roadErrMsg(road, -19, "Adding sensor object: failed to get parent");
         return -1;
@@ -918,8 +908,8 @@ int roadRefLineCpyDependingObj(tRoad *road, tRefLine *line, int oldRefId, int ne
         const tRoadRoadMarking &m = obj->p.marking;
         if (m.nPoints > 0)
             continue;
-        bool plain = std::fabs(m.s0) < eps && std::fabs(m.s1) < eps && std::fabs(m.t) < eps
-                  && m.s0Ref == 0 && m.s1Ref == 1;
+        bool plain =
+            std::fabs(m.s0) < eps && std::fabs(m.s1) < eps && std::fabs(m.t) < eps && m.s0Ref == 0 && m.s1Ref == 1;
         if (plain)
             roadAddSensorObject(road, newRefId, ROAD_OBJ_ROADMARKING, &m, -1);
     }

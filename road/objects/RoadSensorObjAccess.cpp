@@ -64,8 +64,7 @@ int partIds(tRoad *road, int mountId, int kind, int **ids)
 }
 
 // Position, heading and road direction of a placed sign or light (degrees).
-void partPlacement(const tRoadSensorObj *obj, const double normal[3], double xyz[3], double *heading,
-                   double *roadDir)
+void partPlacement(const tRoadSensorObj *obj, const double normal[3], double xyz[3], double *heading, double *roadDir)
 {
     const tRoadSensorObj *mount = obj->type == ROAD_OBJ_TRFSIGN ? obj->e.sign.mount : obj->e.light.mount;
     memcpy(xyz, obj->h.pos, 3 * sizeof(double));
@@ -198,8 +197,7 @@ int readSensorRecord(tRoad *, const tRoadSensorObj *obj, void *params, bool shar
         out->options = textOut(p.geometry.options, shared);
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -229,9 +227,9 @@ int RoadSetSensorObject(tRoad *road, int id, const void *params)
     roadObjIdSetUpdate(road, id, 0);
     int rv = convertSensorRecord(road, obj, params, false);
     // A changed sign or light is put in the world by the next placement of its mount.
-    tRoadSensorObj *mount = obj->type == ROAD_OBJ_TRFSIGN   ? obj->e.sign.mount
-                          : obj->type == ROAD_OBJ_TRFLIGHT ? obj->e.light.mount
-                                                            : nullptr;
+    tRoadSensorObj *mount = obj->type == ROAD_OBJ_TRFSIGN    ? obj->e.sign.mount
+                            : obj->type == ROAD_OBJ_TRFLIGHT ? obj->e.light.mount
+                                                             : nullptr;
     if (mount)
         roadObjIdSetUpdate(road, mount->h.objId, 0);
     return rv;

@@ -14,8 +14,8 @@ constexpr double offRoadReach = 5.0;
 
 bool inBox(const tRoadBox *b, const double xy[2], double margin)
 {
-    return xy[0] >= b->min[0] - margin && xy[0] <= b->max[0] + margin && xy[1] >= b->min[1] - margin
-        && xy[1] <= b->max[1] + margin;
+    return xy[0] >= b->min[0] - margin && xy[0] <= b->max[0] + margin && xy[1] >= b->min[1] - margin &&
+           xy[1] <= b->max[1] + margin;
 }
 
 } // namespace
@@ -88,8 +88,7 @@ bool surfaceBelow(tRoad *road, const double xyz[3], double out[3], double normal
     return found;
 }
 
-bool linkFrame(const tLink *link, double s, double t, double xyz[3], double dir[3], double lateral[3],
-               double normal[3])
+bool linkFrame(const tLink *link, double s, double t, double xyz[3], double dir[3], double lateral[3], double normal[3])
 {
     tLinkPoint lp;
     if (!link || roadLinkGetProperty(nullptr, link, &lp, s, t) < 0)

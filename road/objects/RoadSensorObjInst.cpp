@@ -31,8 +31,8 @@ struct InstList {
         }
         if (count == capacity) {
             int cap = capacity > 0 ? capacity * 2 : 10;
-            auto *grown = static_cast<tRoadSensorObjInst *>(
-                roadMemRecalloc(items, capacity, cap, sizeof(tRoadSensorObjInst)));
+            auto *grown =
+                static_cast<tRoadSensorObjInst *>(roadMemRecalloc(items, capacity, cap, sizeof(tRoadSensorObjInst)));
             if (!grown) {
                 failed = true;
                 return nullptr;
@@ -58,8 +58,7 @@ struct InstList {
 };
 
 // Stations from start to end in steps (a step at or below minStep gives the start only).
-template <typename F>
-void alongRow(double start, double end, double step, double minStep, F each)
+template <typename F> void alongRow(double start, double end, double step, double minStep, F each)
 {
     if (!(step > minStep)) {
         each(start);
@@ -245,8 +244,8 @@ int RoadGetSensorObjectList(tRoad *road, int id, int terrain, tRoadSensorObjInst
         return 0;
     }
     if (out.count > 0 && out.count < out.capacity) {
-        auto *shrunk = static_cast<tRoadSensorObjInst *>(
-            roadMemRealloc(out.items, out.count, sizeof(tRoadSensorObjInst)));
+        auto *shrunk =
+            static_cast<tRoadSensorObjInst *>(roadMemRealloc(out.items, out.count, sizeof(tRoadSensorObjInst)));
         if (shrunk)
             out.items = shrunk;
     }

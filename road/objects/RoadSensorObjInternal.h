@@ -25,8 +25,7 @@ tRoadPlacement placementOf(const tRoadSensorObj *obj);
 
 // (s, t) of both ends of an object's definition (roadObjectGetST on its carrying line): start
 // and end modes 0 and 1 clamp to the line, -1 checks; false on failure.
-bool objectST(tRoad *road, const tRoadSensorObj *obj, int startMode, int endMode, double st0[2],
-              double st1[2]);
+bool objectST(tRoad *road, const tRoadSensorObj *obj, int startMode, int endMode, double st0[2], double st1[2]);
 
 // Takes a parameter record over into a stored object (texts and points copied). isNew: the
 // object is being added. On refusal the object is left as it was. 0, or -1.
@@ -53,8 +52,7 @@ int buildTrajectories(tRoad *road, tRoadSensorObj *obj, double step);
 
 // Offset rule of a marking or barrier at s with the given offset in place of its own; false when
 // its lateral reference cannot be found.
-bool trackOffsetT(tRoad *road, const tRoadObj *lineObj, const tRoadSensorObj *obj, double s, double offset,
-                  double *t);
+bool trackOffsetT(tRoad *road, const tRoadObj *lineObj, const tRoadSensorObj *obj, double s, double offset, double *t);
 
 // Lateral reference position (code of the link's lateral references) at s; false when none.
 bool latRefT(const tLink *link, int code, double s, double *t);
@@ -100,7 +98,7 @@ class PrivateRand {
 public:
     explicit PrivateRand(unsigned seed) { reseed(seed); }
     void reseed(unsigned seed);
-    int next();   // 0 .. 2^31 - 1
+    int next(); // 0 .. 2^31 - 1
 
 private:
     int32_t r_[34];

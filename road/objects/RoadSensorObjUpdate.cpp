@@ -218,8 +218,7 @@ void updateEdges(const Pass &ps, tRoadSensorObj *obj, const char *what)
 }
 
 // Handles the marked objects of one list; true when any was handled.
-template <typename F>
-bool updateList(const Pass &ps, int kind, F handle)
+template <typename F> bool updateList(const Pass &ps, int kind, F handle)
 {
     auto *line = static_cast<tRefLine *>(ps.lineObj->data);
     if (!line->items)
@@ -275,16 +274,14 @@ double turnYaw(double yaw)
 }
 
 // Rows and strips: to the other side, ends swapped.
-template <typename T>
-void turnRow(T &r)
+template <typename T> void turnRow(T &r)
 {
     negateLateral(r.t, r.tRef);
     swapEnds(r.s0, r.s1, r.s0Ref, r.s1Ref);
 }
 
 // Paintings and sign plates: to the other side, measured from the other end, turned round.
-template <typename T>
-void turnPlate(T &r)
+template <typename T> void turnPlate(T &r)
 {
     negateLateral(r.t, r.tRef);
     reverseRef(r.sRef);
@@ -292,8 +289,7 @@ void turnPlate(T &r)
 }
 
 // Bridges and tunnels: skews and margins change sides, ends swapped.
-template <typename T>
-void turnEdges(T &r)
+template <typename T> void turnEdges(T &r)
 {
     std::swap(r.angle0, r.angle1);
     std::swap(r.margin1, r.margin2);
@@ -350,30 +346,17 @@ void mirror(tRoad *road, tRoadSensorObj *obj)
         }
         break;
     }
-    case ROAD_OBJ_TREESTRIP:
-        turnRow(rec.treeStrip);
-        break;
+    case ROAD_OBJ_TREESTRIP: turnRow(rec.treeStrip); break;
     case ROAD_OBJ_GEOMETRY:
         turnRow(rec.geometry);
         rec.geometry.rot[2] = turnYaw(rec.geometry.rot[2]);
         break;
-    case ROAD_OBJ_GUIDEPOST:
-        turnRow(rec.guidePost);
-        break;
-    case ROAD_OBJ_ROADPAINTING:
-        turnPlate(rec.painting);
-        break;
-    case ROAD_OBJ_SIGNPLATE:
-        turnPlate(rec.signPlate);
-        break;
-    case ROAD_OBJ_BRIDGE:
-        turnEdges(rec.bridge);
-        break;
-    case ROAD_OBJ_TUNNEL:
-        turnEdges(rec.tunnel);
-        break;
-    default:
-        break;
+    case ROAD_OBJ_GUIDEPOST: turnRow(rec.guidePost); break;
+    case ROAD_OBJ_ROADPAINTING: turnPlate(rec.painting); break;
+    case ROAD_OBJ_SIGNPLATE: turnPlate(rec.signPlate); break;
+    case ROAD_OBJ_BRIDGE: turnEdges(rec.bridge); break;
+    case ROAD_OBJ_TUNNEL: turnEdges(rec.tunnel); break;
+    default: break;
     }
     convertSensorRecord(road, obj, &rec, false);
     freeSensorRecord(obj->type, &rec);

@@ -53,8 +53,8 @@ bool updateTrackRef(tRoadTrackEval *ev, tRoadObj *L, const double xy[2], double 
         return false;
     const tRefLine *line = refLineOf(L);
     int n = pieceCount(line);
-    int idx = L == cur.Ref && cur.NodeIdx >= 0 && cur.NodeIdx < n ? cur.NodeIdx
-                                                                  : roadGetListId(&line->nodes, -1, nullptr, g);
+    int idx =
+        L == cur.Ref && cur.NodeIdx >= 0 && cur.NodeIdx < n ? cur.NodeIdx : roadGetListId(&line->nodes, -1, nullptr, g);
     if (idx < 0 || idx >= n) {
         emptyRef(cur);
         return false;
@@ -165,7 +165,8 @@ bool searchAnew(tRoadTrackEval *ev, const double pos[3])
             continue;
         const tLink *link = box->u.l.link;
         tRoadObj *lineObj = lineEntry(ev->Road, link);
-        if (lineObj && updateTrackRef(ev, lineObj, pos, 0.5 * link->refLine->length, box->u.l.s0, box->u.l.s1, ev->Range))
+        if (lineObj &&
+            updateTrackRef(ev, lineObj, pos, 0.5 * link->refLine->length, box->u.l.s0, box->u.l.s1, ev->Range))
             return true;
     }
     const tJunc *tried[ROAD_TRACK_MAX] = {};
@@ -356,9 +357,8 @@ bool stepPoint(tRoadTrackEval *ev, const tRoadTrackSlot &slot, const tRoadSensor
             *last = true;
         }
         double t = 0.0;
-        if (!trackOffsetT(ev->Road, slot.RefRec.Ref, obj, s, obj->type == ROAD_OBJ_ROADMARKING ? obj->p.marking.t
-                                                                                            : obj->p.barrier.t,
-                          &t))
+        if (!trackOffsetT(ev->Road, slot.RefRec.Ref, obj, s,
+                          obj->type == ROAD_OBJ_ROADMARKING ? obj->p.marking.t : obj->p.barrier.t, &t))
             return false;
         q->s = s;
         q->t = t;

@@ -21,16 +21,16 @@ extern "C" {
 typedef struct tRoadTrackRef {
     double s;
     double sMin, sMax;
-    int NodeIdx;          /* piece of the line where the position was found, -1 none */
-    int Dir;              /* +1 towards larger s, -1 smaller, 0 not known */
-    tRoadObj *Ref;        /* the reference line's object; null: not in use */
+    int NodeIdx;   /* piece of the line where the position was found, -1 none */
+    int Dir;       /* +1 towards larger s, -1 smaller, 0 not known */
+    tRoadObj *Ref; /* the reference line's object; null: not in use */
 } tRoadTrackRef;
 
 typedef struct tRoadTrackPoint {
-    double xyz[3];        /* Fr0 */
+    double xyz[3]; /* Fr0 */
     double s, t;
-    double u;             /* spline parameter */
-    int idx;              /* point-list index */
+    double u; /* spline parameter */
+    int idx;  /* point-list index */
 } tRoadTrackPoint;
 
 typedef struct tRoadTrackCut {
@@ -44,14 +44,14 @@ typedef struct tRoadTrackSlot {
     tRoadTrackRef RefRec;
     double sFirst, sLast; /* sFirst < 0: buffer not started */
     double uLen;
-    int Side;             /* -1 on Cur's line, 0 start side or junction, 1 end side */
+    int Side; /* -1 on Cur's line, 0 start side or junction, 1 end side */
     int PtLast;
     int PtDir;
     int First, Last;
     int Wrapped;
     int ObjId;
     int ObjIdx;
-    int Kind;             /* 1 marking, 2 barrier */
+    int Kind; /* 1 marking, 2 barrier */
     int AttrInt;
     int LineType;
     float Width;
@@ -70,7 +70,7 @@ typedef struct tRoadTrackEval {
     int Active[ROAD_TRACK_MAX];
     int nActive;
     tRoad *Road;
-    int Kinds;            /* bit 0 markings, bit 1 barriers */
+    int Kinds;                         /* bit 0 markings, bit 1 barriers */
     struct tRoadTracks *LimiterTracks; /* the lane limiter's track list, made by its first call */
 } tRoadTrackEval;
 
@@ -87,9 +87,9 @@ typedef struct tRoadTrack {
     int nPt;
     int ObjId;
     float Width;
-    float Param;          /* a marking's param1, a barrier's height */
-    int LineType;         /* 12 for barriers */
-    int AttrInt;          /* a marking's ColorIdx, a barrier's auxInt4 */
+    float Param;  /* a marking's param1, a barrier's height */
+    int LineType; /* 12 for barriers */
+    int AttrInt;  /* a marking's ColorIdx, a barrier's auxInt4 */
     int Reserved;
 } tRoadTrack;
 
@@ -103,10 +103,10 @@ typedef struct tRoadTracks {
 /* Request and result of RoadEvalTrack. */
 typedef struct tRoadTrackEvalReq {
     double s;
-    double value;         /* height hint */
+    double value; /* height hint */
     int objId;
     int trjIdx;
-    int mode;             /* 0 along the trajectory, 1 relative to the reference line */
+    int mode; /* 0 along the trajectory, 1 relative to the reference line */
 } tRoadTrackEvalReq;
 
 typedef struct tRoadTrackEvalRes {
@@ -121,8 +121,7 @@ tRoadTrackEval *RoadNewTrackEval(tRoad *road, int reserved, int kinds, double st
 void RoadDeleteTrackEval(tRoadTrackEval *eval);
 int RoadGetTracks(tRoadTrackEval *eval, const tRoadTrackIn *in, tRoadTracks *out);
 double roadEvalRM_T(tRoad *road, const tLink *link, int laneId, int latRef, double s, double offset);
-int RoadGetTrackList(tRoad *road, int id, int relative, double *length, int *count,
-                     tRoadTrajectory **list);
+int RoadGetTrackList(tRoad *road, int id, int relative, double *length, int *count, tRoadTrajectory **list);
 int RoadEvalTrack(tRoad *road, const tRoadTrackEvalReq *req, tRoadTrackEvalRes *res);
 
 /* ---------------------------------------------------------------------------------------------
@@ -134,7 +133,7 @@ typedef struct tRoadLaneLimiterIn {
     double SlopeMax;
     double Pos[3];
     double Origin[3];
-    double Rot[3][3];     /* sensor frame to Fr0, row by row */
+    double Rot[3][3]; /* sensor frame to Fr0, row by row */
 } tRoadLaneLimiterIn;
 
 typedef struct tRoadLaneLimiter {

@@ -363,7 +363,8 @@ int RoadEvalTrack(tRoad *road, const tRoadTrackEvalReq *req, tRoadTrackEvalRes *
     if (!list)
         return -1;
     if (req->mode == 1 && interpolationOf(obj) != 0)
-        return roadErrMsg(road, -1, "evaluate track: respect to reference line only valid for tracks of type LK_Offset");
+        return roadErrMsg(road, -1,
+                          "evaluate track: respect to reference line only valid for tracks of type LK_Offset");
     if (req->trjIdx < 0 || req->trjIdx >= list->count)
         return roadErrMsg(road, -1, "evaluate track: invalid value '%d' for paramter 'id'", req->trjIdx);
     const tRoadTrajectory &trj = list->trj[req->trjIdx];

@@ -36,8 +36,8 @@ bool listRoom(tRoadTrajectoryList *list, int count)
     int cap = list->capacity > 0 ? list->capacity : 4;
     while (cap < count)
         cap *= 2;
-    auto *grown = static_cast<tRoadTrajectory *>(
-        roadMemRecalloc(list->trj, list->capacity, cap, sizeof(tRoadTrajectory)));
+    auto *grown =
+        static_cast<tRoadTrajectory *>(roadMemRecalloc(list->trj, list->capacity, cap, sizeof(tRoadTrajectory)));
     if (!grown)
         return false;
     list->trj = grown;
@@ -83,8 +83,7 @@ void listShrink(tRoadTrajectoryList *list)
 
 namespace roadlib {
 
-bool trackOffsetT(tRoad *road, const tRoadObj *lineObj, const tRoadSensorObj *obj, double s, double offset,
-                  double *t)
+bool trackOffsetT(tRoad *road, const tRoadObj *lineObj, const tRoadSensorObj *obj, double s, double offset, double *t)
 {
     auto *line = static_cast<const tRefLine *>(lineObj->data);
     int tRef = obj->type == ROAD_OBJ_ROADMARKING ? obj->p.marking.tRef : obj->p.barrier.tRef;
@@ -126,8 +125,8 @@ int objectInterpolation(const tRoadSensorObj *obj)
 
 // One sampled trajectory over [a, b] of the line at the object's track; false for a failed
 // spline. endDirs: the spline's end derivatives follow the line's directions.
-int sampleTrajectory(tRoad *road, const tRoadObj *lineObj, const tRoadSensorObj *obj, double a, double b,
-                     double step, bool endDirs, tRoadTrajectory *trj)
+int sampleTrajectory(tRoad *road, const tRoadObj *lineObj, const tRoadSensorObj *obj, double a, double b, double step,
+                     bool endDirs, tRoadTrajectory *trj)
 {
     auto *line = static_cast<const tRefLine *>(lineObj->data);
     double span = b - a;
@@ -160,10 +159,10 @@ int sampleTrajectory(tRoad *road, const tRoadObj *lineObj, const tRoadSensorObj 
         }
     }
     int m = static_cast<int>(pts.size() / 2);
-    tRoadSpline2D *spline = endDirs ? Spline2DNew(m, reinterpret_cast<const Pt *>(pts.data()), 2, 1, nullptr,
-                                                  have0 ? dir0 : nullptr, have1 ? dir1 : nullptr)
-                                    : Spline2DNew(m, reinterpret_cast<const Pt *>(pts.data()), 0, 1, nullptr,
-                                                  nullptr, nullptr);
+    tRoadSpline2D *spline =
+        endDirs ? Spline2DNew(m, reinterpret_cast<const Pt *>(pts.data()), 2, 1, nullptr, have0 ? dir0 : nullptr,
+                              have1 ? dir1 : nullptr)
+                : Spline2DNew(m, reinterpret_cast<const Pt *>(pts.data()), 0, 1, nullptr, nullptr, nullptr);
     if (!spline)
         return -1;
     int rv = cpSpline2Trj(spline, trj);
@@ -239,8 +238,7 @@ int buildFromSpline(tRoad *road, const tRefLine *line, tRoadSensorObj *obj, tRoa
 }
 
 // Offset-defined objects on a link: one trajectory per lane-section piece the object passes.
-int buildAlongLink(tRoad *road, const tRoadObj *lineObj, tRoadSensorObj *obj, tRoadTrajectoryList *list,
-                   double step)
+int buildAlongLink(tRoad *road, const tRoadObj *lineObj, tRoadSensorObj *obj, tRoadTrajectoryList *list, double step)
 {
     auto *line = static_cast<const tRefLine *>(lineObj->data);
     listCut(list, 0);
@@ -458,8 +456,8 @@ int roadEvalTrajectory(tRoad *, const tRoadTrajectory *trj, double xy[2], double
     return 0;
 }
 
-int roadGeoEvalTrajectory(tRoad *road, const tRoadTrajectory *trj, double xyz[3], double normal[3],
-                          double tangent[3], double lateral[3], double u, double *curvature)
+int roadGeoEvalTrajectory(tRoad *road, const tRoadTrajectory *trj, double xyz[3], double normal[3], double tangent[3],
+                          double lateral[3], double u, double *curvature)
 {
     if (!xyz || !normal || !tangent || !lateral)
         return -1;

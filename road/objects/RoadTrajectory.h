@@ -20,16 +20,16 @@ typedef struct tRoadTrjPiece {
 } tRoadTrjPiece;
 
 typedef struct tRoadTrajectory {
-    double s0, s1;        /* the object's evaluated range on its reference line */
+    double s0, s1; /* the object's evaluated range on its reference line */
     double spare;
-    double length;        /* arc length at the start of the last piece */
-    int flag;             /* always 1 */
+    double length; /* arc length at the start of the last piece */
+    int flag;      /* always 1 */
     int nPieces;
     tRoadTrjPiece *pieces;
 } tRoadTrajectory;
 
 typedef struct tRoadTrajectoryList {
-    double length;        /* sum of the trajectory lengths */
+    double length; /* sum of the trajectory lengths */
     int count;
     tRoadTrajectory *trj;
     int capacity;
@@ -38,17 +38,16 @@ typedef struct tRoadTrajectoryList {
 struct tRoadSensorObj;
 
 /* Lateral position t of an offset-defined marking or barrier at station s. */
-double roadGetTrackT(tRoad *road, const tRoadObj *lineObj, int objId, const struct tRoadSensorObj *obj,
-                     double s);
+double roadGetTrackT(tRoad *road, const tRoadObj *lineObj, int objId, const struct tRoadSensorObj *obj, double s);
 /* 0; -1 without a spline or knots (pieces freed, count 0); -4 without memory. */
 int cpSpline2Trj(const tRoadSpline2D *spline, tRoadTrajectory *trj);
 /* 0, or -1 when u lies outside the trajectory. tangent and curvature may be null (curvature
  * needs the tangent). */
-int roadEvalTrajectory(tRoad *road, const tRoadTrajectory *trj, double xy[2], double tangent[2],
-                       double *curvature, double u);
+int roadEvalTrajectory(tRoad *road, const tRoadTrajectory *trj, double xy[2], double tangent[2], double *curvature,
+                       double u);
 /* The trajectory at u projected onto the road: xyz[2] holds the height hint on entry. */
-int roadGeoEvalTrajectory(tRoad *road, const tRoadTrajectory *trj, double xyz[3], double normal[3],
-                          double tangent[3], double lateral[3], double u, double *curvature);
+int roadGeoEvalTrajectory(tRoad *road, const tRoadTrajectory *trj, double xyz[3], double normal[3], double tangent[3],
+                          double lateral[3], double u, double *curvature);
 /* 1 built by sampling, 0 from the object's points, -1 wrong kind, interpolation or failed
  * spline, -4 without memory. */
 int roadCreateSensorObjTrajectory(tRoad *road, int objId, double step);

@@ -39,8 +39,7 @@ bool passesFilter(const tRoadTrfSignEval *eval, const tRoadSensorObj *sign)
 }
 
 // A fixed text field filled from a text, cut to its room.
-template <size_t N>
-void copyField(char (&dst)[N], const char *src)
+template <size_t N> void copyField(char (&dst)[N], const char *src)
 {
     if (!src) {
         dst[0] = '\0';
@@ -149,8 +148,7 @@ int passagesOf(tRoad *road, int routeIndex, std::vector<Passage> &out)
 }
 
 // The objects of one kind along the passages, in passage order, each with its route s.
-template <typename F>
-void alongPassages(const std::vector<Passage> &passages, int kind, F each)
+template <typename F> void alongPassages(const std::vector<Passage> &passages, int kind, F each)
 {
     for (const Passage &p : passages) {
         const tRoadItemList *list = lineList(p.link, kind);
@@ -188,8 +186,8 @@ int roadCreateXYList(tRoadTrfSignEval *eval)
         const tRoadItemList *list = lineList(linkAt(road, i), ROAD_ITEMS_TRFSIGN);
         for (int k = 0; list && k < list->count; ++k) {
             tRoadSensorObj *sign = itemAt(list, k);
-            if (sign->h.active && passesFilter(eval, sign)
-                && roadXYItemListAddItem(&eval->XYList, sign->h.pos, sign) < 0)
+            if (sign->h.active && passesFilter(eval, sign) &&
+                roadXYItemListAddItem(&eval->XYList, sign->h.pos, sign) < 0)
                 return -1;
         }
     }

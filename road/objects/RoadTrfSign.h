@@ -9,14 +9,14 @@
 extern "C" {
 #endif
 
-#define ROAD_TRFSIGN_LIST_MAX 40   /* signs a field-of-view query returns */
+#define ROAD_TRFSIGN_LIST_MAX 40 /* signs a field-of-view query returns */
 #define ROAD_TRFSIGN_AREA_MAXPNT 10
 
 typedef struct tRoadTrfSignEval {
     tRoad *Road;
-    tRoadRoute *Route;    /* kept only */
-    tRoadXYItemList XYList;   /* the handle's signs by x and by y (owned arrays) */
-    int nTypes;           /* type filter; none when 0 or negative */
+    tRoadRoute *Route;      /* kept only */
+    tRoadXYItemList XYList; /* the handle's signs by x and by y (owned arrays) */
+    int nTypes;             /* type filter; none when 0 or negative */
     int *TypeIds;
 } tRoadTrfSignEval;
 
@@ -32,16 +32,16 @@ typedef struct tRoadTrfSignBlock {
     char Attr[256];
     int TypeId;
     float val0, val1;
-    int code;             /* the sign's signed 8-bit code (main sign only) */
+    int code; /* the sign's signed 8-bit code (main sign only) */
 } tRoadTrfSignBlock;
 
 typedef struct tRoadTrfSignInfo {
     int ObjId;
-    int Dir;              /* along a route: 1 passed in the link's direction, 0 against */
+    int Dir; /* along a route: 1 passed in the link's direction, 0 against */
     double sRoute;
     double Pos[3];
     double Normal[3];
-    double zMount;        /* above the base point of the mount */
+    double zMount; /* above the base point of the mount */
     double Dist2;
     double DistVec[3];
     float Detectability;
@@ -56,14 +56,14 @@ typedef struct tRoadTrfSignList {
 } tRoadTrfSignList;
 
 typedef struct tRoadTrfLightInfo {
-    char *Name;           /* owned by the caller */
-    char *StartCond;      /* owned by the caller; empty when the light has none */
+    char *Name;      /* owned by the caller */
+    char *StartCond; /* owned by the caller; empty when the light has none */
     int ObjId;
     int Type;
-    int Orient;           /* orientation times the direction of passage */
+    int Orient; /* orientation times the direction of passage */
     int code;
     int InitState;
-    double sRoute;        /* along a route: the stop point */
+    double sRoute; /* along a route: the stop point */
     double Pos[3];
     double PhaseTime[5];
 } tRoadTrfLightInfo;

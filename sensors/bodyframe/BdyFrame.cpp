@@ -16,12 +16,11 @@ namespace {
 using vq::vec3::mulMtV;
 
 const char *const kMountFrames[BdyFrame_OtherMount] = {
-    "Vehicle_Fr1A",   "Vehicle_Fr1B",   "Vehicle_FrCab",  "Vehicle_FrPlf",  "Vehicle_FrEng",
-    "Vehicle_Fr2FL",  "Vehicle_Fr2FR",  "Vehicle_Fr2RL",  "Vehicle_Fr2RR",  "Vehicle_Fr2RL2",
-    "Vehicle_Fr2RR2", "Vehicle_Fr2FL2", "Vehicle_Fr2FR2", "Trailer_Fr1A",   "Trailer_Fr1B",
-    "Trailer_Fr2FL",  "Trailer_Fr2FR",  "Trailer_Fr2RL",  "Trailer_Fr2RR",  "Trailer_Fr2ML",
-    "Trailer_Fr2MR",  "Trailer2_Fr1A",  "Trailer2_Fr1B",  "Trailer2_Fr2FL", "Trailer2_Fr2FR",
-    "Trailer2_Fr2RL", "Trailer2_Fr2RR", "Trailer2_Fr2ML", "Trailer2_Fr2MR"};
+    "Vehicle_Fr1A",   "Vehicle_Fr1B",   "Vehicle_FrCab",  "Vehicle_FrPlf",  "Vehicle_FrEng",  "Vehicle_Fr2FL",
+    "Vehicle_Fr2FR",  "Vehicle_Fr2RL",  "Vehicle_Fr2RR",  "Vehicle_Fr2RL2", "Vehicle_Fr2RR2", "Vehicle_Fr2FL2",
+    "Vehicle_Fr2FR2", "Trailer_Fr1A",   "Trailer_Fr1B",   "Trailer_Fr2FL",  "Trailer_Fr2FR",  "Trailer_Fr2RL",
+    "Trailer_Fr2RR",  "Trailer_Fr2ML",  "Trailer_Fr2MR",  "Trailer2_Fr1A",  "Trailer2_Fr1B",  "Trailer2_Fr2FL",
+    "Trailer2_Fr2FR", "Trailer2_Fr2RL", "Trailer2_Fr2RR", "Trailer2_Fr2ML", "Trailer2_Fr2MR"};
 
 constexpr size_t kInitialCapacity = 10;
 
@@ -107,7 +106,7 @@ void derive(tBdyFrame *f)
 
 void update(tBdyFrame *f)
 {
-    if (f->CycleNo == -2)   // derived by its owner outside the cycle
+    if (f->CycleNo == -2) // derived by its owner outside the cycle
         return;
     const int cycle = (int)SimCore.CycleNo;
     if (f->CycleNo == cycle)

@@ -36,7 +36,7 @@ tFSpaceSegm SegmDummy;
 tObsArea *OAList = nullptr;
 int OAListSize = 0;
 struct Cone;
-Cone *Cones = nullptr;   // parallel to OAList
+Cone *Cones = nullptr; // parallel to OAList
 // The traffic objects the sensors may see, gathered once a cycle for all of them.
 const tTrafficObj **Visible = nullptr;
 int nVisible = 0, VisibleCap = 0;
@@ -212,7 +212,8 @@ bool aperture(tFSpaceSensor &s, double thetaDeg, int slot)
         return false;
     }
     if (s.PlusActive && thetaDeg > 90) {
-        LogWarnF(EC_Init, "%s: max. vertical aperture forfreespace sensor plus is 90deg. Value is limited to 90deg", who);
+        LogWarnF(EC_Init, "%s: max. vertical aperture forfreespace sensor plus is 90deg. Value is limited to 90deg",
+                 who);
         s.theta = 0.78539814;
     } else if (!s.PlusActive && thetaDeg > 180) {
         LogWarnF(EC_Init, "%s: max. vertical aperture is 180deg. Value is limited to 180deg", who);
@@ -257,7 +258,7 @@ int readSensor(tInfos *inf, int slot, int i)
     double rot[3] = {0, 0, 0};
     if (sensors::readNumbers(inf, key(prefix, ".rot").c_str(), rot, 3) != 3) {
         if (!iEntryExists(inf, key(prefix, ".rot").c_str()))
-            iGetDbl(inf, key(prefix, ".rot").c_str());   // the getter's message for the missing key
+            iGetDbl(inf, key(prefix, ".rot").c_str()); // the getter's message for the missing key
         else
             LogErrF(EC_Init, "%s: '%s.rot' needs three angles", who, prefix.c_str());
         return -1;
@@ -357,8 +358,8 @@ bool allBehind(const tObsArea &front, const tObsArea &back, const double o[3])
 
 // Widened slope bounds of a kept area, for it in front of another.
 struct Cone {
-    bool bounded;               // the area's slopes bound it
-    double yLo, yHi, zLo, zHi;  // its slopes widened by the tolerance
+    bool bounded;              // the area's slopes bound it
+    double yLo, yHi, zLo, zHi; // its slopes widened by the tolerance
 };
 
 // false when allBehind(front, back) certainly fails: a corner of back lies outside front's widened
@@ -607,7 +608,7 @@ int FSpaceSensor_New(void)
         return fail();
     }
     VisibleCap = Traffic.nObjs;
-    nVisible = -1;   // not gathered in this run yet
+    nVisible = -1; // not gathered in this run yet
     nObsAreasDeclared = SimCore_AddQuantsSelected(kWho) != 0;
     for (int i = 0; i < FSpaceSensorCount; i++)
         declQuants(i, false);

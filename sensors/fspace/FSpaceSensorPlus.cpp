@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kMaxInstances = 8;
-constexpr int kResultHead = 18;   // number, time stamp, name length, rendering time
+constexpr int kResultHead = 18; // number, time stamp, name length, rendering time
 
 tSimCoreSensorInst *AssignedInstances[kMaxInstances];
 int nAssignedInstances = 0;
@@ -147,9 +147,9 @@ int fspace::plusRead(tInfos *inf, const char *prefix, int slot)
     for (const char *at = list, *start = nullptr, *end = nullptr; at != nullptr; at = end) {
         const char *w = StringNextKeyword2Buf(at, &start, &end, word, (int)sizeof word);
         if (start == nullptr || start == end)
-            break;   // the list is exhausted
+            break; // the list is exhausted
         if (w == nullptr)
-            continue;   // longer than any keyword
+            continue; // longer than any keyword
         p.AddNormalVec |= strcmp(w, "NormalVec") == 0;
         p.AddRadialVel |= strcmp(w, "RadialVel") == 0;
         p.AddMaterialId |= strcmp(w, "MaterialId") == 0;
@@ -225,8 +225,8 @@ void fspace::plusUpdate(int i)
         // Told when it begins and each time the count doubles: a slow program fills no log.
         p.nTooOld++;
         if ((p.nTooOld & (p.nTooOld - 1)) == 0)
-            LogWarnF(EC_CycleTime, "Vehicle %s %d: %d Cycles with too old freespace-sensor plus data", "FSpaceSensor", i,
-                     p.nTooOld);
+            LogWarnF(EC_CycleTime, "Vehicle %s %d: %d Cycles with too old freespace-sensor plus data", "FSpaceSensor",
+                     i, p.nTooOld);
         return;
     }
     if (!(SimCore.Time > 0))

@@ -59,9 +59,9 @@ int columnOf(const tSegmSens &g, const double d[3], bool front)
     if (front && g.PlaneV[0].n[1] >= 0) {
         if (!(dot(g.PlaneV[0].n_0, d) < 0))
             return -1;
-        int neg = 0, pos = g.nHor + 1;   // the last plane known negative, the first not
+        int neg = 0, pos = g.nHor + 1; // the last plane known negative, the first not
         while (pos - neg > 1) {
-            const int mid = (int)((unsigned)(neg + pos) >> 1);   // both are at least 0
+            const int mid = (int)((unsigned)(neg + pos) >> 1); // both are at least 0
             if (dot(g.PlaneV[mid].n_0, d) < 0)
                 neg = mid;
             else
@@ -91,7 +91,7 @@ int columnOfSlope(const tSegmSens &g, double y)
     const double first = k[0].SlopeY;
     if (!(y < first) && !(first != first && y == y))
         return -1;
-    int neg = 0, pos = nHor + 1;   // the last boundary known above the slope, the first not
+    int neg = 0, pos = nHor + 1; // the last boundary known above the slope, the first not
     while (pos - neg > 1) {
         const int mid = (int)((unsigned)(neg + pos) >> 1);
         if (k[mid].SlopeY > y)
@@ -257,7 +257,7 @@ void split(const Poly *in, const double nrm[3], Poly *bufPos, Poly *bufNeg, cons
         lo = x < lo ? x : lo;
         hi = x > hi ? x : hi;
     }
-    if (lo > 0) {   // wholly on the positive side (or no corner)
+    if (lo > 0) { // wholly on the positive side (or no corner)
         *pos = bufPos != nullptr ? in : &kNoPoly;
         *neg = &kNoPoly;
         return;
@@ -344,8 +344,10 @@ int FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *g, const double rot[3], int *nH
         nHor = (int)wanted;
         dAlpha = 2 * halfHor / nHor;
         if (verbose)
-            LogWarnF(EC_Init, "%s: maxumim horizontal segment angle is set to %g, number of horizontal segments "
-                     "corrected to %d", name != nullptr ? name : "", maxSegAngle * kRad2Deg, nHor);
+            LogWarnF(EC_Init,
+                     "%s: maxumim horizontal segment angle is set to %g, number of horizontal segments "
+                     "corrected to %d",
+                     name != nullptr ? name : "", maxSegAngle * kRad2Deg, nHor);
         *nHorInOut = nHor;
     }
     if ((long long)nHor * nVer > SegmSens_MaxSegm) {
@@ -481,7 +483,7 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
     const double oP[3] = {o[0] - f.P[0], o[1] - f.P[1], o[2] - f.P[2]};
     double u = dot(f.E1, oP);
     if (u < 0 || u > f.Len) {
-        u = u < 0 ? 0 : f.Len;   // u is a number here
+        u = u < 0 ? 0 : f.Len; // u is a number here
         a->Clamped = 1;
     }
     double foot[3];

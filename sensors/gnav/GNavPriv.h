@@ -16,8 +16,7 @@ double normal();
 void seedNoise(unsigned seed);
 // The broadcast (Klobuchar) ionosphere delay, s, at the receiver's latitude and longitude (rad)
 // for a satellite at elevation and azimuth (deg) at GPS time gpsTime (s of week).
-double klobucharDelay(const tgnavSensor &priv, double lat, double lon, double elevDeg, double azimDeg,
-                      double gpsTime);
+double klobucharDelay(const tgnavSensor &priv, double lat, double lon, double elevDeg, double azimDeg, double gpsTime);
 // The troposphere delay at sea level, m (modified Hopfield, standard atmosphere).
 double hopfieldDelay(double elevDeg);
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kLineMax = 99;   // longer lines are cut
+constexpr size_t kLineMax = 99; // longer lines are cut
 
 // The next line without its end, cut to kLineMax characters; false at the end of the file.
 bool nextLine(FILE *f, std::string &line)
@@ -94,8 +94,8 @@ bool readEpoch(const std::string &line, Epoch &e)
     if (sscanf(line.c_str(), "%2d%3d%3d%3d%3d%3d%3d", &e.prn, &yy, &e.month, &e.day, &e.hour, &e.minute, &e.second) !=
         7)
         return false;
-    if (yy < 0 || yy > 99 || e.month < 1 || e.month > 12 || e.day < 1 || e.hour < 0 || e.hour > 24 ||
-        e.minute < 0 || e.minute > 59 || e.second < 0 || e.second > 60)
+    if (yy < 0 || yy > 99 || e.month < 1 || e.month > 12 || e.day < 1 || e.hour < 0 || e.hour > 24 || e.minute < 0 ||
+        e.minute > 59 || e.second < 0 || e.second > 60)
         return false;
     e.year = yy >= 80 ? 1900 + yy : 2000 + yy;
     const int monthDays[12] = {31, leapYearDays(e.year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -178,7 +178,7 @@ int readEphemRinex(const char *path, int week, int secsOfWeek, tgnavSensor *priv
         while (n < 8 && nextLine(f, rec[n]))
             n++;
         if (n < 8)
-            break;   // the end of the file, or a record cut short
+            break; // the end of the file, or a record cut short
         Epoch e{};
         if (!readEpoch(rec[0], e) || e.prn < 1 || e.prn > GNav_nSat)
             continue;

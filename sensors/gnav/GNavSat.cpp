@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-tWGS84 WGS84 = {299792458.0, 7.2921151467e-5, 6378137.0, 6356752.3142, 0.006694380004260827, 0.006739496756586903,
-                3.986005e14};
+tWGS84 WGS84 = {299792458.0,          7.2921151467e-5,      6378137.0,  6356752.3142,
+                0.006694380004260827, 0.006739496756586903, 3.986005e14};
 
 namespace {
 
@@ -32,7 +32,7 @@ double uniform()
 // One pass of the Hopfield delay: a layer of height h (km) and refractivity factor N.
 double hopfieldPass(double s, double c2, double h, double N)
 {
-    constexpr double ae = 6378.137;   // km
+    constexpr double ae = 6378.137; // km
     const double r = std::sqrt(std::fmax(0.0, (ae + h) * (ae + h) - ae * ae * c2)) - ae * s;
     const double a = -s / h, b = -7.839257e-5 * c2 / h;
     double k[9] = {1,
@@ -92,7 +92,8 @@ double gnav::klobucharDelay(const tgnavSensor &p, double lat, double lon, double
     double tl = std::fmod(gpsTime + 43200 * lambda, 86400.0);
     if (tl < 0)
         tl += 86400;
-    const double amp = std::fmax(p.Alpha1 + p.Alpha2 * phiM + p.Alpha3 * phiM * phiM + p.Alpha4 * phiM * phiM * phiM, 0.0);
+    const double amp =
+        std::fmax(p.Alpha1 + p.Alpha2 * phiM + p.Alpha3 * phiM * phiM + p.Alpha4 * phiM * phiM * phiM, 0.0);
     const double per =
         std::fmax(p.Beta1 + p.Beta2 * phiM + p.Beta3 * phiM * phiM + p.Beta4 * phiM * phiM * phiM, 72000.0);
     const double x = 6.283185307179586 * (tl - 50400) / per;
@@ -119,8 +120,8 @@ double convertToGpsTime(int year, int month, int day, int hour, int minute, int 
     const int m = month < 1 ? 1 : month > 12 ? 12 : month;
     const int yday = day + (leapYear(year) ? leap : common)[m - 1];
     const long long Y = year - 1;
-    const long long days = 146097 * (Y / 400) + 36524 * ((Y % 400) / 100) + 1461 * ((Y % 100) / 4) + 365 * (Y % 4) +
-                           yday - 1 - 722819;
+    const long long days =
+        146097 * (Y / 400) + 36524 * ((Y % 400) / 100) + 1461 * ((Y % 100) / 4) + 365 * (Y % 4) + yday - 1 - 722819;
     const long long week = days >= 0 ? days / 7 : -((-days + 6) / 7);
     out->GPSWeek = (int)week;
     out->secsOfWeek = (int)((days - 7 * week) * 86400 + 3600LL * hour + 60LL * minute + second);
@@ -229,7 +230,7 @@ void calcSatVisibility(int prn, tGNavSensor *sensor)
 double getGaussMarkov(double rate, double sigma, double tau, double previous)
 {
     if (previous == 0) {
-        (void)gnav::normal();   // a process that has not begun starts at 0 (the draw is taken all the same)
+        (void)gnav::normal(); // a process that has not begun starts at 0 (the draw is taken all the same)
         previous = 0;
     }
     const double dt = 1 / rate;
@@ -245,7 +246,8 @@ void calcGpsSatObsPsrRr(int prn, tGNavSensor *sensor, tgnavSensor *priv)
     const double rho = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     const double dt = s.TransmitTime - eph.toc_secsOfWeek;
     s.SatelliteClockOffset = eph.clock_a2 * dt * dt + eph.clock_a1 * dt + eph.clock_a0 + s.RelClockCorr;
-    s.PseudoRange = s.ionoError + s.tropoError + s.ephError + sensor->ClockError + rho - s.SatelliteClockOffset * WGS84.c;
+    s.PseudoRange =
+        s.ionoError + s.tropoError + s.ephError + sensor->ClockError + rho - s.SatelliteClockOffset * WGS84.c;
     double rate = 0;
     for (int k = 0; rho > 0 && k < 3; k++)
         rate += (s.VelECEF[k] - sensor->ECEFVel[k]) * d[k] / rho;
@@ -285,8 +287,8 @@ void calcSat(int prn, tGNavSensor *sensor, tgnavSensor *priv, double t)
     for (int round = 1; round <= 10; round++) {
         s.TransmitTime = t - tau;
         if (priv->CommonMode && priv->IonoModel)
-            s.ionoError = c * gnav::klobucharDelay(*priv, sensor->LLH.Lat, sensor->LLH.Long, s.elev, s.azim,
-                                                   s.TransmitTime);
+            s.ionoError =
+                c * gnav::klobucharDelay(*priv, sensor->LLH.Lat, sensor->LLH.Long, s.elev, s.azim, s.TransmitTime);
         if (priv->CommonMode && priv->TropoModel)
             s.tropoError = gnav::hopfieldDelay(s.elev);
         calcGpsSatObsPsrRr(prn, sensor, priv);

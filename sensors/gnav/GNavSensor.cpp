@@ -34,7 +34,7 @@ namespace {
 constexpr const char *kPrefix = "Sensor.GNav";
 constexpr int kWeek = gnav::kSecsOfWeek;
 
-bool haveLastUpdate = false;   // ECEF and the clock error of an earlier update exist
+bool haveLastUpdate = false; // ECEF and the clock error of an earlier update exist
 
 int yearLength(int y)
 {
@@ -206,8 +206,9 @@ void declQuants()
     for (const auto &l : llhs) {
         DDefPrefix(d, "Sensor.GNav.Receiver.Position.%s.", l.name);
         const std::string which = l.llh == &s.LLH ? "the receiver's true position"
-                                  : l.llh == &s.LLH_fromPsr ? "the position the receiver computes from its pseudo-ranges"
-                                                            : "the computed position minus the true one";
+                                  : l.llh == &s.LLH_fromPsr
+                                      ? "the position the receiver computes from its pseudo-ranges"
+                                      : "the computed position minus the true one";
         DDefMeaning(("latitude of " + which).c_str());
         DDefDouble4(d, "Lat", "rad", &l.llh->Lat, DVA_None);
         DDefMeaning(("longitude of " + which).c_str());
@@ -293,16 +294,26 @@ void declQuants()
             const struct {
                 const char *name, *unit;
                 double *v;
-            } fields[] = {{"clock_a0", "sec", &e.clock_a0},     {"clock_a1", "s/s", &e.clock_a1},
-                          {"clock_a2", "s/s^2", &e.clock_a2},   {"toe_GPSWeek", "", &e.toe_GPSWeek},
-                          {"toe_secsOfWeek", "", &e.toe_secsOfWeek}, {"delta_n", "rad/s", &e.delta_n},
-                          {"M_0", "rad", &e.M_0},               {"e", "", &e.e},
-                          {"sqrtA", "sqrt(m)", &e.sqrtA},       {"omega_0", "rad", &e.omega_0},
-                          {"omega", "rad", &e.omega},           {"omegaDot", "rad/s", &e.omegaDot},
-                          {"i_0", "rad", &e.i_0},               {"iDot", "rad/s", &e.iDot},
-                          {"C_uc", "rad", &e.C_uc},             {"C_us", "rad", &e.C_us},
-                          {"C_rc", "m", &e.C_rc},               {"C_rs", "m", &e.C_rs},
-                          {"C_ic", "rad", &e.C_ic},             {"C_is", "rad", &e.C_is}};
+            } fields[] = {{"clock_a0", "sec", &e.clock_a0},
+                          {"clock_a1", "s/s", &e.clock_a1},
+                          {"clock_a2", "s/s^2", &e.clock_a2},
+                          {"toe_GPSWeek", "", &e.toe_GPSWeek},
+                          {"toe_secsOfWeek", "", &e.toe_secsOfWeek},
+                          {"delta_n", "rad/s", &e.delta_n},
+                          {"M_0", "rad", &e.M_0},
+                          {"e", "", &e.e},
+                          {"sqrtA", "sqrt(m)", &e.sqrtA},
+                          {"omega_0", "rad", &e.omega_0},
+                          {"omega", "rad", &e.omega},
+                          {"omegaDot", "rad/s", &e.omegaDot},
+                          {"i_0", "rad", &e.i_0},
+                          {"iDot", "rad/s", &e.iDot},
+                          {"C_uc", "rad", &e.C_uc},
+                          {"C_us", "rad", &e.C_us},
+                          {"C_rc", "m", &e.C_rc},
+                          {"C_rs", "m", &e.C_rs},
+                          {"C_ic", "rad", &e.C_ic},
+                          {"C_is", "rad", &e.C_is}};
             for (const auto &f : fields) {
                 DDefMeaning("ephemeris of the satellite from the navigation data (RINEX field of this name)");
                 DDefDouble(d, f.name, f.unit, f.v, DVA_None);
@@ -310,7 +321,8 @@ void declQuants()
         }
         DDefPrefix(d, "Sensor.GNav.RinexData.Klobuchar.");
         double *const coef[8] = {&p.Alpha1, &p.Alpha2, &p.Alpha3, &p.Alpha4, &p.Beta1, &p.Beta2, &p.Beta3, &p.Beta4};
-        static const char *const names[8] = {"Alpha1", "Alpha2", "Alpha3", "Alpha4", "Beta1", "Beta2", "Beta3", "Beta4"};
+        static const char *const names[8] = {"Alpha1", "Alpha2", "Alpha3", "Alpha4",
+                                             "Beta1",  "Beta2",  "Beta3",  "Beta4"};
         for (int k = 0; k < 8; k++) {
             DDefMeaning("coefficient of the Klobuchar ionosphere model of the navigation data");
             DDefDouble(d, names[k], "", coef[k], DVA_None);
@@ -345,7 +357,7 @@ void directView()
                     const double los[3] = {sat.LOS[1], sat.LOS[0], sat.LOS[2]};
                     const double den = los[0] * face.N[0] + los[1] * face.N[1] + los[2] * face.N[2];
                     if (den >= 0)
-                        continue;   // towards the satellite the line leaves the face's plane behind
+                        continue; // towards the satellite the line leaves the face's plane behind
                     const double l = num / den;
                     const double XP[3] = {l * los[0] - PR[0], l * los[1] - PR[1], l * los[2] - PR[2]};
                     const double u = XP[0] * face.E1[0] + XP[1] * face.E1[1] + XP[2] * face.E1[2];
@@ -598,8 +610,8 @@ int GNavSensor_New(tInfos *inf)
     s.Active = Env.GNavActive != 0 ? 1 : 0;
     if (!s.Active)
         return 0;
-    WGS84 = tWGS84{299792458.0, 7.2921151467e-5, 6378137.0, 6356752.3142, 0.006694380004260827, 0.006739496756586903,
-                   3.986005e14};
+    WGS84 = tWGS84{299792458.0,          7.2921151467e-5,      6378137.0,  6356752.3142,
+                   0.006694380004260827, 0.006739496756586903, 3.986005e14};
     if (inf == nullptr || iGetBdySensor(inf, kPrefix, &s.Mount) != 0)
         return fail();
     BdySensor_SelectSignals(&s.Mount, BdySensor_Global);

@@ -101,14 +101,15 @@ void initNewObject(tRadObj &o)
 {
     o.MaxAz = o.MinAz = o.MinEl = o.MaxEl = &o.Corner[0];
     switch (o.RCSClass) {
-    case 0: case 1: case 6: case 7: case 8:
-        o.ProbExist = 3;
-        break;
-    case 2: case 3: case 4:
-        o.ProbExist = 4;
-        break;
-    default:
-        break;
+    case 0:
+    case 1:
+    case 6:
+    case 7:
+    case 8: o.ProbExist = 3; break;
+    case 2:
+    case 3:
+    case 4: o.ProbExist = 4; break;
+    default: break;
     }
     o.MeasStat = 0;
 }
@@ -247,7 +248,7 @@ void measure(Ctx &c)
         o.VrelY = radar::filterGradient(block, 4, o.ObjId, o.RelVel[1], s.AccuracySpeed);
         const double dt = now - o.TimeLastMeas;
         if (1000 * dt - c.p.CycleTime > 1e-9 || !(dt > 0))
-            o.ArelX = 0;   // a gap since the last measurement, or none at all (the first cycle at 0 s)
+            o.ArelX = 0; // a gap since the last measurement, or none at all (the first cycle at 0 s)
         else
             o.ArelX = radar::reducePrecisionNormal((o.RelVel[0] - o.VrelXPrev) / dt, s.AccuracySpeed);
         o.TimeLastMeas = now;
@@ -340,8 +341,8 @@ void occlusion(Ctx &c)
             continue;
         extremes(o);
         const tTrafficObj *T = c.traffic(&o);
-        occl[m++] = {&o, o.MinAz->azimuth, o.MaxAz->azimuth, o.MinEl->elevation, o.MaxEl->elevation,
-                     T != nullptr ? T->zOff : 0};
+        occl[m++] = {
+            &o, o.MinAz->azimuth, o.MaxAz->azimuth, o.MinEl->elevation, o.MaxEl->elevation, T != nullptr ? T->zOff : 0};
     }
     double lowest = 1000000, a = 0;
     for (int i = 0; i < m; i++) {
@@ -669,8 +670,8 @@ void sensorCycle(Ctx &c)
     memcpy(frame, s.bs.Frame->Tr2Fr0, sizeof frame);
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
-            s.Tr2Fr0[i][j] = frame[i][0] * s.MountMat[0][j] + frame[i][1] * s.MountMat[1][j] +
-                             frame[i][2] * s.MountMat[2][j];
+            s.Tr2Fr0[i][j] =
+                frame[i][0] * s.MountMat[0][j] + frame[i][1] * s.MountMat[1][j] + frame[i][2] * s.MountMat[2][j];
     prepareList(c);
     corners(c);
     motion(c);

@@ -34,9 +34,9 @@ tRadarSensorPriv *radarSensor = nullptr;
 int RadarCount = 0;
 int RadarCountMax = 0;
 tRCSMap RCSMaps[RCS_nClasses];
-char RCSNames[RCS_nClasses][64] = {"Pedestrian", "Bicycle", "Motorcycle", "Car",  "Truck",
-                                   "GuardRailPost", "User1", "User2",     "User3"};
-const float erfcinvPFA[11] = {0,        0.906194f, 1.644976f, 2.185124f, 2.629741f, 3.015733f,
+char RCSNames[RCS_nClasses][64] = {"Pedestrian",    "Bicycle", "Motorcycle", "Car",  "Truck",
+                                   "GuardRailPost", "User1",   "User2",      "User3"};
+const float erfcinvPFA[11] = {0,         0.906194f, 1.644976f, 2.185124f, 2.629741f, 3.015733f,
                               3.361178f, 3.676487f, 3.968284f, 4.241090f, 4.498147f};
 unsigned int Radar_seed = 0;
 tRadarSensor RadarSensorDummy;
@@ -288,7 +288,7 @@ int readSensor(tInfos *v, int i)
     BdySensor_SelectSignals(&s.bs, BdySensor_Global);
     double rot[3] = {0, 0, 0};
     if (sensors::readNumbers(v, key("rot").c_str(), rot, 3) <= 0 && !iEntryExists(v, key("rot").c_str()))
-        iGetDbl(v, key("rot").c_str());   // the getter's message; the sensor goes on unturned
+        iGetDbl(v, key("rot").c_str()); // the getter's message; the sensor goes on unturned
     for (int k = 0; k < 3; k++)
         s.rot[k] = rot[k] * kDeg;
     sensors::rotZYX(s.rot, s.MountMat);
@@ -326,8 +326,10 @@ int readSensor(tInfos *v, int i)
     p.nCycle = cycles < 1 ? 0 : (int)std::min(cycles, 1e9);
     if (p.nCycle < 1) {
         // Zero cycles per sensor cycle would compute once and never again.
-        LogWarnF(EC_Init, "Radarsensor %s: cycle time %d ms is shorter than the simulation step; the sensor computes "
-                 "every cycle", s.bs.Name, p.CycleTime);
+        LogWarnF(EC_Init,
+                 "Radarsensor %s: cycle time %d ms is shorter than the simulation step; the sensor computes "
+                 "every cycle",
+                 s.bs.Name, p.CycleTime);
         p.nCycle = 1;
     }
     const double offset = stepMs > 0 ? (iGetIntOpt(v, key("StartOffset").c_str(), 0) + 1) / stepMs : 0;
@@ -351,8 +353,10 @@ int readSensor(tInfos *v, int i)
         char *path = locate(gain);
         bool ok = path != nullptr;
         if (!ok && gain[0] != '\0')
-            LogErrF(EC_Init, "Radarsensor: antenna gain map '%s' of '%s' is neither in Data/Sensor nor found as "
-                    "it is named", gain, key("GainFName").c_str());
+            LogErrF(EC_Init,
+                    "Radarsensor: antenna gain map '%s' of '%s' is neither in Data/Sensor nor found as "
+                    "it is named",
+                    gain, key("GainFName").c_str());
         else if (!ok)
             LogErrF(EC_Init, "Radarsensor: '%s' names no antenna gain map", key("GainFName").c_str());
         if (ok) {
@@ -435,8 +439,8 @@ sensors::ConfigMsg buildConfig()
         const tRadarSensor &s = RadarSensor[i];
         if (!s.Active || radarSensor[i].Colour == 0)
             continue;
-        for (double v : {s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0], s.rot[1], s.rot[2], s.AzimuthFoV,
-                         s.ElevationFoV})
+        for (double v :
+             {s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0], s.rot[1], s.rot[2], s.AzimuthFoV, s.ElevationFoV})
             msg.f32(v);
         msg.u8((unsigned)radarSensor[i].Colour);
         msg.u8(sensors::mountByte(s.bs.Frame != nullptr ? s.bs.Frame->MountIdx : 0));
@@ -565,8 +569,10 @@ int radar::loadGainMap(tInfos *inf, tRadarSensor *s)
     } axes[] = {{"Azimuth", az}, {"Elevation", el}};
     for (const auto &a : axes)
         if (!axisOk(a.axis)) {
-            LogErrF(EC_Init, "AntennaGainMap: LM2DInit failed: '%s' must increase from its first value to its last, "
-                    "file '%s'", a.key, file);
+            LogErrF(EC_Init,
+                    "AntennaGainMap: LM2DInit failed: '%s' must increase from its first value to its last, "
+                    "file '%s'",
+                    a.key, file);
             return -1;
         }
     s->GainMap = allFinite(values) ? LM2DInit(az.data(), (int)az.size(), el.data(), (int)el.size(), values.data(), 1, 1)

@@ -52,10 +52,7 @@ protected:
     // The framework's model pointer of the axle; null before it is made.
     void *model() const { return suspAxle().KinModels.n > 0 ? suspAxle().KinModels.Entries[0].MdlLeft : nullptr; }
     // The axle as the frame sees it.
-    vq::linkaxle::LinkAxle *linkAxle() const
-    {
-        return model() != nullptr ? vq::linkaxle::axleOf(model()) : nullptr;
-    }
+    vq::linkaxle::LinkAxle *linkAxle() const { return model() != nullptr ? vq::linkaxle::axleOf(model()) : nullptr; }
     tSuspKnCIF &IF(int side) const { return side == 0 ? suspAxle().ModLeft.IF : suspAxle().ModRight.IF; }
     // One substep of the axle's explicit or LEIF set with dt 0 on the records L and R: kinematics,
     // force elements, dynamics; nothing moves.

@@ -48,8 +48,7 @@ protected:
     // The front axle's instance and its record (null without one).
     McPhersonAxle *instance() const
     {
-        return car.AxleF.KinModels.n > 0 ? vq::mcpherson::mcPhersonOf(car.AxleF.KinModels.Entries[0].MdlLeft)
-                                         : nullptr;
+        return car.AxleF.KinModels.n > 0 ? vq::mcpherson::mcPhersonOf(car.AxleF.KinModels.Entries[0].MdlLeft) : nullptr;
     }
     tSuspMBSModel *axle() const { return instance() != nullptr ? &instance()->m : nullptr; }
     // The rear axle's instance (null without one).
@@ -70,8 +69,9 @@ protected:
     }
     vq::mcphersonext::tSuspMBSModel *extAxle() const
     {
-        return car.AxleF.KinModels.n > 0 ? &vq::mcphersonext::mcPhersonExtendOf(car.AxleF.KinModels.Entries[0].MdlLeft)->x
-                                         : nullptr;
+        return car.AxleF.KinModels.n > 0
+                   ? &vq::mcphersonext::mcPhersonExtendOf(car.AxleF.KinModels.Entries[0].MdlLeft)->x
+                   : nullptr;
     }
 };
 

@@ -56,7 +56,7 @@ protected:
         Steering_Init();
         Steering_DeclQuants();
         VehicleStruct_Init();
-        memset(&car, 0, sizeof car);   // no wheel modules: the rack loads are what a test writes
+        memset(&car, 0, sizeof car); // no wheel modules: the rack loads are what a test writes
         Vehicle.Cfg.nWheels = 4;
         Vehicle_nAxle = 0;
         VehicleControl = tVehicleControl{};

@@ -23,10 +23,10 @@ inline void resetCar(int nWheels)
     Vehicle.Cfg.nWheels = nWheels;
     Vehicle_nAxle = nWheels == 8 ? 2 : nWheels == 6 ? 1 : 0;
     VehicleModelId = 0;
-    tTire *tires[8] = {&car.TireFL, &car.TireFR, &car.TireRL, &car.TireRR,
+    tTire *tires[8] = {&car.TireFL,  &car.TireFR,  &car.TireRL,  &car.TireRR,
                        &car.TireRL2, &car.TireRR2, &car.TireFL2, &car.TireFR2};
-    tTire *twins[8] = {nullptr, nullptr, &car.TwinTireRL, &car.TwinTireRR,
-                       &car.TwinTireRL2, &car.TwinTireRR2, nullptr, nullptr};
+    tTire *twins[8] = {nullptr,          nullptr,          &car.TwinTireRL, &car.TwinTireRR,
+                       &car.TwinTireRL2, &car.TwinTireRR2, nullptr,         nullptr};
     for (int i = 0; i < 8; i++) {
         car.pTire[i] = tires[i];
         car.pTwinTire[i] = twins[i];
@@ -49,7 +49,7 @@ inline void bodyKinematics(int nWheels)
 {
     for (int i = 0; i < nWheels; i++) {
         tSuspMod *m = car.pSuspMod[i];
-        const double (*B)[3] = m->Bdy->Tr2Fr0;
+        const double(*B)[3] = m->Bdy->Tr2Fr0;
         for (int r = 0; r < 3; r++) {
             m->t_0[r] = m->Bdy->t_0[r];
             m->v_0[r] = m->omega_0[r] = 0;

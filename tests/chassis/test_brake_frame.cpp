@@ -107,7 +107,7 @@ TEST_F(Frame, BrakeFileGivesTheKindByItsFileIdent)
     EXPECT_NE(file, inf);
     Brake_Delete();
 
-    set("Brake.FName", "HydESP_Demo");   // a file of another class
+    set("Brake.FName", "HydESP_Demo"); // a file of another class
     EXPECT_EQ(Brake_New(inf), -1);
     EXPECT_TRUE(capture->has("Brake: Unsupported file format", LogKind_Err));
 }
@@ -127,13 +127,13 @@ TEST_F(Frame, AmplifyScalesEachWheelsTotalAndRefusesMoreValuesThanWheels)
         EXPECT_DOUBLE_EQ(Vehicle.Wheel[i]->Trq_Brake, expected[i]) << i;
         EXPECT_EQ(Vehicle.Wheel[i]->Trq_BrakeReg_trg, 7) << i;
     }
-    EXPECT_EQ(Vehicle.RL2.Trq_Brake, 0);   // beyond the vehicle's wheels nothing is touched
+    EXPECT_EQ(Vehicle.RL2.Trq_Brake, 0); // beyond the vehicle's wheels nothing is touched
     EXPECT_EQ(Brake.Trq_WB[4], 500);
     Brake_Delete();
 
     set("Brake.Torque.Amplify", "1\n1\n1\n1\n1");
     EXPECT_EQ(Brake_New(inf), -1);
-    EXPECT_NE(brake.Inst, nullptr);   // the kind exists; the start fails
+    EXPECT_NE(brake.Inst, nullptr); // the kind exists; the start fails
     EXPECT_EQ(brake.Amplify[0], 1);
     EXPECT_TRUE(capture->has("Brake.Torque.Amplify", LogKind_Err));
 }
@@ -182,7 +182,7 @@ TEST_F(Frame, DriveSourceTargetsAreUnsetUntilWrittenFromOutside)
         EXPECT_EQ(Vehicle.Trq_DriveSrc_trg[1], -99999.0);
     }
     cycle();
-    EXPECT_EQ(Vehicle.Trq_DriveSrc_trg[2], 150);   // the last written value stays in the record
+    EXPECT_EQ(Vehicle.Trq_DriveSrc_trg[2], 150); // the last written value stays in the record
 
     ASSERT_EQ(DVA_WriteRequest("Brake.Trq_FL_ext", 0, 1, 0, 0, 40), 0);
     DVA_HandleWriteAccess(DVA_VC);
@@ -220,7 +220,7 @@ TEST_F(Frame, VehicleFrameDecidesTheDisabledBrakeFromTheVehicleParameters)
         EXPECT_EQ(BrakeDisabled, c.disabled);
         EXPECT_EQ(Brake.CfgIF != nullptr, c.disabled == 0);
         Brake.Trq_ext[0] = 30;
-        Brake.Trq_WB[0] = c.disabled ? 1000 : 0;   // a disabled brake's own torques do not count
+        Brake.Trq_WB[0] = c.disabled ? 1000 : 0; // a disabled brake's own torques do not count
         Vhcl_Calc(0.001);
         EXPECT_EQ(Vehicle.FL.Trq_Brake, c.disabled ? 1030 : 30);
         Vhcl_Delete(0);
@@ -253,7 +253,7 @@ TEST_F(Frame, DeleteLeavesTheRecordAsAtStartUp)
     }
     EXPECT_EQ(brake.Inst, nullptr);
     EXPECT_EQ(brake.Calc, nullptr);
-    EXPECT_EQ(Brake_Calc(0.001), 0);   // a step without kind does no harm
+    EXPECT_EQ(Brake_Calc(0.001), 0); // a step without kind does no harm
 }
 
 } // namespace

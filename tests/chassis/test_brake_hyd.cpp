@@ -153,18 +153,38 @@ TEST_F(Hyd, MasterCylinderPressureFromPedalPositionOrForce)
 {
     const PressureModeCase cases[] = {
         {"position by default", {}, 0, 50, nullptr},
-        {"force", {{"Brake.System.pMC_based_on", "PedalForce"}, {"Brake.System.PedalForce2pMC", "0.5"},
-                   {"Brake.System.Pedal2PedalFrc", "200"}}, 0, 50, nullptr},
-        {"force without its gain", {{"Brake.System.pMC_based_on", "PedalForce"}}, -1, 0,
+        {"force",
+         {{"Brake.System.pMC_based_on", "PedalForce"},
+          {"Brake.System.PedalForce2pMC", "0.5"},
+          {"Brake.System.Pedal2PedalFrc", "200"}},
+         0,
+         50,
+         nullptr},
+        {"force without its gain",
+         {{"Brake.System.pMC_based_on", "PedalForce"}},
+         -1,
+         0,
          "No entry 'Brake.System.PedalForce2pMC'"},
-        {"position without its gain", {{"Brake.System.PedalAct2pMC", ""}}, -1, 0,
+        {"position without its gain",
+         {{"Brake.System.PedalAct2pMC", ""}},
+         -1,
+         0,
          "No value 'Brake.System.PedalAct2pMC'"},
-        {"unknown", {{"Brake.System.pMC_based_on", "Pressure"}}, -1, 0,
+        {"unknown",
+         {{"Brake.System.pMC_based_on", "Pressure"}},
+         -1,
+         0,
          "Unsupported argument for 'Brake.System.pMC_based_on'"},
         {"too many torque gains", {{"Brake.System.pWB2Trq", "1\n1\n1\n1\n1"}}, -1, 0, "Brake.System.pWB2Trq"},
-        {"a torque gain for one wheel of four", {{"Brake.System.pWB2Trq", "10"}}, -1, 0,
+        {"a torque gain for one wheel of four",
+         {{"Brake.System.pWB2Trq", "10"}},
+         -1,
+         0,
          "HydBrakeSystem 'PresDistrib': 'Brake.System.pWB2Trq' holds 1 values, one per wheel (4) expected, file"},
-        {"a torque gain that is no number", {{"Brake.System.pWB2Trq", "10 nan 10 10"}}, -1, 0,
+        {"a torque gain that is no number",
+         {{"Brake.System.pWB2Trq", "10 nan 10 10"}},
+         -1,
+         0,
          "Value in table 'Brake.System.pWB2Trq' is not a finite number"},
     };
     for (const PressureModeCase &c : cases) {
@@ -230,7 +250,7 @@ TEST_F(Hyd, PrescribedMasterCylinderPressureByWriteOrByReplay)
     cycle();
     EXPECT_EQ(Brake.HydBrakeSys_IF.pMC, 17);
     EXPECT_EQ(Brake.HydBrakeSys_IF.pWB[0], 17);
-    EXPECT_EQ(Brake.HydBrakeSys_IF.pWB[1], 3);   // a replayed wheel pressure wins
+    EXPECT_EQ(Brake.HydBrakeSys_IF.pWB[1], 3); // a replayed wheel pressure wins
     EXPECT_EQ(Brake.Trq_WB[1], 30);
 }
 
@@ -363,13 +383,13 @@ TEST_F(Hyd, StaticCharacteristicsOfAnOutsideSystemFromItsTables)
     release(cfg);
 
     tHydBrake_CfgIF bad{};
-    set("Brake.System.Wheel.2.Trq_stat", "0 0\n1 10\n0.5 20");   // falling pedal positions
+    set("Brake.System.Wheel.2.Trq_stat", "0 0\n1 10\n0.5 20"); // falling pedal positions
     EXPECT_EQ(HydBrakeSystem_GetCfgOutIF(inf, &bad, "MyFMU"), -1);
     EXPECT_TRUE(capture->has("Brake.System MyFMU: Can't initalize static brake torque map for Tire 2 "
                              "'Brake.System.Wheel.2.Trq_stat'",
                              LogKind_Err));
     release(bad);
-    set("Brake.System.Wheel.2.Trq_stat", "0 0\n1");   // not whole rows
+    set("Brake.System.Wheel.2.Trq_stat", "0 0\n1"); // not whole rows
     EXPECT_EQ(HydBrakeSystem_GetCfgOutIF(inf, &bad, "MyFMU"), -1);
     release(bad);
 }
@@ -421,7 +441,7 @@ TEST_F(Hyd, SerialModeControlsOnceRegenerationFallsShortOfTheMargin)
     EXPECT_EQ(Brake.HydBrakeCU_IF.Valve[BrakeValve_FL_Inlet], 1);
     EXPECT_GT(Brake.HydBrakeCU_IF.Valve[BrakeValve_FL_Outlet], 0);
     EXPECT_EQ(Brake.HydBrakeCU_IF.PumpCtrl, 1);
-    const tHydBrakeControl_IF &cu = Brake.HydBrakeCU_IF;   // what the control unit saw
+    const tHydBrakeControl_IF &cu = Brake.HydBrakeCU_IF; // what the control unit saw
     EXPECT_NEAR(quantity("Brake.Hyd.CU.Basic.regCover_FL"), cu.Trq_Reg[0] / (cu.Trq_Reg[0] + cu.Trq_WB[0]), 1e-12);
 }
 

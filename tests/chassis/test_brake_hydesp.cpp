@@ -29,7 +29,10 @@ protected:
     const tHydBrakeSystem_IF &sys() const { return Brake.HydBrakeSys_IF; }
     tHydBrake_CfgIF *sysCfg() const { return static_cast<tHydBrake_CfgIF *>(Brake.HydBrakeSys_IF.CfgIF); }
     // Wheel torque of a cylinder pressure with the constant factor 0.8.
-    static double torque(double p, double areaCm2, double rBrake) { return 0.8 * (p - 0.5) * areaCm2 * 1e-4 * rBrake * 1e5; }
+    static double torque(double p, double areaCm2, double rBrake)
+    {
+        return 0.8 * (p - 0.5) * areaCm2 * 1e-4 * rBrake * 1e5;
+    }
 };
 
 TEST_F(ESP, StaticCharacteristicsFollowBoosterMasterCylinderAndPistons)
@@ -52,8 +55,8 @@ TEST_F(ESP, StaticCharacteristicsFollowBoosterMasterCylinderAndPistons)
     for (int w = 0; w < 4; w++)
         EXPECT_NEAR(sys().pWB[w], sys().pMC, 0.05) << w;
     EXPECT_NEAR(sys().pMC, LMEval(Brake_HydSys_Ped2pMC, 0.5), 0.1);
-    EXPECT_NEAR(Brake.Trq_WB[1], torque(sys().pWB[1], 40, 0.12), 1e-3);   // the factor is held in single precision
-    EXPECT_GT(sys().PistTravel, 0.001);   // beyond the compensation bore
+    EXPECT_NEAR(Brake.Trq_WB[1], torque(sys().pWB[1], 40, 0.12), 1e-3); // the factor is held in single precision
+    EXPECT_GT(sys().PistTravel, 0.001);                                 // beyond the compensation bore
     EXPECT_DOUBLE_EQ(sys().PedTravel, 4 * sys().PistTravel);
 
     // Released: no torque at 0.5 bar or less, and the pressure stays at the pump's edge pressure.
@@ -104,19 +107,22 @@ TEST_F(ESP, BoosterCharacteristics)
 
 TEST_F(ESP, TargetPressureBoostFollowsTheSignalAsALag)
 {
-    start({{"Boo.type", "TargetPressure"}, {"Boo.delay", "0.05"}, {"Boo.sign2press", "30"}, {"Boo.relF", "50"},
+    start({{"Boo.type", "TargetPressure"},
+           {"Boo.delay", "0.05"},
+           {"Boo.sign2press", "30"},
+           {"Boo.relF", "50"},
            {"Boo.63Prcnt", "0.02"}});
     auto &cu = Brake.HydBrakeCU_IF;
-    run(1);   // the boost of the static run (signal 1) dies away, but not to exactly 0
+    run(1); // the boost of the static run (signal 1) dies away, but not to exactly 0
     ASSERT_LT(quantity("Brake.Hyd.Sys.ESP.Booster.F"), 1);
     cu.BooSignal = 1;
-    const double target = 30 * 4.5 * 10 + 10;   // signal x gain x area + spring preload, N
+    const double target = 30 * 4.5 * 10 + 10; // signal x gain x area + spring preload, N
     run(0.03);
-    EXPECT_GT(quantity("Brake.Hyd.Sys.ESP.Booster.F"), 0.5 * target);   // no delay for a boost still there
+    EXPECT_GT(quantity("Brake.Hyd.Sys.ESP.Booster.F"), 0.5 * target); // no delay for a boost still there
     run(0.2);
     EXPECT_NEAR(quantity("Brake.Hyd.Sys.ESP.Booster.F"), target, 1);
     EXPECT_GT(sys().pMC, 25);
-    EXPECT_EQ(sys().Rel_SW, 0);   // the driver's foot is off
+    EXPECT_EQ(sys().Rel_SW, 0); // the driver's foot is off
     cu.BooSignal = 0;
     run(0.02);
     EXPECT_NEAR(quantity("Brake.Hyd.Sys.ESP.Booster.F"), target * std::exp(-1), 0.04 * target);
@@ -128,7 +134,10 @@ TEST_F(ESP, TargetPressureBoostFollowsTheSignalAsALag)
 TEST_F(ESP, TargetPressureBoostWaitsItsDelayOnceItHasDiedAway)
 {
     // A time constant of one step lets the boost vanish exactly.
-    start({{"Boo.type", "TargetPressure"}, {"Boo.delay", "0.05"}, {"Boo.sign2press", "30"}, {"Boo.relF", "50"},
+    start({{"Boo.type", "TargetPressure"},
+           {"Boo.delay", "0.05"},
+           {"Boo.sign2press", "30"},
+           {"Boo.relF", "50"},
            {"Boo.63Prcnt", "0.001"}});
     auto &cu = Brake.HydBrakeCU_IF;
     run(0.01);
@@ -161,7 +170,7 @@ TEST_F(ESP, ActiveBoostBelongsToItsInstance)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     tHydBrakeSystem_IF ifA{}, ifB{};
-    for (int k = 0; k < 1000; k++) {   // both let their start-up boost die away
+    for (int k = 0; k < 1000; k++) { // both let their start-up boost die away
         espCalc(a, &ifA, 0.001);
         espCalc(b, &ifB, 0.001);
     }
@@ -232,7 +241,7 @@ TEST_F(ESP, OutletValveAndPumpEmptyOneWheelWithCommandsFromOutside)
     for (int k = 0; k < 1500; k++) {
         DVA_HandleWriteAccess(DVA_VC);
         cycle();
-        pumped = std::max(pumped, quantity("Brake.Hyd.Sys.ESP.Pu_1.q"));   // FL is on circuit 1 in X
+        pumped = std::max(pumped, quantity("Brake.Hyd.Sys.ESP.Pu_1.q")); // FL is on circuit 1 in X
         if (k == 100) {
             // The wheel emptied into the accumulator first.
             EXPECT_LT(sys().pWB[0], 10);
@@ -241,11 +250,11 @@ TEST_F(ESP, OutletValveAndPumpEmptyOneWheelWithCommandsFromOutside)
     }
     EXPECT_EQ(quantity("Brake.Hyd.Sys.ESP.Out_FL.alpha"), 1);
     EXPECT_EQ(quantity("Brake.Hyd.Sys.ESP.In_FL.alpha"), 0);
-    EXPECT_NEAR(sys().pWB[0], -0.8, 0.05);   // down to the pump's edge pressure
+    EXPECT_NEAR(sys().pWB[0], -0.8, 0.05); // down to the pump's edge pressure
     EXPECT_EQ(Brake.Trq_WB[0], 0);
     EXPECT_LT(quantity("Brake.Hyd.Sys.ESP.LPA_1.v"), 1e-8);
     EXPECT_GT(pumped, 1e-6);
-    EXPECT_GT(sys().PuRetVolt, 5);   // 8 V at full delivery
+    EXPECT_GT(sys().PuRetVolt, 5); // 8 V at full delivery
     for (int w = 1; w < 4; w++)
         EXPECT_NEAR(sys().pWB[w], held, 1.5) << w;
 }
@@ -290,7 +299,10 @@ TEST_F(ESP, ColdFluidSlowsTheBuildUpAndNoAmbientTemperatureKeepsTheReference)
     auto timeTo50bar = [this](double ambient) {
         InfoDelete(inf);
         inf = InfoNew();
-        start({{"Fluid.Ref.Temp", "293"}, {"Fluid.P1.nue", "1800"}, {"Fluid.P1.Temp", "233"}, {"Fluid.P2.nue", "1.5"},
+        start({{"Fluid.Ref.Temp", "293"},
+               {"Fluid.P1.nue", "1800"},
+               {"Fluid.P1.Temp", "233"},
+               {"Fluid.P2.nue", "1.5"},
                {"Fluid.P2.Temp", "373"}});
         for (int w = 0; w < 4; w++)
             EXPECT_TRUE(std::isfinite(LMEval(sysCfg()->Trq_stat[w], 0.5))) << w;
@@ -324,49 +336,83 @@ TEST_F(ESP, ColdFluidSlowsTheBuildUpAndNoAmbientTemperatureKeepsTheReference)
 struct FaultCase {
     const char *label;
     std::vector<std::pair<const char *, const char *>> keys;
-    const char *message;   // an error unless marked as warning
+    const char *message; // an error unless marked as warning
     bool warningOnly;
 };
 
 TEST_F(ESP, ParameterFaultsAreNamedAndRefused)
 {
     const FaultCase cases[] = {
-        {"pressure-gradient booster without its map", {{"Boo.type", "PressureGradient"}, {"Boo.pMax", "50"}},
-         "Brake: Missing key 'Boo.pGrad.mapping'", false},
-        {"outside booster not installed", {{"Boo.type", "external"}}, "Brake: No external booster model available", false},
+        {"pressure-gradient booster without its map",
+         {{"Boo.type", "PressureGradient"}, {"Boo.pMax", "50"}},
+         "Brake: Missing key 'Boo.pGrad.mapping'",
+         false},
+        {"outside booster not installed",
+         {{"Boo.type", "external"}},
+         "Brake: No external booster model available",
+         false},
         {"unknown booster", {{"Boo.type", "Turbo"}}, "Brake: Bad booster model selected", false},
         {"circuit layout", {{"CircuitConfig", "H"}}, "Brake.System: Bad kind of brake circuit configuration", false},
         {"master cylinder area", {{"MC.area", "0"}}, "Brake.System: Master cylinder piston area <= 0", false},
         {"missing required key", {{"Pedal.ratio", ""}}, "No value 'Pedal.ratio'", false},
         {"piston per wheel", {{"Pist_r.area", ""}, {"Pist_rl.area", "20"}}, "Brake: No 'Pist_rr.area' found", false},
-        {"cylinder first row", {{"Cyl_r.pv.mapping", "1 0\n10 1"}}, "Brake: First row has to be all zero, key 'Cyl_r.pv.mapping'",
+        {"cylinder first row",
+         {{"Cyl_r.pv.mapping", "1 0\n10 1"}},
+         "Brake: First row has to be all zero, key 'Cyl_r.pv.mapping'",
          false},
         {"cylinder one row", {{"Cyl_f.pv.mapping", "0 0"}}, "Brake: Too few points, key 'Cyl_f.pv.mapping'", false},
-        {"cylinder pressures", {{"Cyl_f.pv.mapping", "0 0\n10 1\n10 2"}},
-         "Brake: Pressure values must increase strictly monotonic", false},
-        {"cylinder volumes falling", {{"Cyl_f.pv.mapping", "0 0\n10 2\n20 1"}}, "Brake: Bad characteristic (check values)",
+        {"cylinder pressures",
+         {{"Cyl_f.pv.mapping", "0 0\n10 1\n10 2"}},
+         "Brake: Pressure values must increase strictly monotonic",
          false},
-        {"cylinder table broken", {{"Cyl_fl.pv.mapping", "0 0\n1"}, {"Cyl_f.pv.mapping", ""}},
-         "Brake: Reading parameters, key 'Cyl_fl.pv.mapping'", false},
+        {"cylinder volumes falling",
+         {{"Cyl_f.pv.mapping", "0 0\n10 2\n20 1"}},
+         "Brake: Bad characteristic (check values)",
+         false},
+        {"cylinder table broken",
+         {{"Cyl_fl.pv.mapping", "0 0\n1"}, {"Cyl_f.pv.mapping", ""}},
+         "Brake: Reading parameters, key 'Cyl_fl.pv.mapping'",
+         false},
         {"pump edge", {{"Pump.pEdge", "1"}}, "Brake: Pump.p63Prcnt must be superior to Pump.pEdge", false},
         {"pump spin-up", {{"Pump.Full", "0"}}, "Brake: Pump.Full must be greater than zero", false},
         {"accumulator", {{"LPA.pMin", "6"}}, "Brake: LPA.pMin must be lower than LPA.pMax", false},
-        {"transfer not rising", {{"PV.transfer.mapping", "0 0 1\n0 1 0\n200 1 1\n200 0 0"}},
-         "2nd column values are not in a rising order, key PV.transfer.mapping, line 4", false},
-        {"transfer not rectangular", {{"PV.transfer.mapping", "0 0 1\n0 1 0\n200 0 1\n200 0.5 0"}},
-         "Points (x y) not rectangular, key PV.transfer.mapping, line 4", false},
-        {"transfer too small", {{"PV.transfer.mapping", "0 0 1\n0 1 0"}}, "incomplete mapping (min 2x2), key PV.transfer.mapping",
+        {"transfer not rising",
+         {{"PV.transfer.mapping", "0 0 1\n0 1 0\n200 1 1\n200 0 0"}},
+         "2nd column values are not in a rising order, key PV.transfer.mapping, line 4",
          false},
-        {"valve times", {{"SV.deltaT.mapping", "0 0.001 0\n100 0.001 0.001"}}, "Brake: Valve dynamics deltaT close <= 0",
+        {"transfer not rectangular",
+         {{"PV.transfer.mapping", "0 0 1\n0 1 0\n200 0 1\n200 0.5 0"}},
+         "Points (x y) not rectangular, key PV.transfer.mapping, line 4",
          false},
-        {"fluid points", {{"Fluid.Ref.Temp", "293"}, {"Fluid.P1.nue", "10"}, {"Fluid.P1.Temp", "300"},
-                          {"Fluid.P2.nue", "2"}, {"Fluid.P2.Temp", "300"}},
-         "Brake: Fluid.P1.Temp must be != Fluid.P2.Temp", false},
-        {"fluid viscosity", {{"Fluid.Ref.Temp", "293"}, {"Fluid.P1.nue", "1"}, {"Fluid.P1.Temp", "233"},
-                             {"Fluid.P2.nue", "2"}, {"Fluid.P2.Temp", "300"}},
-         "Brake: Fluid.Px.nue must be > 1", false},
+        {"transfer too small",
+         {{"PV.transfer.mapping", "0 0 1\n0 1 0"}},
+         "incomplete mapping (min 2x2), key PV.transfer.mapping",
+         false},
+        {"valve times",
+         {{"SV.deltaT.mapping", "0 0.001 0\n100 0.001 0.001"}},
+         "Brake: Valve dynamics deltaT close <= 0",
+         false},
+        {"fluid points",
+         {{"Fluid.Ref.Temp", "293"},
+          {"Fluid.P1.nue", "10"},
+          {"Fluid.P1.Temp", "300"},
+          {"Fluid.P2.nue", "2"},
+          {"Fluid.P2.Temp", "300"}},
+         "Brake: Fluid.P1.Temp must be != Fluid.P2.Temp",
+         false},
+        {"fluid viscosity",
+         {{"Fluid.Ref.Temp", "293"},
+          {"Fluid.P1.nue", "1"},
+          {"Fluid.P1.Temp", "233"},
+          {"Fluid.P2.nue", "2"},
+          {"Fluid.P2.Temp", "300"}},
+         "Brake: Fluid.Px.nue must be > 1",
+         false},
         {"pipe coefficient", {{"SV.qPi", "0"}}, "Brake: Invalid Value for SV.qPi (0.000000)", true},
-        {"park brake values", {{"Park.Torque_max", "0 0"}}, "missing key 'Park.Torque_max', using default values", true},
+        {"park brake values",
+         {{"Park.Torque_max", "0 0"}},
+         "missing key 'Park.Torque_max', using default values",
+         true},
     };
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -408,7 +454,7 @@ TEST_F(ESP, OwnFileOfTheSystem)
     tInfos *file = InfoParam_GetInf(InfoParam_BrakeSystem);
     ASSERT_NE(file, nullptr);
     EXPECT_NE(file, inf);
-    EXPECT_EQ(std::string(iGetStrOpt(inf, "Brake.Control.Kind", "")), "HydBasic 1");   // the default
+    EXPECT_EQ(std::string(iGetStrOpt(inf, "Brake.Control.Kind", "")), "HydBasic 1"); // the default
     Brake.Pedal = 0.3;
     run(0.3);
     EXPECT_GT(Brake.Trq_WB[0], 1000);
@@ -458,7 +504,7 @@ TEST_F(ESP, SerialModeHoldsTheHydraulicBrakeOffWhileRegenerationCovers)
     }
     for (int w = 0; w < 4; w++) {
         EXPECT_NEAR(Brake.Trq_Reg[w], LMEval(sysCfg()->Trq_stat[w], 0.3), 1e-9);
-        EXPECT_LT(Brake.Trq_WB[w], 0.05 * Brake.Trq_Reg[w]) << w;   // hardly any hydraulic torque
+        EXPECT_LT(Brake.Trq_WB[w], 0.05 * Brake.Trq_Reg[w]) << w; // hardly any hydraulic torque
     }
 }
 

@@ -124,8 +124,11 @@ TEST_F(ModelCheck, HydESPWithFluidDataRunsAtItsReferenceTemperatureWithoutAmbien
 {
     hydESP();
     set("Brake.Control.Kind", "HydHIL");
-    for (const auto &[k, v] : {std::pair{"Fluid.Ref.Temp", "293"}, {"Fluid.P1.nue", "1800"}, {"Fluid.P1.Temp", "233"},
-                               {"Fluid.P2.nue", "1.5"}, {"Fluid.P2.Temp", "373"}})
+    for (const auto &[k, v] : {std::pair{"Fluid.Ref.Temp", "293"},
+                               {"Fluid.P1.nue", "1800"},
+                               {"Fluid.P1.Temp", "233"},
+                               {"Fluid.P2.nue", "1.5"},
+                               {"Fluid.P2.Temp", "373"}})
         set(k, v);
     ASSERT_EQ(Brake_New(inf), 0);
     EXPECT_EQ(Brake_ModelCheck_BeforePre(check), 0);
@@ -190,9 +193,9 @@ TEST_F(ModelCheck, BrakeThatNeverReleasesIsGivenUp)
     ASSERT_EQ(Brake_New(inf), 0);
     Car.SimPhase = SP_PrepModel;
     EXPECT_EQ(Brake_ModelCheck_BeforePre(check), -1);
-    EXPECT_LT(SimCore.Time, 11);   // 10 s after the release
+    EXPECT_LT(SimCore.Time, 11); // 10 s after the release
     EXPECT_EQ(Brake.CfgIF, &brake.CfgIF);
-    EXPECT_EQ(phaseSeen, unsigned(SP_Sim));   // checked as in a run
+    EXPECT_EQ(phaseSeen, unsigned(SP_Sim)); // checked as in a run
     EXPECT_EQ(Car.SimPhase, unsigned(SP_PrepModel));
     Car.SimPhase = SP_Unknown;
 }

@@ -27,8 +27,9 @@ using susptest::infoFromText;
 // table).
 std::string bushingText(const std::map<std::string, std::string> &keys = {})
 {
-    std::map<std::string, std::string> all = {{"pos", "0 0 0"}, {"pntaxis", "0 0.1 0"}, {"pntplane", "-0.1 0 0"},
-                                              {"k", "10 20 30"}, {"c_x", "1e6"}, {"c_y", "2e6"}, {"c_z", "3e6"}};
+    std::map<std::string, std::string> all = {{"pos", "0 0 0"},  {"pntaxis", "0 0.1 0"}, {"pntplane", "-0.1 0 0"},
+                                              {"k", "10 20 30"}, {"c_x", "1e6"},         {"c_y", "2e6"},
+                                              {"c_z", "3e6"}};
     for (const auto &[k, v] : keys)
         all[k] = v;
     std::string text;
@@ -95,13 +96,15 @@ TEST(Bushing, RefusesWhatItCannotBuild)
         {"characteristic missing", bushingText({{"c_x", ""}}), "Vehicle.Bush2DampL.c_x"},
         {"axis point on the position", bushingText({{"pntaxis", "0 0 0"}}),
          "Bushing position and point for x-axle are in the same point"},
-        {"plane point on the axis", bushingText({{"pntplane", "0 0.5 0"}}), "Bushing point for xy-plane is on the x-axle"},
+        {"plane point on the axis", bushingText({{"pntplane", "0 0.5 0"}}),
+         "Bushing point for xy-plane is on the x-axle"},
         {"no damping", bushingText({{"k", ""}}), "Vehicle.Bush2DampL.k"},
         {"no position", bushingText({{"pos", ""}}), "Vehicle.Bush2DampL.pos"},
         {"broken characteristic", bushingText({{"c_x", "\n\t0 0\n\t0.1\n"}}), "Vehicle.Bush2DampL.c_x"},
         {"characteristic of one row", bushingText({{"c_x", "\n\t0.001 1000\n"}}),
          "Characteristic 'Vehicle.Bush2DampL.c_x' needs two rows or more"},
-        {"negative damping", bushingText({{"k", "10 -20 30"}}), "'Vehicle.Bush2DampL.k' = 10 -20 30 must not be negative"},
+        {"negative damping", bushingText({{"k", "10 -20 30"}}),
+         "'Vehicle.Bush2DampL.k' = 10 -20 30 must not be negative"},
         {"negative rotational stiffness", bushingText({{"cT", "-1 0 0"}}), "'Vehicle.Bush2DampL.cT' = -1 0 0 must not"},
         {"negative rotational damping", bushingText({{"cT", "1 1 1"}, {"kT", "0 0 -2"}}), "'Vehicle.Bush2DampL.kT'"},
     };
@@ -123,10 +126,10 @@ TEST(Bushing, ForceAndTorqueOfTheRelativeMotion)
     EXPECT_NEAR(m.b.Frc[0], -1000, 1e-9);
     // The velocity along the vehicle's x is along minus the bushing's y: damping 20 N s/m.
     EXPECT_NEAR(m.b.Frc[1], 0.5 * 20, 1e-12);
-    EXPECT_NEAR(m.b.FrcVhcl[1], -1000, 1e-9);   // the force on body 2, in the axle's frame
+    EXPECT_NEAR(m.b.FrcVhcl[1], -1000, 1e-9); // the force on body 2, in the axle's frame
     EXPECT_NEAR(m.b.FrcVhcl[0], -10, 1e-12);
     for (double t : m.b.Trq)
-        EXPECT_EQ(t, 0);   // no rotational stiffness: no torque part at all
+        EXPECT_EQ(t, 0); // no rotational stiffness: no torque part at all
     // With a rest offset of the same millimetre the spring is relaxed.
     m.b.Length0[0] = 0.001;
     Bushing_Calc(&m.b, &a, &b, 0.001);
@@ -152,7 +155,7 @@ TEST(Bushing, RotationalPartOnlyWithARotationalStiffness)
     EXPECT_NEAR(m.b.r[2], a, 1e-12);
     EXPECT_NEAR(m.b.Trq[2], -100 * a, 1e-10);
     EXPECT_NEAR(m.b.TrqVhcl[2], -100 * a, 1e-10);
-    Bushing_Calc(&m.b, &p1, &p2, 0.001);   // no change of angle: no damping
+    Bushing_Calc(&m.b, &p1, &p2, 0.001); // no change of angle: no damping
     EXPECT_NEAR(m.b.Trq[2], -100 * a, 1e-10);
     const double Rz2[3][3] = {{std::cos(2 * a), -std::sin(2 * a), 0}, {std::sin(2 * a), std::cos(2 * a), 0}, {0, 0, 1}};
     p2.TrBdy2Vhcl = Rz2;
@@ -165,7 +168,7 @@ TEST(Bushing, CharacteristicWithItsSlopeKept)
     Made m(bushingText({{"c_x", "\n\t-0.01 -1000\n\t0 0\n\t0.01 3000\n"}, {"c_x.Amplify", "2"}}));
     ASSERT_EQ(m.rc, 0) << testing::PrintToString(m.log.problems());
     EXPECT_EQ(m.b.Spring[0].IsMap, 1);
-    const double zero[3] = {0, 0, 0}, p2[3] = {0, -0.005, 0};   // deflection +5 mm
+    const double zero[3] = {0, 0, 0}, p2[3] = {0, -0.005, 0}; // deflection +5 mm
     tBdyPoint a = point(zero, zero, kIdentity), b = point(p2, zero, kIdentity);
     Bushing_Calc(&m.b, &a, &b, 0.001);
     EXPECT_NEAR(m.b.Frc[0], 2 * 1500, 1e-6);
@@ -267,7 +270,7 @@ TEST(MapValues, KinematicsAndComplianceStored)
     EXPECT_EQ(MDataGetVal_f(md, 1, 0, 9), 9.5f);
     Save_ComVec2MData(md, 0, 1, &knc, &ref);
     EXPECT_EQ(MDataGetVal_f(md, 0, 1, 5), 5.5f - 1.25f);
-    EXPECT_EQ(MDataGetVal_f(md, 0, 1, 6), 0.0f);   // the lengths are not compliance
+    EXPECT_EQ(MDataGetVal_f(md, 0, 1, 6), 0.0f); // the lengths are not compliance
     MDataDelete_f(md);
 }
 

@@ -19,8 +19,8 @@ std::string fileText(const std::string &path)
 }
 
 // The default car with the keys of axle `from` copied to axle `to`, and bodies at x for its wheels.
-std::string withAxle(const std::string &text, const std::string &from, const std::string &to,
-                     const std::string &leftId, const std::string &rightId, double x)
+std::string withAxle(const std::string &text, const std::string &from, const std::string &to, const std::string &leftId,
+                     const std::string &rightId, double x)
 {
     std::istringstream in(text);
     std::string line, out, extra;
@@ -39,8 +39,7 @@ std::string withAxle(const std::string &text, const std::string &from, const std
     for (const auto &[id, y] : {std::pair{leftId, " 1.0"}, std::pair{rightId, " -1.0"}})
         for (const char *body : {"WheelCarrier.", "Wheel."}) {
             const std::string p = body + id;
-            extra += p + ".mass = 20\n" + p + ".pos = " + std::to_string(x) + y + " 0.298\n" + p +
-                     ".I = 0.3 0.3 0.3\n";
+            extra += p + ".mass = 20\n" + p + ".pos = " + std::to_string(x) + y + " 0.298\n" + p + ".I = 0.3 0.3 0.3\n";
         }
     return out + extra;
 }
@@ -86,7 +85,7 @@ TEST_F(CarSuspTest, DefaultCarCreatesBodiesListsBuffersFramesAndQuantities)
         EXPECT_DOUBLE_EQ(mod->WheelBdy.mass, 20);
         EXPECT_DOUBLE_EQ(mod->WheelBdy.I[0][0], 0);
         EXPECT_DOUBLE_EQ(mod->WheelBdy.I[1][1], 1.0);
-        EXPECT_DOUBLE_EQ(mod->CfgIF.WheelBdy->I[0][0], 0.4);   // the kinds' copy is taken before
+        EXPECT_DOUBLE_EQ(mod->CfgIF.WheelBdy->I[0][0], 0.4); // the kinds' copy is taken before
         EXPECT_DOUBLE_EQ(mod->WCBdy.pos[1], (i & 1) ? -1.0 : 1.0);
         EXPECT_DOUBLE_EQ(Car_WheelInertia_Get(i), 1.0);
         // buffer contacts found at 0.02 m of travel either way; the search leaves q0 at 0
@@ -111,7 +110,11 @@ TEST_F(CarSuspTest, DefaultCarCreatesBodiesListsBuffersFramesAndQuantities)
     EXPECT_EQ(InfoParam_GetInf(InfoParam_SuspF), inf);
     EXPECT_EQ(car.SuspExtFrcs.InUse, 0);
 
-    const struct { const char *name; const void *var; int place; } quants[] = {
+    const struct {
+        const char *name;
+        const void *var;
+        int place;
+    } quants[] = {
         {"Car.CFL.q0", &m(0)->q0, DVA_None},
         {"Car.CFL.q2", &m(0)->q2, DVA_None},
         {"Car.CRL.q1", &m(2)->q1, DVA_None},
@@ -146,11 +149,13 @@ TEST_F(CarSuspTest, CompressionSweepGivesElementAndGeneralisedForces)
 {
     ASSERT_EQ(create(defaultCar()), 0);
     finishStart(4);
-    const struct { double q0, spring, buffer, stabi; } cases[] = {
-        {0.08, 720, 1440, 800},      // bump stop engaged
+    const struct {
+        double q0, spring, buffer, stabi;
+    } cases[] = {
+        {0.08, 720, 1440, 800}, // bump stop engaged
         {0.05, 0, 720, 500},
-        {0.01, -960, 0, 100},        // between the stops
-        {-0.05, -2400, -720, -500},  // rebound stop engaged
+        {0.01, -960, 0, 100},       // between the stops
+        {-0.05, -2400, -720, -500}, // rebound stop engaged
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.q0);
@@ -160,7 +165,7 @@ TEST_F(CarSuspTest, CompressionSweepGivesElementAndGeneralisedForces)
         EXPECT_NEAR(fl.Tot[SuspKin_tz], c.q0, 1e-12);
         EXPECT_NEAR(fl.Tot[SuspKin_lSpring], 0.15 - c.q0, 1e-12);
         EXPECT_NEAR(fl.Tot[SuspKin_rz], 0.003 + 0.035 * c.q0, 1e-12);
-        EXPECT_NEAR(fr.Tot[SuspKin_rz], -0.003, 1e-12);   // mirrored
+        EXPECT_NEAR(fr.Tot[SuspKin_rz], -0.003, 1e-12); // mirrored
         EXPECT_NEAR(fl.Spring.Frc_tot, c.spring, 1e-8);
         EXPECT_NEAR(fl.Buffer.Frc_tot, c.buffer, 1e-8);
         EXPECT_NEAR(fl.Stabi.Frc_tot, c.stabi, 1e-8);
@@ -169,7 +174,7 @@ TEST_F(CarSuspTest, CompressionSweepGivesElementAndGeneralisedForces)
         EXPECT_NEAR(fl.Spring.Frc_tot_q[0], -c.spring, 1e-8);
         EXPECT_NEAR(fl.AxleFrc, fl.GenFrc[0], 1e-12);
         EXPECT_NEAR(fr.GenFrc[0], 1200 + c.stabi, 1e-8);
-        EXPECT_EQ(fl.GenFrc[1], 0);   // the front does not use q1
+        EXPECT_EQ(fl.GenFrc[1], 0); // the front does not use q1
         EXPECT_EQ(fl.GenInert[1], 0);
     }
 }
@@ -183,15 +188,15 @@ TEST_F(CarSuspTest, CompressionRateDrivesDamperPowerAndCarrierVelocity)
     ASSERT_EQ(cycle(0.001), 0);
     const tSuspMod &fl = *m(0);
     EXPECT_NEAR(fl.TotV[SuspKin_lDamp], -0.1, 1e-12);
-    EXPECT_NEAR(fl.Damp.Frc_tot, 2400, 1e-8);   // push table at 0.1 m/s
+    EXPECT_NEAR(fl.Damp.Frc_tot, 2400, 1e-8); // push table at 0.1 m/s
     EXPECT_NEAR(fl.Damp_Push.Frc, 2400, 1e-8);
-    EXPECT_NEAR(PowerDelta[PwrD_Susp_Wheel + 1], 240, 1e-8);   // -Frc * lDamp rate
+    EXPECT_NEAR(PowerDelta[PwrD_Susp_Wheel + 1], 240, 1e-8); // -Frc * lDamp rate
     EXPECT_NEAR(PowerDelta[PwrD_Susp_Wheel + 4],
                 PowerDelta[PwrD_Susp_Wheel] + 240 + PowerDelta[PwrD_Susp_Wheel + 2] + PowerDelta[PwrD_Susp_Wheel + 3],
                 1e-8);
     EXPECT_NEAR(fl.v_0[2], 0.1, 1e-12);
     EXPECT_NEAR(fl.v_2[2], 0.1 * fl.Tr2Fr0[2][2], 1e-12);
-    m(0)->q0p = -0.1;   // rebound: the pull table, force negative
+    m(0)->q0p = -0.1; // rebound: the pull table, force negative
     cycle(0.001);
     EXPECT_NEAR(fl.Damp.Frc_tot, -2400, 1e-8);
 }
@@ -229,10 +234,10 @@ TEST_F(CarSuspTest, RackTravelSteersBothFrontWheelsTheSameWay)
     EXPECT_NEAR(m(0)->Tot[SuspKin_rz], 0.053, 1e-12);
     EXPECT_NEAR(m(1)->Tot[SuspKin_rz], 0.047, 1e-12);
     EXPECT_NEAR(m(0)->KinV[SuspKin_rz], 0.5, 1e-12);
-    EXPECT_NEAR(m(0)->omega_0[2], 0.5, 1e-12);   // the rack's rate reaches the carrier
+    EXPECT_NEAR(m(0)->omega_0[2], 0.5, 1e-12); // the rack's rate reaches the carrier
     EXPECT_NEAR(m(0)->omega_2[1], 0.5 * std::sin(0.01), 1e-12);
     EXPECT_NEAR(m(0)->omega_2[2], 0.5 * std::cos(0.01), 1e-12);
-    EXPECT_EQ(m(2)->Tot[SuspKin_rz], 0.003);   // the rear has no rack
+    EXPECT_EQ(m(2)->Tot[SuspKin_rz], 0.003); // the rear has no rack
 }
 
 // A symmetric axle whose compression swings about axes through (y -1.2, z 0.5) and (1.2, 0.5)
@@ -243,23 +248,38 @@ protected:
     tInfos *symmetricCar()
     {
         tInfos *inf = defaultCar();
-        const struct { const char *key, *value; } keys[] = {
+        const struct {
+            const char *key, *value;
+        } keys[] = {
             {"SuspF.Kin.0.Kind", "Linear3D"},
-            {"SuspF.Kin.0.L.tx", "0 0 0 -0.05"},  {"SuspF.Kin.0.L.ty", "0 0.1 0 0"},
-            {"SuspF.Kin.0.L.tz", "0 1 0 -0.005"}, {"SuspF.Kin.0.L.rx", "0 0.5 0 -0.1"},
-            {"SuspF.Kin.0.L.ry", "0 0 0 -0.2"},   {"SuspF.Kin.0.L.rz", "0 0 0 1"},
-            {"SuspF.Kin.0.L.lSpring", "0.15 -1 0 0"}, {"SuspF.Kin.0.L.lDamp", "0.15 -1 0 0"},
-            {"SuspF.Kin.0.L.lBuf", "0.15 -1 0 0"},    {"SuspF.Kin.0.L.lStabi", "0.15 -1 0 0"},
+            {"SuspF.Kin.0.L.tx", "0 0 0 -0.05"},
+            {"SuspF.Kin.0.L.ty", "0 0.1 0 0"},
+            {"SuspF.Kin.0.L.tz", "0 1 0 -0.005"},
+            {"SuspF.Kin.0.L.rx", "0 0.5 0 -0.1"},
+            {"SuspF.Kin.0.L.ry", "0 0 0 -0.2"},
+            {"SuspF.Kin.0.L.rz", "0 0 0 1"},
+            {"SuspF.Kin.0.L.lSpring", "0.15 -1 0 0"},
+            {"SuspF.Kin.0.L.lDamp", "0.15 -1 0 0"},
+            {"SuspF.Kin.0.L.lBuf", "0.15 -1 0 0"},
+            {"SuspF.Kin.0.L.lStabi", "0.15 -1 0 0"},
             {"SuspR.Kin.0.Kind", "Linear"},
-            {"SuspR.Kin.0.L.tx", "0 0"}, {"SuspR.Kin.0.L.ty", "0 0.1"}, {"SuspR.Kin.0.L.rx", "0 0.5"},
-            {"SuspR.Kin.0.L.rz", "0 0"}, {"SuspR.Kin.0.L.lSpring", "0.15 -1"}, {"SuspR.Kin.0.L.lDamp", "0.15 -1"},
-            {"SuspR.Kin.0.L.lBuf", "0.15 -1"}, {"SuspR.Kin.0.L.lStabi", "0.15 -1"},
-            {"SuspR.Kin.0.L.tz", "0 1"}, {"SuspR.Kin.0.L.ry", "0 0"},
+            {"SuspR.Kin.0.L.tx", "0 0"},
+            {"SuspR.Kin.0.L.ty", "0 0.1"},
+            {"SuspR.Kin.0.L.rx", "0 0.5"},
+            {"SuspR.Kin.0.L.rz", "0 0"},
+            {"SuspR.Kin.0.L.lSpring", "0.15 -1"},
+            {"SuspR.Kin.0.L.lDamp", "0.15 -1"},
+            {"SuspR.Kin.0.L.lBuf", "0.15 -1"},
+            {"SuspR.Kin.0.L.lStabi", "0.15 -1"},
+            {"SuspR.Kin.0.L.tz", "0 1"},
+            {"SuspR.Kin.0.L.ry", "0 0"},
         };
         for (const auto &k : keys)
             InfoSetStr(inf, k.key, k.value);
-        const struct { const char *w; const char *pos; } wheels[] = {
-            {"fl", "2.5 0.8 0.3"}, {"fr", "2.5 -0.8 0.3"}, {"rl", "0 0.8 0.3"}, {"rr", "0 -0.8 0.3"}};
+        const struct {
+            const char *w;
+            const char *pos;
+        } wheels[] = {{"fl", "2.5 0.8 0.3"}, {"fr", "2.5 -0.8 0.3"}, {"rl", "0 0.8 0.3"}, {"rr", "0 -0.8 0.3"}};
         for (const auto &w : wheels)
             for (const char *body : {"WheelCarrier.", "Wheel."})
                 InfoSetStr(inf, (std::string(body) + w.w + ".pos").c_str(), w.pos);
@@ -294,10 +314,10 @@ TEST_F(SymmetricAxleTest, SteeringAxisRollCentreAndRackForcesMatchHandValues)
     for (int i : {0, 1}) {
         SCOPED_TRACE(i);
         const tSuspMod &w = *m(i);
-        EXPECT_NEAR(w.KingpinAng, std::atan(0.2), 1e-12);   // inward lean reads positive on both sides
+        EXPECT_NEAR(w.KingpinAng, std::atan(0.2), 1e-12); // inward lean reads positive on both sides
         EXPECT_NEAR(w.CastorAng, std::atan(0.1), 1e-12);
         EXPECT_NEAR(w.CastorOffset, 0.03, 1e-12);
-        EXPECT_NEAR(w.KingpinOffset, -0.01, 1e-12);         // the axis meets the ground outboard
+        EXPECT_NEAR(w.KingpinOffset, -0.01, 1e-12); // the axis meets the ground outboard
         EXPECT_NEAR(w.SteerAxisPnt[1], (i ? -1 : 1) * 0.81, 1e-12);
         EXPECT_NEAR(w.GenInert[2], 40 * 0.002525 + 0.719, 1e-12);
     }
@@ -320,10 +340,11 @@ TEST_F(SymmetricAxleTest, SteeringAxisRollCentreAndRackForcesMatchHandValues)
 TEST_F(SymmetricAxleTest, PitchCentreFromFrontAndRearSwingAxes)
 {
     tInfos *inf = symmetricCar();
-    const struct { const char *key, *value; } keys[] = {
-        {"SuspF.Kin.0.L.tx", "0 0.2 0 -0.05"}, {"SuspF.Kin.0.L.ty", "0 0 0 0"},
-        {"SuspF.Kin.0.L.rx", "0 0 0 -0.1"},    {"SuspF.Kin.0.L.ry", "0 -1 0 -0.2"},
-        {"SuspR.Kin.0.L.tx", "0 -0.2"},        {"SuspR.Kin.0.L.ty", "0 0"},
+    const struct {
+        const char *key, *value;
+    } keys[] = {
+        {"SuspF.Kin.0.L.tx", "0 0.2 0 -0.05"}, {"SuspF.Kin.0.L.ty", "0 0 0 0"}, {"SuspF.Kin.0.L.rx", "0 0 0 -0.1"},
+        {"SuspF.Kin.0.L.ry", "0 -1 0 -0.2"},   {"SuspR.Kin.0.L.tx", "0 -0.2"},  {"SuspR.Kin.0.L.ty", "0 0"},
         {"SuspR.Kin.0.L.rx", "0 0"},           {"SuspR.Kin.0.L.ry", "0 1"},
     };
     for (const auto &k : keys)
@@ -349,12 +370,16 @@ TEST_F(CarSuspTest, SecondAxlesMustStandBehind)
     const std::string base = defaultText();
     const std::string rear2 = "The x-position of the second rear axle must be behind the first rear axle";
     const std::string front2 = "The x-position of the second front axle must be behind the first front axle";
-    const struct { int nW; double xR2, xF2; const char *message; } cases[] = {
+    const struct {
+        int nW;
+        double xR2, xF2;
+        const char *message;
+    } cases[] = {
         {6, -1.3, 0, nullptr},
         {6, 0.2, 0, rear2.c_str()},
-        {8, -1.3, 1.9, nullptr},      // level with the first front axle
+        {8, -1.3, 1.9, nullptr}, // level with the first front axle
         {8, -1.3, 1.901, front2.c_str()},
-        {8, -1.3, 0.05, front2.c_str()},   // behind the first rear axle
+        {8, -1.3, 0.05, front2.c_str()}, // behind the first rear axle
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.nW) + " wheels, x " + std::to_string(c.xF2));
@@ -397,10 +422,10 @@ TEST_F(BogieTest, BeamMovesOnlyWhileSimulating)
     finishStart(6);
     tSuspBogie &b = car.AxleR2.Bogie;
     EXPECT_EQ(b.Active, 1);
-    EXPECT_NEAR(b.Len1, 0.7, 1e-12);   // half of the 1.4 m between the rear axles
+    EXPECT_NEAR(b.Len1, 0.7, 1e-12); // half of the 1.4 m between the rear axles
     EXPECT_NEAR(b.Len2, 0.7, 1e-12);
     EXPECT_NEAR(b.roty_max, 30 * 0.017453292, 1e-15);
-    m(2)->TireCP.Tire.FrcC[2] = 1000;   // the rear left wheel carries 1000 N more
+    m(2)->TireCP.Tire.FrcC[2] = 1000; // the rear left wheel carries 1000 N more
 
     Car.SimPhase = SP_PrepWhlRoad;
     for (int k = 0; k < 3; k++)
@@ -415,7 +440,7 @@ TEST_F(BogieTest, BeamMovesOnlyWhileSimulating)
 
     const double lSpringRL = m(2)->Kin[SuspKin_lSpring], lSpringRL2 = m(4)->Kin[SuspKin_lSpring];
     cycle(0.001);
-    const double qpp = -1000 * std::cos(0.01) * 0.7 / 100;   // the carrier's 0.01 rad roll tilts the load
+    const double qpp = -1000 * std::cos(0.01) * 0.7 / 100; // the carrier's 0.01 rad roll tilts the load
     EXPECT_NEAR(b.L.qpp, qpp, 1e-9);
     EXPECT_NEAR(b.L.qp, qpp * 0.001, 1e-12);
     EXPECT_NEAR(b.L.q, qpp * 1e-6, 1e-15);

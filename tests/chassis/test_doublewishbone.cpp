@@ -52,8 +52,7 @@ protected:
 // The camber gain of the front view's four-bar, by hand from the pivot points: the lower wishbone
 // turning about the line through its bushings, the upper about its own, the carrier between their
 // ball joints; the wheel centre's vertical velocity and the carrier's rate about x.
-double handCamberGain(const double Pl[2], const double Jl[2], const double Pu[2], const double Ju[2],
-                      const double W[2])
+double handCamberGain(const double Pl[2], const double Jl[2], const double Pu[2], const double Ju[2], const double W[2])
 {
     // (y, z) of w ex x r: (-w r.z, w r.y).
     auto turn = [](double w, const double *from, const double *to, double out[2]) {
@@ -61,7 +60,7 @@ double handCamberGain(const double Pl[2], const double Jl[2], const double Pu[2]
         out[1] = w * (to[0] - from[0]);
     };
     double vL[2], vUl[2];
-    turn(1.0, Pl, Jl, vL);   // lower wishbone at unit rate
+    turn(1.0, Pl, Jl, vL); // lower wishbone at unit rate
     // vU = wu x (Ju - Pu) = vL + wc x (Ju - Jl): two equations in wu and wc.
     const double a11 = -(Ju[1] - Pu[1]), a12 = (Ju[1] - Jl[1]);
     const double a21 = (Ju[0] - Pu[0]), a22 = -(Ju[0] - Jl[0]);
@@ -168,7 +167,7 @@ TEST_F(DoubleWishboneKindTest, ToeFollowsTheRack)
     tSuspKnCIF L{}, R{};
     for (double q2 : {-0.06, -0.013, 0.0, 0.027, 0.07}) {
         SCOPED_TRACE(q2);
-        for (double q0 : {0.0, 0.05}) {   // on the travel's nodes, between the rack's
+        for (double q0 : {0.0, 0.05}) { // on the travel's nodes, between the rack's
             memset(a->ax.refal_x0, 0, sizeof a->ax.refal_x0);
             L.qComp = R.qComp = q0;
             L.qSteer = R.qSteer = q2;
@@ -211,7 +210,7 @@ TEST_F(DoubleWishboneKindTest, RackMovesOnThroughTheSubsteps)
     SimCore.State = SCState_Simulate;
     ASSERT_EQ(LinkAxle_Calc(a, &IF(0), &IF(1), dt), 0);
     SimCore.State = SCState_Idle;
-    const double t = 0.75 * dt;   // the last substep's start
+    const double t = 0.75 * dt; // the last substep's start
     EXPECT_NEAR(a->m.Rack.t[1], q + qp * t + 0.5 * qpp * t * t, 1e-12);
     EXPECT_NEAR(a->m.Rack.v[1], qp + qpp * t, 1e-12);
     EXPECT_EQ(a->m.Rack.a[1], qpp);
@@ -253,8 +252,8 @@ TEST_F(DoubleWishboneKindTest, StabilizerLinkPartnerIsTheCarrierOrTheLowerWishbo
         SCOPED_TRACE(c.value);
         resetAxle();
         // The link's lower point lies inboard of the carrier: travel and rack within reach.
-        ASSERT_TRUE(make(coarseWith({"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02",
-                                     std::string("StabiLink.BushFrcOnWC=") + c.value})))
+        ASSERT_TRUE(make(
+            coarseWith({"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02", std::string("StabiLink.BushFrcOnWC=") + c.value})))
             << testing::PrintToString(problems());
         EXPECT_EQ(a->ax.BushFrcOnWC, c.taken);
         EXPECT_EQ(logged("'StabiLink.BushFrcOnWC' = " + std::string(c.value) + " taken as 1"), c.warned);

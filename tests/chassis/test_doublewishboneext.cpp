@@ -97,8 +97,8 @@ TEST_F(DoubleWishboneExtendKindTest, StabilizerLinkPartnerIsTheCarrierOrTheLower
         SCOPED_TRACE(c.value);
         resetAxle();
         // The link's lower point lies inboard of the carrier: travel and rack within its reach.
-        ASSERT_TRUE(make(coarseWith({"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02",
-                                     std::string("StabiLink.BushFrcOnWC=") + c.value})))
+        ASSERT_TRUE(make(
+            coarseWith({"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02", std::string("StabiLink.BushFrcOnWC=") + c.value})))
             << testing::PrintToString(problems());
         EXPECT_EQ(a->ax.BushFrcOnWC, c.taken);
         EXPECT_EQ(logged("'StabiLink.BushFrcOnWC' = " + std::string(c.value) + " taken as 1"), c.warned);
@@ -141,7 +141,8 @@ TEST_F(DoubleWishboneExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)
 TEST_F(DoubleWishboneExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
 {
     tInfos *inf = doubleWishboneExtendCar(coarseWith({"CalcMode=Stat"}));
-    InfoSetStr(inf, "SuspR.Kin.0.FName", fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=1.8 0 0"})).c_str());
+    InfoSetStr(inf, "SuspR.Kin.0.FName",
+               fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=1.8 0 0"})).c_str());
     for (const char *k : {"SuspF.Spring.l0", "SuspR.Spring.l0"})
         InfoSetStr(inf, k, "0.48");
     for (const char *s : {"SuspF", "SuspR"}) {
@@ -151,7 +152,9 @@ TEST_F(DoubleWishboneExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
         InfoSetStr(inf, (std::string(s) + ".Buf_Pull.tz0").c_str(), "-0.09");
     }
     ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
-    DoubleWishboneExtendAxle *front = axle(), *rear = vq::doublewishboneext::doubleWishboneExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft);
+    DoubleWishboneExtendAxle *front = axle(),
+                             *rear =
+                                 vq::doublewishboneext::doubleWishboneExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft);
     ASSERT_NE(front, nullptr);
     ASSERT_NE(rear, nullptr);
     ASSERT_EQ(cycle(0), 0);

@@ -110,7 +110,7 @@ TEST_F(FourLinkKindTest, KeysSelectModesIntegratorAndRate)
         {{}, CalcMode_Dyn, 1, 3, 0.6},
         {{"CalcMode=Stat", "OSRate=5", "dano=0.8"}, CalcMode_Stat, 1, 5, 0.8},
         {{"CalcMode=Maps", "Integrator=leif"}, CalcMode_Dyn, 0, 4, 0.6},
-        {{"CalcMode=Map", "Integrator=Explicit"}, CalcMode_Map, 0, 3, 0.6},   // no search outside Dyn
+        {{"CalcMode=Map", "Integrator=Explicit"}, CalcMode_Map, 0, 3, 0.6}, // no search outside Dyn
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.keys));
@@ -157,8 +157,10 @@ TEST_F(FourLinkKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
         // An even count leaves the last node at 0: the map cannot be made.
         {{"Cfg.nSteps_Frc=4"}, nullptr, "'Cfg.nSteps_Frc' = 4 must be odd and >= 3"},
         {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be from 1 to 1000"},
-        {{"WishLowR.Bush2Vhcl.cT=20 0.99 20"}, nullptr,
-         "FourLink MBS Model: Rotational stiffness of the bushing 'WishLow.Bush2Vhcl' y-axis must have an important value"},
+        {{"WishLowR.Bush2Vhcl.cT=20 0.99 20"},
+         nullptr,
+         "FourLink MBS Model: Rotational stiffness of the bushing 'WishLow.Bush2Vhcl' y-axis must have an important "
+         "value"},
         // A link on two ball joints with nothing about its own axis.
         {{"WishUppL.Bush2Vhcl.cT"}, nullptr, "'WishUppL.Bush2Vhcl.cT' must give it a rotational stiffness"},
         {{"SteerRodR.Bush2Vhcl.cT=20 0 20"}, nullptr, "'SteerRodR.Bush2Vhcl.cT' must give it a rotational stiffness"},
@@ -212,15 +214,15 @@ TEST_F(FourLinkKindTest, StaticAnglesAndBarHalves)
         << testing::PrintToString(problems());
     EXPECT_NEAR(a->ax.S[1].Whl.StaticToe, 0.017453292, 1e-12);
     EXPECT_NEAR(a->ax.S[0].Whl.StaticToe, -0.017453292, 1e-12);
-    EXPECT_NEAR(a->ax.S[0].Whl.StaticCamber, 0.017453292, 1e-12);   // the left angle negated
+    EXPECT_NEAR(a->ax.S[0].Whl.StaticCamber, 0.017453292, 1e-12); // the left angle negated
     EXPECT_EQ(a->ax.S[1].Whl.StaticCamber, 0);
     for (const tSide &d : a->m.S) {
         EXPECT_EQ(d.StabiBar.mass, 3);
-        EXPECT_NEAR(d.StabiBar.weight, -3 * 9.806, 1e-12);   // halved with the mass
+        EXPECT_NEAR(d.StabiBar.weight, -3 * 9.806, 1e-12); // halved with the mass
         EXPECT_EQ(d.StabiBar.I[0][0], 0.5);
         EXPECT_EQ(d.StabiBar.I[1][1], 1);
         EXPECT_EQ(d.StabiBar.I[2][2], 1.5);
-        EXPECT_EQ(d.StabiBar.I[1][2], 0.1);   // products as read
+        EXPECT_EQ(d.StabiBar.I[1][2], 0.1); // products as read
     }
     // At rest the wheels stand at their static angles: toe in rz, camber in rx.
     ASSERT_EQ(calc(0, 0, 0), 0);
@@ -259,9 +261,9 @@ TEST_F(FourLinkKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
 TEST_F(FourLinkKindTest, GeneralisedCarrierMass)
 {
     const std::vector<std::string> flat = {
-        "CarrierL.Joint2WishLow.pos=0.1 0.85 0.18", "DamperFrcL_Low.pos=0.1 0.85 0.18", "SpringFrcL_Low.pos=0.1 0.625 0.18",
-        "CarrierL.Joint2WishUpp.pos=0.1 0.88 0.47", "CarrierL.Joint2StrRod.pos=-0.12 0.86 0.23",
-        "CarrierL.Joint2TrailArm.pos=0.1 0.92 0.3"};
+        "CarrierL.Joint2WishLow.pos=0.1 0.85 0.18",  "DamperFrcL_Low.pos=0.1 0.85 0.18",
+        "SpringFrcL_Low.pos=0.1 0.625 0.18",         "CarrierL.Joint2WishUpp.pos=0.1 0.88 0.47",
+        "CarrierL.Joint2StrRod.pos=-0.12 0.86 0.23", "CarrierL.Joint2TrailArm.pos=0.1 0.92 0.3"};
     AppStartInfo.CarTrace = 1;
     ASSERT_TRUE(make(coarseWith(flat))) << testing::PrintToString(problems());
     const tSide &d = a->m.S[0];
@@ -382,8 +384,8 @@ TEST_F(FourLinkKindTest, SearchesAStableRateOnlyWhereItCan)
     // the initial rate stays and the axle runs on it.
     EXPECT_FALSE(make(coarseWith({"Integrator=Explicit", "DynOSRate.OSRateInit=8", "DynOSRate.OSRateMax=8"})));
     EXPECT_TRUE(logged("No numerical stability found with OSRate=8")) << testing::PrintToString(problems());
-    const std::vector<std::string> stiff = {"StabiLinkL.mass=0.01", "StabiLinkL.I=2e-5 2e-5 2e-6", "StabiLinkR.mass=0.01",
-                                            "StabiLinkR.I=2e-5 2e-5 2e-6"};
+    const std::vector<std::string> stiff = {"StabiLinkL.mass=0.01", "StabiLinkL.I=2e-5 2e-5 2e-6",
+                                            "StabiLinkR.mass=0.01", "StabiLinkR.I=2e-5 2e-5 2e-6"};
     resetAxle();
     ASSERT_TRUE(make(coarseWith(stiff))) << testing::PrintToString(problems());
     EXPECT_EQ(a->ax.OSR.OSRate, 3);
@@ -413,7 +415,8 @@ TEST_F(FourLinkKindTest, EachAxleKeepsItsOwnContinuationPoint)
     // Front and rear FourLink axles solving their closure every cycle: each starts from its own
     // last solution, so an unchanged cycle needs one evaluation, whatever the other axle did.
     tInfos *inf = fourLinkCar(coarseWith({"CalcMode=Stat"}));
-    InfoSetStr(inf, "SuspF.Kin.0.FName", fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=-1.8 0 0"})).c_str());
+    InfoSetStr(inf, "SuspF.Kin.0.FName",
+               fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=-1.8 0 0"})).c_str());
     InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
     InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
     InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
@@ -473,8 +476,9 @@ TEST_F(FourLinkKindTest, ResidualLogTellsEachEvaluation)
 
 TEST_F(FourLinkKindTest, AnimationMessage)
 {
-    ASSERT_TRUE(make(coarseWith({"Vehicle.SpringFrcOnWC=1", "Vehicle.DamperFrcOnWC=0",
-                                 "TrailArmL.Bush2Vhcl.pntaxis=0.55 1.0 0.3", "TrailArmL.Bush2Vhcl.pntplane=0.45 0.9 0.3"})))
+    ASSERT_TRUE(
+        make(coarseWith({"Vehicle.SpringFrcOnWC=1", "Vehicle.DamperFrcOnWC=0",
+                         "TrailArmL.Bush2Vhcl.pntaxis=0.55 1.0 0.3", "TrailArmL.Bush2Vhcl.pntplane=0.45 0.9 0.3"})))
         << testing::PrintToString(problems());
     unsigned char msg[1024];
     int kind = 0;
@@ -482,10 +486,10 @@ TEST_F(FourLinkKindTest, AnimationMessage)
     EXPECT_EQ(kind, 41);
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 41);
-    EXPECT_EQ(msg[3], 2);   // the rear axle's left module
-    EXPECT_EQ(msg[4], 1);   // spring on the carrier
-    EXPECT_EQ(msg[5], 0);   // damper on the lower link
-    EXPECT_EQ(msg[6], 0);   // stabilizer links on the lower links
+    EXPECT_EQ(msg[3], 2); // the rear axle's left module
+    EXPECT_EQ(msg[4], 1); // spring on the carrier
+    EXPECT_EQ(msg[5], 0); // damper on the lower link
+    EXPECT_EQ(msg[6], 0); // stabilizer links on the lower links
     EXPECT_EQ(msg[236], 1);
     auto at = [&](int offset) {
         uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
@@ -523,12 +527,19 @@ TEST_F(FourLinkKindTest, QuantitiesPointIntoTheAxleAndLeaveWithIt)
     tDDictEntry **sel = DDictGetSelected(&count);
     free(sel);
     EXPECT_EQ(count, 272) << "270 and the optional pair";
-    const char *names[] = {"FourLink.SuspR.OSRate", "FourLink.SuspR.WCL.tz", "FourLink.SuspR.WCR.ra_zxy.y",
-                           "FourLink.SuspR.WishLowL.Bush2Vhcl.Frc.x", "FourLink.SuspR.StrRodR.Bush2Vhcl.ty",
-                           "FourLink.SuspR.TrlArmL.Trq2WC_z", "FourLink.SuspR.TrlArmR.r_z",
-                           "FourLink.SuspR.StbLinkL.Bush.Frc.x", "FourLink.SuspR.StbLinkL.r_yx.y",
-                           "FourLink.SuspR.StabiBar.Trq_y", "FourLink.SuspR.StbBarR.ra_y",
-                           "FourLink.SuspR.PlungR.Frc2Wheel", "FourLink.SuspR.tz_RefWheel2WishLowL"};
+    const char *names[] = {"FourLink.SuspR.OSRate",
+                           "FourLink.SuspR.WCL.tz",
+                           "FourLink.SuspR.WCR.ra_zxy.y",
+                           "FourLink.SuspR.WishLowL.Bush2Vhcl.Frc.x",
+                           "FourLink.SuspR.StrRodR.Bush2Vhcl.ty",
+                           "FourLink.SuspR.TrlArmL.Trq2WC_z",
+                           "FourLink.SuspR.TrlArmR.r_z",
+                           "FourLink.SuspR.StbLinkL.Bush.Frc.x",
+                           "FourLink.SuspR.StbLinkL.r_yx.y",
+                           "FourLink.SuspR.StabiBar.Trq_y",
+                           "FourLink.SuspR.StbBarR.ra_y",
+                           "FourLink.SuspR.PlungR.Frc2Wheel",
+                           "FourLink.SuspR.tz_RefWheel2WishLowL"};
     for (const char *n : names)
         EXPECT_NE(DDictGetEntry(n), nullptr) << n;
     EXPECT_EQ(DDictGetEntry("FourLink.SuspR.WCL.tz")->Var, static_cast<void *>(&a->m.S[0].WC.t[2]));

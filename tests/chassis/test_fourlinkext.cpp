@@ -63,15 +63,14 @@ TEST_F(FourLinkExtendKindTest, SubframeGeometryAndCoordinateOrders)
             EXPECT_NEAR(r->Vhcl2Sub[k], c[k], 1e-15);
             EXPECT_NEAR(r->Sub2Mount[vq::fourlinkext::MountFL].xtof[k],
                         r->Subfrm.Bush[vq::fourlinkext::MountFL].pos[k] - c[k], 1e-15);
-            EXPECT_EQ(r->Vhcl2Mount[vq::fourlinkext::MountRR].xtof[k],
-                      r->Subfrm.Bush[vq::fourlinkext::MountRR].pos[k]);
+            EXPECT_EQ(r->Vhcl2Mount[vq::fourlinkext::MountRR].xtof[k], r->Subfrm.Bush[vq::fourlinkext::MountRR].pos[k]);
             // The links' bushings and the bar bearings lie on the subframe, the trailing arms' on the vehicle.
             EXPECT_NEAR(r->S[0].WshLow.e.Vhcl2Link.xtof[k], r->S[0].WshLow.e.Bush2Vhcl.pos[k] - c[k], 1e-15);
             EXPECT_NEAR(r->S[1].Vhcl2StabiBar[k], r->S[1].Joint2StBar[k] - c[k], 1e-15);
             EXPECT_EQ(r->S[0].TrlArm.e.Vhcl2Link.xtof[k], r->S[0].TrlArm.e.Bush2Vhcl.pos[k]);
         }
         EXPECT_EQ(r->S[0].WshUpp.e.Vhcl2Link.TrBdy2Vhcl, r->Subfrm.TrBdy2Vhcl);
-        EXPECT_EQ(r->S[0].Joint2StBar[1], 0.55);   // the bearing from the "Subframe" key
+        EXPECT_EQ(r->S[0].Joint2StBar[1], 0.55); // the bearing from the "Subframe" key
         if (integ[0] == 'L') {
             EXPECT_EQ(a->ax.qPtr[0], &r->S[0].WC.t[0]);
             EXPECT_EQ(a->ax.qPtr[6], &r->Subfrm.t[0]);
@@ -192,7 +191,8 @@ TEST_F(FourLinkExtendKindTest, ANonFiniteCarrierAccelerationIsToldOnce)
 TEST_F(FourLinkExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
 {
     tInfos *inf = fourLinkCar(coarseWith({"CalcMode=Stat"}));
-    InfoSetStr(inf, "SuspF.Kin.0.FName", fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=-1.8 0 0"})).c_str());
+    InfoSetStr(inf, "SuspF.Kin.0.FName",
+               fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=-1.8 0 0"})).c_str());
     InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
     InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
     InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
@@ -232,8 +232,8 @@ TEST_F(FourLinkExtendKindTest, BushingsInTheirOrderAndTheSubframesQuantities)
     EXPECT_EQ(a->bushings[9].b, &r->Subfrm.Bush[MountFR]);
     EXPECT_EQ(a->bushings[9].p2, &r->Vhcl2Mount[MountFR]);
     EXPECT_EQ(a->bushings[0].p2, &r->S[0].WshLow.e.Vhcl2Link);
-    for (const char *q : {"FourLink.SuspR.Subfrm.tx", "FourLink.SuspR.Subfrm.BushFL2Vhcl.Frc.x", "FourLink.SuspR.WCL.tx",
-                          "FourLink.SuspR.StbLinkR.r_yx.x"})
+    for (const char *q : {"FourLink.SuspR.Subfrm.tx", "FourLink.SuspR.Subfrm.BushFL2Vhcl.Frc.x",
+                          "FourLink.SuspR.WCL.tx", "FourLink.SuspR.StbLinkR.r_yx.x"})
         EXPECT_NE(DDictGetEntry(q), nullptr) << q;
     EXPECT_EQ(DDictGetEntry("FourLink.SuspR.Subfrm.r_zyx.z")->Var, static_cast<void *>(&r->Subfrm.r_zyx[2]));
     EXPECT_EQ(DDictGetEntry("FourLinkExtend.SuspR.Subfrm.tx"), nullptr);

@@ -87,7 +87,7 @@ class MBAxleRate : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedDeltaT = SimCore.DeltaT;   // the step is the whole program's: given back as found
+        savedDeltaT = SimCore.DeltaT; // the step is the whole program's: given back as found
         SimCore.DeltaT = 0.001;
         inf = InfoNew();
         DynOSRate_New(inf, "", &osr, 1, 2, 3);
@@ -170,11 +170,10 @@ TEST_F(MBAxleRate, SearchFailsSayingSoWhereNoRateHolds)
 struct WatchRun {
     int endedAt = -1;
     int rate = 0;
-    int code = 0;   // adaptRate's, where it ended
+    int code = 0; // adaptRate's, where it ended
 };
 
-template <class Accel>
-WatchRun watch(tDynOSRate &osr, int cycles, Accel accel)
+template <class Accel> WatchRun watch(tDynOSRate &osr, int cycles, Accel accel)
 {
     vq::mbaxle::GrowthWatch w;
     WatchRun r;
@@ -306,8 +305,11 @@ TEST_F(MBAxleRate, FixedRateIsReadWithinItsBound)
         const char *text;
         bool ok;
         int rate;
-    } cases[] = {{"", true, 2}, {"OSRate = 7\n", true, 7}, {"OSRate = 1000\n", true, 1000},
-                 {"OSRate = 1000000000\n", false, 0}, {"OSRate = 0\n", false, 0}};
+    } cases[] = {{"", true, 2},
+                 {"OSRate = 7\n", true, 7},
+                 {"OSRate = 1000\n", true, 1000},
+                 {"OSRate = 1000000000\n", false, 0},
+                 {"OSRate = 0\n", false, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         tInfos *axle = InfoNew();

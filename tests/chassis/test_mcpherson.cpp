@@ -123,7 +123,7 @@ TEST_F(McPhersonKindTest, KeysSelectModesIntegratorAndRate)
         {{"CalcMode=Stat", "OSRate=5"}, CalcMode_Stat, 1, 5},
         {{"CalcMode=Static", "Integrator=leif"}, CalcMode_Dyn, 0, 4},
         {{"CalcMode=map", "Integrator=Explicit"}, CalcMode_Dyn, 0, 4},
-        {{"CalcMode=Map", "Integrator=Explicit"}, CalcMode_Map, 0, 3},   // no search outside Dyn
+        {{"CalcMode=Map", "Integrator=Explicit"}, CalcMode_Map, 0, 3}, // no search outside Dyn
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.keys));
@@ -160,9 +160,11 @@ TEST_F(McPhersonKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
         {{"Cfg.nSteps_Frc=1"}, nullptr, "'Cfg.nSteps_Frc' = 1 must be odd and >= 3"},
         {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be from 1 to 1000"},
         // Degenerate geometry is named with its keys and file, not found by a failing iteration.
-        {{"SpringFrcL_Low.pos=1.948 0.766 0.776"}, nullptr,
+        {{"SpringFrcL_Low.pos=1.948 0.766 0.776"},
+         nullptr,
          "'SpringFrcL_Upp.pos' and 'SpringFrcL_Low.pos' are one point, file '"},
-        {{"WishLowR.BushF2Sub.pntaxis=2.15 -0.45 0.15"}, nullptr,
+        {{"WishLowR.BushF2Sub.pntaxis=2.15 -0.45 0.15"},
+         nullptr,
          "Bushing position and point for x-axle are in the same point ('WishLowR.BushF2Sub.pos' and "
          "'WishLowR.BushF2Sub.pntaxis', file '"},
         {{}, "SuspF.Spring.l0", "Spring length l0 of suspension module 0 must be initialized for McPherson model"},
@@ -196,11 +198,11 @@ TEST_F(McPhersonKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
 
 TEST_F(McPhersonKindTest, StaticAnglesAndBarHalves)
 {
-    ASSERT_TRUE(make(coarseWith({"CarrierR.StaticToe=60", "CarrierL.StaticCamber=-1", "StabiBar.mass=10",
-                                 "StabiBar.I=1 2 3"})))
+    ASSERT_TRUE(
+        make(coarseWith({"CarrierR.StaticToe=60", "CarrierL.StaticCamber=-1", "StabiBar.mass=10", "StabiBar.I=1 2 3"})))
         << testing::PrintToString(problems());
     EXPECT_NEAR(m->ax.S[1].Whl.StaticToe, 0.017453292, 1e-12);
-    EXPECT_NEAR(m->ax.S[0].Whl.StaticCamber, 0.017453292, 1e-12);   // the left angle negated
+    EXPECT_NEAR(m->ax.S[0].Whl.StaticCamber, 0.017453292, 1e-12); // the left angle negated
     EXPECT_EQ(m->ax.S[0].Whl.StaticToe, 0);
     EXPECT_EQ(m->ax.S[1].Whl.StaticCamber, 0);
     for (const tSide &d : m->S) {
@@ -355,7 +357,8 @@ TEST_F(McPhersonKindTest, EachAxleKeepsItsOwnContinuationPoint)
     // Front and rear McPherson axles solving their closure every cycle: each starts from its own
     // last solution, so an unchanged cycle needs one evaluation, whatever the other axle did.
     tInfos *inf = mcphersonCar(coarseWith({"CalcMode=Stat"}));
-    InfoSetStr(inf, "SuspR.Kin.0.FName", fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=1.8 0 0"})).c_str());
+    InfoSetStr(inf, "SuspR.Kin.0.FName",
+               fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=1.8 0 0"})).c_str());
     InfoSetStr(inf, "SuspR.Spring.l0", "0.3734");
     InfoSetStr(inf, "SuspR.Buf_Push.tz0", "0.09");
     InfoSetStr(inf, "SuspR.Buf_Pull.tz0", "-0.09");
@@ -443,7 +446,7 @@ TEST_F(McPhersonKindTest, AnimationMessage)
     EXPECT_EQ(kind, 40);
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 0x28);
-    EXPECT_EQ(msg[3], 0);   // the left module
+    EXPECT_EQ(msg[3], 0); // the left module
     auto at = [&](int offset) {
         uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
                      msg[offset + 3];
@@ -465,11 +468,17 @@ TEST_F(McPhersonKindTest, QuantitiesPointIntoTheAxleAndLeaveWithIt)
 {
     InfoSetStr(SimCore.SimParam = InfoNew(), "DataDict.AddQuants", "McPherson");
     ASSERT_TRUE(make(kCoarse));
-    const char *names[] = {"McPherson.SuspF.OSRate", "McPherson.SuspF.WCL.tz", "McPherson.SuspF.WCR.ra_zxy.y",
-                           "McPherson.SuspF.DampL.t", "McPherson.SuspF.WshbL.BushF2Vhcl.Frc.x",
-                           "McPherson.SuspF.StrRodR.Bush2StrRack.ty", "McPherson.SuspF.Vhcl.Bush2DampR.Trq.z",
-                           "McPherson.SuspF.StbLinkL.r_yx.y", "McPherson.SuspF.StabiBar.Trq_y",
-                           "McPherson.SuspF.PlungR.Frc2Wheel", "McPherson.SuspF.tz_RefWheel2WishLowL"};
+    const char *names[] = {"McPherson.SuspF.OSRate",
+                           "McPherson.SuspF.WCL.tz",
+                           "McPherson.SuspF.WCR.ra_zxy.y",
+                           "McPherson.SuspF.DampL.t",
+                           "McPherson.SuspF.WshbL.BushF2Vhcl.Frc.x",
+                           "McPherson.SuspF.StrRodR.Bush2StrRack.ty",
+                           "McPherson.SuspF.Vhcl.Bush2DampR.Trq.z",
+                           "McPherson.SuspF.StbLinkL.r_yx.y",
+                           "McPherson.SuspF.StabiBar.Trq_y",
+                           "McPherson.SuspF.PlungR.Frc2Wheel",
+                           "McPherson.SuspF.tz_RefWheel2WishLowL"};
     for (const char *n : names)
         EXPECT_NE(DDictGetEntry(n), nullptr) << n;
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.WCL.tz")->Var, static_cast<void *>(&m->S[0].WC.t[2]));

@@ -75,7 +75,7 @@ TEST_F(McPhersonExtendKindTest, RefusesWhatItCannotBuild)
 {
     const struct {
         std::vector<std::string> keys;
-        std::vector<const char *> messages;   // in the order logged
+        std::vector<const char *> messages; // in the order logged
     } cases[] = {
         // The subframe's keys are read after the wishbones'.
         {{"WishLowR.mass", "Subframe.mass"}, {"WishLowR.mass", "Subframe.mass"}},
@@ -139,7 +139,8 @@ TEST_F(McPhersonExtendKindTest, EachAxleKeepsItsOwnJacobian)
     const double before[3] = {4e6, 4e6, 3e6};
     for (int k = 0; k < 3; k++) {
         const int r = 11 + k;
-        EXPECT_NEAR(rear->mp->ax.JacQ[r * nDOF + r] - front->mp->ax.JacQ[r * nDOF + r], -4 * (8e6 - before[k]), 1e-3) << r;
+        EXPECT_NEAR(rear->mp->ax.JacQ[r * nDOF + r] - front->mp->ax.JacQ[r * nDOF + r], -4 * (8e6 - before[k]), 1e-3)
+            << r;
     }
     // Each axle's steps use its own: a rear step leaves the front's untouched.
     tSuspKnCIF L{}, R{};
@@ -168,12 +169,17 @@ TEST_F(McPhersonExtendKindTest, QuantitiesUnderTheBaseKindsPrefix)
 {
     InfoSetStr(SimCore.SimParam = InfoNew(), "DataDict.AddQuants", "McPhersonExtend");
     ASSERT_TRUE(make(kCoarse));
-    const char *names[] = {"McPherson.SuspF.OSRate",          "McPherson.SuspF.Subfrm.tx",
-                           "McPherson.SuspF.Subfrm.ra_zyx.y", "McPherson.SuspF.Subfrm.BushFL2Vhcl.Frc.x",
-                           "McPherson.SuspF.Subfrm.BushR2StrBox.tz", "McPherson.SuspF.StrBox.az",
-                           "McPherson.SuspF.StrBox.r_zx.z",   "McPherson.SuspF.WshbL.BushF2Sub.Frc.x",
+    const char *names[] = {"McPherson.SuspF.OSRate",
+                           "McPherson.SuspF.Subfrm.tx",
+                           "McPherson.SuspF.Subfrm.ra_zyx.y",
+                           "McPherson.SuspF.Subfrm.BushFL2Vhcl.Frc.x",
+                           "McPherson.SuspF.Subfrm.BushR2StrBox.tz",
+                           "McPherson.SuspF.StrBox.az",
+                           "McPherson.SuspF.StrBox.r_zx.z",
+                           "McPherson.SuspF.WshbL.BushF2Sub.Frc.x",
                            "McPherson.SuspF.WshbR.BushR2Sub.tx",
-                           "McPherson.SuspF.StbLinkL.r_yx.y", "McPherson.SuspF.tz_RefWheel2WishLowR"};
+                           "McPherson.SuspF.StbLinkL.r_yx.y",
+                           "McPherson.SuspF.tz_RefWheel2WishLowR"};
     for (const char *n : names)
         EXPECT_NE(DDictGetEntry(n), nullptr) << n;
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.WshbL.BushF2Vhcl.Frc.x"), nullptr) << "the wishbones' bushings are F2Sub";

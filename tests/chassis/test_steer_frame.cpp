@@ -17,7 +17,7 @@ struct KindCase {
     const char *label;
     const char *keys;
     int result;
-    const char *message;   // null: nothing logged
+    const char *message; // null: nothing logged
 };
 
 class SteerFrameNew : public SteerTest, public testing::WithParamInterface<KindCase> {};
@@ -36,21 +36,21 @@ TEST_P(SteerFrameNew, SelectsTheKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SteerFrameNew,
-    testing::Values(
-        KindCase{"Classic", "Steering.Kind = Classic\nSteering.Rack2StWhl = 100\n", 0, nullptr},
-        KindCase{"GenAngle", "Steering.Kind = GenAngle 0\nSteering.Rack2StWhl = 100\n", 0, nullptr},
-        KindCase{"GenTorque1", "Steering.Kind = GenTorque 1\nSteering.Rack2StWhl = 100\n", 0, nullptr},
-        KindCase{"GenTorque2", "Steering.Kind = GenTorque 2\nSteering.Rack2StWhl = 100\n", -1,
-                 "Steering: Unknown kind 'GenTorque', version 2"},
-        KindCase{"Unknown", "Steering.Kind = Wheely\n", -1, "Steering: Unknown kind 'Wheely', version 0"},
-        KindCase{"ZeroRatio", "Steering.Kind = Dummy\nSteering.Rack2StWhl = 0\n", -1,
-                 "Steering rack/wheel ratio is zero."},
-        KindCase{"ZeroRatioAtZeroRow", "Steering.Kind = Dummy\nSteering.Rack2StWhl:\n\t-90 80\n\t0 0\n\t90 80\n", -1,
-                 "Steering rack/wheel ratio is zero."},
-        KindCase{"NoZeroRow", "Steering.Kind = Dummy\nSteering.Rack2StWhl:\n\t-90 80\n\t90 80\n", 0,
-                 "Missing steering rack/wheel ratio for steer angle = 0.0"},
-        KindCase{"ThreeValuesLeftToTheKind", "Steering.Kind = GenAngle\nSteering.Rack2StWhl = 1 2 3\n", -1,
-                 "Steering GenAngle: Missing steering ratio, key 'Steering.Rack2StWhl'"}),
+    testing::Values(KindCase{"Classic", "Steering.Kind = Classic\nSteering.Rack2StWhl = 100\n", 0, nullptr},
+                    KindCase{"GenAngle", "Steering.Kind = GenAngle 0\nSteering.Rack2StWhl = 100\n", 0, nullptr},
+                    KindCase{"GenTorque1", "Steering.Kind = GenTorque 1\nSteering.Rack2StWhl = 100\n", 0, nullptr},
+                    KindCase{"GenTorque2", "Steering.Kind = GenTorque 2\nSteering.Rack2StWhl = 100\n", -1,
+                             "Steering: Unknown kind 'GenTorque', version 2"},
+                    KindCase{"Unknown", "Steering.Kind = Wheely\n", -1, "Steering: Unknown kind 'Wheely', version 0"},
+                    KindCase{"ZeroRatio", "Steering.Kind = Dummy\nSteering.Rack2StWhl = 0\n", -1,
+                             "Steering rack/wheel ratio is zero."},
+                    KindCase{"ZeroRatioAtZeroRow",
+                             "Steering.Kind = Dummy\nSteering.Rack2StWhl:\n\t-90 80\n\t0 0\n\t90 80\n", -1,
+                             "Steering rack/wheel ratio is zero."},
+                    KindCase{"NoZeroRow", "Steering.Kind = Dummy\nSteering.Rack2StWhl:\n\t-90 80\n\t90 80\n", 0,
+                             "Missing steering rack/wheel ratio for steer angle = 0.0"},
+                    KindCase{"ThreeValuesLeftToTheKind", "Steering.Kind = GenAngle\nSteering.Rack2StWhl = 1 2 3\n", -1,
+                             "Steering GenAngle: Missing steering ratio, key 'Steering.Rack2StWhl'"}),
     [](const testing::TestParamInfo<KindCase> &i) { return std::string(i.param.label); });
 
 TEST_F(SteerFrame, ConfiguredSignOverridesTheProbe)
@@ -146,8 +146,8 @@ TEST_F(SteerFrame, ClearOutputsLeavesConfigurationAndMode)
         Steering.RL.q = Steering.RR.qp = 0.01;
         Steering.R.iSteer2q = 0.02;
         Steering_ClearOutputs(withRear);
-        for (double v : {Steering.WhlAng, Steering.WhlAngVel, Steering.WhlTrq, Steering.AssistTrqPin_Ext,
-                         Steering.L.q, Steering.R.q, Steering.R.iSteer2q})
+        for (double v : {Steering.WhlAng, Steering.WhlAngVel, Steering.WhlTrq, Steering.AssistTrqPin_Ext, Steering.L.q,
+                         Steering.R.q, Steering.R.iSteer2q})
             EXPECT_EQ(v, 0);
         EXPECT_EQ(Steering.RL.q, withRear ? 0 : 0.01);
         EXPECT_EQ(Steering.RR.qp, withRear ? 0 : 0.01);
@@ -207,7 +207,7 @@ TEST_F(SteerFrame, AngleInputToATorqueKindGoesThroughTheController)
     EXPECT_NEAR(Vehicle.Steer.Ang, 0.2, 0.002);
     angleInput(5);
     run(0.01);
-    EXPECT_EQ(Steering.WhlTrq, 7);   // at the limit
+    EXPECT_EQ(Steering.WhlTrq, 7); // at the limit
 
     torqueInput(-1);
     Steering_Calc(0.001);
@@ -234,7 +234,7 @@ TEST_F(SteerFrame, SeparateFileNamesTheKindInItsFileIdent)
     SimCore.DataDir = (char *)"chassis/Data";
     EXPECT_EQ(create("Steering.FName = Steer_GenTorque\n"), 0);
     EXPECT_EQ(steering.CfgIF.SInputKind, SteerInput_AngleAndTorque);
-    EXPECT_EQ(Steering.L.iSteer2q, 0);   // the kind sets it in its first step
+    EXPECT_EQ(Steering.L.iSteer2q, 0); // the kind sets it in its first step
     angleInput(0.3);
     run(0.001);
     EXPECT_NEAR(Steering.L.q, 0.3 / 60, 1e-12);
@@ -291,7 +291,7 @@ TEST_F(SteerFrame, QuantitiesAndNames)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Var, &Steering.L.q);
     EXPECT_NE(DDictGetEntry("Steer.Cfg.PosSign"), nullptr);
-    EXPECT_EQ(DDictGetEntry("Steer.L.Frc"), nullptr);   // only when asked for
+    EXPECT_EQ(DDictGetEntry("Steer.L.Frc"), nullptr); // only when asked for
     EXPECT_STREQ(Steering_SteerBy_Str(0), "SB unknown");
     EXPECT_STREQ(Steering_SteerBy_Str(1), "SB Angle");
     EXPECT_STREQ(Steering_SteerBy_Str(2), "SB Torque");
@@ -307,7 +307,7 @@ TEST_F(SteerFrame, DeleteClearsTheKindAndKeepsTheRecord)
     EXPECT_EQ(steering.Calc, nullptr);
     EXPECT_EQ(steering.MP, nullptr);
     EXPECT_NEAR(Steering.L.q, 0.005, 1e-12);
-    EXPECT_EQ(Steering_Calc(0.001), 0);   // no kind: the frame alone
+    EXPECT_EQ(Steering_Calc(0.001), 0); // no kind: the frame alone
 }
 
 } // namespace

@@ -97,10 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         NewCase{"GenAngleMissingRatio", "Steering.Kind = GenAngle\n",
                 "Steering GenAngle: Missing steering ratio, key 'Steering.Rack2StWhl'"},
-        NewCase{"GenAngleFlatMapping",
-                "Steering.Kind = GenAngle\nSteering.Ratio.Kind = Mapping\nSteering.Rack2StWhl:\n\t-180 -0.04\n\t-90 -0.02\n"
-                "\t0 0\n\t90 0\n\t180 0.02\n\t270 0.04\n",
-                "Steering GenAngle: Can't create steer ratio characteristic, key 'Steering.Rack2StWhl'"},
+        NewCase{
+            "GenAngleFlatMapping",
+            "Steering.Kind = GenAngle\nSteering.Ratio.Kind = Mapping\nSteering.Rack2StWhl:\n\t-180 -0.04\n\t-90 -0.02\n"
+            "\t0 0\n\t90 0\n\t180 0.02\n\t270 0.04\n",
+            "Steering GenAngle: Can't create steer ratio characteristic, key 'Steering.Rack2StWhl'"},
         NewCase{"GenAngleFallingAngles", "Steering.Kind = GenAngle\nSteering.Rack2StWhl:\n\t0 100\n\t90 90\n\t45 80\n",
                 "Steering GenAngle: Steering angle not increasing"},
         NewCase{"GenTorqueMissingRatio", "Steering.Kind = GenTorque\n",
@@ -121,7 +122,8 @@ TEST_F(SteerKinds, KindsRefuseAZeroRatioOfTheirOwn)
                  {"GenTorque", "Steering ratio rack/wheel 'Steering.Rack2StWhl' not defined or zero."},
                  {"Pfeffer", "Steering ratio rack/wheel 'Steering.Rack2StWhl' not defined or zero."}};
     for (const auto &c : cases) {
-        Params p(std::string("Steering.Kind = ") + c.kind + "\nSteering.Rack2StWhl = 0\nSteering.Mech.TorsBar.k = 2\n"
+        Params p(std::string("Steering.Kind = ") + c.kind +
+                 "\nSteering.Rack2StWhl = 0\nSteering.Mech.TorsBar.k = 2\n"
                  "Steering.Hyd.BoostCurve:\n\t0 0\n\t5 20\n");
         const tModelDescr *d = Model_Lookup(ModelClass_Steering, c.kind);
         ASSERT_NE(d, nullptr);

@@ -82,9 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Steer Pfeffer: no boost curve 'Steering.Hyd.BoostCurve' available"},
         NewCase{"NoBoostMap", kBase + "Steering.Hyd.BoostKind = Map\n",
                 "Steer Pfeffer: no boost map 'Steering.Hyd.BoostMap' available"},
-        NewCase{"ColumnCurveShort",
-                kBase + "Steering.Mech.Column.NonUform.Kind = Curve\nSteering.Mech.Column.NonUform.Curve:\n\t0 0\n\t179 179\n",
-                "must have a range from 0...pi"},
+        NewCase{
+            "ColumnCurveShort",
+            kBase +
+                "Steering.Mech.Column.NonUform.Kind = Curve\nSteering.Mech.Column.NonUform.Curve:\n\t0 0\n\t179 179\n",
+            "must have a range from 0...pi"},
         NewCase{"RatioTableFlat",
                 "Steering.Kind = Pfeffer\nSteering.Mech.TorsBar.k = 2\nSteering.Hyd.BoostCurve:\n\t0 0\n\t5 20\n"
                 "Steering.Ratio.Kind = Mapping\nSteering.Rack2StWhl:\n\t-180 -0.04\n\t-90 -0.02\n\t0 0\n\t90 0\n"
@@ -357,8 +359,10 @@ TEST_P(PfefferMotor, OutsideTorqueAddsToTheMotor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PfefferMotor,
-                         testing::Values(MotorCase{"RackSimple", "EPSapa_s", 1562}, MotorCase{"RackExtensive", "EPSapa_e", 0},
-                                         MotorCase{"ColumnSimple", "EPSc_s", 2.49}, MotorCase{"ColumnExtensive", "EPSc_e", 0}),
+                         testing::Values(MotorCase{"RackSimple", "EPSapa_s", 1562},
+                                         MotorCase{"RackExtensive", "EPSapa_e", 0},
+                                         MotorCase{"ColumnSimple", "EPSc_s", 2.49},
+                                         MotorCase{"ColumnExtensive", "EPSc_e", 0}),
                          [](const testing::TestParamInfo<MotorCase> &i) { return std::string(i.param.label); });
 
 TEST_F(PfefferTest, OutsideAssistIsLeftToOutsideWriters)
@@ -420,8 +424,7 @@ TEST_F(PfefferTest, TorsionBarMapAsStiffAsTheNumber)
 
 TEST_F(PfefferTest, CurveOfIdentityIsUniformAndRepeatsEveryHalfTurn)
 {
-    tLinMap *c = steer::pf::New_NonUniformAngCurve(
-        Params("C:\n\t0 0\n\t180 180\n"), "C");
+    tLinMap *c = steer::pf::New_NonUniformAngCurve(Params("C:\n\t0 0\n\t180 180\n"), "C");
     ASSERT_NE(c, nullptr);
     NonUniform j{};
     j.Kind = 1;
@@ -484,7 +487,8 @@ TEST_F(PfefferTest, DoubleCardanOnAStraightColumnIsUniform)
         size_t pos = 0;
         for (const char *n : names) {
             const size_t end = p.find('\n', pos);
-            keys += std::string("Steering.Mech.Column.NonUform.DblCardan.") + n + " = " + p.substr(pos, end - pos) + "\n";
+            keys +=
+                std::string("Steering.Mech.Column.NonUform.DblCardan.") + n + " = " + p.substr(pos, end - pos) + "\n";
             pos = end == std::string::npos ? end : end + 1;
         }
         ASSERT_EQ(create(kBase + keys), 0) << pts;
@@ -516,7 +520,7 @@ TEST_F(PfefferTest, UserJointWithAndWithoutItsFunction)
     EXPECT_EQ(j.iUpp2Low, 0);
 
     Set_UserNonUniformAngFunc(userJoint);
-    Set_UserNonUniformAngFunc(nullptr);   // keeps the stored function
+    Set_UserNonUniformAngFunc(nullptr); // keeps the stored function
     ASSERT_EQ(create(kBase + "Steering.Mech.Column.NonUform.Kind = User\n"), 0);
     inst().Col.calc(1, 2, 0.001);
     EXPECT_EQ(inst().Col.LowAng, 0.5);

@@ -111,7 +111,8 @@ TEST_P(SteerRatioRefused, IsReported)
 INSTANTIATE_TEST_SUITE_P(
     Tables, SteerRatioRefused,
     testing::Values(
-        RefusedCase{"MappingOfThreeRows", "Steering.Ratio.Kind = Mapping\nSteering.Rack2StWhl:\n\t-90 -0.02\n\t0 0\n\t90 0.02\n",
+        RefusedCase{"MappingOfThreeRows",
+                    "Steering.Ratio.Kind = Mapping\nSteering.Rack2StWhl:\n\t-90 -0.02\n\t0 0\n\t90 0.02\n",
                     "Can't create steer ratio characteristic (7)"},
         RefusedCase{"MappingWithFlatStretch",
                     "Steering.Ratio.Kind = Mapping\nSteering.Rack2StWhl:\n\t-180 -0.04\n\t-90 -0.02\n\t0 0\n\t90 0\n"
@@ -171,7 +172,8 @@ TEST_F(SteerRatio, PitmanArmVariableDividesAndMappingConverts)
     EXPECT_NEAR(LMEval(v.a2q, 60 * kDeg), 2 * 60 * kDeg / 18, 1e-4);
     EXPECT_NEAR(LMEval(v.a2r, 60 * kDeg), 2.0 / 18, 1e-3);
 
-    Params map("Steering.PitArm2Steer.Kind = Mapping\nSteering.Rack2StWhl:\n\t-90 -5\n\t-30 -1.5\n\t0 0\n\t30 1.5\n\t90 5\n");
+    Params map(
+        "Steering.PitArm2Steer.Kind = Mapping\nSteering.Rack2StWhl:\n\t-90 -5\n\t-30 -1.5\n\t0 0\n\t30 1.5\n\t90 5\n");
     Maps mp;
     ASSERT_EQ(mp.pitman(map), 0);
     EXPECT_EQ(mp.mode, 2);

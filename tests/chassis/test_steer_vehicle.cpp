@@ -48,7 +48,7 @@ protected:
 
 struct SignCase {
     const char *label;
-    const char *rz;    // front kinematic steer angle: constant, per compression, per rack travel
+    const char *rz; // front kinematic steer angle: constant, per compression, per rack travel
     const char *keys;
     double sign;
 };
@@ -65,11 +65,11 @@ TEST_P(SteerOnCarSign, FollowsTheFrontKinematics)
     EXPECT_NEAR(car.pSuspMod[0]->Kin[SuspKin_rz], 0.003, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(DefaultCar, SteerOnCarSign,
-                         testing::Values(SignCase{"Positive", "0.003 0.035 5", "", 1},
-                                         SignCase{"Negative", "0.003 0.035 -5", "", -1},
-                                         SignCase{"NegativeOverridden", "0.003 0.035 -5", "Steering.Cfg.PosSign=1;", 1}),
-                         [](const testing::TestParamInfo<SignCase> &i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    DefaultCar, SteerOnCarSign,
+    testing::Values(SignCase{"Positive", "0.003 0.035 5", "", 1}, SignCase{"Negative", "0.003 0.035 -5", "", -1},
+                    SignCase{"NegativeOverridden", "0.003 0.035 -5", "Steering.Cfg.PosSign=1;", 1}),
+    [](const testing::TestParamInfo<SignCase> &i) { return std::string(i.param.label); });
 
 TEST_F(SteerOnCar, RackLoadsComeFromTheWheelModules)
 {

@@ -35,9 +35,9 @@ void setLoads(KindPair &k)
 
 struct SettleCase {
     const char *name;
-    const char *kind;       // the kind key's value
-    std::string data;       // keys under SuspF.Com.0.L.
-    std::vector<std::pair<int, double>> left, right;   // settled compliance per quantity
+    const char *kind;                                // the kind key's value
+    std::string data;                                // keys under SuspF.Com.0.L.
+    std::vector<std::pair<int, double>> left, right; // settled compliance per quantity
 };
 
 std::string L(const std::string &key, const std::string &value)
@@ -54,7 +54,8 @@ std::vector<SettleCase> settleCases()
 {
     return {
         // ty per Frc.y keeps its sign on the mirrored wheel, ty per Frc.x changes it
-        {"CoeffConst", "CoeffConstFr2",
+        {"CoeffConst",
+         "CoeffConstFr2",
          L("Data.Name", "tx ty tz rx ry rz") + L("Frc.Fac2SI", "1e-3 1e-3 1e-3 1e-3 1e-3 1e-3") +
              L("Trq.Fac2SI", "1e-3 1e-3 1e-3 1e-3 1e-3 1e-3") + L("Frc.y", "0 0.5 0 0 0 0") +
              L("Frc.x", "0 0.1 0 0 0 0") + L("FrcOpp.z", "0 0 0.2 0 0 0") + L("Trq.z", "0 0 0 0 0 2") +
@@ -62,33 +63,38 @@ std::vector<SettleCase> settleCases()
          {{SuspKin_ty, 0.51}, {SuspKin_tz, 0.5}, {SuspKin_rz, 0.06}, {SuspKin_ry, 0.004}},
          {{SuspKin_ty, -0.38}, {SuspKin_tz, 0.6}, {SuspKin_rz, -0.05}, {SuspKin_ry, 0.003}}},
         // coefficients over the compression (0.025 left, -0.025 right), which keeps its sign
-        {"CoeffLin", "Coeff1DFr2",
+        {"CoeffLin",
+         "Coeff1DFr2",
          LTable("Arg0", {{-0.05}, {0}, {0.05}}) + L("Data.Name", "x ty tz") + L("Frc.Fac2SI", "1 1e-3 1e-3") +
              LTable("Frc.y.Data", {{0, 0.4, 0}, {0, 0.5, 0}, {0, 0.6, 0}}) +
              LTable("Frc.x.Data", {{0, 0.1, 0}, {0, 0.1, 0}, {0, 0.1, 0}}) +
              LTable("FrcDamp.Data", {{0, 0, 1e-3}, {0, 0, 1e-3}, {0, 0, 1e-3}}),
-         {{SuspKin_ty, 0.56}, {SuspKin_tz, 0.0004}},   // the force factor scales FrcDamp too
+         {{SuspKin_ty, 0.56}, {SuspKin_tz, 0.0004}}, // the force factor scales FrcDamp too
          {{SuspKin_ty, -0.34}, {SuspKin_tz, 0.0003}}},
         // mirrored by the signs of the quantity and of the load: s(m) w(Frc.y) d(F)
-        {"DisplaceLin", "DisplaceLinFr2",
+        {"DisplaceLin",
+         "DisplaceLinFr2",
          L("Arg", "Frc.y Trq.x") + LTable("Arg0", {{-2000}, {0}, {2000}}) + L("Data.Name", "ty rz") +
              LTable("Data", {{-0.002, 0.01}, {0, 0}, {0.004, -0.01}}),
          {{SuspKin_ty, 0.002}, {SuspKin_rz, -0.005}},
          {{SuspKin_ty, -0.0008}, {SuspKin_rz, 0.004}}},
         // mirrored exactly, load axis included: s(m) d(w F)
-        {"Displace1D", "Displace1DFr2 1",
+        {"Displace1D",
+         "Displace1DFr2 1",
          L("Arg", "Frc.y") + LTable("Arg0", {{-2000}, {0}, {2000}}) + L("Data.Name", "ty rz") +
              LTable("Data", {{-0.002, 0.01}, {0, 0}, {0.004, -0.01}}),
          {{SuspKin_ty, 0.002}, {SuspKin_rz, -0.005}},
          {{SuspKin_ty, -0.0016}, {SuspKin_rz, 0.004}}},
         // the opposite wheel's load: signs where exactly one of mirrored data and opposite load holds
-        {"DisplaceLin over the opposite load", "DisplaceLinearFr2",
-         L("Arg", "FrcOpp.z") + LTable("Arg0", {{0}, {5000}}) + L("Data.Name", "ty tz") + L("Data.Fac2SI", "1e-3 1e-3") +
-             LTable("Data", {{0, 0}, {2, 10}}),
+        {"DisplaceLin over the opposite load",
+         "DisplaceLinearFr2",
+         L("Arg", "FrcOpp.z") + LTable("Arg0", {{0}, {5000}}) + L("Data.Name", "ty tz") +
+             L("Data.Fac2SI", "1e-3 1e-3") + LTable("Data", {{0, 0}, {2, 10}}),
          {{SuspKin_ty, 0.001}, {SuspKin_tz, 0.005}},
          {{SuspKin_ty, -0.0012}, {SuspKin_tz, 0.006}}},
         // ty = 1e-6 F + 0.01 q0; the mirrored wheel reads it at the reflected load
-        {"Displace2D", "Displace2DFr2",
+        {"Displace2D",
+         "Displace2DFr2",
          L("Arg", "comp Frc.y") + LTable("Arg0", {{-0.05}, {0}, {0.05}}) + LTable("Arg1", {{-2000}, {2000}}) +
              L("Data.Name", "q F ty tz") +
              LTable("Data", {{-0.05, -2000, -0.0025, 0.001},
@@ -127,7 +133,7 @@ TEST_F(ComplianceTest, EveryKindSettlesWithTheLagOnBothWheels)
         ASSERT_TRUE(make(k, c.kind, c.data)) << testing::PrintToString(problems());
         EXPECT_EQ(k.cfg[0].FrcFrame, 0);
         setLoads(k);
-        k.calc(0);   // the check cycle after creation leaves the lag at rest
+        k.calc(0); // the check cycle after creation leaves the lag at rest
         for (const tSuspKnCIF &f : k.IF)
             for (double v : f.Com)
                 EXPECT_EQ(v, 0);
@@ -156,10 +162,13 @@ TEST_F(ComplianceTest, EveryKindSettlesWithTheLagOnBothWheels)
 TEST_F(ComplianceTest, FrameVariantsAskForTheirFrame)
 {
     const std::vector<SettleCase> cases = settleCases();
-    const struct { const char *fr1, *fr2; size_t data; } kinds[] = {{"CoeffConstFr1", "CoeffConstFr2", 0},
-                                                                    {"CoeffLinFr1", "CoeffLinFr2", 1},
-                                                                    {"Displace1DFr1", "Displace1DFr2", 3},
-                                                                    {"Displace2DFr1", "Displace2DFr2", 5}};
+    const struct {
+        const char *fr1, *fr2;
+        size_t data;
+    } kinds[] = {{"CoeffConstFr1", "CoeffConstFr2", 0},
+                 {"CoeffLinFr1", "CoeffLinFr2", 1},
+                 {"Displace1DFr1", "Displace1DFr2", 3},
+                 {"Displace2DFr1", "Displace2DFr2", 5}};
     for (const auto &kd : kinds) {
         SCOPED_TRACE(kd.fr1);
         KindPair a, b;
@@ -180,8 +189,10 @@ TEST_F(ComplianceTest, FrameVariantsAskForTheirFrame)
 TEST_F(ComplianceTest, SetZeroClearsWhatCameBeforeIt)
 {
     const std::string data = L("Data.Name", "tx ty tz rx ry rz") + L("Frc.z", "0.001 0.001 0.001 0.001 0.001 0.001");
-    const struct { const char *names; std::vector<int> cleared; } cases[] = {
-        {"tx rz", {SuspKin_tx, SuspKin_rz}}, {"ty", {SuspKin_ty}}, {"tx ~foo", {SuspKin_tx}}, {"", {}}};
+    const struct {
+        const char *names;
+        std::vector<int> cleared;
+    } cases[] = {{"tx rz", {SuspKin_tx, SuspKin_rz}}, {"ty", {SuspKin_ty}}, {"tx ~foo", {SuspKin_tx}}, {"", {}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.names);
         KindPair before, zero, after;
@@ -194,7 +205,7 @@ TEST_F(ComplianceTest, SetZeroClearsWhatCameBeforeIt)
         double cleared[10];
         memcpy(cleared, before.IF[0].Com, sizeof cleared);
         after.calcOn(before.IF, 0.001);
-        const double one = 3000 * 0.001 * 0.001 / 0.011;   // Frc.z after one step of the lag
+        const double one = 3000 * 0.001 * 0.001 / 0.011; // Frc.z after one step of the lag
         for (int m = 0; m < 6; m++) {
             const bool isCleared = std::find(c.cleared.begin(), c.cleared.end(), m) != c.cleared.end();
             EXPECT_NEAR(cleared[m], isCleared ? 0 : one, 1e-12) << SuspMod_GetKinName(m);
@@ -216,26 +227,25 @@ TEST_F(ComplianceTest, ZyxRotationsAreConvertedByQuantity)
     ASSERT_TRUE(make(disp, "DisplaceLinFr2",
                      RotOrderZyx + L("Arg", "Frc.z") + LTable("Arg0", {{0}, {1000}}) + L("Data.Name", "rx ry rz") +
                          LTable("Data", {{0, 0, 0}, {0.3, 0.4, 0.5}})));
-    ASSERT_TRUE(make(cc, "CoeffConstFr2",
-                     RotOrderZyx + L("Data.Name", "rx ry rz") + L("Frc.z", "1e-4 2e-4 3e-4")));
+    ASSERT_TRUE(make(cc, "CoeffConstFr2", RotOrderZyx + L("Data.Name", "rx ry rz") + L("Frc.z", "1e-4 2e-4 3e-4")));
     for (KindPair *k : {&lin, &disp, &cc}) {
         setLoads(*k);
         for (int i = 0; i < 3000; i++)
             k->calc(0.001);
     }
     const double Fz = 3000;
-    const double lengths[6] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};   // large enough to show a conversion
+    const double lengths[6] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}; // large enough to show a conversion
     const int qs[6] = {SuspKin_tx, SuspKin_tz, SuspKin_rz, SuspKin_lSpring, SuspKin_lDamp, SuspKin_lBuf};
     for (int i = 0; i < 6; i++)
         EXPECT_NEAR(lin.IF[0].Com[qs[i]], lengths[i] * Fz, 1e-4) << SuspMod_GetKinName(qs[i]);
-    double r[3] = {0.3, 0.4, 0.5};   // the map's point at 1000 N, converted; 3000 N lies on its line
+    double r[3] = {0.3, 0.4, 0.5}; // the map's point at 1000 N, converted; 3000 N lies on its line
     vq::susp::rotZyxToZxy(r);
-    double c[3] = {1e-4, 2e-4, 3e-4};   // the coefficients of one load column
+    double c[3] = {1e-4, 2e-4, 3e-4}; // the coefficients of one load column
     vq::susp::rotZyxToZxy(c);
     for (int a = 0; a < 3; a++) {
         EXPECT_NEAR(disp.IF[0].Com[SuspKin_rx + a], 3 * r[a], 1e-6);
         EXPECT_NEAR(cc.IF[0].Com[SuspKin_rx + a], c[a] * Fz, 1e-9);
-        EXPECT_GT(std::fabs(r[a] - 0.1 * (a + 3)), 1e-3);   // the conversion changed them
+        EXPECT_GT(std::fabs(r[a] - 0.1 * (a + 3)), 1e-3); // the conversion changed them
     }
 }
 
@@ -273,7 +283,8 @@ TEST_F(ComplianceTest, BrokenDataAreRefusedWithTheirMessage)
          "Suspension KnC 'CoeffConst' front left: Wrong number of values, key 'SuspF.Com.0.L.Trq.Fac2SI'"},
         {"CoeffConst broken table", "CoeffConstFr1", cc + L("Frc.y", "1 2 3"),
          "Wrong number of elements or syntax error in 'SuspF.Com.0.L.Frc.y'"},
-        {"SetZero with eleven names", "SetZero", std::string(kPre) + "Data.Names = tx ty tz rx ry rz lSpring lDamp lBuf lStabi tx\n",
+        {"SetZero with eleven names", "SetZero",
+         std::string(kPre) + "Data.Names = tx ty tz rx ry rz lSpring lDamp lBuf lStabi tx\n",
          "Suspension KnC 'SetZero' front left 'SetZero': Too many quantity defined"},
         {"SetZero with an unknown name", "SetZero", std::string(kPre) + "Data.Names = tx foo\n",
          "Suspension KnC 'SetZero' front left 'SetZero': Unknown quantity name 'foo'"},
@@ -296,23 +307,32 @@ TEST_F(ComplianceTest, BrokenDataAreRefusedWithTheirMessage)
         {"DisplaceLin without Arg", "DisplaceLinFr1", LTable("Arg0", {{0}}) + L("Data.Name", "ty"),
          "Suspension KnC 'DisplaceLin' front left: Unsupported force argument '', key 'SuspF.Com.0.L.Arg'"},
         {"DisplaceLin a row short", "DisplaceLinFr1", disp + LTable("Data", {{0}}),
-         "Suspension KnC 'DisplaceLin' front left: Wrong mapping dimension, found 1 rows in 1 columns, expected 2 rows, "
+         "Suspension KnC 'DisplaceLin' front left: Wrong mapping dimension, found 1 rows in 1 columns, expected 2 "
+         "rows, "
          "key 'SuspF.Com.0.L.Data'"},
         {"DisplaceLin without data", "DisplaceLinFr1", disp,
          "Suspension KnC 'DisplaceLin' front left: Can't get mapping data, 1 columns, key 'SuspF.Com.0.L.Data'"},
-        {"Displace2D the same vertical load twice", "Displace2DFr1", L("Arg", "Frc.z Frc.z") + d2 + L("Data.Name", "a b ty") + d2data,
+        {"Displace2D the same vertical load twice", "Displace2DFr1",
+         L("Arg", "Frc.z Frc.z") + d2 + L("Data.Name", "a b ty") + d2data,
          "Suspension KnC 'Displace2D' front left: Unsupported first argument 'Frc.z', key 'SuspF.Com.0.L.Arg'"},
         {"Displace2D two loads", "Displace2DFr1", L("Arg", "Frc.y Frc.x") + d2 + L("Data.Name", "a b ty") + d2data,
          "Suspension KnC 'Displace2D' front left: Unsupported force argument 'Frc.x', key 'SuspF.Com.0.L.Arg'"},
-        {"Displace2D one point", "Displace2DFr1", L("Arg", "comp Frc.y") + LTable("Arg0", {{0}}) + LTable("Arg1", {{0}, {1}}),
-         "Suspension KnC 'Displace2D' front left: first argument must have as minimum 2 values, key 'SuspF.Com.0.L.Arg0'"},
+        {"Displace2D one point", "Displace2DFr1",
+         L("Arg", "comp Frc.y") + LTable("Arg0", {{0}}) + LTable("Arg1", {{0}, {1}}),
+         "Suspension KnC 'Displace2D' front left: first argument must have as minimum 2 values, key "
+         "'SuspF.Com.0.L.Arg0'"},
         {"Displace2D a row too many", "Displace2DFr1",
-         L("Arg", "comp Frc.y") + d2 + L("Data.Name", "a b ty") + LTable("Data", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
-         "Suspension KnC 'Displace2D' front left: Wrong mapping dimension, found 5 points in 3 columns, expected 2 x 2 = 4, "
+         L("Arg", "comp Frc.y") + d2 + L("Data.Name", "a b ty") +
+             LTable("Data", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
+         "Suspension KnC 'Displace2D' front left: Wrong mapping dimension, found 5 points in 3 columns, expected 2 x 2 "
+         "= 4, "
          "key 'SuspF.Com.0.L.Data'"},
-        {"Displace2D quantities before the arguments", "Displace2DFr1", L("Arg", "comp Frc.y") + d2 + L("Data.Name", "ty a b") + d2data,
-         "Suspension KnC 'Displace2D' front left: The columns of 'SuspF.Com.0.L.Data' must be the two arguments followed by "
-         "the selected quantities in the order tx ty tz rx ry rz lSpring lDamp lBuf lStabi, key 'SuspF.Com.0.L.Data.Name'"},
+        {"Displace2D quantities before the arguments", "Displace2DFr1",
+         L("Arg", "comp Frc.y") + d2 + L("Data.Name", "ty a b") + d2data,
+         "Suspension KnC 'Displace2D' front left: The columns of 'SuspF.Com.0.L.Data' must be the two arguments "
+         "followed by "
+         "the selected quantities in the order tx ty tz rx ry rz lSpring lDamp lBuf lStabi, key "
+         "'SuspF.Com.0.L.Data.Name'"},
         {"Displace2D quantities out of order", "Displace2DFr1",
          L("Arg", "comp Frc.y") + d2 + L("Data.Name", "a b tz ty") +
              LTable("Data", {{0, -1, 0, 0}, {0, 1, 0, 0}, {0.1, -1, 0, 0}, {0.1, 1, 0, 0}}),
@@ -336,13 +356,21 @@ TEST_F(ComplianceTest, Displace2DOverRackAndOverTheLoadsOfBothWheels)
     // where f(0.015) is the interpolation between the points at 0.01 and 0.03
     const std::string rack = LTable("Arg0", {{0}, {0.01}, {0.03}}) + LTable("Arg1", {{-1000}, {1000}}) +
                              L("Data.Name", "a b rz") +
-                             LTable("Data", {{0, -1000, -0.001}, {0, 1000, 0.001}, {0.01, -1000, 0.009},
-                                             {0.01, 1000, 0.011}, {0.03, -1000, -0.001}, {0.03, 1000, 0.001}});
+                             LTable("Data", {{0, -1000, -0.001},
+                                             {0, 1000, 0.001},
+                                             {0.01, -1000, 0.009},
+                                             {0.01, 1000, 0.011},
+                                             {0.03, -1000, -0.001},
+                                             {0.03, 1000, 0.001}});
     // rz = 1e-5 x1 + 1e-6 x2
     const std::string loads = LTable("Arg0", {{-1000}, {0}, {1000}}) + LTable("Arg1", {{-1000}, {1000}}) +
                               L("Data.Name", "a b rz") +
-                              LTable("Data", {{-1000, -1000, -0.011}, {-1000, 1000, -0.009}, {0, -1000, -0.001},
-                                              {0, 1000, 0.001}, {1000, -1000, 0.009}, {1000, 1000, 0.011}});
+                              LTable("Data", {{-1000, -1000, -0.011},
+                                              {-1000, 1000, -0.009},
+                                              {0, -1000, -0.001},
+                                              {0, 1000, 0.001},
+                                              {1000, -1000, 0.009},
+                                              {1000, 1000, 0.011}});
     KindPair steer, both, twice;
     ASSERT_TRUE(make(steer, "Displace2DFr2", L("Arg", "steer FrcOpp.y") + rack));
     ASSERT_TRUE(make(both, "Displace2DFr2", L("Arg", "Frc.y FrcOpp.y") + loads));
@@ -355,11 +383,11 @@ TEST_F(ComplianceTest, Displace2DOverRackAndOverTheLoadsOfBothWheels)
             k->calc(0.001);
     }
     EXPECT_NEAR(steer.IF[0].Com[SuspKin_rz], 0.0075 - 0.0005, 1e-7);
-    EXPECT_NEAR(steer.IF[1].Com[SuspKin_rz], -(0 - 0.0005), 1e-7);   // at rack -0.015, held at 0
+    EXPECT_NEAR(steer.IF[1].Com[SuspKin_rz], -(0 - 0.0005), 1e-7); // at rack -0.015, held at 0
     steer.IF[0].qSteer = 0.01;
     for (int i = 0; i < 3000; i++)
         steer.calc(0.001);
-    EXPECT_NEAR(steer.IF[0].Com[SuspKin_rz], 0.005 - 0.0005, 1e-7);   // on the grid's straight line
+    EXPECT_NEAR(steer.IF[0].Com[SuspKin_rz], 0.005 - 0.0005, 1e-7); // on the grid's straight line
     for (KindPair *k : {&both, &twice}) {
         EXPECT_NEAR(k->IF[0].Com[SuspKin_rz], 0.005 - 0.0005, 1e-7);
         EXPECT_NEAR(k->IF[1].Com[SuspKin_rz], -(0.005 - 0.0005), 1e-7);

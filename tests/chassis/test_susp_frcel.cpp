@@ -25,14 +25,25 @@ protected:
 
 TEST_F(FrcElTest, CharacteristicsFromConstantsAndTables)
 {
-    const struct { const char *name; const char *value; std::vector<const char *> rows; int rc; int isMap; const char *message; } cases[] = {
+    const struct {
+        const char *name;
+        const char *value;
+        std::vector<const char *> rows;
+        int rc;
+        int isMap;
+        const char *message;
+    } cases[] = {
         {"zero", "0", {}, 0, 0, nullptr},
         {"constant", "20000", {}, 0, 0, nullptr},
         {"one line is a constant", "0 0 0.1 2000", {}, 0, 0, "'0 0 0.1 2000', taken as 0"},
         {"negative", "-2000", {}, -1, 0, "Negative stiffness is set for 'S.Spring'"},
         {"minus one is a table", "-1", {}, -1, 1, "'S.Spring'"},
         {"table", nullptr, {"0 0", "0.1 2000"}, 0, 1, nullptr},
-        {"falling at zero", nullptr, {"-0.1 100", "0.1 -100", "0.2 500"}, -1, 1,
+        {"falling at zero",
+         nullptr,
+         {"-0.1 100", "0.1 -100", "0.2 500"},
+         -1,
+         1,
          "Characteristic 'S.Spring' with negative stiffness dF/-dl(0.0)=-1000 N/m)"},
         {"decreasing argument", nullptr, {"0.1 0", "0 2000"}, -1, 1, "Can't initalize characteristic 'S.Spring'"},
         {"missing", nullptr, {}, -1, 1, "'S.Spring'"},
@@ -75,11 +86,12 @@ TEST_F(FrcElTest, SpringDamperBufferForcesOfTheWorkedValues)
     mod->Damp_Push.Amplify = 1;
     mod->Damp_Pull.Coeff = 5000;
     mod->Damp_Pull.Amplify = 1;
-    mod->Buf_Push.Pos = -1e99;    // no buffers
+    mod->Buf_Push.Pos = -1e99; // no buffers
     mod->Buf_Pull.Pos = 1e99;
     mod->Buffer.Frc_ext = 7;
-    const struct { double amplify, v, spring, damp; } cases[] = {
-        {1, -0.1, 1000, 200}, {0.5, 0.1, 500, -500}, {1, 0, 1000, 0}};
+    const struct {
+        double amplify, v, spring, damp;
+    } cases[] = {{1, -0.1, 1000, 200}, {0.5, 0.1, 500, -500}, {1, 0, 1000, 0}};
     for (const auto &c : cases) {
         mod->Spring.Amplify = c.amplify;
         mod->TotV[SuspKin_lDamp] = c.v;
@@ -92,7 +104,7 @@ TEST_F(FrcElTest, SpringDamperBufferForcesOfTheWorkedValues)
         EXPECT_NEAR(mod->Spring.Frc_tot, c.spring, 1e-9);
         EXPECT_NEAR(mod->Damp.Frc_tot, c.damp, 1e-9);
     }
-    EXPECT_NEAR(mod->Damp_Pull.Frc, 500, 1e-9);   // the branch not taken keeps its last force
+    EXPECT_NEAR(mod->Damp_Pull.Frc, 500, 1e-9); // the branch not taken keeps its last force
     EXPECT_NEAR(mod->Damp_Push.Frc, 0, 1e-9);
 }
 
@@ -154,7 +166,7 @@ TEST_F(FrcElTest, UnloadedLengthRequiredOrLeftToTheStart)
     EXPECT_EQ(SuspMod_FrcSpring_Calc(0, &frc, 0.3), 1);
     EXPECT_EQ(m(0)->Tot[SuspKin_lSpring], 0.3);
     EXPECT_NEAR(frc, -6000, 1e-9);
-    EXPECT_EQ(SuspMod_FrcSpring_Calc(9, &frc, 0.3), -1);   // no module with that index
+    EXPECT_EQ(SuspMod_FrcSpring_Calc(9, &frc, 0.3), -1); // no module with that index
 }
 
 TEST_F(FrcElTest, DampersMustNotPushAtStandstill)
@@ -170,7 +182,7 @@ TEST_F(FrcElTest, DampersMustNotPushAtStandstill)
     BdyFrame_Init();
     capture->clear();
     resetCar(4);
-    InfoSetStr(inf, "SuspF.Damp_Pull", "3000");   // a constant damper is not checked
+    InfoSetStr(inf, "SuspF.Damp_Pull", "3000"); // a constant damper is not checked
     ASSERT_EQ(Car_Susp_NewPre(inf), 0);
     EXPECT_EQ(Car_Susp_NewPost(inf), 0);
 }
@@ -181,8 +193,10 @@ TEST_F(FrcElTest, BufferContactFoundOnTheKinematics)
 {
     tInfos *inf = defaultCar();
     InfoSetStr(inf, "SuspR.Kin.0.L.lBuf", "0.15 -1.0 -0.5");
-    const struct { const char *tz0; double push; } cases[] = {{"0.08", 0.07}, {"0.08 pa", 0.03}, {"0.08 para", 0.03},
-                                                              {"0.08 p", 0.07}};
+    const struct {
+        const char *tz0;
+        double push;
+    } cases[] = {{"0.08", 0.07}, {"0.08 pa", 0.03}, {"0.08 para", 0.03}, {"0.08 p", 0.07}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tz0);
         Car_Susp_Delete();
@@ -194,7 +208,7 @@ TEST_F(FrcElTest, BufferContactFoundOnTheKinematics)
         EXPECT_NEAR(m(3)->Buf_Push.Pos, c.push, 1e-12);
         EXPECT_EQ(m(2)->q0, 0);
         EXPECT_EQ(m(3)->q0, 0);
-        EXPECT_NEAR(m(2)->Tot[SuspKin_lBuf], 0.15, 1e-12);   // the state at rest restored
+        EXPECT_NEAR(m(2)->Tot[SuspKin_lBuf], 0.15, 1e-12); // the state at rest restored
     }
 }
 
@@ -215,12 +229,13 @@ TEST_F(FrcElTest, BufferContactNotFoundOrNotGiven)
     resetCar(4);
     tInfos *flat = defaultCar();
     InfoSetStr(flat, "SuspF.Kin.0.L.tz", "0 0 0");
-    EXPECT_EQ(Car_Susp_NewPre(flat), -4);   // no compression kinematics, but the list stands
+    EXPECT_EQ(Car_Susp_NewPre(flat), -4); // no compression kinematics, but the list stands
     double pos = 1;
     EXPECT_EQ(SuspMod_FrcEl_GetBufPos(flat, &pos, "SuspF.Buf_Push", m(0)), -1);
     EXPECT_EQ(pos, 0);
-    EXPECT_TRUE(logged("Suspension KnC front left:\xA0" "Can't detect for tz=0.02 the compression SuspF.Buf_Push.tz0"));
-    InfoSetStr(flat, "SuspF.Buf_Push.tz0", "0.00005");   // within reach at rest: a hit
+    EXPECT_TRUE(logged("Suspension KnC front left:\xA0"
+                       "Can't detect for tz=0.02 the compression SuspF.Buf_Push.tz0"));
+    InfoSetStr(flat, "SuspF.Buf_Push.tz0", "0.00005"); // within reach at rest: a hit
     EXPECT_EQ(SuspMod_FrcEl_GetBufPos(flat, &pos, "SuspF.Buf_Push", m(0)), 0);
     EXPECT_NEAR(pos, 0.15, 1e-12);
 }

@@ -43,7 +43,7 @@ TEST_F(GeometryTest, SteeringAxisOfUnsteeredOrStillWheelsKeepsItsValues)
 {
     tSuspMod &l = front->ModLeft;
     set(l.RotDir[2], 0.1, 0.2, 1);
-    Susp_KnC_CalcSteerAxis(front.get(), identity);    // no q2 in use
+    Susp_KnC_CalcSteerAxis(front.get(), identity); // no q2 in use
     EXPECT_EQ(l.KingpinAng, 0);
     EXPECT_EQ(l.CastorAng, 0);
 
@@ -51,11 +51,11 @@ TEST_F(GeometryTest, SteeringAxisOfUnsteeredOrStillWheelsKeepsItsValues)
     Susp_KnC_CalcSteerAxis(front.get(), identity);
     const double kingpin = l.KingpinAng, castor = l.CastorAng;
     EXPECT_NEAR(kingpin, -std::atan(0.2), 1e-12);
-    set(l.RotDir[2], -0.1, -0.2, -1);    // the same axis pointing down
+    set(l.RotDir[2], -0.1, -0.2, -1); // the same axis pointing down
     Susp_KnC_CalcSteerAxis(front.get(), identity);
     EXPECT_NEAR(l.KingpinAng, kingpin, 1e-15);
     EXPECT_NEAR(l.CastorAng, castor, 1e-15);
-    set(l.RotDir[2], 0, 0, 0);           // no steering rotation
+    set(l.RotDir[2], 0, 0, 0); // no steering rotation
     l.KingpinAng = 7;
     Susp_KnC_CalcSteerAxis(front.get(), identity);
     EXPECT_EQ(l.KingpinAng, 7);
@@ -114,16 +114,16 @@ TEST_F(GeometryTest, PitchCentreFallsBackToTheRearContactPoint)
     EXPECT_NEAR(pc.x, 1.25, 1e-12);
     EXPECT_NEAR(pc.z, 0.625, 1e-12);
 
-    const double zAlong[3] = {1, 0, 0};   // z of FrX along the side: no side plane
+    const double zAlong[3] = {1, 0, 0}; // z of FrX along the side: no side plane
     Susp_KnC_CalcPitchCenter(&a, &b, &pc, zAlong);
     EXPECT_EQ(pc.t_0[0], 0);
     EXPECT_EQ(pc.x, 0);
     EXPECT_EQ(pc.z, 0);
-    set(b.AxisDir, 0, 0, 0);              // a rear wheel without compression axis
+    set(b.AxisDir, 0, 0, 0); // a rear wheel without compression axis
     Susp_KnC_CalcPitchCenter(&a, &b, &pc, zUp);
     EXPECT_EQ(pc.t_0[1], 0.8);
     EXPECT_EQ(pc.z, 0);
-    set(a.TireCP.P.t_0, 0, 0.8, 0);       // both on one point
+    set(a.TireCP.P.t_0, 0, 0.8, 0); // both on one point
     Susp_KnC_CalcPitchCenter(&a, &b, &pc, zUp);
     EXPECT_EQ(pc.x, 0);
     EXPECT_EQ(pc.t_1[1], 0.8);

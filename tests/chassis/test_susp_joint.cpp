@@ -22,9 +22,18 @@ Mat mul(const Mat &a, const Mat &b)
                 r[i][j] += a[i][k] * b[k][j];
     return r;
 }
-Mat Rx(double a) { return {{{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}}}; }
-Mat Ry(double a) { return {{{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}}}; }
-Mat Rz(double a) { return {{{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}}; }
+Mat Rx(double a)
+{
+    return {{{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}}};
+}
+Mat Ry(double a)
+{
+    return {{{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}}};
+}
+Mat Rz(double a)
+{
+    return {{{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}};
+}
 
 class JointTest : public testing::Test {
 protected:
@@ -50,8 +59,10 @@ protected:
 
 TEST_F(JointTest, RotationInBothOrdersAndTheAngleRateMap)
 {
-    const struct { int jointType; double rx, ry, rz; } cases[] = {
-        {0, 0, 0, 0}, {0, 0.3, -0.2, 0.5}, {1, 0.3, -0.2, 0.5}, {1, -1.0, 0.7, 2.0}, {0, M_PI / 2, 0, 0}};
+    const struct {
+        int jointType;
+        double rx, ry, rz;
+    } cases[] = {{0, 0, 0, 0}, {0, 0.3, -0.2, 0.5}, {1, 0.3, -0.2, 0.5}, {1, -1.0, 0.7, 2.0}, {0, M_PI / 2, 0, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.jointType) + " " + std::to_string(c.rx));
         mod->JointType = c.jointType;
@@ -59,7 +70,8 @@ TEST_F(JointTest, RotationInBothOrdersAndTheAngleRateMap)
         mod->Tot[SuspKin_ry] = c.ry;
         mod->Tot[SuspKin_rz] = c.rz;
         SuspMod_Joint_Calc(mod);
-        const Mat R = c.jointType == 1 ? mul(mul(Ry(c.ry), Rz(c.rz)), Rx(c.rx)) : mul(mul(Rz(c.rz), Rx(c.rx)), Ry(c.ry));
+        const Mat R =
+            c.jointType == 1 ? mul(mul(Ry(c.ry), Rz(c.rz)), Rx(c.rx)) : mul(mul(Rz(c.rz), Rx(c.rx)), Ry(c.ry));
         for (int r = 0; r < 3; r++)
             for (int k = 0; k < 3; k++) {
                 EXPECT_NEAR(mod->Tr2Fr1[r][k], R[r][k], 1e-12);
@@ -93,8 +105,8 @@ TEST_F(JointTest, RotationInBothOrdersAndTheAngleRateMap)
 // bit for bit those of a module seeing them first.
 TEST_F(JointTest, KeptSinesFollowEveryAngleChange)
 {
-    const double angles[][3] = {{0.3, -0.2, 0.5}, {0.3, -0.2, 0.6}, {0.0, -0.2, 0.6}, {-0.0, -0.2, 0.6},
-                                {-0.0, 0.0, -0.0}, {0.0, 0.0, 0.0}, {M_PI / 2, 0.0, 0.0}, {0.3, -0.2, 0.5}};
+    const double angles[][3] = {{0.3, -0.2, 0.5},  {0.3, -0.2, 0.6}, {0.0, -0.2, 0.6},     {-0.0, -0.2, 0.6},
+                                {-0.0, 0.0, -0.0}, {0.0, 0.0, 0.0},  {M_PI / 2, 0.0, 0.0}, {0.3, -0.2, 0.5}};
     for (int type = 0; type < 2; type++)
         for (const auto &a : angles) {
             SCOPED_TRACE(std::to_string(type) + ": " + std::to_string(a[0]) + " " + std::to_string(a[1]) + " " +
@@ -118,7 +130,7 @@ TEST_F(JointTest, CompressionAxisAndCoordinatesNotInUse)
 {
     mod->dqComp[SuspKin_tz] = 1;
     mod->dqComp[SuspKin_rx] = 0.5;
-    mod->dqSteer[SuspKin_rz] = 7;    // q2 not in use: not taken
+    mod->dqSteer[SuspKin_rz] = 7; // q2 not in use: not taken
     mod->t_0[0] = 1;
     mod->t_0[1] = 2;
     mod->t_0[2] = 3;
@@ -130,7 +142,7 @@ TEST_F(JointTest, CompressionAxisAndCoordinatesNotInUse)
     EXPECT_EQ(mod->Jnt.RotDir[0], 0.5);
     EXPECT_EQ(mod->Jnt.TrnDir[2], 1);
 
-    mod->dqComp[SuspKin_rx] = 0;    // translation only: no axis, the last point stays
+    mod->dqComp[SuspKin_rx] = 0; // translation only: no axis, the last point stays
     SuspMod_Joint_Calc(mod);
     EXPECT_EQ(mod->AxisDir[0], 0);
     EXPECT_NEAR(mod->AxisPnt[1], 0, 1e-12);
@@ -146,7 +158,7 @@ TEST_F(JointTest, CarrierVelocitiesAddExternalAndRackRates)
     mod->v_0[2] = 1;
     SuspMod_Joint_Calc(mod);
     SuspMod_Signals_Kin_Calc(mod);
-    EXPECT_EQ(mod->v_0[0], 0.5);    // without q2 only the external rates
+    EXPECT_EQ(mod->v_0[0], 0.5); // without q2 only the external rates
     EXPECT_EQ(mod->v_0[1], 0);
     EXPECT_EQ(mod->v_0[2], 1);
     EXPECT_EQ(mod->omega_0[2], 0.25);
@@ -154,12 +166,12 @@ TEST_F(JointTest, CarrierVelocitiesAddExternalAndRackRates)
     mod->Flags |= SuspFlag_q2;
     mod->v_0[0] = mod->v_0[1] = mod->v_0[2] = 0;
     mod->omega_0[2] = 0;
-    mod->Tr2Fr0[0][0] = mod->Tr2Fr0[1][1] = 0;    // the carrier turned by 90 degrees about z
+    mod->Tr2Fr0[0][0] = mod->Tr2Fr0[1][1] = 0; // the carrier turned by 90 degrees about z
     mod->Tr2Fr0[0][1] = -1;
     mod->Tr2Fr0[1][0] = 1;
     SuspMod_Signals_Kin_Calc(mod);
     EXPECT_NEAR(mod->v_0[1], 0.2, 1e-12);
-    EXPECT_NEAR(mod->v_2[0], 0.2, 1e-12);    // in the carrier's own axes
+    EXPECT_NEAR(mod->v_2[0], 0.2, 1e-12); // in the carrier's own axes
     EXPECT_NEAR(mod->v_2[1], -0.5, 1e-12);
 }
 
@@ -176,7 +188,7 @@ TEST_F(JointTest, LoadsOnTheCarrierInItsFramesAndTheTwinsShare)
     mod->Trq_B2C = -300;
     mod->WhlBearing.Trq = 5;
     mod->Frc2C_W[0] = 99;
-    SuspMod_Joint_Calc(mod);   // identity joint
+    SuspMod_Joint_Calc(mod); // identity joint
     SuspMod_Frc2WC_Calc(mod, 0, 10);
     EXPECT_NEAR(mod->TrqGyro_2[0], 0.2 * 1.5 * 10, 1e-12);
     EXPECT_NEAR(mod->TrqGyro_2[2], -0.1 * 1.5 * 10, 1e-12);
@@ -184,14 +196,14 @@ TEST_F(JointTest, LoadsOnTheCarrierInItsFramesAndTheTwinsShare)
     EXPECT_EQ(mod->Frc2C_1[0], 10);
     EXPECT_EQ(mod->Frc2C_1[1], 20);
     EXPECT_EQ(mod->Trq2C_1[1], -305);
-    EXPECT_EQ(mod->Frc2C_W[0], 99);   // only asked for with FrcFrame 1
+    EXPECT_EQ(mod->Frc2C_W[0], 99); // only asked for with FrcFrame 1
 
     SuspMod_Frc2WC_Calc(mod, 1, 10);
     EXPECT_EQ(mod->Frc2C_2[2], 7000);
     EXPECT_NEAR(mod->TrqGyro_2[0], 0.2 * 2.0 * 10, 1e-12);
 
     mod->FrcFrame = 1;
-    mod->TwinTireCP.Tr_W[0][1] = -1;   // the twin's wheel frame turned by 90 degrees about z
+    mod->TwinTireCP.Tr_W[0][1] = -1; // the twin's wheel frame turned by 90 degrees about z
     mod->TwinTireCP.Tr_W[1][0] = 1;
     mod->TwinTireCP.Tr_W[2][2] = 1;
     SuspMod_Frc2WC_Calc(mod, 1, 10);
@@ -206,16 +218,22 @@ TEST_F(JointTest, EveryExternalLoadCountsAndNoneLeavesTheTireLoads)
     mod->TireCP.Tire.FrcC[0] = -0.0;
     mod->TireCP.Tire.FrcC[2] = 4000;
     mod->TireCP.Tire.TrqC[0] = 30;
-    SuspMod_Joint_Calc(mod);   // identity joint and carrier frame: every frame's part adds as it is
+    SuspMod_Joint_Calc(mod); // identity joint and carrier frame: every frame's part adds as it is
     SuspMod_Frc2WC_Calc(mod, 0, 0);
     EXPECT_EQ(mod->Frc2C_2[0], 0);
     EXPECT_FALSE(std::signbit(mod->Frc2C_2[0]));
     EXPECT_EQ(mod->Frc2C_2[2], 4000);
     EXPECT_EQ(mod->Trq2C_2[0], 30);
 
-    struct Ext { double *v; bool torque; };
-    const Ext exts[] = {{mod->Frc2CExt_0, false}, {mod->Frc2CExt_1, false}, {mod->Frc2CExt_2, false},
-                        {mod->Trq2CExt_1, true}, {mod->Trq2CExt_2, true}};
+    struct Ext {
+        double *v;
+        bool torque;
+    };
+    const Ext exts[] = {{mod->Frc2CExt_0, false},
+                        {mod->Frc2CExt_1, false},
+                        {mod->Frc2CExt_2, false},
+                        {mod->Trq2CExt_1, true},
+                        {mod->Trq2CExt_2, true}};
     for (const Ext &e : exts)
         for (int k = 0; k < 3; k++) {
             SCOPED_TRACE(std::to_string(&e - exts) + " " + std::to_string(k));
@@ -241,7 +259,7 @@ TEST_F(JointTest, GeneralisedForcesAndInertias)
     mod->Spring.Frc_tot = 1000;
     mod->Damp.Frc_tot = 100;
     mod->Stabi.Frc_tot = 50;
-    mod->Buffer.Frc_tot = 77;    // buffer length does not change with q0 here
+    mod->Buffer.Frc_tot = 77; // buffer length does not change with q0 here
     mod->IF.FrcSecSpring = 0;
     for (int i = 1; i < 3; i++)
         mod->GenFrc[i] = mod->GenInert[i] = 123;
@@ -256,7 +274,7 @@ TEST_F(JointTest, GeneralisedForcesAndInertias)
     }
     EXPECT_EQ(mod->SecSpring.Frc_tot_q[0], 0);
 
-    mod->IF.FrcSecSpring = 30;    // delivered by the kinematics
+    mod->IF.FrcSecSpring = 30; // delivered by the kinematics
     SuspMod_GenFrcInert_Calc(mod);
     EXPECT_NEAR(mod->GenFrc[0], -930 + 30, 1e-12);
     mod->SecSpringOn = 1;

@@ -11,7 +11,7 @@ using namespace susptest;
 namespace {
 
 struct Counters {
-    int alive = 0;         // instances not yet deleted
+    int alive = 0; // instances not yet deleted
     int axleCalls = 0;
     int animAxle = 0;
     int animCom = 0;
@@ -25,7 +25,7 @@ void *testComNew(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *pre
 {
     tSuspKnC_Prep prep;
     if (Susp_KnC_PrepNew(inf, &prep, cfg->SuspNo, prefix))
-        return nullptr;   // this side excluded: no instance, no word
+        return nullptr; // this side excluded: no instance, no word
     auto *m = new TestCom{iGetDblOpt(inf, (std::string(prep.Prefix) + "Add").c_str(), 0.001)};
     counters.alive++;
     return m;
@@ -118,14 +118,14 @@ protected:
     void TearDown() override
     {
         SuspTest::TearDown();
-        EXPECT_EQ(counters.alive, 0);   // every instance made was deleted with the axle
+        EXPECT_EQ(counters.alive, 0); // every instance made was deleted with the axle
     }
     tSuspMod *m(int i) { return car.pSuspMod[i]; }
 };
 
 struct Edit {
     const char *key;
-    const char *value;   // null: delete the key
+    const char *value; // null: delete the key
 };
 
 struct MessageCase {
@@ -136,40 +136,55 @@ struct MessageCase {
 
 const MessageCase kMessages[] = {
     {"no kinematics", {{"SuspF.Kin.N", "0"}}, "Suspension KnC SuspF: No kinematics selected"},
-    {"several kinematics", {{"SuspF.Kin.N", "2"}},
+    {"several kinematics",
+     {{"SuspF.Kin.N", "2"}},
      "Suspension KnC SuspF: No multiple kinematic models supported. Please contact Velmotra Service Team."},
-    {"too many models", {{"SuspF.Kin.N", "1000"}},
+    {"too many models",
+     {{"SuspF.Kin.N", "1000"}},
      "Suspension KnC SuspF: Too many kinematics models (1000, at most 64), key 'SuspF.Kin.N'"},
-    {"no compliance key", {{"SuspF.Com.N", nullptr}, {"SuspF.Com.0.Kind", nullptr}},
+    {"no compliance key",
+     {{"SuspF.Com.N", nullptr}, {"SuspF.Com.0.Kind", nullptr}},
      "Suspension KnC SuspF: No compliance selected, model number 0"},
-    {"unknown kind", {{"SuspF.Kin.0.Kind", "Foo 3"}}, "Suspension KnC SuspF: Unknown kinematics kind 'Foo', model number 0"},
-    {"whole-axle kind as compliance", {{"SuspF.Com.N", "1"}, {"SuspF.Com.0.Kind", "TestAxle"}},
+    {"unknown kind",
+     {{"SuspF.Kin.0.Kind", "Foo 3"}},
+     "Suspension KnC SuspF: Unknown kinematics kind 'Foo', model number 0"},
+    {"whole-axle kind as compliance",
+     {{"SuspF.Com.N", "1"}, {"SuspF.Com.0.Kind", "TestAxle"}},
      "Suspension KnC SuspF: Unknown compliance kind 'TestAxle', model number 0"},
-    {"wrong file identification", {{"SuspF.Kin.0.Kind", nullptr}, {"SuspF.Kin.FName", "KnC_WrongIdent"}},
+    {"wrong file identification",
+     {{"SuspF.Kin.0.Kind", nullptr}, {"SuspF.Kin.FName", "KnC_WrongIdent"}},
      "Suspension KnC SuspF: Wrong KnC FileIdent 'Velmotra-Tire-RTTire 1', file '"},
-    {"legacy mapping file", {{"SuspF.Kin.0.FName", "KnC_Legacy"}},
+    {"legacy mapping file",
+     {{"SuspF.Kin.0.FName", "KnC_Legacy"}},
      "KnCMapping: Missing or wrong ident (file 'KnC_Legacy')"},
-    {"separate file missing", {{"SuspF.Com.N", "2"}, {"SuspF.Com.0.FName", "KnC_Missing"}},
+    {"separate file missing",
+     {{"SuspF.Com.N", "2"}, {"SuspF.Com.0.FName", "KnC_Missing"}},
      "Suspension KnC SuspF: Can't read file '"},
-    {"separate file with syntax errors", {{"SuspF.Kin.0.FName", "KnC_Syntax"}}, "Suspension KnC SuspF: Syntax error, file '"},
-    {"file naming a file", {{"SuspF.Kin.FName", "KnC_FNameInside"}},
+    {"separate file with syntax errors",
+     {{"SuspF.Kin.0.FName", "KnC_Syntax"}},
+     "Suspension KnC SuspF: Syntax error, file '"},
+    {"file naming a file",
+     {{"SuspF.Kin.FName", "KnC_FNameInside"}},
      "Suspension KnC SuspF: Key 'SuspF.Kin.FName' not allowed in a separate KnC file, file '"},
-    {"kind refuses its data", {{"SuspF.Kin.0.L.tz", "0 1 0 0"}},
+    {"kind refuses its data",
+     {{"SuspF.Kin.0.L.tz", "0 1 0 0"}},
      "Suspension KnC front left: Wrong entry for 'SuspF.Kin.0.L.tz'"},
     {"malformed list", {{"SuspF.Kin.0.L.ty", "0 x"}}, "'SuspF.Kin.0.L.ty'"},
     {"kind fails", {{"SuspF.Kin.0.Kind", "TestFail"}}, "TestFail: cannot be made under 'SuspF.Kin.0.'"},
-    {"no compression kinematics", {{"SuspR.Kin.0.Kind", "Dummy"}},
+    {"no compression kinematics",
+     {{"SuspR.Kin.0.Kind", "Dummy"}},
      "Suspension KnC rear left: No compression kinematics defined, dtz/dq0=0 < 1e-08"},
-    {"no steering kinematics", {{"SuspF.Kin.0.L.rz", "0.003 0.035 0"}},
+    {"no steering kinematics",
+     {{"SuspF.Kin.0.L.rz", "0.003 0.035 0"}},
      "Suspension KnC front left: No steering kinematics defined,drz/dq2=0 < 1e-08"},
-    {"length grows under compression", {{"SuspR.Kin.0.L.lDamp", "0.15 1 0"}},
+    {"length grows under compression",
+     {{"SuspR.Kin.0.L.lDamp", "0.15 1 0"}},
      "Suspension KnC rear left force element with inverse compression gradient (q0=0.000, q1=0.000, d/dq0 "
      "spring,ddamp,buf: -1.000, 1.000, -1.000): spring, damper or stop grows longer as the wheel rises; see the "
      "points of the kinematics of 'SuspR' ('*.pos'), file '"},
 };
 
-class KnCMessageTest : public KnCListTest, public testing::WithParamInterface<MessageCase> {
-};
+class KnCMessageTest : public KnCListTest, public testing::WithParamInterface<MessageCase> {};
 
 TEST_P(KnCMessageTest, CreationFailsWithItsMessage)
 {
@@ -183,23 +198,30 @@ TEST_P(KnCMessageTest, CreationFailsWithItsMessage)
     EXPECT_TRUE(logged(GetParam().message)) << testing::PrintToString(problems());
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, KnCMessageTest, testing::ValuesIn(kMessages),
-                         [](const auto &info) {
-                             std::string n = info.param.name;
-                             for (char &c : n)
-                                 if (!isalnum((unsigned char)c))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Messages, KnCMessageTest, testing::ValuesIn(kMessages), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &c : n)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return n;
+});
 
 // The rear axle's models under the other key forms; data under another prefix than the model's
 // are not read (the rotation about z stays at its default 0).
 TEST_F(KnCListTest, ModelsNamedUnderEveryKeyForm)
 {
-    const struct { const char *name; std::vector<Edit> edits; int comModels; double rz; } cases[] = {
+    const struct {
+        const char *name;
+        std::vector<Edit> edits;
+        int comModels;
+        double rz;
+    } cases[] = {
         {"count missing", {{"SuspR.Kin.N", nullptr}}, 0, 0.003},
         {"common count", {{"SuspR.Kin.N", nullptr}, {"Susp.Kin.N", "1"}}, 0, 0.003},
-        {"axle kind key", {{"SuspR.Kin.N", nullptr}, {"SuspR.Kin.0.Kind", nullptr}, {"SuspR.Kin.Kind", "Linear2D"}}, 0, 0},
+        {"axle kind key",
+         {{"SuspR.Kin.N", nullptr}, {"SuspR.Kin.0.Kind", nullptr}, {"SuspR.Kin.Kind", "Linear2D"}},
+         0,
+         0},
         {"common kind key", {{"SuspR.Kin.0.Kind", nullptr}, {"Susp.Kin.Kind", "Linear2D 1"}}, 0, 0},
         {"common indexed kind key", {{"SuspR.Kin.0.Kind", nullptr}, {"Susp.Kin.0.Kind", "Linear2D"}}, 0, 0},
         {"empty compliance kind skipped", {{"SuspR.Com.N", "1"}, {"SuspR.Com.0.Kind", ""}}, 0, 0.003},
@@ -230,9 +252,9 @@ TEST_F(KnCListTest, SeparateKnCFileServesAnAxle)
     InfoSetStr(inf, "SuspR.Kin.0.FName", "KnC_Rear");
     ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
     EXPECT_EQ(car.AxleR.KinModels.n, 1);
-    EXPECT_EQ(car.AxleR.ComModels.n, 0);   // the file holds no compliance keys
+    EXPECT_EQ(car.AxleR.ComModels.n, 0); // the file holds no compliance keys
     ASSERT_NE(car.AxleR.KnCFile, nullptr);
-    EXPECT_EQ(InfoParam_GetInf(InfoParam_SuspR), car.AxleR.KnCFile);   // the binding owns it
+    EXPECT_EQ(InfoParam_GetInf(InfoParam_SuspR), car.AxleR.KnCFile); // the binding owns it
     EXPECT_EQ(car.AxleR.KnCFileBound, 1);
     m(2)->q0 = 0.1;
     m(3)->q0 = 0.1;
@@ -258,7 +280,7 @@ TEST_F(KnCListTest, SeparateFileOfTheComplianceAloneIsFreedWithTheAxle)
     ASSERT_EQ(cycle(0.001), 0);
     EXPECT_NEAR(m(0)->Com[SuspKin_tz], 0.002, 1e-15);
     EXPECT_NEAR(m(1)->Com[SuspKin_tz], 0.002, 1e-15);
-    Car_Susp_Delete();   // with the handle, else the leak check of the sanitizer fails the program
+    Car_Susp_Delete(); // with the handle, else the leak check of the sanitizer fails the program
     EXPECT_EQ(car.AxleF.KnCFile, nullptr);
 }
 
@@ -285,13 +307,13 @@ TEST_F(KnCListTest, WholeAxleKindServesBothWheelsAndLaterModelsStaySingle)
     m(3)->q0 = 0.02;
     ASSERT_EQ(cycle(0.001), 0);
     EXPECT_EQ(counters.axleCalls, 1);
-    EXPECT_NEAR(m(3)->Tot[SuspKin_tz], 0.02 + 0.005, 1e-15);   // kinematics plus both compliances
+    EXPECT_NEAR(m(3)->Tot[SuspKin_tz], 0.02 + 0.005, 1e-15); // kinematics plus both compliances
     EXPECT_NEAR(m(2)->Com[SuspKin_tz], 0.005, 1e-15);
-    EXPECT_EQ(m(2)->Kin[SuspKin_rz], 0);   // a quantity no kind writes is 0
+    EXPECT_EQ(m(2)->Kin[SuspKin_rz], 0); // a quantity no kind writes is 0
 
     Susp_KnC_CreateAnimMsg(&car.AxleR);
     EXPECT_EQ(counters.animAxle, 1);
-    EXPECT_EQ(counters.animCom, 0);   // compliance models are not asked
+    EXPECT_EQ(counters.animCom, 0); // compliance models are not asked
 }
 
 TEST_F(KnCListTest, ComplianceExcludedForOneSideLeavesThatWheelWithout)
@@ -318,9 +340,9 @@ TEST_F(KnCListTest, FailedCreationKeepsEarlierEntriesForTheDeletion)
     InfoSetStr(inf, "SuspF.Com.1.Kind", "CoeffConstFr2");
     EXPECT_EQ(Car_Susp_NewPre(inf), -4);
     EXPECT_EQ(car.AxleF.ComModels.n, 1);
-    EXPECT_EQ(counters.alive, 2);   // the first compliance model, left and right
+    EXPECT_EQ(counters.alive, 2); // the first compliance model, left and right
     Car_Susp_Delete();
-    Car_Susp_Delete();   // a second deletion finds nothing
+    Car_Susp_Delete(); // a second deletion finds nothing
     EXPECT_EQ(car.AxleF.ComModels.n, 0);
     EXPECT_EQ(car.AxleF.ComModels.Entries, nullptr);
 }

@@ -31,8 +31,8 @@ void frontLeft(double q0, double q2, double kin[10])
     kin[SuspKin_rz] = (0.02 * T + 0.5 * R + 0.001 * T * R + 0.5) * d2r;
     kin[SuspKin_lSpring] = 0.3 - q0;
     kin[SuspKin_lDamp] = 0.35 - 0.8 * q0;
-    kin[SuspKin_lBuf] = 0.15 - q0;   // from its coefficient line
-    kin[SuspKin_lStabi] = q0;        // follows tz
+    kin[SuspKin_lBuf] = 0.15 - q0; // from its coefficient line
+    kin[SuspKin_lStabi] = q0;      // follows tz
 }
 
 // The rear file's left wheel over its own and the opposite wheel's tz.
@@ -79,13 +79,13 @@ TEST_F(LegacyTest, FrontAndRearFilesBecomeMapNLAndCoeffConstModels)
             EXPECT_EQ(k->Type, 4);
             EXPECT_EQ(k->UseSteer, a == &car.AxleF ? 1 : 0);
             ASSERT_NE(k->Map2D[0], nullptr);
-            EXPECT_EQ(Sp2DX1GetDim_f(k->Map2D[0]), 4);   // pieces between 5 equidistant points
+            EXPECT_EQ(Sp2DX1GetDim_f(k->Map2D[0]), 4); // pieces between 5 equidistant points
             EXPECT_GT(k->Map2D[0]->invDx1, 0);
         }
     }
     EXPECT_EQ(m(0)->Flags, SuspFlag_q0 | SuspFlag_q2);
     EXPECT_EQ(m(3)->Flags, SuspFlag_q0 | SuspFlag_q1);
-    EXPECT_EQ(m(1)->FrcFrame, 0);   // CoeffConstFr2 without the simulation parameter
+    EXPECT_EQ(m(1)->FrcFrame, 0); // CoeffConstFr2 without the simulation parameter
 
     // Kinematics at points of the grids and between them; the right front wheel at the reflected rack.
     const double pts[][3] = {{0.02, -0.03, 0.02}, {-0.012, 0.035, -0.0135}, {0.04, -0.04, 0}};
@@ -121,11 +121,12 @@ TEST_F(LegacyTest, FrontAndRearFilesBecomeMapNLAndCoeffConstModels)
                 const double s = kSide[q] * wSign[j];
                 // the tables hold single-precision values
                 EXPECT_NEAR(c->CoeffMat[q][j], side == 0 ? own : s * own, 1e-7 * own) << side << " " << q << " " << j;
-                EXPECT_NEAR(c->CoeffMat[q][7 + j], side == 0 ? s * opp : opp, 1e-7 * opp) << side << " " << q << " " << j;
+                EXPECT_NEAR(c->CoeffMat[q][7 + j], side == 0 ? s * opp : opp, 1e-7 * opp)
+                    << side << " " << q << " " << j;
             }
         for (int q = 0; q < 6; q++) {
-            EXPECT_EQ(c->CoeffMat[q][2], 0);   // no Fz data
-            EXPECT_EQ(c->CoeffMat[q][6], 0);   // nor damper force
+            EXPECT_EQ(c->CoeffMat[q][2], 0); // no Fz data
+            EXPECT_EQ(c->CoeffMat[q][6], 0); // nor damper force
         }
         const tSuspKnC_Com_CoeffConst *r = coeff(car.AxleR, side);
         for (int l = 0; l < 5; l++) {
@@ -134,7 +135,7 @@ TEST_F(LegacyTest, FrontAndRearFilesBecomeMapNLAndCoeffConstModels)
             EXPECT_NEAR(r->CoeffMat[SuspKin_ty][j], s * (j + 1) * 1e-6, 1e-7 * (j + 1) * 1e-6);
             EXPECT_NEAR(r->CoeffMat[SuspKin_rz][j], s * (j + 1) * 1e-5, 1e-7 * (j + 1) * 1e-5);
             EXPECT_EQ(r->CoeffMat[SuspKin_tz][j], 0);
-            EXPECT_EQ(r->CoeffMat[SuspKin_ty][7 + j], 0);   // input Left: no opposite data
+            EXPECT_EQ(r->CoeffMat[SuspKin_ty][7 + j], 0); // input Left: no opposite data
         }
     }
 }
@@ -160,9 +161,14 @@ TEST_F(LegacyTest, SimulationParameterAsksForLoadsInTheBodyFrame)
 // A small front file: 3 x 3 grid in SI units, input Left.
 std::vector<std::string> frontLines()
 {
-    std::vector<std::string> l = {"FileIdent Velmotra-KnCMapping 3", "AxlePosition Front", "AxleType Independent",
-                                  "DescrSystem FreeZXY", "SKCQuantities tz rz lSpring",
-                                  "SKCDataKind - Spline2D Left", "SKCtz -0.05 0 0.05", "SKCtrack -0.01 0 0.01"};
+    std::vector<std::string> l = {"FileIdent Velmotra-KnCMapping 3",
+                                  "AxlePosition Front",
+                                  "AxleType Independent",
+                                  "DescrSystem FreeZXY",
+                                  "SKCQuantities tz rz lSpring",
+                                  "SKCDataKind - Spline2D Left",
+                                  "SKCtz -0.05 0 0.05",
+                                  "SKCtrack -0.01 0 0.01"};
     const double tz[3] = {-0.05, 0, 0.05}, r[3] = {-0.01, 0, 0.01};
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
@@ -176,8 +182,12 @@ std::vector<std::string> frontLines()
 // A small dependent rear file with compliance data for both wheels.
 std::vector<std::string> rearLines()
 {
-    std::vector<std::string> l = {"FileIdent Velmotra-KnCMapping 3", "AxlePosition Rear", "AxleType Dependent",
-                                  "DescrSystem FreeZXY", "SKCQuantities tz rz", "SKCDataKind - Spline2D LeftRight",
+    std::vector<std::string> l = {"FileIdent Velmotra-KnCMapping 3",
+                                  "AxlePosition Rear",
+                                  "AxleType Dependent",
+                                  "DescrSystem FreeZXY",
+                                  "SKCQuantities tz rz",
+                                  "SKCDataKind - Spline2D LeftRight",
                                   "SKCtz -0.05 0 0.05"};
     for (const char *side : {"SKCLeft", "SKCRight"})
         for (int i = 0; i < 3; i++)
@@ -194,7 +204,8 @@ std::vector<std::string> rearLines()
         for (const char *side : {"Left", "Left2right"})
             for (int i = 0; i < 2; i++)
                 for (int j = 0; j < 2; j++)
-                    l.push_back(std::string("SCC") + load + side + " " + std::to_string(i) + " " + std::to_string(j) + " 1e-6");
+                    l.push_back(std::string("SCC") + load + side + " " + std::to_string(i) + " " + std::to_string(j) +
+                                " 1e-6");
     return l;
 }
 
@@ -235,8 +246,8 @@ struct FileCase {
     const char *name;
     bool rear;
     std::function<Lines()> lines;
-    int rc;                  // the reader's result
-    std::string message;     // logged (file name 'f')
+    int rc;              // the reader's result
+    std::string message; // logged (file name 'f')
 };
 
 class LegacyFileTest : public LegacyTest {
@@ -269,8 +280,9 @@ TEST_F(LegacyFileTest, BrokenFilesAreRefusedWithTheirMessage)
          "KnCMapping: Missing or wrong ident (file 'f')"},
         {"another kind of file", false, [&] { return replaced(f, "FileIdent", "FileIdent Velmotra-Tire 1"); }, -2,
          "Suspension Mapping with wrong FileIdent (got 'Velmotra-Tire 1', expected 'Velmotra-KnCMapping 3')"},
-        {"identification word too long", false, [&] { return replaced(f, "FileIdent", "FileIdent Velmotra-" + longWord + " 3"); },
-         -2, "Suspension Mapping with wrong FileIdent"},
+        {"identification word too long", false,
+         [&] { return replaced(f, "FileIdent", "FileIdent Velmotra-" + longWord + " 3"); }, -2,
+         "Suspension Mapping with wrong FileIdent"},
         {"version 4", false, [&] { return replaced(f, "FileIdent", "FileIdent Velmotra-KnCMapping 4"); }, -3,
          "KnCMapping: Unsupported parameter version (got 4, expected 3)"},
         {"axle position", false, [&] { return replaced(f, "AxlePosition", "AxlePosition Middle"); }, -1,
@@ -280,7 +292,8 @@ TEST_F(LegacyFileTest, BrokenFilesAreRefusedWithTheirMessage)
          "DescrSystem 'FreeZYX' not supported (file 'f')"},
         {"unknown description system", false, [&] { return replaced(f, "DescrSystem", "DescrSystem Polar"); }, -1,
          "Unknown DescrSystem (file 'f')"},
-        {"no description system", false, [&] { return without(f, "DescrSystem"); }, -1, "Not supported DescrSystem (file 'f')"},
+        {"no description system", false, [&] { return without(f, "DescrSystem"); }, -1,
+         "Not supported DescrSystem (file 'f')"},
         {"data kind", false, [&] { return replaced(f, "SKCDataKind", "SKCDataKind - Cubic Left"); }, -1,
          "Unknown SKCDataKind 'Cubic' (file 'f')"},
         {"data input", false, [&] { return replaced(f, "SKCDataKind", "SKCDataKind - Spline2D Both"); }, -1,
@@ -293,10 +306,12 @@ TEST_F(LegacyFileTest, BrokenFilesAreRefusedWithTheirMessage)
          "SKCtz left already defined (line 9, file 'f')"},
         {"rack list twice", false, [&] { return replaced(f, "SKCtz", "SKCtrack 0 1"); }, -1,
          "SKCtrack already defined (line 8, file 'f')"},
-        {"101 columns", false, [&] { return replaced(f, "SKCQuantities", "SKCQuantities tz" + numbers(100, 1, 1)); }, -1, "More than 100 columns in SKCQuantities (line 5, file 'f')"},
+        {"101 columns", false, [&] { return replaced(f, "SKCQuantities", "SKCQuantities tz" + numbers(100, 1, 1)); },
+         -1, "More than 100 columns in SKCQuantities (line 5, file 'f')"},
         {"right offset of a left file", false, [&] { return plus(f, {"SKCRight.Offset - 0 0 0"}); }, -1,
          "Keyword 'SKCRight.Offset' not allowed for selected SKCDataKind (line 18, file 'f')"},
-        {"row without indices", false, [&] { return plus(f, {"SKCLeft 1"}); }, -1, "Missing indices for SKCLeft (line 18, file 'f')"},
+        {"row without indices", false, [&] { return plus(f, {"SKCLeft 1"}); }, -1,
+         "Missing indices for SKCLeft (line 18, file 'f')"},
         {"row out of range", false, [&] { return plus(f, {"SKCLeft 3 0 0 0 0"}); }, -1,
          "Indices (3, 0) out of range (0..2, 0..2) for suspension kinematics SKCLeft (file 'f')"},
         {"short row", false, [&] { return replaced(f, "SKCLeft 0 0", "SKCLeft 0 0 -0.05 0"); }, -1,
@@ -313,16 +328,20 @@ TEST_F(LegacyFileTest, BrokenFilesAreRefusedWithTheirMessage)
          "Dimension for 2nd index out of range, got 1 points,  (file 'f')"},
         {"linear data", false, [&] { return replaced(f, "SKCDataKind", "SKCDataKind - Linear2D Left"); }, -1,
          "Suspension KnC: Corrupted kinematic configuration"},
-        {"one-dimensional data of a front axle", false, [&] { return replaced(f, "SKCDataKind", "SKCDataKind - Spline Left"); },
-         -1, "Suspension KnC: Corrupted kinematic configuration"},
+        {"one-dimensional data of a front axle", false,
+         [&] { return replaced(f, "SKCDataKind", "SKCDataKind - Spline Left"); }, -1,
+         "Suspension KnC: Corrupted kinematic configuration"},
         {"tz not rising", false, [&] { return replaced(f, "SKCQuantities", "SKCQuantities lSpring rz tz"); }, -1,
          "Suspension front left: tz with invalid range [0.35 (0,1) .. 0.25 (2,1)],"},
         {"no tables", false, [&] { return without(without(f, "SKCLeft"), "SKCtrack"); }, -1,
          "Suspension Kinematics: Missing or incomplete range (file 'f')"},
-        {"grid larger than the file", false, [&] { return replaced(f, "SKCtz", "SKCtz" + numbers(400, 0, 0.001)); },
-         -1, "Suspension kinematics grid of 400 x 3 points larger than the data of file 'f'"},
+        {"grid larger than the file", false, [&] { return replaced(f, "SKCtz", "SKCtz" + numbers(400, 0, 0.001)); }, -1,
+         "Suspension kinematics grid of 400 x 3 points larger than the data of file 'f'"},
         {"rear left data of an independent axle", true,
-         [&] { return replaced(replaced(r, "AxleType", "AxleType Independent"), "SKCDataKind", "SKCDataKind - Spline2D Left"); },
+         [&] {
+             return replaced(replaced(r, "AxleType", "AxleType Independent"), "SKCDataKind",
+                             "SKCDataKind - Spline2D Left");
+         },
          -1, "Inconsistent K&C configuration: rear+left+independent (file 'f')"},
         {"unknown compliance line", true, [&] { return plus(r, {"SCCFzLeft 0 0 1"}); }, -1,
          "Unknown line " + std::to_string(r.size() + 1) + " starting with 'SCCFzLeft' (file 'f')"},
@@ -335,7 +354,8 @@ TEST_F(LegacyFileTest, BrokenFilesAreRefusedWithTheirMessage)
         {"compliance cell missing", true, [&] { return without(r, "SCCTyLeft2right 1 0"); }, -1,
          "Suspension comp. kinematics SCCTy rear right (1, 0), expected 1 time, got 0 (file 'f')"},
         {"compliance cell twice", true, [&] { return plus(r, {"SCCFxLeft 0 0 1"}); }, -1,
-         "Suspension comp. kinematics SCCFxLeft (0, 0) already set (line " + std::to_string(r.size() + 1) + ", file 'f')"},
+         "Suspension comp. kinematics SCCFxLeft (0, 0) already set (line " + std::to_string(r.size() + 1) +
+             ", file 'f')"},
         {"compliance rows of a load missing", true, [&] { return without(r, "SCCF"); }, -1,
          "Suspension comp. kinematics SCCFx rear left  (0, 0), expected 1 time, got 0 (file 'f')"},
         {"compliance range missing", true, [&] { return without(without(r, "SCCF"), "SCCtz"); }, -1,
@@ -345,7 +365,9 @@ TEST_F(LegacyFileTest, BrokenFilesAreRefusedWithTheirMessage)
              return replaced(replaced(without(r, "SCCtz"), "AxleType", "AxleType Independent"), "SCCQuantities",
                              "SCCQuantities ty\nSCCltz 0 1\nSCCrtz 0 1 2");
          },
-         -1, "Suspension comp. kinematics SCCltz and SCCrtz of different length (2, 3 points) for input LeftLeft2right (file 'f')"},
+         -1,
+         "Suspension comp. kinematics SCCltz and SCCrtz of different length (2, 3 points) for input LeftLeft2right "
+         "(file 'f')"},
     };
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +395,8 @@ TEST_F(LegacyFileTest, FifoIsRefusedAtOnce)
     const std::filesystem::path fifo = dir / "Data" / "Chassis" / "pipe";
     vqtest::MakeFifo(fifo);
     int rc = 0;
-    EXPECT_TRUE(vqtest::FinishesWithin(fifo, [&] { rc = Car_SuspMod_KnC_New_SuspMapping_ASCII(nullptr, &car.AxleF, "pipe"); }));
+    EXPECT_TRUE(
+        vqtest::FinishesWithin(fifo, [&] { rc = Car_SuspMod_KnC_New_SuspMapping_ASCII(nullptr, &car.AxleF, "pipe"); }));
     EXPECT_EQ(rc, -1);
     EXPECT_TRUE(logged("KnC: Can't read file '" + fifo.string() + "': is no regular file"))
         << testing::PrintToString(problems());
@@ -420,24 +443,30 @@ TEST_F(LegacyFileTest, AsymmetricRackIsReflectedForTheRightWheel)
 // lines pass, a spring length that grows with tz is inverted.
 TEST_F(LegacyFileTest, FactorsListsAndLinesAsTheFormatReadsThem)
 {
-    Lines l = {"# comment", "FileIdent Velmotra-ChassisMapping 1", "UDef anything", "AxlePosition Front",
-               "AxleType Independent", "DescrSystem FreeZXY", "Whatever 1 2 3",
-               "Factors.tz 0.01",            // overridden for tz by the next line
-               "Factors.Length 0.001",       // sets tx ty tz track and the lengths
+    Lines l = {"# comment",
+               "FileIdent Velmotra-ChassisMapping 1",
+               "UDef anything",
+               "AxlePosition Front",
+               "AxleType Independent",
+               "DescrSystem FreeZXY",
+               "Whatever 1 2 3",
+               "Factors.tz 0.01",      // overridden for tz by the next line
+               "Factors.Length 0.001", // sets tx ty tz track and the lengths
                "Factors.rz 0.1",
-               "   Factors.Length 7",        // indented: no pattern, ignored
+               "   Factors.Length 7", // indented: no pattern, ignored
                "SKCQuantities tz rz lSpring",
-               "Factors.Length 1",           // after the list: changes no column factor
+               "Factors.Length 1", // after the list: changes no column factor
                "SKCDataKind - Spline2D LeftRight",
                "Factors.Length 0.001",
-               "  SKCltz, -50; 0, 50",       // indented and with other separators
+               "  SKCltz, -50; 0, 50", // indented and with other separators
                "SKCtrack -10 0 10"};
     const double T[3] = {-50, 0, 50}, R[3] = {-10, 0, 10};
     for (const char *side : {"SKCLeft", "SKCRight"})
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 3; j++)
                 l.push_back(std::string(side) + " " + std::to_string(i) + " " + std::to_string(j) + " " +
-                            std::to_string(T[i]) + " " + std::to_string(0.02 * R[j]) + " " + std::to_string(100 + T[i]));
+                            std::to_string(T[i]) + " " + std::to_string(0.02 * R[j]) + " " +
+                            std::to_string(100 + T[i]));
     ASSERT_EQ(read(l, car.AxleF), 0) << testing::PrintToString(problems());
     EXPECT_TRUE(logged("Inverting left spring length (file 'f')"));
     EXPECT_TRUE(logged("Inverting right spring length (file 'f')"));
@@ -446,10 +475,11 @@ TEST_F(LegacyFileTest, FactorsListsAndLinesAsTheFormatReadsThem)
         tSuspKnCIF own{}, opp{};
         own.qComp = 0.025;
         own.qSteer = 0.005;
-        reinterpret_cast<tSuspKnCCalcFunc>(e.OpsLeft[SuspKnCSlot_Calc])(side == 0 ? e.MdlLeft : e.MdlRight, &own, &opp, 0);
+        reinterpret_cast<tSuspKnCCalcFunc>(e.OpsLeft[SuspKnCSlot_Calc])(side == 0 ? e.MdlLeft : e.MdlRight, &own, &opp,
+                                                                        0);
         EXPECT_NEAR(own.Kin[SuspKin_tz], 0.025, 1e-7);
-        EXPECT_NEAR(own.Kin[SuspKin_rz], 0.02 * 0.005 * 0.1 * 1000, 1e-7);   // rz factor 0.1 on 0.02 R (R in mm)
-        EXPECT_NEAR(own.Kin[SuspKin_lSpring], -(0.1 + 0.025), 1e-7);      // inverted
+        EXPECT_NEAR(own.Kin[SuspKin_rz], 0.02 * 0.005 * 0.1 * 1000, 1e-7); // rz factor 0.1 on 0.02 R (R in mm)
+        EXPECT_NEAR(own.Kin[SuspKin_lSpring], -(0.1 + 0.025), 1e-7);       // inverted
     }
     Susp_Delete(&car.AxleF);
 }

@@ -36,8 +36,7 @@ struct Fn {
 };
 
 // The compression map: tz, lSpring, lBuf and lStabi are not written and follow the compression.
-const Fn C = Fn()
-                 .set(SuspKin_tx, 0.001, 0.02)
+const Fn C = Fn().set(SuspKin_tx, 0.001, 0.02)
                  .set(SuspKin_ty, 0.0005, -0.05)
                  .set(SuspKin_tz, 0, 1, 0, 0, false)
                  .set(SuspKin_rx, 0, 0.01)
@@ -48,13 +47,13 @@ const Fn C = Fn()
                  .set(SuspKin_lBuf, 0, -1, 0, 0, false)
                  .set(SuspKin_lStabi, 0, 1, 0, 0, false);
 // Over the steering rack and over the compression difference: what is not written stays 0.
-const Fn S = Fn()
-                 .set(SuspKin_tx, 0, 0.01)
+const Fn S = Fn().set(SuspKin_tx, 0, 0.01)
                  .set(SuspKin_ty, 0, 0.3)
                  .set(SuspKin_tz, 0, 0.2)
                  .set(SuspKin_ry, 0, 0.1)
                  .set(SuspKin_rz, 0.004, 3);
-const Fn O = Fn().set(SuspKin_ty, 0.002, 0.01).set(SuspKin_tz, 0, 0.05).set(SuspKin_rx, 0, 0.4).set(SuspKin_lStabi, 0, 0.5);
+const Fn O =
+    Fn().set(SuspKin_ty, 0.002, 0.01).set(SuspKin_tz, 0, 0.05).set(SuspKin_rx, 0, 0.4).set(SuspKin_lStabi, 0, 0.5);
 // 2D maps without lengths: they follow tz.
 Fn lengthsFollowTz(Fn f)
 {
@@ -65,24 +64,24 @@ Fn lengthsFollowTz(Fn f)
     }
     return f;
 }
-const Fn A = lengthsFollowTz(Fn()
-                                 .set(SuspKin_tx, 0, 0.02, 0.01)
+const Fn A = lengthsFollowTz(Fn().set(SuspKin_tx, 0, 0.02, 0.01)
                                  .set(SuspKin_ty, 0, 0, 0, -0.03)
                                  .set(SuspKin_tz, 0.001, 1, 0.2, 0.5)
                                  .set(SuspKin_rx, 0, 0.05, 0.1)
                                  .set(SuspKin_ry, 0.001, 0)
                                  .set(SuspKin_rz, 0.002, 0.1, 2, 0.3));
-const Fn B = lengthsFollowTz(Fn().set(SuspKin_ty, 0, 0.02).set(SuspKin_tz, 0, 0.5, 0.1, 0.2).set(SuspKin_rz, 0.001, 0, 1.5, 0.1));
+const Fn B = lengthsFollowTz(
+    Fn().set(SuspKin_ty, 0, 0.02).set(SuspKin_tz, 0, 0.5, 0.1, 0.2).set(SuspKin_rz, 0.001, 0, 1.5, 0.1));
 
-const std::vector<double> kComp = {-0.08, -0.04, 0, 0.04, 0.08};   // q0, q1 and q1 - q0
+const std::vector<double> kComp = {-0.08, -0.04, 0, 0.04, 0.08}; // q0, q1 and q1 - q0
 const std::vector<double> kRack = {-0.02, -0.01, 0, 0.01, 0.02};
 
 enum Role { RoleC, RoleS, RoleO, RoleA, RoleB };
 
 struct MapKeys {
     Role role;
-    const char *arg1, *arg2, *data;   // arg2 null for a 1D map
-    bool overRack;                    // the second argument of a 2D map is the rack (else q1)
+    const char *arg1, *arg2, *data; // arg2 null for a 1D map
+    bool overRack;                  // the second argument of a 2D map is the rack (else q1)
 };
 
 struct LayoutCase {
@@ -96,17 +95,54 @@ struct LayoutCase {
 const std::vector<LayoutCase> kLayouts = {
     {"comp", 2, "comp", 1, 0, {{RoleC, "0", nullptr, "Data", false}}},
     {"comp comp", 2, "comp comp", 2, 0, {{RoleC, "0", nullptr, "Data", false}, {RoleO, "1", nullptr, "Data1", false}}},
-    {"comp steer", 2, "comp steer", 2, 1, {{RoleC, "0", nullptr, "Data", false}, {RoleS, "1", nullptr, "Data1", false}}},
-    {"comp comp steer", 2, "comp comp steer", 3, 1,
-     {{RoleC, "0", nullptr, "Data", false}, {RoleO, "1", nullptr, "Data1", false}, {RoleS, "2", nullptr, "Data2", false}}},
-    {"comp steer comp", 2, "comp steer comp", 3, 1,
-     {{RoleC, "0", nullptr, "Data", false}, {RoleS, "1", nullptr, "Data1", false}, {RoleO, "2", nullptr, "Data2", false}}},
+    {"comp steer",
+     2,
+     "comp steer",
+     2,
+     1,
+     {{RoleC, "0", nullptr, "Data", false}, {RoleS, "1", nullptr, "Data1", false}}},
+    {"comp comp steer",
+     2,
+     "comp comp steer",
+     3,
+     1,
+     {{RoleC, "0", nullptr, "Data", false},
+      {RoleO, "1", nullptr, "Data1", false},
+      {RoleS, "2", nullptr, "Data2", false}}},
+    {"comp steer comp",
+     2,
+     "comp steer comp",
+     3,
+     1,
+     {{RoleC, "0", nullptr, "Data", false},
+      {RoleS, "1", nullptr, "Data1", false},
+      {RoleO, "2", nullptr, "Data2", false}}},
     {"compcomp", 2, "compcomp", 4, 0, {{RoleA, "0", "1", "Data", false}}},
     {"compsteer", 2, "compsteer", 4, 1, {{RoleA, "0", "1", "Data", true}}},
-    {"compcomp steer", 2, "compcomp steer", 5, 1, {{RoleA, "0", "1", "Data", false}, {RoleS, "2", nullptr, "Data1", false}}},
-    {"compsteer comp", 2, "compsteer comp", 6, 1, {{RoleA, "0", "1", "Data", true}, {RoleO, "2", nullptr, "Data1", false}}},
-    {"compcomp compsteer", 2, "compcomp compsteer", 7, 1, {{RoleA, "0", "1", "Data", false}, {RoleB, "2", "3", "Data1", true}}},
-    {"compsteer compcomp", 2, "compsteer compcomp", 8, 1, {{RoleA, "0", "1", "Data", true}, {RoleB, "2", "3", "Data1", false}}},
+    {"compcomp steer",
+     2,
+     "compcomp steer",
+     5,
+     1,
+     {{RoleA, "0", "1", "Data", false}, {RoleS, "2", nullptr, "Data1", false}}},
+    {"compsteer comp",
+     2,
+     "compsteer comp",
+     6,
+     1,
+     {{RoleA, "0", "1", "Data", true}, {RoleO, "2", nullptr, "Data1", false}}},
+    {"compcomp compsteer",
+     2,
+     "compcomp compsteer",
+     7,
+     1,
+     {{RoleA, "0", "1", "Data", false}, {RoleB, "2", "3", "Data1", true}}},
+    {"compsteer compcomp",
+     2,
+     "compsteer compcomp",
+     8,
+     1,
+     {{RoleA, "0", "1", "Data", true}, {RoleB, "2", "3", "Data1", false}}},
     {"v1 comp", 1, "comp", 1, 0, {{RoleC, "0", nullptr, "Data", false}}},
     {"v1 comp and an unknown word", 1, "comp foo", 1, 0, {{RoleC, "0", nullptr, "Data", false}}},
     {"v1 any word and comp", 1, "x comp", 4, 0, {{RoleA, "0", "1", "Data", false}}},
@@ -140,7 +176,7 @@ std::string mapText(const MapKeys &mk)
     t += columnKey(P + "Arg" + mk.arg1, a1);
     if (twoD)
         t += columnKey(P + "Arg" + mk.arg2, ax2);
-    std::string names = "foo";   // a column that names no quantity
+    std::string names = "foo"; // a column that names no quantity
     std::vector<int> qs;
     for (int k = 0; k < 10; k++)
         if (f.given[k]) {
@@ -157,7 +193,8 @@ std::string mapText(const MapKeys &mk)
             off += k == SuspKin_rz ? " 1" : " 0";
             slope += k == SuspKin_ty ? " 0.5" : " 0";
         }
-        t += D + ".Fac2SI = " + fac + "\n" + D + ".Offset = " + off + "\n" + D + ".dArg" + mk.arg1 + " = " + slope + "\n";
+        t += D + ".Fac2SI = " + fac + "\n" + D + ".Offset = " + off + "\n" + D + ".dArg" + mk.arg1 + " = " + slope +
+             "\n";
     }
     std::vector<std::vector<double>> rows;
     for (double x : ax1)
@@ -197,9 +234,7 @@ Expect expectLeft(int type, int useSteer, double q0, double q1, double q2)
     for (int k = 0; k < 10; k++) {
         double &v = e.kin[k];
         switch (type) {
-        case 1:
-            v = C.v(k, q0), e.dComp[k] = C.dx(k);
-            break;
+        case 1: v = C.v(k, q0), e.dComp[k] = C.dx(k); break;
         case 2:
             v = C.v(k, q0), e.dComp[k] = C.dx(k);
             if (useSteer)
@@ -269,7 +304,10 @@ protected:
         owned.push_back(infoFromText(t));
         return owned.back();
     }
-    bool make(KindPair &k, tInfos *inf) { return k.make(inf, ModelClass_SuspKnC_Kin, "MapNL", "Susp.Kin.Kind", "Susp.Kin."); }
+    bool make(KindPair &k, tInfos *inf)
+    {
+        return k.make(inf, ModelClass_SuspKnC_Kin, "MapNL", "Susp.Kin.Kind", "Susp.Kin.");
+    }
 };
 
 TEST_F(MapNLTest, EveryLayoutGivesItsMapsOnBothWheels)
@@ -329,7 +367,7 @@ TEST_F(MapNLTest, MapsContinueOutsideTheirRange)
 {
     KindPair one, two;
     ASSERT_TRUE(make(one, text(layoutText(kLayouts[0]))));
-    ASSERT_TRUE(make(two, text(layoutText(kLayouts[6]))));   // compsteer
+    ASSERT_TRUE(make(two, text(layoutText(kLayouts[6])))); // compsteer
     const double q0 = 0.1, q2 = 0.03, end0 = 0.08, end2 = 0.02;
     for (KindPair *k : {&one, &two}) {
         k->IF[0].qComp = q0;
@@ -368,7 +406,10 @@ TEST_F(MapNLTest, EachSideReadsItsOwnKeysWithLeftPlusRight)
 struct Keys {
     std::map<std::string, std::string> text;
     void one(const std::string &key, const std::string &value) { text[key] = key + " = " + value + "\n"; }
-    void table(const std::string &key, const std::vector<std::vector<double>> &rows) { text[key] = tableKey(key, rows); }
+    void table(const std::string &key, const std::vector<std::vector<double>> &rows)
+    {
+        text[key] = tableKey(key, rows);
+    }
     std::string all() const
     {
         std::string t;
@@ -420,7 +461,10 @@ TEST_F(MapNLTest, BrokenDataAreRefusedWithTheirMessage)
          "front left: Unsupported first argument 'steer', key 'Susp.Kin.L.Arg'"},
         {"four words", [&](Keys &k) { k.one(P + "Arg", "comp comp steer comp"); },
          "front left: Unsupported arguments, key 'Susp.Kin.L.Arg'"},
-        {"three arguments", [&](Keys &k) { k.table(P + "Arg0", {{1}, {2}, {3}}); },
+        {"three arguments",
+         [&](Keys &k) {
+             k.table(P + "Arg0", {{1}, {2}, {3}});
+         },
          "front left: Too few points for Arg0, key 'Susp.Kin.L.Arg0'"},
         {"second argument with three values",
          [&](Keys &k) {
@@ -430,7 +474,10 @@ TEST_F(MapNLTest, BrokenDataAreRefusedWithTheirMessage)
          "front left: Too few points for Arg1, key 'Susp.Kin.L.Arg1'"},
         {"no quantity", [&](Keys &k) { k.one(P + "Data.Name", "a b"); },
          "front left: No coordinate selected, key 'Susp.Kin.L.Data.Name'"},
-        {"offset of two lines", [&](Keys &k) { k.table(P + "Data.Offset", {{0, 0}, {0, 0}}); },
+        {"offset of two lines",
+         [&](Keys &k) {
+             k.table(P + "Data.Offset", {{0, 0}, {0, 0}});
+         },
          "front left: Wrong number of values, key 'Susp.Kin.L.Data.Offset'"},
         {"2D data of one line too many",
          [&](Keys &k) {
@@ -438,7 +485,8 @@ TEST_F(MapNLTest, BrokenDataAreRefusedWithTheirMessage)
              k.one(P + "Data.Name", "x tz lSpring");
              k.table(P + "Data", rows2D(1, 1));
          },
-         "front left: Wrong mapping dimension, found 26 points in 3 columns, expected 5 x 5 = 25, key 'Susp.Kin.L.Data'"},
+         "front left: Wrong mapping dimension, found 26 points in 3 columns, expected 5 x 5 = 25, key "
+         "'Susp.Kin.L.Data'"},
         {"tz constant along the compression",
          [&](Keys &k) {
              k.one(P + "Arg", "compcomp");
@@ -446,7 +494,10 @@ TEST_F(MapNLTest, BrokenDataAreRefusedWithTheirMessage)
              k.table(P + "Data", rows2D(0, 0));
          },
          "front left: compression tz is not increasing monotonously [0 (0,2) .. 0 (1,2)],"},
-        {"repeated argument", [&](Keys &k) { k.table(P + "Arg0", {{0}, {0.01}, {0.01}, {0.02}, {0.03}}); },
+        {"repeated argument",
+         [&](Keys &k) {
+             k.table(P + "Arg0", {{0}, {0.01}, {0.01}, {0.02}, {0.03}});
+         },
          "front left: Can't create 1D kinematics mapping (1st)"},
     };
     for (const MessageCase &c : cases) {
@@ -482,8 +533,9 @@ TEST_F(MapNLTest, EveryNonMonotonousPairIsReported)
         for (double y : kComp)
             rows.push_back({0.2 * y + 0 * x});
     KindPair k;
-    EXPECT_FALSE(make(k, text("FileIdent = Velmotra-SuspKnC-MapNL 2\n" + P + "Arg = compcomp\n" + columnKey(P + "Arg0", kComp) +
-                             columnKey(P + "Arg1", kComp) + P + "Data.Name = tz\n" + tableKey(P + "Data", rows))));
+    EXPECT_FALSE(
+        make(k, text("FileIdent = Velmotra-SuspKnC-MapNL 2\n" + P + "Arg = compcomp\n" + columnKey(P + "Arg0", kComp) +
+                     columnKey(P + "Arg1", kComp) + P + "Data.Name = tz\n" + tableKey(P + "Data", rows))));
     EXPECT_EQ(capture->count("front left: compression tz is not increasing monotonously"), 4);
     EXPECT_EQ(capture->count("front left: spring length is not decreasing monotonously"), 4);
     EXPECT_EQ(capture->count("front left: stabilizer deflection is not increasing monotonously"), 4);
@@ -532,7 +584,9 @@ TEST(KinSplineEval, ValuesDerivativesAndContinuation)
 {
     const SplinePtr eq = linearSpline(-0.1, 0.1, 9, 1), knots = linearSpline(-0.1, 0.1, 9, 0);
     ASSERT_TRUE(eq && knots);
-    const struct { double x, end; } cases[] = {{-0.1, -0.1}, {0.1, 0.1}, {0.03, 0.03}, {-0.13, -0.1}, {0.15, 0.1}};
+    const struct {
+        double x, end;
+    } cases[] = {{-0.1, -0.1}, {0.1, 0.1}, {0.03, 0.03}, {-0.13, -0.1}, {0.15, 0.1}};
     for (const tSpline_f *sp : {eq.get(), knots.get()})
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << "x " << c.x << (sp->invDx > 0 ? " equidistant" : " knots"));
@@ -561,7 +615,9 @@ TEST(KinSplineEval, TwoArgumentsHoldTheSecondAndContinueTheFirst)
     for (int eq : {1, 0}) {
         Spline2DPtr sp(Sp2DInitMD_f(md.get(), eq, eq));
         ASSERT_NE(sp, nullptr);
-        const struct { double x1, x2, e1, e2; } cases[] = {
+        const struct {
+            double x1, x2, e1, e2;
+        } cases[] = {
             {0.05, 0.5, 0.05, 0.5}, {0.1, 1, 0.1, 1}, {0.05, 3, 0.05, 1}, {-0.02, -2, 0, -1}, {0.14, 0.5, 0.1, 0.5}};
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.x1 << ", " << c.x2 << (eq ? " equidistant" : " knots"));
@@ -624,7 +680,7 @@ TEST_F(MapNLTest, MirroringTwiceWithReversalGivesTheMapBack)
     Kin_Mirror_Self2Opposite(&raw, 1);
     EXPECT_FLOAT_EQ(MDataX2GetVal_f(raw, 0), -2);
     EXPECT_FLOAT_EQ(MDataX2GetVal_f(raw, 1), -0.5f);
-    EXPECT_FLOAT_EQ(MDataGetVal_f(raw, 1, 0, SuspKin_ty), -(100 + 20 + 2));   // from point (1, 2)
+    EXPECT_FLOAT_EQ(MDataGetVal_f(raw, 1, 0, SuspKin_ty), -(100 + 20 + 2)); // from point (1, 2)
     EXPECT_FLOAT_EQ(MDataGetVal_f(raw, 1, 0, SuspKin_tz), 100 + 20 + 3);
     Kin_Mirror_Self2Opposite(&raw, 1);
     for (int j = 0; j < 3; j++)
@@ -633,7 +689,7 @@ TEST_F(MapNLTest, MirroringTwiceWithReversalGivesTheMapBack)
         for (int j = 0; j < 3; j++)
             for (int k = 0; k < 10; k++)
                 EXPECT_FLOAT_EQ(MDataGetVal_f(raw, i, j, k), (float)(100 * i + 10 * j + k + 1));
-    Kin_Mirror_Self2Opposite(&raw, 0);   // without reversal only the signs change
+    Kin_Mirror_Self2Opposite(&raw, 0); // without reversal only the signs change
     EXPECT_FLOAT_EQ(MDataX2GetVal_f(raw, 0), -1);
     EXPECT_FLOAT_EQ(MDataGetVal_f(raw, 0, 0, SuspKin_rz), -6);
     EXPECT_FLOAT_EQ(MDataGetVal_f(raw, 0, 0, SuspKin_lSpring), 7);
@@ -642,7 +698,9 @@ TEST_F(MapNLTest, MirroringTwiceWithReversalGivesTheMapBack)
 
 TEST_F(MapNLTest, ResamplingKeepsLargeGridsAndFollowsTheSpline)
 {
-    const struct { int n1, n2, want1, want2; } cases[] = {{1, 4, 17, 1}, {1, 16, 17, 1}, {1, 17, 17, 1}, {1, 30, 30, 1}, {5, 40, 17, 40}};
+    const struct {
+        int n1, n2, want1, want2;
+    } cases[] = {{1, 4, 17, 1}, {1, 16, 17, 1}, {1, 17, 17, 1}, {1, 30, 30, 1}, {5, 40, 17, 40}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.n1 << " x " << c.n2);
         tMData *md = MDataNew_f(c.n1, c.n2, 10);
@@ -683,7 +741,7 @@ TEST_F(MapNLTest, ResamplingKeepsLargeGridsAndFollowsTheSpline)
         EXPECT_NEAR(MDataX1GetVal_f(md, i), xi, 1e-6);
         EXPECT_NEAR(MDataGetVal_f(md, i, 0, 5), SpEval_f(cubic.get(), xi), 1e-6);
     }
-    EXPECT_GT(std::fabs(MDataGetVal_f(md, 2, 0, 0) - 0.375), 0.01);   // not the straight line
+    EXPECT_GT(std::fabs(MDataGetVal_f(md, 2, 0, 0) - 0.375), 0.01); // not the straight line
     MDataDelete_f(md);
 }
 

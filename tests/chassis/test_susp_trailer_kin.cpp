@@ -58,7 +58,7 @@ TEST_F(TrailerKinTest, SleeveTravelsStraightWithItsToeAndCamberMirroredToTheRigh
         const tSuspKnCIF &f = k.IF[s];
         EXPECT_EQ(f.Kin[SuspKin_tz], q[s]);
         EXPECT_EQ(f.dqComp[SuspKin_tz], 1.0);
-        EXPECT_NEAR(f.Kin[SuspKin_rz], -0.01 * side[s], 1e-15) << s;   // the right wheel: +0.01
+        EXPECT_NEAR(f.Kin[SuspKin_rz], -0.01 * side[s], 1e-15) << s; // the right wheel: +0.01
         EXPECT_NEAR(f.Kin[SuspKin_rx], -0.02 * side[s], 1e-15) << s;
         expectElements(f, q[s], 1);
         for (int i : {SuspKin_tx, SuspKin_ty, SuspKin_ry})
@@ -128,9 +128,9 @@ std::string armData(const std::string &p1, const std::string &p2, const std::str
 TEST_F(TrailerKinTest, SemiTrailingArmWithItsAxisAlongYIsATrailingArm)
 {
     KindPair k;
-    ASSERT_TRUE(make(k, "SemiTrailingArm",
-                     armData("-4.2 0.4 0.4", "-4.2 0.1 0.4", std::string(kPre) + "L.Toe = 0.003\n" + kPre +
-                                                                "L.Camber = -0.01\n")))
+    ASSERT_TRUE(make(
+        k, "SemiTrailingArm",
+        armData("-4.2 0.4 0.4", "-4.2 0.1 0.4", std::string(kPre) + "L.Toe = 0.003\n" + kPre + "L.Camber = -0.01\n")))
         << testing::PrintToString(problems());
     for (double q : {-0.9, -0.3, 0.0, 0.25, 0.8}) {
         SCOPED_TRACE(q);
@@ -150,8 +150,8 @@ TEST_F(TrailerKinTest, SemiTrailingArmWithItsAxisAlongYIsATrailingArm)
 
 struct ArmCase {
     const char *name;
-    const char *p1, *p2;   // as written for the left side
-    double n[2][3];        // the axis they give, on the left and on the right side
+    const char *p1, *p2; // as written for the left side
+    double n[2][3];      // the axis they give, on the left and on the right side
 };
 
 // An inclined axis against the carrier turned by hand, between and on the samples, with the

@@ -8,29 +8,45 @@ namespace {
 
 TEST(SuspModNames, IndexTableAndKinematicAndWrenchLookups)
 {
-    const struct { int index; const char *pre, *str, *id; } rows[] = {
-        {0, "SuspF", "front left", "fl"},    {3, "SuspR", "rear right", "rr"},   {5, "SuspR2", "rear2 right", "rr2"},
-        {6, "SuspF2", "front2 left", "fl2"}, {11, "SuspF", "front right", "fr"}, {24, "SuspM", "middle left", "ml"},
-        {15, "SuspM", "middle right", "mr"}, {8, "", "", ""},  {9, "", "", ""},  {16, "", "", ""},
-        {19, "", "", ""},                    {26, "", "", ""}, {-1, "", "", ""},
+    const struct {
+        int index;
+        const char *pre, *str, *id;
+    } rows[] = {
+        {0, "SuspF", "front left", "fl"},
+        {3, "SuspR", "rear right", "rr"},
+        {5, "SuspR2", "rear2 right", "rr2"},
+        {6, "SuspF2", "front2 left", "fl2"},
+        {11, "SuspF", "front right", "fr"},
+        {24, "SuspM", "middle left", "ml"},
+        {15, "SuspM", "middle right", "mr"},
+        {8, "", "", ""},
+        {9, "", "", ""},
+        {16, "", "", ""},
+        {19, "", "", ""},
+        {26, "", "", ""},
+        {-1, "", "", ""},
     };
     for (const auto &r : rows) {
         EXPECT_STREQ(SuspMod_SuspPre(r.index), r.pre) << r.index;
         EXPECT_STREQ(SuspMod_Str(r.index), r.str) << r.index;
         EXPECT_STREQ(SuspMod_StrId_lc(r.index), r.id) << r.index;
     }
-    const struct { const char *name; int index; } kin[] = {
-        {"tx", 0}, {"rz", 5}, {"lSpring", 6}, {"lShock", 7}, {"lBump", 8}, {"aStabi", 9}, {"lStabi", 9},
-        {"Tx", -1}, {"", -1}, {"lDamp ", -1}};
+    const struct {
+        const char *name;
+        int index;
+    } kin[] = {{"tx", 0},     {"rz", 5},     {"lSpring", 6}, {"lShock", 7}, {"lBump", 8},
+               {"aStabi", 9}, {"lStabi", 9}, {"Tx", -1},     {"", -1},      {"lDamp ", -1}};
     for (const auto &k : kin)
         EXPECT_EQ(SuspMod_GetKinIndex(k.name), k.index) << k.name;
     EXPECT_STREQ(SuspMod_GetKinName(7), "lDamp");
     EXPECT_STREQ(SuspMod_GetKinName(10), "");
     EXPECT_STREQ(SuspMod_GetKinName(-1), "");
 
-    const struct { const char *name; int index, opposite; } wrench[] = {
-        {"Frc.x", 0, 0}, {"Trq.y", 4, 0}, {"FrcOpp.z", 2, 1}, {"TrqOpp.x", 3, 1},
-        {"FrcDamp", 7, 0}, {"FrcDampOpp", 7, 1}, {"Frc.w", -1, 0}};
+    const struct {
+        const char *name;
+        int index, opposite;
+    } wrench[] = {{"Frc.x", 0, 0},   {"Trq.y", 4, 0},      {"FrcOpp.z", 2, 1}, {"TrqOpp.x", 3, 1},
+                  {"FrcDamp", 7, 0}, {"FrcDampOpp", 7, 1}, {"Frc.w", -1, 0}};
     for (const auto &w : wrench) {
         int opp = 5;
         EXPECT_EQ(SuspMod_GetWrenchIndex(w.name, &opp), w.index) << w.name;
@@ -53,18 +69,24 @@ protected:
 
 TEST_F(PrepNewTest, SideOptionsDecideSuffixMirrorAndExclusion)
 {
-    const struct { int suspNo; const char *valid, *input, *rot; int excluded; const char *prefix; int mirror, rotOrder; } cases[] = {
+    const struct {
+        int suspNo;
+        const char *valid, *input, *rot;
+        int excluded;
+        const char *prefix;
+        int mirror, rotOrder;
+    } cases[] = {
         {0, nullptr, nullptr, nullptr, 0, "SuspF.Kin.0.L.", 0, 2},
         {1, nullptr, nullptr, "zyx", 0, "SuspF.Kin.0.L.", 1, 1},
         {1, "left", nullptr, "xyz", 1, "SuspF.Kin.0.L.", 1, 0},
         {0, "left", nullptr, nullptr, 0, "SuspF.Kin.0.L.", 0, 2},
         {0, "right", nullptr, nullptr, 1, "SuspF.Kin.0.L.", 0, 2},
-        {1, "Left", nullptr, nullptr, 0, "SuspF.Kin.0.L.", 1, 2},   // unknown text excludes nothing
+        {1, "Left", nullptr, nullptr, 0, "SuspF.Kin.0.L.", 1, 2}, // unknown text excludes nothing
         {0, nullptr, "right", nullptr, 0, "SuspF.Kin.0.R.", 1, 2},
         {1, nullptr, "right", nullptr, 0, "SuspF.Kin.0.R.", 0, 2},
         {1, nullptr, "left+right", nullptr, 0, "SuspF.Kin.0.R.", 0, 2},
         {0, nullptr, "left+right", nullptr, 0, "SuspF.Kin.0.L.", 0, 2},
-        {0, nullptr, "both", nullptr, 0, "SuspF.Kin.0.R.", 1, 2},    // read as "right"
+        {0, nullptr, "both", nullptr, 0, "SuspF.Kin.0.R.", 1, 2}, // read as "right"
         {0, nullptr, "", nullptr, 0, "SuspF.Kin.0.R.", 1, 2},
     };
     for (const auto &c : cases) {
@@ -135,13 +157,13 @@ protected:
 
 TEST_F(MiscNewTest, TwinWheelMirroredAboutTheCarrier)
 {
-    car.TireRL.Param = tireData("0.02");   // ignored with twin tires
+    car.TireRL.Param = tireData("0.02"); // ignored with twin tires
     tSuspMod *rl = car.pSuspMod[2];
     ASSERT_EQ(SuspMod_Misc_New(vehicle(0.9, 0.75), rl, &car.TireRL, &car.TwinTireRL, 1, ref), 0);
     EXPECT_NEAR(rl->TwinWheelBdy.pos[1], 0.6, 1e-12);
     EXPECT_NEAR(rl->TwinOfs[1], 0.15, 1e-12);
     EXPECT_NEAR(car.TireRL.IF.TwinOffset_C[1], 0.15, 1e-12);
-    EXPECT_NEAR(car.TwinTireRL.IF.TwinOffset_C[1], -0.15, 1e-12);   // the twin of a left wheel lies inboard
+    EXPECT_NEAR(car.TwinTireRL.IF.TwinOffset_C[1], -0.15, 1e-12); // the twin of a left wheel lies inboard
     EXPECT_EQ(rl->ShiftOutwards, 0);
     // the carrier holds both wheels' non-spinning inertia, each wheel its spin only
     EXPECT_DOUBLE_EQ(rl->WCBdy.mass, 50);
@@ -151,14 +173,17 @@ TEST_F(MiscNewTest, TwinWheelMirroredAboutTheCarrier)
     EXPECT_NEAR(rl->WCBdy.pos[1], 0.75, 1e-12);
     EXPECT_NEAR(rl->WCBdy.I[0][0], 0.3 + 2 * 0.5 + 2 * 15 * 0.15 * 0.15, 1e-12);
     EXPECT_NEAR(rl->WCBdy.I[1][1], 0.3, 1e-12);
-    EXPECT_DOUBLE_EQ(rl->CfgIF.WheelBdy->I[1][1], 1.2);   // the kinds' copy before the merge
+    EXPECT_DOUBLE_EQ(rl->CfgIF.WheelBdy->I[1][1], 1.2); // the kinds' copy before the merge
     EXPECT_NEAR(rl->CfgIF.WheelBdy->pos[1], 0.9, 1e-12);
     EXPECT_FALSE(logged("Wheel and carrier"));
 }
 
 TEST_F(MiscNewTest, WheelMovedOntoTheCarrierAndShiftedOutwards)
 {
-    const struct { double xWheel; bool warned; } cases[] = {{0.1005, false}, {0.102, true}};
+    const struct {
+        double xWheel;
+        bool warned;
+    } cases[] = {{0.1005, false}, {0.102, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.xWheel);
         capture->clear();
@@ -169,7 +194,7 @@ TEST_F(MiscNewTest, WheelMovedOntoTheCarrierAndShiftedOutwards)
         SuspMod_Misc_New(inf, rr, &car.TireRR, nullptr, 0, ref);
         EXPECT_EQ(logged("Suspension rear left: Wheel and carrier must have the same position"), c.warned);
         EXPECT_EQ(rl->WheelBdy.pos[0], rl->WCBdy.pos[0]);
-        EXPECT_EQ(rl->ShiftOutwards, 0);    // no tire data set
+        EXPECT_EQ(rl->ShiftOutwards, 0); // no tire data set
         EXPECT_EQ(rr->ShiftOutwards, -0.02);
         EXPECT_EQ(rr->CfgIF.TirePrm, car.TireRR.Param);
         EXPECT_EQ(rl->IF.CfgIF, &rl->CfgIF);

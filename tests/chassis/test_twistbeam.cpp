@@ -130,12 +130,12 @@ TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)
     ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
     const std::vector<double> alone = jacobian(a);
     resetAxle();
-    const double cx = extended(kind) ? 1e7 : 1e6;   // the data's, four times as stiff in front
+    const double cx = extended(kind) ? 1e7 : 1e6; // the data's, four times as stiff in front
     const std::string stiffer = "Bush2Vhcl.c_x=" + std::to_string(4 * cx);
     tInfos *inf = twistBeamCar(kCoarse);
-    InfoSetStr(inf, "SuspF.Kin.0.FName",
-               fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "TrailArmL." + stiffer, "TrailArmR." + stiffer}))
-                   .c_str());
+    InfoSetStr(
+        inf, "SuspF.Kin.0.FName",
+        fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "TrailArmL." + stiffer, "TrailArmR." + stiffer})).c_str());
     InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
     InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
     InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
@@ -157,7 +157,8 @@ TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)
 TEST_P(TwistBeamKindTest, EachStaticAxleKeepsItsOwnContinuationPoint)
 {
     tInfos *inf = twistBeamCar(coarseWith({"CalcMode=Stat"}));
-    InfoSetStr(inf, "SuspF.Kin.0.FName", fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "CalcMode=Stat"})).c_str());
+    InfoSetStr(inf, "SuspF.Kin.0.FName",
+               fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "CalcMode=Stat"})).c_str());
     InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
     ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
     LinkAxle *rear = linkAxle(), *front = vq::linkaxle::axleOf(car.AxleF.KinModels.Entries[0].MdlLeft);
@@ -295,7 +296,7 @@ TEST_P(TwistBeamKindTest, OneWheelUpTwistsTheBeamAndLoadsTheOtherWheel)
             onAxis.push_back(arm + ".Joint2TorsBeam.pos=0.55" + y + "0.33");
         }
     }
-    double change[3] = {0, 0, 0};   // static on the axis, dynamic on the axis, static with the data
+    double change[3] = {0, 0, 0}; // static on the axis, dynamic on the axis, static with the data
     for (int run = 0; run < 3; run++) {
         const bool stat = run != 1;
         SCOPED_TRACE(run);
@@ -355,7 +356,7 @@ TEST_F(TwistBeamExtendRestTest, RestIsOneWithTheBeamBushingsOnOrOffThePitchAxis)
 {
     for (const char *z : {"", "0.32", "0.33"}) {
         SCOPED_TRACE(*z ? std::string("beam bushings at x 0.55, z ") + z : std::string("the data"));
-        double bt[2][3][2] = {};   // per integrator: the left beam bushing's offsets and torque offsets
+        double bt[2][3][2] = {}; // per integrator: the left beam bushing's offsets and torque offsets
         for (int useLEIF = 0; useLEIF < 2; useLEIF++) {
             std::vector<std::string> keys = coarseWith({std::string("Integrator=") + (useLEIF ? "LEIF" : "Explicit")});
             for (const char *sd : {"L", "R"}) {

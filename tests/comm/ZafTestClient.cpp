@@ -53,9 +53,12 @@ void wireType(Quantity *q, unsigned type, unsigned attr)
 int rank(const Quantity &q)
 {
     switch (q.type) {
-    case 0: case 8: case 9: return 0;
+    case 0:
+    case 8:
+    case 9: return 0;
     case 1: return q.double4 ? 1 : 2;
-    case 2: case 3: return 2;
+    case 2:
+    case 3: return 2;
     case 4: return 3;
     case 5: return 4;
     case 6: return 5;
@@ -66,7 +69,7 @@ int rank(const Quantity &q)
 int udpSocket(uint16_t *port)
 {
     const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
@@ -83,10 +86,26 @@ int udpSocket(uint16_t *port)
 }
 } // namespace
 
-void put16(uint8_t *p, unsigned v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
-void put32(uint8_t *p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); }
-uint16_t get16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+void put16(uint8_t *p, unsigned v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+void put32(uint8_t *p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+uint16_t get16(const uint8_t *p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t get32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 std::vector<uint8_t> header(unsigned kind, uint32_t len)
 {
@@ -113,7 +132,7 @@ std::vector<ServerEntry> queryBroker(uint16_t brokerPort, int timeoutMs, const I
     for (const char *tag : {"VER=126", "QUERYTYPE=2", "CANREMOTE=1", "ISBROADCAST=0", "$=$"})
         q.insert(q.end(), tag, tag + std::strlen(tag) + 1);
     put32(q.data() + 4, uint32_t(q.size()));
-    sockaddr_in to {};
+    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(brokerPort);
@@ -123,7 +142,9 @@ std::vector<ServerEntry> queryBroker(uint16_t brokerPort, int timeoutMs, const I
     while (nowMs() < end) {
         if (idle)
             idle();
-        struct pollfd pfd {s, POLLIN, 0};
+        struct pollfd pfd {
+            s, POLLIN, 0
+        };
         if (poll(&pfd, 1, idle ? 1 : 50) <= 0)
             continue;
         const ssize_t n = recv(s, buf.data(), buf.size(), 0);
@@ -164,7 +185,10 @@ std::vector<ServerEntry> queryBroker(uint16_t brokerPort, int timeoutMs, const I
 }
 
 Client::Client(Idle idle) : idle_(std::move(idle)) {}
-Client::~Client() { close(); }
+Client::~Client()
+{
+    close();
+}
 
 void Client::close()
 {
@@ -178,7 +202,9 @@ void Client::close()
 void Client::reset()
 {
     if (fd_ >= 0) {
-        struct linger hard {1, 0};
+        struct linger hard {
+            1, 0
+        };
         setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
     close();
@@ -188,7 +214,7 @@ bool Client::open(uint32_t ipNet, uint16_t port)
 {
     close();
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = ipNet;
     a.sin_port = htons(port);
@@ -198,13 +224,13 @@ bool Client::open(uint32_t ipNet, uint16_t port)
     }
     uint16_t udpPort = 0;
     udp_ = udpSocket(&udpPort);
-    dataPort_ = udpPort;   // ours until the server tells its own
+    dataPort_ = udpPort; // ours until the server tells its own
     return udp_ >= 0;
 }
 
 bool Client::sendConnect(int version, uint32_t chanMask)
 {
-    sockaddr_in a {};
+    sockaddr_in a{};
     socklen_t len = sizeof a;
     getsockname(udp_, reinterpret_cast<sockaddr *>(&a), &len);
     std::vector<uint8_t> m = header(4, 24);
@@ -240,13 +266,18 @@ bool Client::writeAll(const void *data, size_t len)
         if (idle_)
             idle_();
         readTcp();
-        struct pollfd pfd {fd_, POLLOUT, 0};
+        struct pollfd pfd {
+            fd_, POLLOUT, 0
+        };
         poll(&pfd, 1, idle_ ? 0 : 10);
     }
     return len == 0;
 }
 
-bool Client::sendRaw(const void *data, size_t len) { return writeAll(data, len); }
+bool Client::sendRaw(const void *data, size_t len)
+{
+    return writeAll(data, len);
+}
 
 int Client::index(const std::string &name) const
 {
@@ -328,15 +359,14 @@ void Client::dispatch(const uint8_t *m, uint32_t len)
     received_.emplace_back(m, m + len);
     switch (get32(m)) {
     case 5:
-    case 29:
-        haveDict_ = decodeFull(m, len);
-        break;
+    case 29: haveDict_ = decodeFull(m, len); break;
     case 6:
         rejected_ = true;
         closed_ = true;
         break;
     case 7:
-        reason_.assign(reinterpret_cast<const char *>(m + 16), len >= 80 ? strnlen(reinterpret_cast<const char *>(m + 16), 64) : 0);
+        reason_.assign(reinterpret_cast<const char *>(m + 16),
+                       len >= 80 ? strnlen(reinterpret_cast<const char *>(m + 16), 64) : 0);
         closed_ = true;
         break;
     case 9: {
@@ -352,9 +382,7 @@ void Client::dispatch(const uint8_t *m, uint32_t len)
         confirmed_ = true;
         break;
     }
-    case 13:
-        ++restarts_;
-        break;
+    case 13: ++restarts_; break;
     case 15: {
         AppMsg a;
         a.number = get32(m + 16);
@@ -373,8 +401,7 @@ void Client::dispatch(const uint8_t *m, uint32_t len)
         bigLimit_ = get32(m + 20);
         bigConfig_ = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -415,7 +442,7 @@ bool Client::decodeFull(const uint8_t *m, uint32_t len)
 bool Client::decodeStream(const uint8_t *stream, uint32_t size, uint32_t count, bool delta)
 {
     std::vector<uint8_t> raw(1 << 16);
-    z_stream z {};
+    z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return false;
     std::vector<uint8_t> all;
@@ -461,7 +488,7 @@ bool Client::decodeStream(const uint8_t *stream, uint32_t size, uint32_t count, 
             if (idx >= dict_.size())
                 return false;
             if (kind == 2) {
-                dict_[idx].nStates = -1;   // marks the entry deleted until the close
+                dict_[idx].nStates = -1; // marks the entry deleted until the close
             } else {
                 Quantity &q = dict_[idx];
                 wireType(&q, r[8], r[9]);
@@ -548,7 +575,8 @@ bool Client::decodeFirstStates(const uint8_t *m, uint32_t p, uint32_t len)
 
 void Client::closeDict()
 {
-    dict_.erase(std::remove_if(dict_.begin(), dict_.end(), [](const Quantity &q) { return q.nStates < 0; }), dict_.end());
+    dict_.erase(std::remove_if(dict_.begin(), dict_.end(), [](const Quantity &q) { return q.nStates < 0; }),
+                dict_.end());
     std::stable_sort(dict_.begin(), dict_.end(), [](const Quantity &a, const Quantity &b) { return a.name < b.name; });
 }
 
@@ -629,16 +657,48 @@ double Client::value(const std::string &name) const
         std::reverse(raw.begin(), raw.end());
     const void *p = raw.data();
     switch (dict_[size_t(index(name))].type) {
-    case 0: { double v; std::memcpy(&v, p, 8); return v; }
-    case 1: { float v; std::memcpy(&v, p, 4); return v; }
-    case 2: { int32_t v; std::memcpy(&v, p, 4); return v; }
-    case 3: { uint32_t v; std::memcpy(&v, p, 4); return v; }
-    case 4: { int16_t v; std::memcpy(&v, p, 2); return v; }
-    case 5: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case 0: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    case 1: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 2: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 3: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 4: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 5: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
     case 6: return double(int8_t(raw[0]));
     case 7: return double(raw[0]);
-    case 8: { int64_t v; std::memcpy(&v, p, 8); return double(v); }
-    default: { uint64_t v; std::memcpy(&v, p, 8); return double(v); }
+    case 8: {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return double(v);
+    }
+    default: {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return double(v);
+    }
     }
 }
 

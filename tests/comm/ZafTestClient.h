@@ -19,11 +19,11 @@ using Idle = std::function<void()>;
 
 // A server as the broker lists it.
 struct ServerEntry {
-    uint32_t ip = 0;      // network order
-    uint16_t port = 0;    // TCP port of the server
+    uint32_t ip = 0;   // network order
+    uint16_t port = 0; // TCP port of the server
     uint16_t nClients = 0, maxClients = 0;
     std::string user, host, app, desc, status;
-    std::map<std::string, std::string> tags;   // PID, VER, MAXFREQ, ...
+    std::map<std::string, std::string> tags; // PID, VER, MAXFREQ, ...
 };
 
 // Asks the broker on 127.0.0.1:brokerPort for the announced servers; empty on time-out.
@@ -31,8 +31,8 @@ std::vector<ServerEntry> queryBroker(uint16_t brokerPort, int timeoutMs, const I
 
 struct Quantity {
     std::string name, unit;
-    int type = 0;          // transport type 0..9 (1 also for a double travelling as float)
-    bool double4 = false;  // a double variable travelling as float
+    int type = 0;         // transport type 0..9 (1 also for a double travelling as float)
+    bool double4 = false; // a double variable travelling as float
     unsigned attr = 0;
     int nStates = 0, firstState = 0;
 };
@@ -48,7 +48,7 @@ void put16(uint8_t *p, unsigned v);
 void put32(uint8_t *p, uint32_t v);
 uint16_t get16(const uint8_t *p);
 uint32_t get32(const uint8_t *p);
-std::vector<uint8_t> header(unsigned kind, uint32_t len);   // a zeroed message with its header
+std::vector<uint8_t> header(unsigned kind, uint32_t len); // a zeroed message with its header
 // Size of a value of a transport type.
 int transportSize(int type);
 
@@ -90,9 +90,9 @@ public:
     // Waits for the next data message; its values are then available.
     bool receiveData(int timeoutMs = 5000);
     uint32_t dataSeq() const { return dataSeq_; }
-    int dataSocket() const { return udp_; }   // for a reader on another thread after set-up
+    int dataSocket() const { return udp_; } // for a reader on another thread after set-up
     const std::vector<uint8_t> &lastData() const { return data_; }
-    std::vector<uint8_t> rawValue(const std::string &name) const;   // in the server's byte order
+    std::vector<uint8_t> rawValue(const std::string &name) const; // in the server's byte order
     double value(const std::string &name) const;
     int offsetOf(const std::string &name) const;
     bool sendRepeat(const std::vector<uint32_t> &seqs);
@@ -114,7 +114,7 @@ public:
 
     bool sendRaw(const void *data, size_t len);
     void close();
-    void reset();   // closes with a connection reset instead of an orderly close
+    void reset(); // closes with a connection reset instead of an orderly close
     // Every command-channel message received, as it arrived.
     const std::vector<std::vector<uint8_t>> &received() const { return received_; }
 

@@ -19,7 +19,10 @@
 
 namespace zaftest {
 
-uint32_t loopback() { return htonl(INADDR_LOOPBACK); }
+uint32_t loopback()
+{
+    return htonl(INADDR_LOOPBACK);
+}
 
 namespace {
 
@@ -34,7 +37,7 @@ bool stopBrokerOn(uint16_t port)
     const int sock = zafCreateUdpSocket(nullptr, nullptr, nullptr, 0);
     if (sock < 0)
         return false;
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
@@ -75,7 +78,7 @@ bool ownBrokerPort()
 
 ThreadBroker::ThreadBroker()
 {
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(brokerPort());
@@ -98,7 +101,9 @@ ThreadBroker::ThreadBroker()
         ZafBrokerCore core;
         ready.set_value();
         while (!stop_) {
-            struct pollfd pfd {sock_, POLLIN, 0};
+            struct pollfd pfd {
+                sock_, POLLIN, 0
+            };
             if (::poll(&pfd, 1, 20) > 0 && !core.serveWaiting(sock_))
                 break;
         }
@@ -121,9 +126,15 @@ ServerFixture::ServerFixture(int maxClients, int backlog, double maxFreq)
     ZafsSetOption(ZafOpt_CheckInterval, 0, 0);
 }
 
-ServerFixture::~ServerFixture() { ZafsExit(); }
+ServerFixture::~ServerFixture()
+{
+    ZafsExit();
+}
 
-uint16_t ServerFixture::port() const { return ntohs(zafs.AnchorAddr.sin_port); }
+uint16_t ServerFixture::port() const
+{
+    return ntohs(zafs.AnchorAddr.sin_port);
+}
 
 int receiveAtServer(std::vector<uint8_t> *data, int *channel, int *sender, int timeoutMs)
 {

@@ -39,11 +39,14 @@ public:
     int initResult = -1;
     uint16_t port() const;
     static void poll() { ZafsPoll(ZafGetTime_s()); }
-    Idle idle() const { return [] { poll(); }; }
+    Idle idle() const
+    {
+        return [] { poll(); };
+    }
     ThreadBroker broker;
 };
 
-uint32_t loopback();   // 127.0.0.1 in network order
+uint32_t loopback(); // 127.0.0.1 in network order
 
 // Polls the server until an application message reaches it: its data, channel and sender. The
 // result of ZafsGetAppMsgFrom, 0 when none came in time.

@@ -59,7 +59,7 @@ void writeFile(const std::string &path, const std::string &content, mode_t mode)
 
 int udpOn(uint32_t ipHost, uint16_t port)
 {
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(ipHost);
     a.sin_port = htons(port);
@@ -83,7 +83,7 @@ TEST(ZafBroker, AddressAndPortFromTheEnvironment)
     EXPECT_EQ(port, zafBrokerPort());
     EnvGuard env;
     env.set("ZAFBROKERPORT", "23456");
-    EXPECT_EQ(port, zafBrokerPort());   // read once per process
+    EXPECT_EQ(port, zafBrokerPort()); // read once per process
     env.set("ZAFBROKERIP", "not an address");
     EXPECT_EQ(uint32_t(INADDR_LOOPBACK), zafBrokerIP());
     env.set("ZAFBROKERIP", "10.0.0.5");
@@ -206,7 +206,7 @@ TEST(ZafBroker, StartsOurDaemonWhichListsTheServer)
     EXPECT_EQ("zafbrokerd", ident.Prog);
     EXPECT_EQ(ZAF_LIB_NUMVERSION, zafGetBrokerNumVer(s, &broker, 1000, buf));
 
-    ZafsExit();   // the denounce removes the server from the list
+    ZafsExit(); // the denounce removes the server from the list
     usleep(20000);
     for (const auto &e : queryBroker(brokerPort(), 1000))
         EXPECT_NE(port, e.port);
@@ -233,7 +233,7 @@ TEST(ZafBroker, BrokerStartedInTheBackgroundListsTheServerAfterThePolls)
         ZafsPoll(0);
         usleep(1000);
     }
-    EXPECT_EQ(-1, zafs.BrokerStartPid);   // reaped: no zombie left behind
+    EXPECT_EQ(-1, zafs.BrokerStartPid); // reaped: no zombie left behind
     const uint16_t port = ntohs(zafs.AnchorAddr.sin_port);
     bool found = false;
     for (const auto &e : queryBroker(brokerPort(), 2000))
@@ -257,7 +257,7 @@ TEST(ZafBroker, StartsOnlyRegularExecutableFiles)
     const std::string dir = tempDir();
     const std::string marker = dir + "/ran";
     const std::string script = "#!/bin/sh\ntouch " + marker + "\n";
-    writeFile(dir + "/zafbrokerd", script, 0644);   // readable, not executable
+    writeFile(dir + "/zafbrokerd", script, 0644); // readable, not executable
     EnvGuard env;
     env.set("ZAFBROKER", ("; touch " + marker).c_str());
     env.set("ZAFBROKERDIR", ("!" + dir).c_str());
@@ -299,7 +299,7 @@ TEST(ZafBroker, RunningBrokerOfOurVersionStays)
 
 TEST(ZafBroker, SilentOlderBrokerIsToldToQuitAndReplaced)
 {
-    const int silent = udpOn(INADDR_LOOPBACK, brokerPort());   // holds the port, never answers
+    const int silent = udpOn(INADDR_LOOPBACK, brokerPort()); // holds the port, never answers
     ASSERT_GE(silent, 0);
     EnvGuard env;
     env.set("ZAFBROKER", ZAFBROKERD_PATH);
@@ -323,7 +323,7 @@ TEST(ZafBroker, SilentOlderBrokerIsToldToQuitAndReplaced)
 
 TEST(ZafBroker, RemoteBrokerGetsAnnouncementsMarkedRemote)
 {
-    const int remote = udpOn(0x7F000002, brokerPort());   // 127.0.0.2 stands for another host
+    const int remote = udpOn(0x7F000002, brokerPort()); // 127.0.0.2 stands for another host
     ASSERT_GE(remote, 0);
     EnvGuard env;
     env.set("ZAFBROKERIP", "127.0.0.2");
@@ -345,10 +345,10 @@ TEST(ZafBroker, RemoteBrokerGetsAnnouncementsMarkedRemote)
         tags += std::string(t) + ";";
     EXPECT_NE(std::string::npos, tags.find("RUNSREMOTE=1;"));
     EXPECT_NE(std::string::npos, tags.find("MAXFREQ=1000;"));
-    EXPECT_EQ(-1, zafMsg2Announce(&info, ann.data() + 20, 40, 0));   // cut inside the texts
+    EXPECT_EQ(-1, zafMsg2Announce(&info, ann.data() + 20, 40, 0)); // cut inside the texts
 
     ZafsExit();
-    ZafsExit();   // a second exit only denounces again
+    ZafsExit(); // a second exit only denounces again
     EXPECT_FALSE(receiveKind(remote, ZafMsg_Denounce, 500).empty());
     EXPECT_FALSE(receiveKind(remote, ZafMsg_Denounce, 500).empty());
     close(remote);
@@ -357,7 +357,7 @@ TEST(ZafBroker, RemoteBrokerGetsAnnouncementsMarkedRemote)
 namespace {
 sockaddr_in hostAddr(const char *ip, uint16_t port)
 {
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     inet_pton(AF_INET, ip, &a.sin_addr);
     a.sin_port = htons(port);
@@ -373,7 +373,7 @@ std::vector<uint8_t> announcement(uint16_t tcpPort, size_t statusLen = 4)
     std::vector<uint8_t> m(20 + 36 + 1024 + statusLen + 64, 0);
     int len = 20 + zafAnnounce2Msg(m.data() + 20, &info);
     std::string status(statusLen, 's');
-    std::memcpy(m.data() + len - 1, status.c_str(), status.size() + 1);   // replaces the empty status
+    std::memcpy(m.data() + len - 1, status.c_str(), status.size() + 1); // replaces the empty status
     len += int(status.size());
     len += zafTagAddStop(reinterpret_cast<char *>(m.data() + len));
     zafPut16(m.data() + 16, 100);
@@ -520,5 +520,5 @@ TEST(ZafBroker, DaemonBindsLoopbackUnlessOtherHostsAreAllowedAndQuitsOnRequest)
         EXPECT_EQ(0, runQuit(port));
         EXPECT_TRUE(canBind("127.0.0.1", port));
     }
-    EXPECT_EQ(1, runQuit(freePort(SOCK_DGRAM)));   // nobody to ask
+    EXPECT_EQ(1, runQuit(freePort(SOCK_DGRAM))); // nobody to ask
 }

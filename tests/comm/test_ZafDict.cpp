@@ -149,11 +149,18 @@ TEST(ZafDict, PendingCountMatchesTheEntriesUnderAnySequence)
     for (int step = 0; step < 2000; ++step) {
         const char *n = names[rng() % 5];
         switch (rng() % 6) {
-        case 0: case 1: t.def(n, 2, (rng() % 2) ? "u" : "", &var, int(rng() % 2)); break;
+        case 0:
+        case 1: t.def(n, 2, (rng() % 2) ? "u" : "", &var, int(rng() % 2)); break;
         case 2: zafUndefDictEntry(t.d, n); break;
         case 3: t.def(n, 1, "", &var, int(rng() % 2)); break;
-        case 4: if (rng() % 10 == 0) t.commit(); break;
-        default: if (rng() % 20 == 0) zafPurgeDict(t.d); break;
+        case 4:
+            if (rng() % 10 == 0)
+                t.commit();
+            break;
+        default:
+            if (rng() % 20 == 0)
+                zafPurgeDict(t.d);
+            break;
         }
         ASSERT_EQ(t.recount(), t.d->pending) << "step " << step;
     }
@@ -198,7 +205,7 @@ TEST(ZafDict, ConvertersParkedValuesAndDump)
     int16_t s = 0;
     set(&s, -7.9);
     EXPECT_EQ(-7, s);
-    set(&s, 1e9);   // out of range saturates instead of undefined behaviour
+    set(&s, 1e9); // out of range saturates instead of undefined behaviour
     EXPECT_EQ(32767, s);
     EXPECT_DOUBLE_EQ(32767, get(&s));
 
@@ -248,7 +255,7 @@ TEST(ZafDict, CommitEdgeCases)
     ASSERT_EQ(0, ZafsReady());
     ASSERT_EQ(0, ZafsReady());
     const int id = ZafsGetDictId();
-    ASSERT_EQ(0, ZafsReady());   // third commit without changes: nothing to do
+    ASSERT_EQ(0, ZafsReady()); // third commit without changes: nothing to do
     EXPECT_EQ(id, ZafsGetDictId());
 
     Client c(server.idle());
@@ -325,14 +332,14 @@ TEST(ZafDict, DecodersRejectTruncatedAndCorruptMessages)
     }
     // Indices beyond the dictionary and prefixes longer than the previous name
     std::vector<uint8_t> bad = delta;
-    bad[19] = 0x40;   // modified index 0x4001
+    bad[19] = 0x40; // modified index 0x4001
     EXPECT_GT(0, zafMsg2DictDelta(full.d, bad.data()));
     bad = accept;
-    bad[26 + 3] = 9;   // first record takes 9 characters of an empty name
+    bad[26 + 3] = 9; // first record takes 9 characters of an empty name
     Dict t;
     EXPECT_GT(0, zafMsg2DictZ(t.d, bad.data()));
     bad = accept;
-    bad[26] = 12;   // unknown type
+    bad[26] = 12; // unknown type
     EXPECT_GT(0, zafMsg2DictZ(t.d, bad.data()));
     EXPECT_EQ(-4, zafMsg2FirstStates(full.d, bad.data(), int(bad.size()) - 1));
 }

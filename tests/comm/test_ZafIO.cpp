@@ -17,7 +17,7 @@ struct TcpPair {
     TcpPair()
     {
         const int lst = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a {};
+        sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = loopback();
         bind(lst, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -63,7 +63,7 @@ TEST(ZafIO, MessageArrivingByteByByte)
         p.write(first, i, 1);
         EXPECT_EQ(0, zafReadCmdMsg(p.reader, &buf)) << i;
     }
-    p.write(first, 29, 21);   // the last byte and all of the next message
+    p.write(first, 29, 21); // the last byte and all of the next message
     ASSERT_EQ(2, zafReadCmdMsg(p.reader, &buf));
     EXPECT_EQ(30, buf.fill);
     // The sender's address is stamped into the header although it wrote zeros.
@@ -196,17 +196,21 @@ TEST(ZafIO, TimeoutsFireOnceAndMayRearm)
         tZafTimeout t;
         int calls = 0;
     } r;
-    zafSetupTimeoutAbs(&r.t, [](void *d) {
-        auto *rr = static_cast<Rearm *>(d);
-        ++rr->calls;
-        zafSetupTimeout(&rr->t, 1000, rr->t.Callback, d);
-    }, &r, 0);
+    zafSetupTimeoutAbs(
+        &r.t,
+        [](void *d) {
+            auto *rr = static_cast<Rearm *>(d);
+            ++rr->calls;
+            zafSetupTimeout(&rr->t, 1000, rr->t.Callback, d);
+        },
+        &r, 0);
     // The callback sees a cleared record and arms it again.
     r.t.Callback = [](void *d) {
         auto *rr = static_cast<Rearm *>(d);
         ++rr->calls;
         EXPECT_EQ(nullptr, rr->t.Callback);
-        zafSetupTimeout(&rr->t, 1000, [](void *) {}, d);
+        zafSetupTimeout(
+            &rr->t, 1000, [](void *) {}, d);
     };
     EXPECT_EQ(1, zafCheckTimeout(&r.t));
     EXPECT_EQ(1, r.calls);
@@ -229,7 +233,7 @@ TEST(ZafIO, ChannelDispatchVisitsTheEntryMovedIntoAFreedSlot)
         visited.push_back(ch->fd);
         return 0;
     };
-    zafChannelAdd(zafChannelCreate(3, fds[0][0], remove));   // kind 3: not owned, not closed
+    zafChannelAdd(zafChannelCreate(3, fds[0][0], remove)); // kind 3: not owned, not closed
     zafChannelAdd(zafChannelCreate(3, fds[1][0], keep));
     zafChannelAdd(zafChannelCreate(3, fds[2][0], keep));
     fd_set set;
@@ -249,7 +253,7 @@ TEST(ZafIO, ChannelDispatchVisitsTheEntryMovedIntoAFreedSlot)
 TEST(ZafIO, UdpMessagesCarryTheirSender)
 {
     int inUse = 0;
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = loopback();
     const int rx = zafCreateUdpSocket(&a, nullptr, &inUse, 0);

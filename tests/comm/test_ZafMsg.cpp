@@ -100,7 +100,7 @@ TEST(ZafMsg, ByteSwaps)
     EXPECT_EQ(2, out[0]);
     zaf_swap4(out, b);
     EXPECT_EQ(0x04030201u, zafGet32(out));
-    zaf_swap8(b, b);   // in place
+    zaf_swap8(b, b); // in place
     EXPECT_EQ(8, b[0]);
     EXPECT_EQ(1, b[7]);
 }
@@ -110,8 +110,12 @@ TEST(ZafMsg, DebugMaskFromText)
     struct Case {
         const char *text;
         uint32_t mask;
-    } cases[] = {{"Dict,!Dict,Connect", 0x4}, {"all,!BigMsg", ~0x2000u}, {"0x12", 0x12},
-                 {"connect,DATA", 0x104}, {"nothing", 0}, {"017", 017}};
+    } cases[] = {{"Dict,!Dict,Connect", 0x4},
+                 {"all,!BigMsg", ~0x2000u},
+                 {"0x12", 0x12},
+                 {"connect,DATA", 0x104},
+                 {"nothing", 0},
+                 {"017", 017}};
     ZafSetLogger(captureLog);
     for (const Case &c : cases) {
         logLines.clear();
@@ -129,7 +133,7 @@ TEST(ZafMsg, DebugMaskFromText)
     EXPECT_EQ(0u, ZafSetDebugStr(nullptr) & 0);
     ZafSetDebug(0);
     ZafSetLogger(nullptr);
-    ZafSetDebug(0xFFFF);   // a null logger discards everything
+    ZafSetDebug(0xFFFF); // a null logger discards everything
     ZafSetDebug(0);
 }
 
@@ -140,15 +144,15 @@ TEST(ZafMsg, HexDumpAndLatin9)
     // 16 bytes take 32 digits and 3 blanks; the 11 missing bytes are blanks in the same pattern.
     EXPECT_EQ("48656c6c 6f" + std::string(24, ' ') + " 'Hello'\n", std::string(out));
 
-    char text[16] = "\xC3\xA4-\xE2\x82\xAC";   // a-umlaut, dash, euro sign
+    char text[16] = "\xC3\xA4-\xE2\x82\xAC"; // a-umlaut, dash, euro sign
     EXPECT_EQ(3, zafUtf8ToLatin9(text, -1));
     EXPECT_EQ(0xE4, uint8_t(text[0]));
     EXPECT_EQ('-', text[1]);
     EXPECT_EQ(0xA4, uint8_t(text[2]));
-    char four[8] = "\xF0\x9F\x98\x80x";   // a four-byte sequence is dropped byte by byte
+    char four[8] = "\xF0\x9F\x98\x80x"; // a four-byte sequence is dropped byte by byte
     EXPECT_EQ(1, zafUtf8ToLatin9(four, -1));
     EXPECT_STREQ("x", four);
-    char cut[4] = "a\xC3";   // a sequence cut off by the end stops the conversion
+    char cut[4] = "a\xC3"; // a sequence cut off by the end stops the conversion
     EXPECT_EQ(1, zafUtf8ToLatin9(cut, -1));
     EXPECT_EQ(188, to_latin9(0x152));
     EXPECT_EQ(256, to_latin9(0x263A));
@@ -187,7 +191,9 @@ TEST(ZafMsg, ServerMessagesMatchGoldenBytes)
     EXPECT_EQ(hexOf(loadHex("data_offsets.hex")), hexOf(c.lastData()));
     const size_t before = c.received().size();
     ASSERT_TRUE(c.subscribe({"D.a"}, 10));
-    EXPECT_NE(std::string::npos, std::string(c.received().at(before - 1).begin() + 20, c.received().at(before - 1).end()).find("DATAPORT="));
+    EXPECT_NE(
+        std::string::npos,
+        std::string(c.received().at(before - 1).begin() + 20, c.received().at(before - 1).end()).find("DATAPORT="));
     EXPECT_EQ(hexOf(loadHex("confirm_second.hex")), hexOf(c.received().back()));
 
     ASSERT_EQ(0, ZafsSendAppMsgTo(2, "pong", 4, id));
@@ -333,7 +339,7 @@ TEST(ZafMsg, ClientSideHelpersMatchGoldenBytes)
 TEST(ZafMsg, BrokerCommandMatchesGoldenBytes)
 {
     const int rx = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = loopback();
     ASSERT_EQ(0, bind(rx, reinterpret_cast<sockaddr *>(&a), sizeof a));

@@ -82,7 +82,7 @@ struct Quantities {
         }
         for (size_t k = 0; k < c.size(); ++k) {
             c[k] = static_cast<signed char>(-100 + int(k));
-            ASSERT_EQ(0, ZafsDefChar(name("char", k).c_str(), "", 0x00FE0004, 0, &c[k]));   // 4 states from -2
+            ASSERT_EQ(0, ZafsDefChar(name("char", k).c_str(), "", 0x00FE0004, 0, &c[k])); // 4 states from -2
             expected[name("char", k)] = bytes(c[k]);
         }
         for (size_t k = 0; k < uc.size(); ++k) {

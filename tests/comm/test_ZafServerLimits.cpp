@@ -152,7 +152,7 @@ TEST(ZafServerLimits, MessagesBeforeTheHandshakeNeverReachTheApplication)
     // Also when the search reads the message itself, before any poll met it.
     Client early2(nullptr);
     ASSERT_TRUE(early2.open(loopback(), server.port()));
-    pollFor(20);   // accepted, nothing read yet
+    pollFor(20); // accepted, nothing read yet
     ASSERT_TRUE(early2.sendAppMsg(2, "quit", 4));
     ZafSleep_ms(20);
     for (int k = 0; k < 5; ++k)
@@ -178,7 +178,7 @@ TEST(ZafServerLimits, ClientsThatNeverSendConnectTimeOut)
 // past their handshake turns newcomers away.
 TEST(ZafServerLimits, ClientTableIsBoundedAndSilentConnectionsMakeRoom)
 {
-    ServerFixture server;   // the core's limit: 10 clients
+    ServerFixture server; // the core's limit: 10 clients
     Small s;
     s.define();
     std::vector<std::unique_ptr<Client>> silent;
@@ -191,18 +191,18 @@ TEST(ZafServerLimits, ClientTableIsBoundedAndSilentConnectionsMakeRoom)
     for (int k = 0; k < 10; ++k) {
         good.push_back(std::make_unique<Client>(server.idle()));
         ASSERT_TRUE(good.back()->connect(loopback(), server.port())) << k;
-        ASSERT_TRUE(silent[size_t(k)]->waitClosed()) << k;   // the oldest silent one went
+        ASSERT_TRUE(silent[size_t(k)]->waitClosed()) << k; // the oldest silent one went
     }
     EXPECT_EQ(ZAF_MAX_CLIENTS, zafs.nClients());
     EXPECT_EQ(10, ZafsClientsUp());
-    Client eleventh(server.idle());   // beyond the core's limit: rejected at its connect message
+    Client eleventh(server.idle()); // beyond the core's limit: rejected at its connect message
     EXPECT_FALSE(eleventh.connect(loopback(), server.port(), 126, ~0u, 2000));
     EXPECT_TRUE(eleventh.rejected());
 }
 
 TEST(ZafServerLimits, FullTableOfClientsTurnsNewcomersAway)
 {
-    ServerFixture server(20);   // more than the table holds: 16 allowed
+    ServerFixture server(20); // more than the table holds: 16 allowed
     Small s;
     s.define();
     EXPECT_EQ(16, zafs.maxClients);
@@ -256,7 +256,8 @@ TEST(ZafServerLimits, DroppedClientsAreLoggedWithTheirReason)
     partial.resize(18);
     const Case cases[] = {
         {"short header, then close", false, {0, 0, 0, 4, 0}, false, "closed by the client after 5 of 16 header bytes"},
-        {"half a message, then close", false, partial, false, "closed by the client in the middle of a message (18 of 24 bytes)"},
+        {"half a message, then close", false, partial, false,
+         "closed by the client in the middle of a message (18 of 24 bytes)"},
         {"close between messages", true, {}, false, "closed by the client"},
         {"reset", true, {}, true, "connection failed: Connection reset by peer"},
     };
@@ -301,7 +302,7 @@ TEST(ZafServerLimits, AllowedPeersDefaultToTheLocalHost)
     ServerFixture server;
     Small s;
     s.define();
-    const uint32_t remote = htonl(0x0A010203);   // 10.1.2.3
+    const uint32_t remote = htonl(0x0A010203); // 10.1.2.3
     EXPECT_EQ(1, ZafsPeerAllowed(loopback()));
     EXPECT_EQ(0, ZafsPeerAllowed(remote));
 
@@ -373,7 +374,7 @@ TEST(ZafServerLimits, DictionaryTooLargeIsReportedNotFatal)
 
     // Once the dictionary shrinks again, clients are welcome.
     ZafsPurge();
-    EXPECT_EQ(0, ZafsReady());   // nothing was defined again since the commit: all purged
+    EXPECT_EQ(0, ZafsReady()); // nothing was defined again since the commit: all purged
     Client again(server.idle());
     ASSERT_TRUE(again.connect(loopback(), server.port()));
     EXPECT_EQ(0u, again.dict().size());
@@ -389,7 +390,7 @@ TEST(ZafServerLimits, LargeDictionaryGoesCompressedAndOldClientsAreTurnedAway)
         std::snprintf(name, sizeof name, "Vehicle.Wheel_%05zu.Rotation.Speed", k);
         ASSERT_EQ(0, ZafsDefDouble(name, "rad/s", 0, &vars[k]));
     }
-    Client before(server.idle());   // holds the empty dictionary until the first commit
+    Client before(server.idle()); // holds the empty dictionary until the first commit
     ASSERT_TRUE(before.connect(loopback(), server.port()));
     EXPECT_EQ(0u, before.dict().size());
     ASSERT_EQ(0, ZafsReady());
@@ -454,7 +455,7 @@ TEST(ZafServerLimits, RepeatResendsStoredMessagesOnly)
     std::map<uint32_t, std::vector<uint8_t>> seen;
     while (seen.size() < 6 && c.receiveData())
         seen[c.dataSeq()] = c.lastData();
-    ZafsSetQuantUpdate(int(zafs.Clients[0]->id), 0);   // quiet, so only repeats arrive
+    ZafsSetQuantUpdate(int(zafs.Clients[0]->id), 0); // quiet, so only repeats arrive
     pollFor(20);
     const uint32_t newest = zafs.Clients[0]->dataSeq;
     ASSERT_TRUE(c.sendRepeat({1, newest - 1, newest + 5}));
@@ -541,12 +542,12 @@ TEST(ZafServerLimits, TimingModes)
     pollFor(20);
     EXPECT_EQ(0, ZafsGetQuantUpdate(id));
     EXPECT_FALSE(c.receiveData(50));
-    EXPECT_EQ(1, ZafsSendDataVec(id, 0));   // sent
+    EXPECT_EQ(1, ZafsSendDataVec(id, 0)); // sent
     ASSERT_TRUE(c.receiveData());
 
     // Explicit-data mode: only ZafsNewData sends; the restart counter travels in byte 20
     ZafsSetQuantUpdate(id, 1);
-    EXPECT_EQ(0, ZafsSendDataVec(id, 0));   // automatic update: nothing to send on request
+    EXPECT_EQ(0, ZafsSendDataVec(id, 0)); // automatic update: nothing to send on request
     ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
     ASSERT_TRUE(c.subscribe({"A.x"}, 0, {"FREQUENCY=5000"}));
     EXPECT_DOUBLE_EQ(0.001, zafs.Clients[0]->period);
@@ -711,7 +712,7 @@ TEST(ZafServerLimits, LockedOperationsExcludeEachOther)
 
 TEST(ZafServerLimits, TableOrderReasonsAndBacklogLimit)
 {
-    ServerFixture server;   // backlog limit 0
+    ServerFixture server; // backlog limit 0
     Small s;
     s.define();
     std::vector<std::unique_ptr<Client>> cs;
@@ -730,5 +731,5 @@ TEST(ZafServerLimits, TableOrderReasonsAndBacklogLimit)
     ASSERT_EQ(2, zafs.nClients());
     EXPECT_EQ(first, zafs.Clients[0]->id);
     EXPECT_EQ(last, zafs.Clients[1]->id);
-    EXPECT_EQ(ZafSt_Subscribing, ZafsClientStatus(int(last)) & ~1);   // subscribing or ready
+    EXPECT_EQ(ZafSt_Subscribing, ZafsClientStatus(int(last)) & ~1); // subscribing or ready
 }

@@ -16,8 +16,8 @@ inline std::string caseName(const std::string &text, size_t index)
     static const struct {
         char c;
         const char *word;
-    } words[] = {{'+', "plus"}, {'-', "minus"}, {'*', "times"}, {'/', "over"}, {'%', "pct"},  {'=', "eq"},
-                 {'<', "lt"},   {'>', "gt"},    {'!', "not"},   {'&', "and"},  {'|', "or"},   {'^', "xor"},
+    } words[] = {{'+', "plus"}, {'-', "minus"}, {'*', "times"}, {'/', "over"}, {'%', "pct"}, {'=', "eq"},
+                 {'<', "lt"},   {'>', "gt"},    {'!', "not"},   {'&', "and"},  {'|', "or"},  {'^', "xor"},
                  {'?', "if"},   {':', "else"},  {';', "then"},  {'.', "dot"},  {'~', "inv"}};
     char number[16];
     std::snprintf(number, sizeof number, "%03zu_", index);

@@ -12,8 +12,7 @@ namespace vqtest {
 // act() runs the operation and returns what check needs; check(result, injected) runs with the
 // simulation off and must accept a run that had a failure only when it ended in a clean, reported
 // error or in a complete result. Returns the number of failure points the operation met.
-template <class Act, class Check>
-int forEachFailure(Act act, Check check)
+template <class Act, class Check> int forEachFailure(Act act, Check check)
 {
     constexpr long kMaxPoints = 100000;
     for (long n = 1; n <= kMaxPoints; ++n) {

@@ -23,8 +23,7 @@ inline void MakeFifo(const std::filesystem::path &path)
 // Runs read() on a thread of its own; true when it returned within the time. A reader still
 // blocked on the FIFO is then released by a writer that opens and closes the pipe, so that the
 // test ends either way.
-template <class Read>
-bool FinishesWithin(const std::filesystem::path &fifo, Read read, int timeoutMs = 5000)
+template <class Read> bool FinishesWithin(const std::filesystem::path &fifo, Read read, int timeoutMs = 5000)
 {
     std::future<void> done = std::async(std::launch::async, read);
     if (done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
@@ -39,8 +38,7 @@ bool FinishesWithin(const std::filesystem::path &fifo, Read read, int timeoutMs 
 
 // The same for a writer: one blocked on the FIFO after all is released by a reader that holds the
 // pipe open and drains it until the writer returns.
-template <class Write>
-bool WriterFinishesWithin(const std::filesystem::path &fifo, Write write, int timeoutMs = 5000)
+template <class Write> bool WriterFinishesWithin(const std::filesystem::path &fifo, Write write, int timeoutMs = 5000)
 {
     std::future<void> done = std::async(std::launch::async, write);
     if (done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)

@@ -10,8 +10,7 @@
 
 namespace vqtest {
 
-template <class Act>
-auto WithFileSizeLimit(rlim_t bytes, Act act)
+template <class Act> auto WithFileSizeLimit(rlim_t bytes, Act act)
 {
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);

@@ -10,8 +10,8 @@
 namespace vqtest {
 
 struct LoggedLine {
-    int kind;        // LogKind_Info, LogKind_Warn, LogKind_Err
-    int errClass;    // -1 for informational lines
+    int kind;     // LogKind_Info, LogKind_Warn, LogKind_Err
+    int errClass; // -1 for informational lines
     std::string text;
 };
 

@@ -66,7 +66,7 @@ inline std::string firstDifference(const Bits &fast, const Bits &general)
     return "";
 }
 
-constexpr uint64_t kSentinel = 0x7ff4dead5eed0001ull;   // a NaN no step writes
+constexpr uint64_t kSentinel = 0x7ff4dead5eed0001ull; // a NaN no step writes
 
 inline void plant(double *p, int n)
 {
@@ -175,7 +175,7 @@ inline void expectGeneralTwinAgrees(Model &m, const std::string &name)
     tableFinalized = watch;
     EXPECT_FALSE(takesShorterWay(*general)) << name;
     auto wFast = std::make_unique<Work>(), wGeneral = std::make_unique<Work>();
-    wFast->reported = wGeneral->reported = true;   // a non-finite step counts in the comparison alone
+    wFast->reported = wGeneral->reported = true; // a non-finite step counts in the comparison alone
     Stepper fast{m, *wFast}, gen{*general, *wGeneral};
 
     const int n = m.n;
@@ -184,7 +184,7 @@ inline void expectGeneralTwinAgrees(Model &m, const std::string &name)
         q0[i] = *m.coord[i].q;
         qp0[i] = *m.coord[i].qp;
     }
-    std::vector<double *> loads;   // every load component the table reads
+    std::vector<double *> loads; // every load component the table reads
     for (int l = 0; l < m.nLoads; l++)
         for (const double *c : m.load[l].comp)
             if (c != nullptr)
@@ -206,10 +206,11 @@ inline void expectGeneralTwinAgrees(Model &m, const std::string &name)
         for (size_t k = 0; k < loads.size(); k++)
             *loads[k] = s == "random" ? 200 * u(rng) : s == "zero" ? 0.0 : loads0[k];
         if (heavy != nullptr && s == "heavier")
-            heavy->mass = 1.25 * heavy0.mass + 1;   // the mass sums formed again
+            heavy->mass = 1.25 * heavy0.mass + 1; // the mass sums formed again
         return name + ", " + s;
     };
-    for (const char *state : {"as found", "at rest", "random", "random", "random", "random", "heavier", "zero", "random", "random", "random", "random"}) {
+    for (const char *state : {"as found", "at rest", "random", "random", "random", "random", "heavier", "zero",
+                              "random", "random", "random", "random"}) {
         const std::string at = set(state);
         EXPECT_EQ(firstDifference(fast.step(), gen.step()), "") << at;
         EXPECT_EQ(firstDifference(fast.step(nullptr, true), gen.step(nullptr, true)), "") << at << ", B alone";

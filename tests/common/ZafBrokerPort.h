@@ -16,7 +16,7 @@ namespace zaftest {
 inline uint16_t freePort(int type)
 {
     const int s = socket(AF_INET, type, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);

@@ -82,9 +82,7 @@ void flatten(const Message &m, const std::string &path, std::map<std::string, st
             case FieldDescriptor::CPPTYPE_UINT64:
                 out[here] = std::to_string(rep ? r->GetRepeatedUInt64(m, f, i) : r->GetUInt64(m, f));
                 break;
-            default:
-                out["UNEXPECTED " + here] = "";
-                break;
+            default: out["UNEXPECTED " + here] = ""; break;
             }
         }
     }

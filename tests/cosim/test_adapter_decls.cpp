@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         CoreRun::SetUp();
-        setenv("SUSPKNCFMU", "1", 1);   // the suspension adapter too
+        setenv("SUSPKNCFMU", "1", 1); // the suspension adapter too
         startUp();
         tables = readTables();
     }

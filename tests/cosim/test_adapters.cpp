@@ -101,10 +101,7 @@ protected:
         return k;
     }
     void set(const std::string &key, const std::string &value) { InfoSetStr(inf, key.c_str(), value.c_str()); }
-    bool logHas(const std::string &text)
-    {
-        return sessionLog().find(text) != std::string::npos;
-    }
+    bool logHas(const std::string &text) { return sessionLog().find(text) != std::string::npos; }
 
     tInfos *inf = nullptr;
     double savedDtPT = 0;
@@ -125,7 +122,7 @@ TEST_F(Adapters, EngineTakesItsConfigurationFromTheWiringAndShowsACopy)
 {
     const tModelDescr *d = kind(ModelClass_PTEngine, "Eng",
                                 gain("CfgIF.rotv_idle", "Trq") + "PowerTrain.Engine.rotv_idle = 800\n"
-                                "PowerTrain.Engine.TrqFull:\n\t0 100\n\t6000 200\n");
+                                                                 "PowerTrain.Engine.TrqFull:\n\t0 100\n\t6000 200\n");
     ASSERT_NE(d, nullptr) << sessionLog();
     set("PowerTrain.Engine.Kind", "Eng");
     set("PowerTrain.Engine.k", "3");
@@ -135,7 +132,7 @@ TEST_F(Adapters, EngineTakesItsConfigurationFromTheWiringAndShowsACopy)
     ASSERT_NE(e, nullptr) << sessionLog();
     EXPECT_NEAR(cfg.rotv_idle, 800 * kRpm, 1e-6);
     EXPECT_NEAR(cfg.rotv_idle, 83.776, 5e-4);
-    EXPECT_NEAR(cfg.rotv_max, 8000 * kRpm, 1e-5);   // the reader's default
+    EXPECT_NEAR(cfg.rotv_max, 8000 * kRpm, 1e-5); // the reader's default
     ASSERT_NE(cfg.TrqFull, nullptr);
     EXPECT_NEAR(LMEval(cfg.TrqFull, 3000 * kRpm), 150, 1e-3);
     cfg.rotv_idle = 1;
@@ -143,12 +140,12 @@ TEST_F(Adapters, EngineTakesItsConfigurationFromTheWiringAndShowsACopy)
     auto calc = slot<int (*)(void *, tPTEngine_IF *, double)>(d, 1);
     ASSERT_EQ(calc(e, &IF, 0.001), 0) << sessionLog();
     EXPECT_NEAR(IF.Trq, 3 * 800 * kRpm, 1e-5);
-    slot<tDelete>(d, 2)(e);   // frees its maps too (the sanitizer build would see a leak)
+    slot<tDelete>(d, 2)(e); // frees its maps too (the sanitizer build would see a leak)
 }
 
 struct Refused {
     const char *name;
-    std::string keys;       // of the wiring file
+    std::string keys; // of the wiring file
     const char *message;
 };
 
@@ -161,7 +158,7 @@ TEST_F(Adapters, EngineNewRefusals)
         {"Fixed", gain("Load") + "FMU.DeltaT = 0.001\n",
          "FMU 'Fixed': Fixed FMU sample time specified, but variable sample time required"},
     };
-    powerTrain.dtPT = -1;   // a flexible drive shaft
+    powerTrain.dtPT = -1; // a flexible drive shaft
     for (const Refused &c : cases) {
         SCOPED_TRACE(c.name);
         const tModelDescr *d = kind(ModelClass_PTEngine, c.name, c.keys);
@@ -174,8 +171,8 @@ TEST_F(Adapters, EngineNewRefusals)
         EXPECT_TRUE(logHas(c.message)) << sessionLog();
         EXPECT_EQ(cfg.TrqFull, nullptr);
     }
-    const tModelDescr *d = FMU_GetProxy(ModelClass_PTEngine) != nullptr ? &FMU_GetProxy(ModelClass_PTEngine)->descr
-                                                                          : nullptr;
+    const tModelDescr *d =
+        FMU_GetProxy(ModelClass_PTEngine) != nullptr ? &FMU_GetProxy(ModelClass_PTEngine)->descr : nullptr;
     set("PowerTrain.Engine.Kind", "Ghost");
     tPTEngine_CfgIF cfg{};
     EXPECT_EQ(slot<void *(*)(tInfos *, tPTEngine_CfgIF *, const char *, const char *)>(d, 0)(
@@ -188,8 +185,9 @@ TEST_F(Adapters, EngineNewRefusals)
 TEST_F(Adapters, AVariableStepReachesTheFmuAsEachCallsStep)
 {
     powerTrain.dtPT = -1;
-    const tModelDescr *d = kind(ModelClass_PTClutch, "Cl", gain("Pos") + "PowerTrain.Clutch.ClKind = Friction\n"
-                                                           "IFOut.Trq_out.Link = FMUVar\nIFOut.Trq_out.Rel = h\n");
+    const tModelDescr *d = kind(ModelClass_PTClutch, "Cl",
+                                gain("Pos") + "PowerTrain.Clutch.ClKind = Friction\n"
+                                              "IFOut.Trq_out.Link = FMUVar\nIFOut.Trq_out.Rel = h\n");
     set("PowerTrain.Clutch.Kind", "Cl");
     tPTClutch_CfgIF cfg{};
     void *c = slot<void *(*)(tInfos *, tPTClutch_CfgIF *, const char *, const char *)>(d, 0)(
@@ -218,8 +216,8 @@ TEST_F(Adapters, SuffixedPrefixesAndTwoInstancesOfOneClass)
 {
     const tModelDescr *m = kind(ModelClass_PTMotor, "Mot",
                                 gain("CfgIF.Level", "Trq") + "PowerTrain.Motor.VoltageLevel = HV1\n"
-                                "PowerTrain.Motor.Mot.TrqMap:\n\t0 100\n\t8000 100\n"
-                                "PowerTrain.Motor.Gen.TrqMap:\n\t0 80\n\t8000 80\n");
+                                                             "PowerTrain.Motor.Mot.TrqMap:\n\t0 100\n\t8000 100\n"
+                                                             "PowerTrain.Motor.Gen.TrqMap:\n\t0 80\n\t8000 80\n");
     set("PowerTrain.Motor1.Kind", "Mot");
     set("PowerTrain.Motor1.k", "5");
     set("PowerTrain.Motor.k", "7");
@@ -233,8 +231,8 @@ TEST_F(Adapters, SuffixedPrefixesAndTwoInstancesOfOneClass)
     EXPECT_DOUBLE_EQ(mIF.Trq, 5 * 1);
     slot<tDelete>(m, 2)(motor);
 
-    const tModelDescr *b = kind(ModelClass_PTBattery, "Bat", gain("CfgIF.SOC_init", "Voltage") +
-                                                             "PowerTrain.PowerSupply.Batt.SOC = 55\n");
+    const tModelDescr *b =
+        kind(ModelClass_PTBattery, "Bat", gain("CfgIF.SOC_init", "Voltage") + "PowerTrain.PowerSupply.Batt.SOC = 55\n");
     set("PowerTrain.PowerSupply.BattLV.Kind", "Bat");
     set("PowerTrain.PowerSupply.BattHV.Kind", "Bat");
     set("PowerTrain.PowerSupply.BattLV.k", "1");
@@ -245,7 +243,7 @@ TEST_F(Adapters, SuffixedPrefixesAndTwoInstancesOfOneClass)
     void *hv = newBatt(inf, &hvCfg, "PowerTrain.PowerSupply.BattHV.Kind", "HV");
     ASSERT_TRUE(lv != nullptr && hv != nullptr) << sessionLog();
     EXPECT_EQ(lvCfg.SOC_init, 55);
-    EXPECT_EQ(hvCfg.Capacity, 10);   // the reader's default
+    EXPECT_EQ(hvCfg.Capacity, 10); // the reader's default
     tPTBattery_IF lvIF{}, hvIF{};
     auto calc = slot<int (*)(void *, tPTBattery_IF *, double)>(b, 1);
     ASSERT_EQ(calc(lv, &lvIF, 0.001), 0);
@@ -260,10 +258,11 @@ TEST_F(Adapters, SuffixedPrefixesAndTwoInstancesOfOneClass)
 // prefix its driveline gives, its type from the one key of the wiring file.
 TEST_F(Adapters, GearBoxAndCouplingPrefixes)
 {
-    const tModelDescr *g = kind(ModelClass_PTGearBox, "GB", gain("CfgIF.nFGears", "Trq_out") +
-                                                            "PowerTrain.GearBox.GBKind = Manual\n"
-                                                            "PowerTrain.GearBox.ClKind = Closed\n"
-                                                            "PowerTrain.GearBox.iForwardGears:\n\t3\n\t2\n\t1\n");
+    const tModelDescr *g =
+        kind(ModelClass_PTGearBox, "GB",
+             gain("CfgIF.nFGears", "Trq_out") + "PowerTrain.GearBox.GBKind = Manual\n"
+                                                "PowerTrain.GearBox.ClKind = Closed\n"
+                                                "PowerTrain.GearBox.iForwardGears:\n\t3\n\t2\n\t1\n");
     set("PowerTrain.GearBoxM1.Kind", "GB");
     set("PowerTrain.GearBoxM1.k", "4");
     tPTGearBox_CfgIF gcfg{};
@@ -316,11 +315,12 @@ TEST_F(Adapters, ControlUnitsTakeTheirReadersValues)
     auto newControl = [&](const std::string &name, const std::string &speed, tPTControl_CfgIF &cfg) {
         const tModelDescr *d = kind(ModelClass_PTControl, name,
                                     gain("CfgIF.Velocity_max", "EngineOut.Load") +
-                                    "IFOut.EngineOut.Trq_trg.Link = FMUVar\nIFOut.EngineOut.Trq_trg.Rel = h\n"
-                                    "PowerTrain.Control.Velocity_max = " + speed + "\n");
+                                        "IFOut.EngineOut.Trq_trg.Link = FMUVar\nIFOut.EngineOut.Trq_trg.Rel = h\n"
+                                        "PowerTrain.Control.Velocity_max = " +
+                                        speed + "\n");
         set("PowerTrain.Control.Kind", name);
-        return std::make_pair(d, slot<void *(*)(tInfos *, tPTControl_CfgIF *, const char *)>(d, 0)(
-                                     inf, &cfg, "PowerTrain.Control.Kind"));
+        return std::make_pair(
+            d, slot<void *(*)(tInfos *, tPTControl_CfgIF *, const char *)>(d, 0)(inf, &cfg, "PowerTrain.Control.Kind"));
     };
     tPTControl_CfgIF cfg{};
     auto [d, control] = newControl("Ctl", "180", cfg);
@@ -339,12 +339,13 @@ TEST_F(Adapters, ControlUnitsTakeTheirReadersValues)
 // simulation, whatever the FMU answers; in the simulation the FMU's own value stands.
 TEST_F(Adapters, PowerTrainShowsTheTargetOperationStateOutsideTheSimulation)
 {
-    const tModelDescr *d = kind(ModelClass_PowerTrain, "PT", gain("Gas") + "PowerTrain.PTKind = Generic\n"
-                                "PowerTrain.GearBox.GBKind = NoGearBox\n"
-                                "IFOut.OperationState.Link = Value\nIFOut.OperationState.Rel = 0\n");
+    const tModelDescr *d = kind(ModelClass_PowerTrain, "PT",
+                                gain("Gas") + "PowerTrain.PTKind = Generic\n"
+                                              "PowerTrain.GearBox.GBKind = NoGearBox\n"
+                                              "IFOut.OperationState.Link = Value\nIFOut.OperationState.Rel = 0\n");
     set("PowerTrain.Kind", "PT");
     set("PowerTrain.Idle.UsePseudoOpState", "1");
-    tInfos *vehicle = SimCore.VehicleInf;   // the flag is a key of the vehicle's data set
+    tInfos *vehicle = SimCore.VehicleInf; // the flag is a key of the vehicle's data set
     SimCore.VehicleInf = inf;
     tPowerTrain_CfgIF cfg{};
     void *pt = slot<void *(*)(tInfos *, tPowerTrain_CfgIF *, const char *)>(d, 0)(inf, &cfg, "PowerTrain.Kind");
@@ -371,13 +372,14 @@ TEST_F(Adapters, OpenDriveLineSeesTheKindsWheelCountAsACopy)
 {
     powerTrain.dtPT = 0.00025;
     const tModelDescr *d = kind(ModelClass_PTDriveLineXWD, "DLX",
-                                gain("CfgIF.nWheels", "WheelOut.RR.Trq_Drive") + "PowerTrain.DL.iDiff_mean = 4.1\n"
-                                "IFOut.iDiff_mean.Link = IFVar\nIFOut.iDiff_mean.Rel = CfgIF.iDiff_mean\n"
-                                "IFOut.DriveOut.rotv_in.Link = FMUVar\nIFOut.DriveOut.rotv_in.Rel = h\n"
-                                "IFOut.WheelOut.FL.Trq_Drive.Link = IFVar\nIFOut.WheelOut.FL.Trq_Drive.Rel = "
-                                "WheelIn.RR.rotv\n");
+                                gain("CfgIF.nWheels", "WheelOut.RR.Trq_Drive") +
+                                    "PowerTrain.DL.iDiff_mean = 4.1\n"
+                                    "IFOut.iDiff_mean.Link = IFVar\nIFOut.iDiff_mean.Rel = CfgIF.iDiff_mean\n"
+                                    "IFOut.DriveOut.rotv_in.Link = FMUVar\nIFOut.DriveOut.rotv_in.Rel = h\n"
+                                    "IFOut.WheelOut.FL.Trq_Drive.Link = IFVar\nIFOut.WheelOut.FL.Trq_Drive.Rel = "
+                                    "WheelIn.RR.rotv\n");
     ASSERT_NE(d, nullptr) << sessionLog();
-    set("PowerTrain.DLXWD.Kind", "DLX 1");   // the form the OpenXWD kind asks for
+    set("PowerTrain.DLXWD.Kind", "DLX 1"); // the form the OpenXWD kind asks for
     set("PowerTrain.DLXWD.k", "3");
     tPTDriveLineXWD_CfgIF cfg{};
     cfg.nWheels = 6;
@@ -405,18 +407,19 @@ TEST_F(Adapters, OpenDriveLineSeesTheKindsWheelCountAsACopy)
 // refuses and a kind naming no FMU fail New with their messages.
 TEST_F(Adapters, OpenPowerTrainTakesItsConfigurationFromTheWiring)
 {
-    std::string keys = gain("GearBoxIn.GearNoTrg", "GearBoxOut.GearNo") +
-                       "IFOut.EngineOut.rotv.Link = IFVar\nIFOut.EngineOut.rotv.Rel = CfgIF.Engine.rotv_idle\n"
-                       "IFOut.MotorOut.m3.Trq.Link = IFVar\nIFOut.MotorOut.m3.Trq.Rel = CfgIF.Motor.m3.Ratio\n"
-                       "IFOut.GearBoxM_Out.GB_m2.i.Link = IFVar\nIFOut.GearBoxM_Out.GB_m2.i.Rel = "
-                       "GearBoxM_In.GB_m2.i_trg\n"
-                       "IFOut.MotorOut.m1.PwrElec.Link = IFVar\nIFOut.MotorOut.m1.PwrElec.Rel = MotorIn.m1.Load\n"
-                       "PowerTrain.PTKind = Generic\nPowerTrain.Engine.rotv_idle = 800\n"
-                       "PowerTrain.Engine.TrqFull:\n\t0 100\n\t6000 200\nPowerTrain.Engine.TrqDrag:\n\t0 0\n\t6000 -30\n"
-                       "PowerTrain.ISG.Mot.TrqMap:\n\t0 50\n\t6000 50\nPowerTrain.ISG.Gen.TrqMap:\n\t0 50\n\t6000 50\n"
-                       "PowerTrain.ISG.VoltageLevel = LV\nPowerTrain.Clutch.ClKind = Closed\n"
-                       "PowerTrain.GearBox.GBKind = NoGearBox\nPowerTrain.DL.DriveSourcePos = Front\n"
-                       "PowerTrain.nMotor = 5\n";
+    std::string keys =
+        gain("GearBoxIn.GearNoTrg", "GearBoxOut.GearNo") +
+        "IFOut.EngineOut.rotv.Link = IFVar\nIFOut.EngineOut.rotv.Rel = CfgIF.Engine.rotv_idle\n"
+        "IFOut.MotorOut.m3.Trq.Link = IFVar\nIFOut.MotorOut.m3.Trq.Rel = CfgIF.Motor.m3.Ratio\n"
+        "IFOut.GearBoxM_Out.GB_m2.i.Link = IFVar\nIFOut.GearBoxM_Out.GB_m2.i.Rel = "
+        "GearBoxM_In.GB_m2.i_trg\n"
+        "IFOut.MotorOut.m1.PwrElec.Link = IFVar\nIFOut.MotorOut.m1.PwrElec.Rel = MotorIn.m1.Load\n"
+        "PowerTrain.PTKind = Generic\nPowerTrain.Engine.rotv_idle = 800\n"
+        "PowerTrain.Engine.TrqFull:\n\t0 100\n\t6000 200\nPowerTrain.Engine.TrqDrag:\n\t0 0\n\t6000 -30\n"
+        "PowerTrain.ISG.Mot.TrqMap:\n\t0 50\n\t6000 50\nPowerTrain.ISG.Gen.TrqMap:\n\t0 50\n\t6000 50\n"
+        "PowerTrain.ISG.VoltageLevel = LV\nPowerTrain.Clutch.ClKind = Closed\n"
+        "PowerTrain.GearBox.GBKind = NoGearBox\nPowerTrain.DL.DriveSourcePos = Front\n"
+        "PowerTrain.nMotor = 5\n";
     for (int i = 0; i < 5; i++) {
         const std::string m = i == 0 ? "PowerTrain.Motor." : "PowerTrain.Motor" + std::to_string(i) + ".";
         keys += m + "VoltageLevel = HV1\n" + m + "Ratio = " + std::to_string(i + 1.5) + "\n";
@@ -436,7 +439,7 @@ TEST_F(Adapters, OpenPowerTrainTakesItsConfigurationFromTheWiring)
     ASSERT_NE(cfg.Motor[4].Mot.TrqMap, nullptr);
     EXPECT_NEAR(LMEval(cfg.Motor[4].Mot.TrqMap, 0), 500, 1e-3);
     EXPECT_DOUBLE_EQ(cfg.Motor[4].Ratio, 5.5);
-    EXPECT_EQ(pt::xwd::instance.Maps[pt::xwd::Map_Motor0 + 2 * 4], cfg.Motor[4].Mot.TrqMap);   // the kind's to free
+    EXPECT_EQ(pt::xwd::instance.Maps[pt::xwd::Map_Motor0 + 2 * 4], cfg.Motor[4].Mot.TrqMap); // the kind's to free
     tPowerTrainXWD_IF IF{};
     IF.GearBoxIn.GearNoTrg = 3;
     IF.GearBoxM_In[2].i_trg = 2.75;
@@ -469,16 +472,16 @@ TEST_F(Adapters, OpenPowerTrainTakesItsConfigurationFromTheWiring)
 // configuration, not the frame's live record.
 TEST_F(Adapters, SteeringSeesCopiesOfItsConfiguration)
 {
-    const tModelDescr *d = kind(ModelClass_Steering, "St", gain("CfgIF.SInputKind", "WhlTrqStatic") +
-                                                           "Steering.SInputKind = AngleAndTorque\n"
-                                                           "Steering.SteerByTorque = 1\n");
+    const tModelDescr *d = kind(ModelClass_Steering, "St",
+                                gain("CfgIF.SInputKind", "WhlTrqStatic") + "Steering.SInputKind = AngleAndTorque\n"
+                                                                           "Steering.SteerByTorque = 1\n");
     set("Steering.Kind", "St");
     tSteering_CfgIF cfg{};
     cfg.PosSign = 1;
     void *s = slot<void *(*)(tInfos *, tSteering_CfgIF *, const char *)>(d, 0)(inf, &cfg, "Steering.Kind");
     ASSERT_NE(s, nullptr) << sessionLog();
     EXPECT_EQ(cfg.SInputKind, 2);
-    EXPECT_EQ(cfg.PrefByDriver, 1);   // from "Steering.SteerByTorque"
+    EXPECT_EQ(cfg.PrefByDriver, 1); // from "Steering.SteerByTorque"
     cfg.SInputKind = 0;
     tSteering_IF IF{};
     ASSERT_EQ(slot<int (*)(void *, tSteering_IF *, double)>(d, 1)(s, &IF, 0.001), 0);
@@ -494,8 +497,8 @@ TEST_F(Adapters, SteeringSeesCopiesOfItsConfiguration)
 // The hydraulic system's static torque maps come from the FMU's wiring file and go with it.
 TEST_F(Adapters, HydraulicSystemReadsItsStaticTorqueMaps)
 {
-    const tModelDescr *d = kind(ModelClass_HydBrakeSystem, "Sys", gain("Pedal", "pMC") +
-                                "Brake.System.Wheel.0.Trq_stat:\n\t0 0\n\t1 1200\n");
+    const tModelDescr *d = kind(ModelClass_HydBrakeSystem, "Sys",
+                                gain("Pedal", "pMC") + "Brake.System.Wheel.0.Trq_stat:\n\t0 0\n\t1 1200\n");
     set("Brake.System.Kind", "Sys");
     tHydBrake_CfgIF cfg{};
     cfg.nWheels = 4;
@@ -541,15 +544,16 @@ TEST_F(Adapters, TireStepsOnlyInTheSimulationUnlessItFollowsTheCalcModes)
         ASSERT_NE(t, nullptr) << sessionLog();
         EXPECT_DOUBLE_EQ(static_cast<tTireHead *>(t)->KinRollRadius, 0.31);
         EXPECT_EQ(static_cast<tTireHead *>(t)->TireNo, 3);
-        const ModeCase modes[] = {{TireCalcInit, considers},     {TireCalcPrepModel, considers},
-                                  {TireCalcPrepOrient, considers}, {TireCalcPrepWhlPlane, considers},
-                                  {TireCalcPrepWhlRoad, considers}, {TireCalcSim, true}, {TireCalcEnd, considers}};
+        const ModeCase modes[] = {{TireCalcInit, considers},        {TireCalcPrepModel, considers},
+                                  {TireCalcPrepOrient, considers},  {TireCalcPrepWhlPlane, considers},
+                                  {TireCalcPrepWhlRoad, considers}, {TireCalcSim, true},
+                                  {TireCalcEnd, considers}};
         for (const ModeCase &m : modes) {
             SCOPED_TRACE(m.mode);
             tTireIF IF{};
             IF.CalcMode = m.mode;
             IF.P_v0_W[0] = 10;
-            IF.Rim_rotv = 36;   // 0.3 m * 36 rad/s = 10.8 m/s: 8 % slip
+            IF.Rim_rotv = 36; // 0.3 m * 36 rad/s = 10.8 m/s: 8 % slip
             IF.muRoad = 1;
             IF.Frc_W[1] = IF.Trq_W[0] = IF.Slp = 9;
             IF.Frc_W[2] = 3000;
@@ -559,7 +563,7 @@ TEST_F(Adapters, TireStepsOnlyInTheSimulationUnlessItFollowsTheCalcModes)
                 EXPECT_NEAR(IF.Slp, 0.08, 1e-12);
                 EXPECT_NEAR(IF.Frc_W[0], 3000 * 0.64, 1e-9);
                 EXPECT_DOUBLE_EQ(IF.rBelt_eff, 0.3);
-                EXPECT_DOUBLE_EQ(IF.Trq_W[2], 3);   // the parameter "CfgIF.TireNo"
+                EXPECT_DOUBLE_EQ(IF.Trq_W[2], 3); // the parameter "CfgIF.TireNo"
             } else {
                 EXPECT_EQ(IF.Slp, 0);
                 EXPECT_EQ(IF.Alpha, 0);
@@ -572,7 +576,7 @@ TEST_F(Adapters, TireStepsOnlyInTheSimulationUnlessItFollowsTheCalcModes)
                     EXPECT_EQ(trq, 0);
             }
         }
-        Tire_SoftDelete_Head(static_cast<tTireHead *>(t));   // the shell's part of the deletion
+        Tire_SoftDelete_Head(static_cast<tTireHead *>(t)); // the shell's part of the deletion
         slot<tDelete>(d, 2)(t);
         InfoDelete(tire);
     }
@@ -615,9 +619,11 @@ protected:
     const tModelDescr *susp(const std::string &name, const std::string &extra)
     {
         return kind(ModelClass_SuspKnC, name,
-                    gain("Main.qComp", "Main.Kin.tz") + "IFOut.Main.Kin.ty.Link = FMUVar\nIFOut.Main.Kin.ty.Rel = steps\n"
-                    "IFOut.Opp.Kin.tz.Link = IFVar\nIFOut.Opp.Kin.tz.Rel = Cfg.WheelBdy.mass\n"
-                    "SuspKnC.DoubleSided = 1\nSuspKnC.Use_qSteer = 0\nSuspKnC.Use_qCompOpp = 0\n" + extra);
+                    gain("Main.qComp", "Main.Kin.tz") +
+                        "IFOut.Main.Kin.ty.Link = FMUVar\nIFOut.Main.Kin.ty.Rel = steps\n"
+                        "IFOut.Opp.Kin.tz.Link = IFVar\nIFOut.Opp.Kin.tz.Rel = Cfg.WheelBdy.mass\n"
+                        "SuspKnC.DoubleSided = 1\nSuspKnC.Use_qSteer = 0\nSuspKnC.Use_qCompOpp = 0\n" +
+                        extra);
     }
     void *create(const tModelDescr *d, const std::string &name)
     {
@@ -657,8 +663,8 @@ TEST_F(SuspAdapter, WithoutAuxiliaryKindTheFmuStepsEveryCall)
         auto [own, opp] = step(d, s, state);
         EXPECT_EQ(own.Kin[SuspKin_ty], ++n) << SimCore_State_Str(state);
         EXPECT_DOUBLE_EQ(own.Kin[SuspKin_tz], 2 * 0.01);
-        EXPECT_DOUBLE_EQ(opp.Kin[SuspKin_tz], 17);   // the copy of the wheel body
-        EXPECT_DOUBLE_EQ(own.qComp, 0.01);          // inputs are not written back
+        EXPECT_DOUBLE_EQ(opp.Kin[SuspKin_tz], 17); // the copy of the wheel body
+        EXPECT_DOUBLE_EQ(own.qComp, 0.01);         // inputs are not written back
     }
     slot<tDelete>(d, 2)(s);
 }
@@ -678,10 +684,8 @@ TEST_F(SuspAdapter, TheAuxiliaryKindDecidesAboutTheStep)
     const tModelDescr *d = susp("KncAux", "SuspKnC.JointType = FREEZXY\nSuspKnC.FrcFrame = Fr1\n"
                                           "FMU.AuxiliaryModel = _AuxPhase\n");
     const AuxCase cases[] = {
-        {0, SCState_StartSim, false, 0, {42}},
-        {0, SCState_Simulate, true, 0, {42}},
-        {1, SCState_StartSim, true, 0, {42}},
-        {2, SCState_StartSim, true, 0, {42, 43}},
+        {0, SCState_StartSim, false, 0, {42}},   {0, SCState_Simulate, true, 0, {42}},
+        {1, SCState_StartSim, true, 0, {42}},    {2, SCState_StartSim, true, 0, {42, 43}},
         {-1, SCState_Simulate, false, -1, {42}},
     };
     for (const AuxCase &c : cases) {
@@ -697,19 +701,21 @@ TEST_F(SuspAdapter, TheAuxiliaryKindDecidesAboutTheStep)
         std::vector<int> phases;
         for (auto [phase, tz] : auxLast->calls) {
             phases.push_back(phase);
-            EXPECT_DOUBLE_EQ(tz, phase == 43 ? 0.02 : 0);   // the second call sees the FMU's output
+            EXPECT_DOUBLE_EQ(tz, phase == 43 ? 0.02 : 0); // the second call sees the FMU's output
         }
         EXPECT_EQ(phases, c.phases);
         slot<tDelete>(d, 2)(s);
-        EXPECT_EQ(auxLast, nullptr);   // deleted with the adapter
+        EXPECT_EQ(auxLast, nullptr); // deleted with the adapter
     }
 }
 
 TEST_F(SuspAdapter, NewRefusals)
 {
     const Refused cases[] = {
-        {"Case", "SuspKnC.JointType = freezxy\nSuspKnC.FrcFrame = Fr2\n", "SuspKnC.JointType: Unexpected value 'freezxy'"},
-        {"Order", "SuspKnC.JointType = FREEXYZ\nSuspKnC.FrcFrame = Fr2\n", "SuspKnC.JointType: Unexpected value 'FREEXYZ'"},
+        {"Case", "SuspKnC.JointType = freezxy\nSuspKnC.FrcFrame = Fr2\n",
+         "SuspKnC.JointType: Unexpected value 'freezxy'"},
+        {"Order", "SuspKnC.JointType = FREEXYZ\nSuspKnC.FrcFrame = Fr2\n",
+         "SuspKnC.JointType: Unexpected value 'FREEXYZ'"},
         {"Frame", "SuspKnC.JointType = FREEZXY\nSuspKnC.FrcFrame = FR1\n", "SuspKnC.FrcFrame: Unexpected value 'FR1'"},
         {"NoFrame", "SuspKnC.JointType = FREEZXY\n", "No entry 'SuspKnC.FrcFrame'"},
         {"NoAux", "SuspKnC.JointType = FREEZXY\nSuspKnC.FrcFrame = Fr2\nFMU.AuxiliaryModel = _Nope\n",
@@ -738,7 +744,8 @@ protected:
 TEST_F(NoSuspensionFmu, ASuspensionFmuIsNoKind)
 {
     cosimtest::installFmu(project, "Knc", "gain2",
-                          cosimtest::kInfoHead + "FileIdent = Velmotra-PlugInfo 1\nModelclass = SuspKnC\nFMU.Name = Knc\n");
+                          cosimtest::kInfoHead +
+                              "FileIdent = Velmotra-PlugInfo 1\nModelclass = SuspKnC\nFMU.Name = Knc\n");
     EXPECT_FALSE(FMU_GetProxy(ModelClass_SuspKnC)->registered);
     EXPECT_EQ(Model_Lookup(ModelClass_SuspKnC, "Knc"), nullptr);
     EXPECT_TRUE(FMU_GetProxy(ModelClass_Tire)->registered);

@@ -28,8 +28,10 @@ fs::path project(const std::string &simKeys)
 {
     fs::path p = apptest::copyExample(std::to_string(getpid()));
     apptest::writeFile(p / "Data/Config/SimParameters",
-                       cosimtest::kInfoHead + "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
-                                              "DStore.dtFile = 0.01\n" + simKeys);
+                       cosimtest::kInfoHead +
+                           "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
+                           "DStore.dtFile = 0.01\n" +
+                           simKeys);
     return p;
 }
 
@@ -46,7 +48,8 @@ std::string engineWiring(const std::string &extra)
                     "IFOut.FuelFlow.Link = Value\nIFOut.FuelFlow.Rel = 0\n"
                     "DDict.Links:\n\tUserOut_00\n\tUserOut_01\n"
                     "DDict.UserOut_00.Link = IFVar\nDDict.UserOut_00.Rel = CfgIF.rotv_idle\n"
-                    "DDict.UserOut_01.Link = IFVar\nDDict.UserOut_01.Rel = Load\n" + extra);
+                    "DDict.UserOut_01.Link = IFVar\nDDict.UserOut_01.Rel = Load\n" +
+                        extra);
 }
 
 // The Compact with the engine FMU; pulling away in first gear at 60 % gas for `seconds`.
@@ -59,16 +62,18 @@ void engineCar(const fs::path &p, double seconds)
     apptest::addTestRun(p, "PullAway",
                         "Vehicle = FMUCar\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
                         "Road.VhclStartPos = 560 -1.75 0\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
-                        "DrivMan.0.TimeLimit = " + std::to_string(seconds) + "\nDrivMan.0.LatDyn = Step 0\n"
-                        "DrivMan.0.LongDyn = Manual\nDrivMan.0.Gear = 1 0 0\nDrivMan.0.Clutch = 0 0 1\n"
-                        "DrivMan.0.Gas = 0.6 0 0\n");
+                        "DrivMan.0.TimeLimit = " +
+                            std::to_string(seconds) +
+                            "\nDrivMan.0.LatDyn = Step 0\n"
+                            "DrivMan.0.LongDyn = Manual\nDrivMan.0.Gear = 1 0 0\nDrivMan.0.Clutch = 0 0 1\n"
+                            "DrivMan.0.Gas = 0.6 0 0\n");
 }
 
 class EngineFmuRun : public testing::Test {
 protected:
     static apptest::ProgramRun run;
-    static constexpr const char *kQuants[] = {"Time", "Vhcl.v", "PT.Engine.Trq", "PT.Engine.rotv", "UserOut_00",
-                                              "UserOut_01", "PT.GearBox.GearNo"};
+    static constexpr const char *kQuants[] = {"Time",       "Vhcl.v",     "PT.Engine.Trq",    "PT.Engine.rotv",
+                                              "UserOut_00", "UserOut_01", "PT.GearBox.GearNo"};
     static void SetUpTestSuite()
     {
         fs::path p = project("DStore.OutQuants = Time Vhcl.v PT.Engine.* UserOut_* PT.GearBox.GearNo\n");
@@ -89,7 +94,7 @@ TEST_F(EngineFmuRun, TheCarAcceleratesWithTheFmusTorque)
     const auto &t = col("Time"), &v = col("Vhcl.v"), &trq = col("PT.Engine.Trq"), &load = col("UserOut_01");
     for (size_t i = 0; i < t.size(); i++) {
         ASSERT_NEAR(col("UserOut_00")[i], 800 * kRpm, 1e-5) << i;
-        ASSERT_NEAR(trq[i], 100 * load[i], 1e-4) << "t=" << t[i];   // stored as float
+        ASSERT_NEAR(trq[i], 100 * load[i], 1e-4) << "t=" << t[i]; // stored as float
     }
     EXPECT_GT(v.back(), 3.0);
     // From 2 to 3 s the clutch is closed and the tires grip (the engine turns at the wheels' speed
@@ -107,7 +112,7 @@ TEST_F(EngineFmuRun, TheCarAcceleratesWithTheFmusTorque)
     const double i1 = 3.5 * 3.9, r = 0.3;
     const double mEff = 1160 + (4 * 1.0 + 0.15 * i1 * i1) / (r * r);
     const double accel = (v[b] - v[a]) / (t[b] - t[a]);
-    EXPECT_NEAR(meanTrq, 60, 1e-3);   // 100 Nm times the load of 60 % gas
+    EXPECT_NEAR(meanTrq, 60, 1e-3); // 100 Nm times the load of 60 % gas
     EXPECT_NEAR(col("PT.Engine.rotv")[b], v[b] / r * i1, 0.05 * v[b] / r * i1);
     EXPECT_NEAR(accel, meanTrq * i1 / r / mEff, 0.15 * meanTrq * i1 / r / mEff);
     EXPECT_EQ(col("PT.GearBox.GearNo").back(), 1);
@@ -139,9 +144,9 @@ std::string emptyLinks(const std::string &cls, const std::string &keys)
 class OpenXWDFmuRun : public testing::Test {
 protected:
     static apptest::ProgramRun run;
-    static constexpr const char *kQuants[] = {"Time",       "DM.ManNo",   "Vhcl.v",     "PT.WFL.Trq_Drive",
-                                              "PT.WFR.Trq_Drive", "PT.WRL.Trq_Drive", "UserOut_00", "UserOut_01",
-                                              "UserOut_02"};
+    static constexpr const char *kQuants[] = {
+        "Time",       "DM.ManNo",   "Vhcl.v",    "PT.WFL.Trq_Drive", "PT.WFR.Trq_Drive", "PT.WRL.Trq_Drive",
+        "UserOut_00", "UserOut_01", "UserOut_02"};
     static void SetUpTestSuite()
     {
         fs::path p = project("DStore.OutQuants = Time DM.ManNo Vhcl.v PT.W*.Trq_Drive UserOut_*\n");
@@ -167,8 +172,9 @@ protected:
             if (!skip)
                 car += line + "\n";
         }
-        apptest::writeFile(p / "Data/Vehicle/XWDCar", car + "PowerTrain.Kind = OpenXWD\nPowerTrain.OSRate = 2\n"
-                                                          "PowerTrain.PTXWD.Kind = PTXFMU 1\nPowerTrain.PTXWD.k = 150\n");
+        apptest::writeFile(p / "Data/Vehicle/XWDCar",
+                           car + "PowerTrain.Kind = OpenXWD\nPowerTrain.OSRate = 2\n"
+                                 "PowerTrain.PTXWD.Kind = PTXFMU 1\nPowerTrain.PTXWD.k = 150\n");
         apptest::addTestRun(p, "Push",
                             "Vehicle = XWDCar\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 2\n"
                             "DrivMan.0.TimeLimit = 0.5\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
@@ -214,8 +220,8 @@ TEST_F(OpenXWDFmuRun, TheFmuDrivesTheFrontWheelsInSubSteps)
 class TireFmuRun : public testing::Test {
 protected:
     static apptest::ProgramRun run;
-    static constexpr const char *kQuants[] = {"Time", "Vhcl.v", "Car.WheelSpd_FL", "Car.WheelSpd_RR", "Car.FzFL",
-                                              "UserOut_00"};
+    static constexpr const char *kQuants[] = {"Time",     "Vhcl.v",    "Car.WheelSpd_FL", "Car.WheelSpd_RR",
+                                              "Car.FzFL", "UserOut_00"};
     static void SetUpTestSuite()
     {
         fs::path p = project("DStore.OutQuants = Time Vhcl.v Car.WheelSpd_* Car.FzFL UserOut_00\n");
@@ -227,8 +233,9 @@ protected:
             car.replace(car.find(dummy), dummy.size(), "Tire." + std::to_string(i) + " = TireLin");
         }
         apptest::writeFile(p / "Data/Vehicle/FMUTires", car);
-        apptest::addTestRun(p, "Roll", "Vehicle = FMUTires\nDrivMan.Init.Velocity = 36\nDrivMan.nDMan = 1\n"
-                                       "DrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+        apptest::addTestRun(p, "Roll",
+                            "Vehicle = FMUTires\nDrivMan.Init.Velocity = 36\nDrivMan.nDMan = 1\n"
+                            "DrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
         run.run(p, "Roll", 60000, kQuants);
     }
     const std::vector<double> &col(const char *q) { return run.columns[q]; }
@@ -237,12 +244,12 @@ public:
     static std::string tireLinks()
     {
         std::string k;
-        const char *in[][2] = {{"vx", "P_v0_W.x"}, {"vy", "P_v0_W.y"}, {"rotv", "Rim_rotv"}, {"fz", "Frc_W.z"},
-                               {"mu", "muRoad"},   {"mode", "TireCalcMode"}};
+        const char *in[][2] = {{"vx", "P_v0_W.x"}, {"vy", "P_v0_W.y"}, {"rotv", "Rim_rotv"},
+                               {"fz", "Frc_W.z"},  {"mu", "muRoad"},   {"mode", "TireCalcMode"}};
         for (auto &l : in)
             k += std::string("FMUIn.") + l[0] + ".Link = IFVar\nFMUIn." + l[0] + ".Rel = " + l[1] + "\n";
-        const char *out[][2] = {{"Slp", "slip"},     {"Alpha", "alpha"}, {"rBelt_eff", "rbelt"}, {"vBelt", "vbelt"},
-                                {"Frc_W.x", "fx"},   {"Frc_W.y", "fy"}};
+        const char *out[][2] = {{"Slp", "slip"},    {"Alpha", "alpha"}, {"rBelt_eff", "rbelt"},
+                                {"vBelt", "vbelt"}, {"Frc_W.x", "fx"},  {"Frc_W.y", "fy"}};
         for (auto &l : out)
             k += std::string("IFOut.") + l[0] + ".Link = FMUVar\nIFOut." + l[0] + ".Rel = " + l[1] + "\n";
         for (const char *n : {"TurnSlp", "Frc_W.z", "Trq_W.rx", "Trq_W.ry", "Trq_W.rz"})
@@ -261,7 +268,7 @@ TEST_F(TireFmuRun, TheCarRollsOnTheFmuTires)
         ASSERT_NEAR(v[i], 10, 0.05);
         ASSERT_NEAR(col("Car.WheelSpd_FL")[i] * 0.3, v[i], 0.01);
         ASSERT_NEAR(col("Car.WheelSpd_RR")[i] * 0.3, v[i], 0.01);
-        ASSERT_GT(col("Car.FzFL")[i], 1000);   // the load the shell computes, carried
+        ASSERT_GT(col("Car.FzFL")[i], 1000); // the load the shell computes, carried
         ASSERT_NEAR(steps[i] - steps[0], std::round((t[i] - t[0]) / 0.001), 0.5);
     }
 }
@@ -292,8 +299,9 @@ TEST(AdapterStart, RefusedStartsEndWithTheirMessage)
             p = project("");
             installFmu(p, "TireLin", "tire2", plugInfo("Tire", "TireLin", TireFmuRun::tireLinks()));
             apptest::writeFile(p / "Data/Tire/TireLin", cosimtest::kInfoHead + "FileIdent = Velmotra-Tire-TireLin 2\n");
-            apptest::addTestRun(p, "Version", "Vehicle = DemoCar\nDrivMan.nDMan = 1\n"
-                                              "DrivMan.0.TimeLimit = 0.2\nDrivMan.0.LatDyn = Step 0\n");
+            apptest::addTestRun(p, "Version",
+                                "Vehicle = DemoCar\nDrivMan.nDMan = 1\n"
+                                "DrivMan.0.TimeLimit = 0.2\nDrivMan.0.LatDyn = Step 0\n");
             std::string car = apptest::slurpFile(p / "Data/Vehicle/DemoCar");
             car.replace(car.find("Tire.0 = Dummy"), 14, "Tire.0 = TireLin");
             apptest::writeFile(p / "Data/Vehicle/DemoCar", car);

@@ -43,13 +43,13 @@ TEST(AdasProtocol, HelloAndCanFrameHaveTheirBytes)
     hello.Tx.Hello.Marker = 0xA1B2C3D4;
     hello.Tx.Hello.Version = ADASRP_Version;
     strcpy(hello.Tx.Hello.Text, "abc");
-    EXPECT_EQ(encodeClient(hello), (Bytes{0x01, 0x01, 0x01, 0x00, 0, 0, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4, 0xA1, 0xB2, 0xC3,
-                                          0xD4, 0x01, 0x01, 'a', 'b', 'c', 0}));
+    EXPECT_EQ(encodeClient(hello), (Bytes{0x01, 0x01, 0x01, 0x00, 0,    0,    0,    1,    0,    0,   0,   0,   1,
+                                          2,    3,    4,    0xA1, 0xB2, 0xC3, 0xD4, 0x01, 0x01, 'a', 'b', 'c', 0}));
     tADASRP_Link can = clientLink(ADASRP_CAN);
     can.Tx.CAN[0] = {0x123, {1, 2, 3, 4, 5, 6, 7, 8}, 8, 1500};
-    EXPECT_EQ(encodeClient(can), (Bytes{0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x01, 0x23,
-                                        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x08, 0x00, 0x00,
-                                        0x00, 0x00, 0x00, 0x00, 0x05, 0xDC}));
+    EXPECT_EQ(encodeClient(can),
+              (Bytes{0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x01, 0x23, 0x01, 0x02, 0x03,
+                     0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0xDC}));
     // A text longer than the message's room is cut to 127 characters.
     memset(hello.Tx.Hello.Text, 'x', sizeof hello.Tx.Hello.Text);
     EXPECT_EQ(encodeClient(hello).size(), 22u + 127 + 1);
@@ -75,7 +75,7 @@ Bytes frameList(int version, int type, int32_t count, int frames)
 struct ListCase {
     const char *name;
     Bytes datagram;
-    int frames;   // decoded
+    int frames; // decoded
 };
 
 TEST(AdasProtocol, FrameListsAreDecodedAsFarAsRecordAndDatagramReach)
@@ -84,7 +84,13 @@ TEST(AdasProtocol, FrameListsAreDecodedAsFarAsRecordAndDatagramReach)
         {"Three", frameList(257, 7, 3, 3), 3},
         {"MoreThanTheRecordHolds", frameList(257, 7, 12, 12), 10},
         {"MoreThanTheDatagramHolds", frameList(257, 7, 9, 2), 2},
-        {"CutFrame", [] { Bytes b = frameList(257, 7, 2, 2); b.resize(b.size() - 5); return b; }(), 1},
+        {"CutFrame",
+         [] {
+             Bytes b = frameList(257, 7, 2, 2);
+             b.resize(b.size() - 5);
+             return b;
+         }(),
+         1},
         {"NegativeCount", frameList(257, 7, -1, 3), 0},
         {"HugeCount", frameList(257, 7, INT32_MAX, 1), 1},
         {"OldProtocolWhateverTheType", frameList(256, 1, 2, 2), 2},
@@ -94,7 +100,7 @@ TEST(AdasProtocol, FrameListsAreDecodedAsFarAsRecordAndDatagramReach)
     for (const ListCase &c : cases) {
         SCOPED_TRACE(c.name);
         tADASRP_Link l{};
-        l.Rx.nCAN = 5;   // left from an earlier message
+        l.Rx.nCAN = 5; // left from an earlier message
         const int r = ADASRP_DecodeClientMsg(&l, c.datagram.data(), (int)c.datagram.size());
         EXPECT_EQ(l.Rx.nCAN, c.frames);
         EXPECT_EQ(r, c.frames > 0 ? (int)c.datagram.size() : 0);
@@ -217,7 +223,7 @@ TEST(AdasProtocol, TheClientHearsOnlyItsPlatform)
     ASSERT_EQ(clientGet(&client), 30);
     EXPECT_EQ(client.RxType, ADASRP_CAN);
     EXPECT_EQ(client.Rx.CAN[0].Id, 5);
-    EXPECT_LT(ClientReceive(&client), 0);   // nothing else arrived
+    EXPECT_LT(ClientReceive(&client), 0); // nothing else arrived
     ClientExit(&client);
     ServerExit(&server);
 }
@@ -239,7 +245,7 @@ TEST(AdasProtocol, InitRefusesWhatItCannotOpen)
     ASSERT_GT(port, 0);
     EXPECT_EQ(ServerInit(&second, port, 1, &err), -1);
     EXPECT_EQ(err, ADASRP_ErrBind);
-    EXPECT_EQ(ServerSend(&server), -2);   // no client yet
+    EXPECT_EQ(ServerSend(&server), -2); // no client yet
     ServerExit(&server);
     char text[16];
     convertIPAddr(htonl(0x7F000001), text);
@@ -263,8 +269,8 @@ TEST(AdasQueue, KeepsTheNewestFramesAndCountsTheLostOnes)
         std::vector<int> left;
         int lost;
     } const cases[] = {
-        {4, 1, 1, 6, {4, 5, 6, 7}, 2},   // one read, then six: room for four of them
-        {4, 6, 0, 0, {3, 4, 5, 6}, 2},   // six before any read
+        {4, 1, 1, 6, {4, 5, 6, 7}, 2}, // one read, then six: room for four of them
+        {4, 6, 0, 0, {3, 4, 5, 6}, 2}, // six before any read
         {1, 3, 0, 0, {3}, 2},
     };
     for (const Case &c : cases) {

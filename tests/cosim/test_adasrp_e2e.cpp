@@ -90,11 +90,8 @@ private:
                 if (seen_.states.size() == 1)
                     sendFrames();
                 break;
-            case ADASRP_Stop:
-                seen_.stops++;
-                break;
-            default:
-                break;
+            case ADASRP_Stop: seen_.stops++; break;
+            default: break;
             }
         }
     }
@@ -133,12 +130,14 @@ fs::path project(int port, const std::string &host = "127.0.0.1")
 {
     fs::path p = apptest::copyExample(std::to_string(getpid()));
     apptest::writeFile(p / "Data/Config/SimParameters",
-                       cosimtest::kInfoHead + "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
-                       "DStore.dtFile = 0.01\nDStore.OutQuants = Time ADASRP.*\nADASRP.Host = " + host + "\n" +
-                       (port != 0 ? "ADASRP.Port = " + std::to_string(port) + "\n" : ""));
+                       cosimtest::kInfoHead +
+                           "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
+                           "DStore.dtFile = 0.01\nDStore.OutQuants = Time ADASRP.*\nADASRP.Host = " +
+                           host + "\n" + (port != 0 ? "ADASRP.Port = " + std::to_string(port) + "\n" : ""));
     // The example's first car rolling straight on at 36 km/h for a second.
-    apptest::addTestRun(p, "Adas", "Vehicle = DemoCar\nDrivMan.Init.Velocity = 36\nDrivMan.nDMan = 1\n"
-                                   "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    apptest::addTestRun(p, "Adas",
+                        "Vehicle = DemoCar\nDrivMan.Init.Velocity = 36\nDrivMan.nDMan = 1\n"
+                        "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
     return p;
 }
 
@@ -197,7 +196,7 @@ TEST(AdasBridge, WithoutAnAnswerTheStartWaitsASecondAndWarns)
         ASSERT_GE(seen.states.size(), 9u);
         EXPECT_EQ(seen.stateVersions.back(), ADASRP_OldVersion);
         EXPECT_EQ(seen.oldText.rfind("Velmotra ", 0), 0u) << seen.oldText;
-        EXPECT_EQ(seen.stops, 0);   // the old protocol knows no stop
+        EXPECT_EQ(seen.stops, 0); // the old protocol knows no stop
         fs::remove_all(p);
     }
 }

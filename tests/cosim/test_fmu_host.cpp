@@ -98,7 +98,11 @@ TEST_F(FmuHost, TheFmuLogRefusesALinkOrAFifoInItsPlace)
         std::function<void()> make;
         const char *why;
     } cases[] = {
-        {[&] { fs::remove(log); fs::create_symlink(outside, log); }, "is a symbolic link"},
+        {[&] {
+             fs::remove(log);
+             fs::create_symlink(outside, log);
+         },
+         "is a symbolic link"},
         {[&] { vqtest::MakeFifo(log); }, "is no regular file"},
     };
     for (const auto &c : cases) {
@@ -120,7 +124,7 @@ TEST_F(FmuHost, TheFmuLogRefusesALinkOrAFifoInItsPlace)
 struct DescrCase {
     const char *name;
     std::string xml;
-    const char *message;   // empty: accepted
+    const char *message; // empty: accepted
 };
 
 const std::string kIn = "<ScalarVariable name=\"u\" valueReference=\"0\" causality=\"input\" ";
@@ -138,7 +142,8 @@ std::vector<DescrCase> descrCases()
                       "initial=\"approx\"><Real start=\"1\"/></ScalarVariable>"),
          "ScalarVariable 'p' has invalid 'initial' value"},
         {"BadCausality",
-         description2("<ScalarVariable name=\"u\" valueReference=\"0\" causality=\"sideways\"><Real/></ScalarVariable>"),
+         description2(
+             "<ScalarVariable name=\"u\" valueReference=\"0\" causality=\"sideways\"><Real/></ScalarVariable>"),
          "Invalid causality 'sideways'"},
         {"NoValueRef", description2("<ScalarVariable name=\"u\"><Real/></ScalarVariable>"),
          "ScalarVariable 'u': Missing attribute 'valueReference'"},
@@ -147,25 +152,34 @@ std::vector<DescrCase> descrCases()
         {"NoType", description2(kIn + "><Start/></ScalarVariable>"), "Unknown/missing type element"},
         {"PathIdentifier", description2("", "2.0", "<CoSimulation modelIdentifier=\"../../evil\"/>"),
          "Invalid modelIdentifier '../../evil' (a C identifier is required)"},
-        {"NoVariables", "<?xml version=\"1.0\"?><fmiModelDescription fmiVersion=\"2.0\" guid=\"g\">"
-                        "<CoSimulation modelIdentifier=\"gain2\"/></fmiModelDescription>",
+        {"NoVariables",
+         "<?xml version=\"1.0\"?><fmiModelDescription fmiVersion=\"2.0\" guid=\"g\">"
+         "<CoSimulation modelIdentifier=\"gain2\"/></fmiModelDescription>",
          "Missing element 'ModelVariables'"},
         {"NotXml", "<fmiModelDescription fmiVersion=\"2.0\"", "Failed to read XML data"},
-        {"NoDeclaration", "<fmiModelDescription fmiVersion=\"2.0\" guid=\"g\"><CoSimulation modelIdentifier=\"gain2\"/>"
-                          "<ModelVariables/></fmiModelDescription>", ""},
+        {"NoDeclaration",
+         "<fmiModelDescription fmiVersion=\"2.0\" guid=\"g\"><CoSimulation modelIdentifier=\"gain2\"/>"
+         "<ModelVariables/></fmiModelDescription>",
+         ""},
         {"OSMPOldVersion",
-         description2("", "2.0", "<CoSimulation modelIdentifier=\"gain2\"/><VendorAnnotations><Tool name=\"net.pmsf.osmp\" "
-                                 "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.2.0\" "
-                                 "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
+         description2("", "2.0",
+                      "<CoSimulation modelIdentifier=\"gain2\"/><VendorAnnotations><Tool name=\"net.pmsf.osmp\" "
+                      "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.2.0\" "
+                      "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
          "FMU 'OSMPOldVersion': FMU has to be conformant to osmp version 0.3.0"},
         {"OSMPRealBuffer",
-         description2("<ScalarVariable name=\"OSMPSensorDataIn.base.lo\" valueReference=\"0\" causality=\"input\"><Real start=\"0\"/></ScalarVariable>"
-                      "<ScalarVariable name=\"OSMPSensorDataIn.base.hi\" valueReference=\"1\" causality=\"input\"><Integer start=\"0\"/></ScalarVariable>"
-                      "<ScalarVariable name=\"OSMPSensorDataIn.size\" valueReference=\"2\" causality=\"input\"><Integer start=\"0\"/></ScalarVariable>",
-                      "2.0", "<CoSimulation modelIdentifier=\"gain2\"/><VendorAnnotations><Tool name=\"net.pmsf.osmp\" "
-                             "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.3.0\" "
-                             "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
-         "FMU 'OSMPRealBuffer': OSMP buffer variable 'OSMPSensorDataIn.base.lo' is declared Real; it must be an Integer"},
+         description2("<ScalarVariable name=\"OSMPSensorDataIn.base.lo\" valueReference=\"0\" "
+                      "causality=\"input\"><Real start=\"0\"/></ScalarVariable>"
+                      "<ScalarVariable name=\"OSMPSensorDataIn.base.hi\" valueReference=\"1\" "
+                      "causality=\"input\"><Integer start=\"0\"/></ScalarVariable>"
+                      "<ScalarVariable name=\"OSMPSensorDataIn.size\" valueReference=\"2\" "
+                      "causality=\"input\"><Integer start=\"0\"/></ScalarVariable>",
+                      "2.0",
+                      "<CoSimulation modelIdentifier=\"gain2\"/><VendorAnnotations><Tool name=\"net.pmsf.osmp\" "
+                      "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.3.0\" "
+                      "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
+         "FMU 'OSMPRealBuffer': OSMP buffer variable 'OSMPSensorDataIn.base.lo' is declared Real; it must be an "
+         "Integer"},
     };
 }
 
@@ -183,7 +197,7 @@ TEST_F(FmuHost, ModelDescriptionsAreRefusedWithTheirReason)
         EXPECT_EQ(fmu, nullptr);
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_NE(log.find(std::string("FMU '") + c.name + "': Unable to use FMU"), std::string::npos) << log;
-        EXPECT_EQ(FMU_Lookup(ModelClass_Generic, c.name), nullptr);   // nothing half read stays
+        EXPECT_EQ(FMU_Lookup(ModelClass_Generic, c.name), nullptr); // nothing half read stays
     }
 }
 
@@ -191,13 +205,18 @@ TEST_F(FmuHost, ModelDescriptionsAreRefusedWithTheirReason)
 TEST_F(FmuHost, VariablesGetTheirRoleAndStartValue)
 {
     const std::string vars =
-        "<ScalarVariable name=\"in\" valueReference=\"0\" causality=\"input\"><Boolean start=\"true\"/></ScalarVariable>"
+        "<ScalarVariable name=\"in\" valueReference=\"0\" causality=\"input\"><Boolean "
+        "start=\"true\"/></ScalarVariable>"
         "<ScalarVariable name=\"out\" valueReference=\"1\" causality=\"output\"><Real unit=\"N\"/></ScalarVariable>"
-        "<ScalarVariable name=\"tun\" valueReference=\"2\" causality=\"parameter\" variability=\"tunable\"><Integer start=\"7\"/></ScalarVariable>"
-        "<ScalarVariable name=\"fix\" valueReference=\"3\" causality=\"parameter\" variability=\"fixed\"><Boolean start=\"0\"/></ScalarVariable>"
-        "<ScalarVariable name=\"calc\" valueReference=\"4\" causality=\"calculatedParameter\" variability=\"fixed\" initial=\"approx\"><Real start=\"1.5\"/></ScalarVariable>"
+        "<ScalarVariable name=\"tun\" valueReference=\"2\" causality=\"parameter\" variability=\"tunable\"><Integer "
+        "start=\"7\"/></ScalarVariable>"
+        "<ScalarVariable name=\"fix\" valueReference=\"3\" causality=\"parameter\" variability=\"fixed\"><Boolean "
+        "start=\"0\"/></ScalarVariable>"
+        "<ScalarVariable name=\"calc\" valueReference=\"4\" causality=\"calculatedParameter\" variability=\"fixed\" "
+        "initial=\"approx\"><Real start=\"1.5\"/></ScalarVariable>"
         "<ScalarVariable name=\"loc\" valueReference=\"5\"><Real/></ScalarVariable>"
-        "<ScalarVariable name=\"text\" valueReference=\"6\" causality=\"parameter\" variability=\"fixed\"><String start=\"abc\"/></ScalarVariable>";
+        "<ScalarVariable name=\"text\" valueReference=\"6\" causality=\"parameter\" variability=\"fixed\"><String "
+        "start=\"abc\"/></ScalarVariable>";
     cosimtest::unpackedFmu(project, "Roles", description2(vars), pluginfo("Roles", ""));
     tFMU *fmu = fetch("Roles");
     ASSERT_NE(fmu, nullptr) << sessionLog();
@@ -205,8 +224,9 @@ TEST_F(FmuHost, VariablesGetTheirRoleAndStartValue)
         unsigned role, initial;
         int hasStart;
         double start;
-    } want[] = {{FMURole_Input, 0, 1, 1}, {FMURole_Output, 3, 0, 0}, {FMURole_Tunable, 1, 1, 7}, {FMURole_Exact, 1, 1, 0},
-                {FMURole_Approx, 2, 1, 1.5}, {FMURole_None, 3, 0, 0}, {FMURole_Exact, 1, 1, 0}};
+    } want[] = {{FMURole_Input, 0, 1, 1}, {FMURole_Output, 3, 0, 0},   {FMURole_Tunable, 1, 1, 7},
+                {FMURole_Exact, 1, 1, 0}, {FMURole_Approx, 2, 1, 1.5}, {FMURole_None, 3, 0, 0},
+                {FMURole_Exact, 1, 1, 0}};
     ASSERT_EQ(fmu->vars.size(), 7u);
     for (size_t i = 0; i < 7; i++) {
         SCOPED_TRACE(fmu->vars[i].name);
@@ -240,7 +260,7 @@ TEST_F(FmuHost, NamesThatAreNoPlainFileNameAreRefused)
         EXPECT_EQ(fetch(name), nullptr) << name;
         EXPECT_NE(sessionLog().find(std::string("FMU '") + name + "': Invalid FMU name"), std::string::npos) << name;
     }
-    EXPECT_EQ(fetch("Missing"), nullptr);   // no archive: nothing logged
+    EXPECT_EQ(fetch("Missing"), nullptr); // no archive: nothing logged
     EXPECT_EQ(sessionLog().find("'Missing'"), std::string::npos);
 }
 
@@ -259,7 +279,7 @@ TEST_F(FmuHost, FetchUnpacksOnceAndReadsAgainAfterAChange)
     const fs::path wiring = project / "Plugins/Gain.pluginfo";
     apptest::writeFile(wiring, pluginfo("Gain", kGainLinks + "FMU.DebugLogging = yes\n"));
     fs::last_write_time(wiring, fs::last_write_time(wiring) + std::chrono::seconds(5));
-    EXPECT_EQ(fetch("Gain"), first);            // the same test run: nothing read
+    EXPECT_EQ(fetch("Gain"), first); // the same test run: nothing read
     EXPECT_EQ(first->debugLogging, 0);
     SimCore.StartNo++;
     tFMU *second = fetch("Gain");
@@ -280,7 +300,7 @@ TEST_F(FmuHost, LocationFormatSetsTheSlashes)
     installFmu(project, "Gain7", "gain2", pluginfo("Gain7", kGainLinks));
     const char *format[] = {"# comment", "Gain 2", "Gain7 7", nullptr};
     InfoFreeTxt(FMU_LocationFormat);
-    FMU_LocationFormat = InfoDupTxt(format);   // as "FMU.LocationFormat" gives it
+    FMU_LocationFormat = InfoDupTxt(format); // as "FMU.LocationFormat" gives it
     tFMU *two = fetch("Gain"), *seven = fetch("Gain7");
     ASSERT_NE(two, nullptr);
     ASSERT_NE(seven, nullptr);
@@ -334,15 +354,15 @@ TEST_F(FmuHost, TheLibraryIsLoadedOnceForAllInstances)
 TEST_F(FmuHost, ProxyVariablesFollowTheRedefinitionRules)
 {
     double x = 0;
-    const int C = ModelClass_AirBrakeSystem;   // a class without an adapter
+    const int C = ModelClass_AirBrakeSystem; // a class without an adapter
     EXPECT_EQ(FMU_AddInput(C, "x", "m", DDType_Double, nullptr, 8), -1);
     EXPECT_NE(sessionLog().find("FMU_AddInput(AirBrakeSystem::x): Modelclass proxy not registered"), std::string::npos);
     tModelDescr d{};
     FMU_RegisterProxy(C, &d);
     EXPECT_EQ(FMU_AddInput(C, "x", "m", DDType_Double, nullptr, 8), 0);
-    EXPECT_EQ(FMU_AddOutput(C, "x", "m", DDType_Double, nullptr, 8), 0);      // the same: both flags
-    EXPECT_EQ(FMU_AddOutput(C, "x", "m", DDType_Double, nullptr, 16), -1);    // another offset
-    EXPECT_EQ(FMU_AddInput(C, "a", "", DDType_Double, &x, 8), -1);            // address and offset
+    EXPECT_EQ(FMU_AddOutput(C, "x", "m", DDType_Double, nullptr, 8), 0);   // the same: both flags
+    EXPECT_EQ(FMU_AddOutput(C, "x", "m", DDType_Double, nullptr, 16), -1); // another offset
+    EXPECT_EQ(FMU_AddInput(C, "a", "", DDType_Double, &x, 8), -1);         // address and offset
     EXPECT_EQ(FMU_AddParam(C, "p", "", DDType_Int, &x, 8), 0);
     EXPECT_EQ(FMU_AddParam(C, "p", "", DDType_Int, nullptr, 0), -1);
     EXPECT_EQ(FMU_AddConfigTxt(C, "AirBrakeSystem.Doc", nullptr), 0);
@@ -357,8 +377,10 @@ TEST_F(FmuHost, ProxyVariablesFollowTheRedefinitionRules)
     fs::path file = project / "PlugIFs";
     ASSERT_EQ(FMU_WritePlugIFs(file.c_str()), 0);
     const std::string text = apptest::slurpFile(file);
-    for (const char *s : {"Modelclass.AirBrakeSystem.FromVQ:\n\tp \"\"\n\tx \"m\"\n", "Modelclass.AirBrakeSystem.ToVQ:\n\tx \"m\"\n",
-                          "Modelclass.AirBrakeSystem.Param.0.Name = AirBrakeSystem.Doc", "Modelclass.AirBrakeSystem.Param.0.Kind = text"})
+    for (const char *s :
+         {"Modelclass.AirBrakeSystem.FromVQ:\n\tp \"\"\n\tx \"m\"\n", "Modelclass.AirBrakeSystem.ToVQ:\n\tx \"m\"\n",
+          "Modelclass.AirBrakeSystem.Param.0.Name = AirBrakeSystem.Doc",
+          "Modelclass.AirBrakeSystem.Param.0.Kind = text"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     EXPECT_EQ(FMU_PlugIFsOutdated(file.c_str()), 0);
     EXPECT_EQ(FMU_PlugIFsOutdated((project / "none").c_str()), 1);
@@ -372,21 +394,22 @@ TEST_F(FmuHost, ProxyVariablesFollowTheRedefinitionRules)
 /* ---- instances --------------------------------------------------------------------------------- */
 
 struct SamplingCase {
-    const char *deltaT;   // "FMU.DeltaT", or empty
+    const char *deltaT; // "FMU.DeltaT", or empty
     double dt;
-    int steps;            // after 8 calls
-    double h;             // last step size
+    int steps; // after 8 calls
+    double h;  // last step size
     const char *error;
 };
 
 TEST_F(FmuHost, TheFmuStepsAtItsOwnSampleTime)
 {
-    const SamplingCase cases[] = {{"", 0.001, 8, 0.001, nullptr},
-                                  {"0.004", 0.001, 2, 0.004, nullptr},
-                                  {"0.00025", 0.001, 32, 0.00025, nullptr},
-                                  {"", 0, 8, 0.002, nullptr},
-                                  {"0.0015", 0.001, 0, 0, "The sample times of FMU and application have to be integer multiples"},
-                                  {"0.001", 0, 0, 0, "Fixed FMU sample time specified, but variable sample time required"}};
+    const SamplingCase cases[] = {
+        {"", 0.001, 8, 0.001, nullptr},
+        {"0.004", 0.001, 2, 0.004, nullptr},
+        {"0.00025", 0.001, 32, 0.00025, nullptr},
+        {"", 0, 8, 0.002, nullptr},
+        {"0.0015", 0.001, 0, 0, "The sample times of FMU and application have to be integer multiples"},
+        {"0.001", 0, 0, 0, "Fixed FMU sample time specified, but variable sample time required"}};
     int n = 0;
     for (const SamplingCase &c : cases) {
         SCOPED_TRACE(std::string("DeltaT ") + c.deltaT + " dt " + std::to_string(c.dt));
@@ -406,7 +429,7 @@ TEST_F(FmuHost, TheFmuStepsAtItsOwnSampleTime)
         EXPECT_EQ(quantity("FMU." + name + ".Out.steps"), c.steps);
         EXPECT_DOUBLE_EQ(quantity("FMU." + name + ".Out.h"), c.h);
         FMUSlave_Delete(s);
-        EXPECT_EQ(quantity("FMU." + name + ".Out.steps"), 0);   // the quantities read 0 afterwards
+        EXPECT_EQ(quantity("FMU." + name + ".Out.steps"), 0); // the quantities read 0 afterwards
     }
 }
 
@@ -415,22 +438,23 @@ TEST_F(FmuHost, TheFmuStepsAtItsOwnSampleTime)
 TEST_F(FmuHost, LinksAndTunableParametersReachTheFmu)
 {
     installFmu(project, "Gain", "gain2",
-               pluginfo("Gain", "FMU.Outputs.ShowInDDict = yes\nFMUIn.u.Link = RTExpr\nFMUIn.u.Rel = UserOut_09 * 2\n"
-                                "FMUIn.b.Link = DDictVar\nFMUIn.b.Rel = UserOut_08\n"
-                                "DDict.Links:\n\tUserOut_00\n\t\n\tUserOut_01\n"
-                                "DDict.UserOut_00.Link = Value\nDDict.UserOut_00.Rel = 42\nDDict.UserOut_00.Factor = 2\n"
-                                "DDict.UserOut_01.Link = DDictVar\nDDict.UserOut_01.Rel = UserOut_09\n"
-                                "DDict.UserOut_01.Factor = 2\nDDict.UserOut_01.Offset = 1\n"));
+               pluginfo("Gain",
+                        "FMU.Outputs.ShowInDDict = yes\nFMUIn.u.Link = RTExpr\nFMUIn.u.Rel = UserOut_09 * 2\n"
+                        "FMUIn.b.Link = DDictVar\nFMUIn.b.Rel = UserOut_08\n"
+                        "DDict.Links:\n\tUserOut_00\n\t\n\tUserOut_01\n"
+                        "DDict.UserOut_00.Link = Value\nDDict.UserOut_00.Rel = 42\nDDict.UserOut_00.Factor = 2\n"
+                        "DDict.UserOut_01.Link = DDictVar\nDDict.UserOut_01.Rel = UserOut_09\n"
+                        "DDict.UserOut_01.Factor = 2\nDDict.UserOut_01.Offset = 1\n"));
     setQuantity("UserOut_09", 1.5);
-    setQuantity("UserOut_08", 0.7);   // an int link target truncates: false
+    setQuantity("UserOut_08", 0.7); // an int link target truncates: false
     tFMUSlave *s = slave("Gain");
     ASSERT_NE(s, nullptr) << sessionLog();
     ASSERT_EQ(FMUSlave_Calc(s, nullptr, 0.001), 0) << sessionLog();
     EXPECT_EQ(quantity("UserOut_00"), 42);
     EXPECT_EQ(quantity("UserOut_01"), 4);
-    EXPECT_EQ(quantity("FMU.Gain.Out.y"), 6);     // k = 2 times u = 3
+    EXPECT_EQ(quantity("FMU.Gain.Out.y"), 6); // k = 2 times u = 3
     EXPECT_EQ(quantity("FMU.Gain.Out.bRaw"), 0);
-    EXPECT_EQ(quantity("FMU.Gain.Out.kSets"), 1);   // in initialization mode only
+    EXPECT_EQ(quantity("FMU.Gain.Out.kSets"), 1); // in initialization mode only
 
     setQuantity("FMU.Gain.Par.k", 10);
     setQuantity("UserOut_08", 2);
@@ -438,7 +462,7 @@ TEST_F(FmuHost, LinksAndTunableParametersReachTheFmu)
     ASSERT_EQ(FMUSlave_Calc(s, nullptr, 0.001), 0);
     EXPECT_EQ(quantity("FMU.Gain.Out.y"), 30);
     EXPECT_EQ(quantity("FMU.Gain.Out.kSets"), 2);
-    EXPECT_EQ(quantity("FMU.Gain.Out.bRaw"), 1);   // 2 on the host side, true for the FMU
+    EXPECT_EQ(quantity("FMU.Gain.Out.bRaw"), 1); // 2 on the host side, true for the FMU
     FMUSlave_Delete(s);
 }
 
@@ -450,21 +474,24 @@ TEST_F(FmuHost, ParameterMappingsNameTheKeyAParameterIsReadFrom)
     struct Case {
         const char *fmu, *parameter, *out;
         std::string links;
-        double expected;   // the output after the first step with the mapped value 5
+        double expected; // the output after the first step with the mapped value 5
     } cases[] = {
-        {"gain2", "k", "y", kGainLinks, 5},          // y = k u with u = 1
-        {"counter1", "offset", "steps", "FMUIn.u.Link = Value\nFMUIn.u.Rel = 3\n", 6},   // offset plus a step
+        {"gain2", "k", "y", kGainLinks, 5},                                            // y = k u with u = 1
+        {"counter1", "offset", "steps", "FMUIn.u.Link = Value\nFMUIn.u.Rel = 3\n", 6}, // offset plus a step
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fmu);
         const std::string name = std::string("Map_") + c.fmu;
         installFmu(project, name, c.fmu,
-                   pluginfo(name, c.links + "FMU.Outputs.ShowInDDict = yes\nFMU.ParameterMappings:\n"
-                                            "\tzeta Vehicle.Zeta\n\t" + c.parameter + " Vehicle.MyGain\n"
-                                            "\tGain\n\talpha Vehicle.Alpha\n"));
+                   pluginfo(name, c.links +
+                                      "FMU.Outputs.ShowInDDict = yes\nFMU.ParameterMappings:\n"
+                                      "\tzeta Vehicle.Zeta\n\t" +
+                                      c.parameter +
+                                      " Vehicle.MyGain\n"
+                                      "\tGain\n\talpha Vehicle.Alpha\n"));
         tInfos *inf = InfoNew();
         InfoSetStr(inf, "Vehicle.MyGain", "5");
-        InfoSetStr(inf, ("GenericPlugin." + name + "." + c.parameter).c_str(), "9");   // not read: mapped
+        InfoSetStr(inf, ("GenericPlugin." + name + "." + c.parameter).c_str(), "9"); // not read: mapped
         tFMUSlave *s = slave(name, 0.001, inf);
         ASSERT_NE(s, nullptr) << sessionLog();
         ASSERT_EQ(FMUSlave_Calc(s, nullptr, 0.001), 0) << sessionLog();
@@ -474,7 +501,8 @@ TEST_F(FmuHost, ParameterMappingsNameTheKeyAParameterIsReadFrom)
         for (const char *unknown : {"zeta", "alpha"})
             EXPECT_NE(log.find("FMU '" + name + "': Parameter mappings: Unknown parameter '" + unknown + "'"),
                       std::string::npos)
-                << unknown << "\n" << log;
+                << unknown << "\n"
+                << log;
         FMUSlave_Delete(s);
         InfoDelete(inf);
     }
@@ -528,7 +556,7 @@ TEST_F(FmuHost, AQuantityNobodyDeclaresFailsTheFirstStep)
     tFMUSlave *s = slave("Gain");
     ASSERT_NE(s, nullptr) << sessionLog();
     EXPECT_EQ(FMUSlave_Calc(s, nullptr, 0.001), -1);
-    EXPECT_EQ(FMUSlave_Calc(s, nullptr, 0.001), -1);   // and stays failed
+    EXPECT_EQ(FMUSlave_Calc(s, nullptr, 0.001), -1); // and stays failed
     EXPECT_NE(sessionLog().find("FMU 'Gain', DDict.No.Such.Quantity: No such destination quantity"), std::string::npos);
     FMUSlave_Delete(s);
 }
@@ -545,10 +573,10 @@ TEST_F(FmuHost, InstanceNamesStayUniqueWhileInstancesLive)
     tFMUSlave *c = slave("Gain");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->instanceName, "Gain.2");
-    EXPECT_EQ(quantity("FMU.Gain.1.Par.k"), 7);   // still the second instance's
+    EXPECT_EQ(quantity("FMU.Gain.1.Par.k"), 7); // still the second instance's
     FMUSlave_Delete(b);
     FMUSlave_Delete(c);
-    tFMUSlave *d = slave("Gain");   // all gone: the names start again
+    tFMUSlave *d = slave("Gain"); // all gone: the names start again
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->instanceName, "Gain");
     FMUSlave_Delete(d);
@@ -578,12 +606,13 @@ TEST_F(FmuHost, MakePluginfoWritesTheTemplateAndRefuses)
     EXPECT_NE(sessionLog().find("'" + tpl.string() + "' created successfully, aborting simulation"), std::string::npos);
     const std::string text = apptest::slurpFile(tpl);
     for (const char *s : {"FileIdent = Velmotra-PlugInfo 1", "Modelclass = Generic", "FMU.GUID = {6a3f0c2e-gain2}",
-                          "FMUIn.u.Link =", "FMUIn.b.Rel =", "### Signals to <ModelClass> subsystem", "DDict.Links:",
-                          "#\t\t( out )     \ty", "#\t\t( in )      \tu", "e.g. u or FMU::u", "e.g. ThisVar or IF::ThisVar"})
+                          "FMUIn.u.Link =", "FMUIn.b.Rel =", "### Signals to <ModelClass> subsystem",
+                          "DDict.Links:", "#\t\t( out )     \ty", "#\t\t( in )      \tu", "e.g. u or FMU::u",
+                          "e.g. ThisVar or IF::ThisVar"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     EXPECT_EQ(DDictGetEntry("FMU.Gain.Par.k"), nullptr);
     tInfos *inf = InfoNew();
-    EXPECT_EQ(InfoRead(nullptr, inf, tpl.c_str()), 0);   // a readable wiring file
+    EXPECT_EQ(InfoRead(nullptr, inf, tpl.c_str()), 0); // a readable wiring file
     InfoDelete(inf);
 }
 
@@ -597,7 +626,7 @@ TEST_F(FmuHost, Fmi1ParametersAndLogReferences)
     InfoSetStr(inf, "GenericPlugin.Count.offset", "7");
     tFMUSlave *s = slave("Count", 0.001, inf);
     ASSERT_NE(s, nullptr) << sessionLog();
-    EXPECT_EQ(quantity("FMU.Count.Out.steps"), 7);   // fetched after the initialization
+    EXPECT_EQ(quantity("FMU.Count.Out.steps"), 7); // fetched after the initialization
     ASSERT_EQ(FMUSlave_Calc(s, nullptr, 0.001), 0);
     EXPECT_EQ(quantity("FMU.Count.Out.steps"), 8);
     EXPECT_EQ(quantity("FMU.Count.Out.lastU"), 3);
@@ -632,7 +661,8 @@ TEST_F(FmuHost, SensorModelsExchangeSerialisedBuffers)
     ASSERT_EQ(FMU_Register_OSMP_Output(receiveOut, "TestOut"), 0);
     EXPECT_EQ(FMU_Register_OSMP_Output(receiveOut, "TestIn"), -1);
     EXPECT_EQ(FMU_Register_OSMP_Input(createIn, free, "Other"), -1);
-    const std::string wiring = "OSMP.Inputs:\n\tTestIn\nTestIn.Index = 1\nOSMP.Outputs:\n\tTestOut\nTestOut.Index = 1\n";
+    const std::string wiring =
+        "OSMP.Inputs:\n\tTestIn\nTestIn.Index = 1\nOSMP.Outputs:\n\tTestOut\nTestOut.Index = 1\n";
     installFmu(project, "Osmp", "osmp2", pluginfo("Osmp", wiring));
     installFmu(project, "Osmp2", "osmp2", pluginfo("Osmp2", wiring));
     tFMUSlave *a = slave("Osmp"), *b = slave("Osmp2");
@@ -646,7 +676,7 @@ TEST_F(FmuHost, SensorModelsExchangeSerialisedBuffers)
     EXPECT_EQ(created, 1);
     EXPECT_EQ(received, (std::vector<std::string>{"HELLO", "HELLO"}));
 
-    setQuantity("FMU.Osmp.Par.nullOut", 1);   // a size, but no address
+    setQuantity("FMU.Osmp.Par.nullOut", 1); // a size, but no address
     SimCore.CycleNo++;
     ASSERT_EQ(FMUSlave_Calc(a, nullptr, 0.001), 0);
     EXPECT_EQ(created, 2);
@@ -662,15 +692,19 @@ TEST_F(FmuHost, OsmpConnectionsNeedARegisteredIdentifierAndAnIndex)
     EXPECT_NE(sessionLog().find("No OSMP input or output with identifier 'UnknownIn' registered."), std::string::npos);
     ASSERT_EQ(FMU_Register_OSMP_Input(createIn, releaseIn, "In3"), 0);
     // The test FMU has input buffer 1 alone (its variables without brackets).
-    const struct { const char *name, *index, *message; } cases[] = {
+    const struct {
+        const char *name, *index, *message;
+    } cases[] = {
         {"Osmp3", "0", "Osmp3.pluginfo: Key 'In3.Index' has invalid value '0'"},
         {"Osmp4", "1x", "Osmp4.pluginfo: Key 'In3.Index' has invalid value '1x'"},
-        {"Osmp5", "2", "Osmp5.pluginfo: Key 'In3.Index' = 2: the FMU has no OSMP input buffer 2 (OSMPSensorDataIn[2].base.lo)"},
+        {"Osmp5", "2",
+         "Osmp5.pluginfo: Key 'In3.Index' = 2: the FMU has no OSMP input buffer 2 (OSMPSensorDataIn[2].base.lo)"},
         {"Osmp6", "1", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
-        installFmu(project, c.name, "osmp2", pluginfo(c.name, std::string("OSMP.Inputs:\n\tIn3\nIn3.Index = ") + c.index + "\n"));
+        installFmu(project, c.name, "osmp2",
+                   pluginfo(c.name, std::string("OSMP.Inputs:\n\tIn3\nIn3.Index = ") + c.index + "\n"));
         tFMU *fmu = fetch(c.name);
         if (c.message == nullptr) {
             EXPECT_NE(fmu, nullptr) << sessionLog();
@@ -685,7 +719,7 @@ TEST_F(FmuHost, OsmpConnectionsNeedARegisteredIdentifierAndAnIndex)
     EXPECT_EQ(conn->inputs.size(), 4u);
     EXPECT_EQ(conn->inputs[1], nullptr);
     EXPECT_NE(conn->inputs[3], nullptr);
-    EXPECT_EQ(FMU_Connect_OSMP(&conn, "In3", 1 << 30), -1);   // bounded
+    EXPECT_EQ(FMU_Connect_OSMP(&conn, "In3", 1 << 30), -1); // bounded
     delete conn;
 }
 
@@ -699,8 +733,8 @@ TEST_P(PluginReload, OverTwoTestRuns)
 {
     installFmu(project, "Gain", "gain2", pluginfo("Gain", kGainLinks + "FMU.Outputs.ShowInDDict = yes\n"));
     fs::path car = project / "Data/Vehicle/Car";
-    apptest::writeFile(car, apptest::slurpFile(car) + "GenericPlugin.Gain.AbsPlace = DM\nGenericPlugin.Gain.Reload = " +
-                                GetParam() + "\n");
+    apptest::writeFile(car, apptest::slurpFile(car) +
+                                "GenericPlugin.Gain.AbsPlace = DM\nGenericPlugin.Gain.Reload = " + GetParam() + "\n");
     std::vector<double> steps;
     for (unsigned startNo = 2; startNo <= 3; startNo++) {
         start("Short");
@@ -729,10 +763,11 @@ INSTANTIATE_TEST_SUITE_P(Policies, PluginReload, testing::Values("Skip", "Always
 TEST_F(FmuHost, PluginsAtOnePlaceRunInTheirOrder)
 {
     std::string keys;
-    for (const auto &[name, pos] : std::vector<std::pair<std::string, int>>{{"PA", 2}, {"PC", 1}, {"PB", 1}, {"PD", -1}}) {
+    for (const auto &[name, pos] :
+         std::vector<std::pair<std::string, int>>{{"PA", 2}, {"PC", 1}, {"PB", 1}, {"PD", -1}}) {
         installFmu(project, name, "gain2", pluginfo(name, kGainLinks));
-        keys += "GenericPlugin." + name + ".AbsPlace = DM\nGenericPlugin." + name + ".LocalPos = " +
-                std::to_string(pos) + "\n";
+        keys += "GenericPlugin." + name + ".AbsPlace = DM\nGenericPlugin." + name +
+                ".LocalPos = " + std::to_string(pos) + "\n";
     }
     testRun("Ordered", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.01\n" + coretest::kStill + keys);
     start("Ordered");
@@ -746,7 +781,7 @@ TEST_F(FmuHost, PluginsAtOnePlaceRunInTheirOrder)
     for (size_t i = 0; i < steps.size(); i += 4)
         ASSERT_EQ(std::vector<std::string>(steps.begin() + (long)i, steps.begin() + (long)i + 4),
                   (std::vector<std::string>{"PD", "PB", "PC", "PA"}));
-    EXPECT_LE(steps.size() / 4, 12u);   // the run's cycles, not the idle ones
+    EXPECT_LE(steps.size() / 4, 12u); // the run's cycles, not the idle ones
 }
 
 TEST_F(FmuHost, AnInvalidPlaceFailsTheStart)
@@ -756,7 +791,9 @@ TEST_F(FmuHost, AnInvalidPlaceFailsTheStart)
     start("Private");
     ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2; })) << sessionLog();
     EXPECT_NE(sessionLog().find("Model X: GenericPlugin.X.AbsPlace = Private is not a valid position in infofile "
-                                "'TestRun'."), std::string::npos) << sessionLog();
+                                "'TestRun'."),
+              std::string::npos)
+        << sessionLog();
 }
 
 } // namespace

@@ -61,9 +61,9 @@ TEST(OsiCodes, LaneTypesLineTypesAndColours)
         EXPECT_EQ(b.type(), osi) << road;
     }
     const std::pair<const char *, int> colours[] = {
-        {"1,1,0", 4}, {"1.0,1.0,1.0", 3}, {"0.5,0.5,0.5", 1}, {"", 3},    {nullptr, 3}, {"White", 1},
-        {"white", 3}, {"yellow", 4},       {"red", 5},         {"0,0,1", 6}, {"0,1,0", 7},  {"1,0,0", 5},
-        {"green", 7}, {"blue", 6},         {"1,1", 1},         {"1,1,1,1", 1}};
+        {"1,1,0", 4}, {"1.0,1.0,1.0", 3}, {"0.5,0.5,0.5", 1}, {"", 3},       {nullptr, 3}, {"White", 1},
+        {"white", 3}, {"yellow", 4},      {"red", 5},         {"0,0,1", 6},  {"0,1,0", 7}, {"1,0,0", 5},
+        {"green", 7}, {"blue", 6},        {"1,1", 1},         {"1,1,1,1", 1}};
     for (auto [text, code] : colours) {
         tIF_Lane lane{};
         SetRMarkingColor(&lane, 1, text);
@@ -77,7 +77,7 @@ TEST(OsiCodes, LaneTypesLineTypesAndColours)
 TEST(OsiCodes, MarkingsAndBarriersOnTheLaneRecords)
 {
     tRoadRoadMarking m{};
-    m.lineType = 7;   // "BrokenDblLineL"
+    m.lineType = 7; // "BrokenDblLineL"
     m.width = 0.2;
     m.material = const_cast<char *>("yellow");
     tIF_Lane lanes[4] = {};
@@ -92,7 +92,7 @@ TEST(OsiCodes, MarkingsAndBarriersOnTheLaneRecords)
 
     // Selectors that differ: the left of lane i and the right of lane i+1.
     tIF_Lane other[2] = {};
-    m.lineType = 8;   // "BrokenDblLineR"
+    m.lineType = 8; // "BrokenDblLineR"
     SetRMarking(other, 2, 0, 0, 1, m);
     EXPECT_EQ(other[0].LineType[0], 2);
     EXPECT_EQ(other[1].LineType[1], 1);
@@ -119,7 +119,9 @@ TEST(OsiCodes, MarkingsAndBarriersOnTheLaneRecords)
     b.t = 0.5;
     b.width = 0.3;
     b.height = 0.8;
-    const struct { int sel, flag, side; } cases[] = {{1, 1, 0}, {0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {-2, 1, 1}};
+    const struct {
+        int sel, flag, side;
+    } cases[] = {{1, 1, 0}, {0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {-2, 1, 1}};
     for (const auto &c : cases) {
         tIF_Lane l[1] = {};
         b.tRef = c.flag;
@@ -278,10 +280,13 @@ TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
     SimCore.Time = 20;
     EXPECT_EQ(truth(sensorData()).environmental_conditions().time_of_day().seconds_from_midnight(), 86410u);
 
-    const struct { double rain, vis; int precipitation, fog; } weather[] = {
-        {0, 1e5, 2, 2},   {0.1, 50, 3, 8},     {0.5, 40000, 4, 2}, {1.9, 39999, 5, 3}, {8.1, 4000, 6, 4},
-        {34, 2000, 7, 5}, {134, 1000, 8, 6},   {0.09, 200, 2, 7},  {NAN, 49.9, 1, 9},  {1, -1, 4, 1},
-        {1, NAN, 4, 1},
+    const struct {
+        double rain, vis;
+        int precipitation, fog;
+    } weather[] = {
+        {0, 1e5, 2, 2},    {0.1, 50, 3, 8},  {0.5, 40000, 4, 2}, {1.9, 39999, 5, 3},
+        {8.1, 4000, 6, 4}, {34, 2000, 7, 5}, {134, 1000, 8, 6},  {0.09, 200, 2, 7},
+        {NAN, 49.9, 1, 9}, {1, -1, 4, 1},    {1, NAN, 4, 1},
     };
     for (const auto &w : weather) {
         Env.RainRate = w.rain;
@@ -300,14 +305,18 @@ TEST_F(OsiRun, StampsOnTheCyclesTime)
     ASSERT_EQ(Init_OSI(), 0);
     Env.StartTimeOfDay = 23 * 3600 + 59 * 60 + 50;
     egoAt(100);
-    const struct { long cycles; int64_t seconds; int32_t nanos; } cases[] = {{12250, 12, 250000000}, {50000, 50, 0}};
+    const struct {
+        long cycles;
+        int64_t seconds;
+        int32_t nanos;
+    } cases[] = {{12250, 12, 250000000}, {50000, 50, 0}};
     double t = 0;
     long cycles = 0;
     for (const auto &c : cases) {
         for (; cycles < c.cycles; cycles++)
             t += 0.001;
         SCOPED_TRACE(c.cycles);
-        ASSERT_NE(t, (double)c.seconds + c.nanos * 1e-9);   // the sum is off the cycle's time
+        ASSERT_NE(t, (double)c.seconds + c.nanos * 1e-9); // the sum is off the cycle's time
         SimCore.Time = t;
         const vqosi::SensorData sd = sensorData();
         for (const vqosi::Timestamp &ts : {sd.timestamp(), truth(sd).timestamp()}) {
@@ -339,7 +348,7 @@ TEST_F(OsiRun, LanesAlongTheRouteWindow)
         const bool driving = &lane == &gt.lane(0) || &lane == &gt.lane(2);
         EXPECT_EQ(lane.type(), driving ? vqosi::Lane::TYPE_NORMAL : vqosi::Lane::TYPE_OTHER);
         EXPECT_EQ(lane.lane_framing(), vqosi::Lane::LANE_FRAMING_OPEN);
-        EXPECT_EQ(lane.center_line_size(), 55);   // 400 m every 7.5 m and the end
+        EXPECT_EQ(lane.center_line_size(), 55); // 400 m every 7.5 m and the end
         ASSERT_EQ(lane.lane_boundary_size(), 2);
         EXPECT_EQ(lane.lane_boundary(0).location(), vqosi::LaneBoundary::BOUNDARY_LOCATION_LEFT);
         EXPECT_EQ(lane.lane_boundary(1).location(), vqosi::LaneBoundary::BOUNDARY_LOCATION_RIGHT);
@@ -360,7 +369,8 @@ TEST_F(OsiRun, LanesAlongTheRouteWindow)
     EXPECT_EQ(left.lane_boundary(leftForward ? 0 : 1).type(), vqosi::LaneBoundary::TYPE_NO_LINE);
     // The line's point at the section start carries its width; the double line moves both
     // boundaries 0.75 widths off the middle of the line, towards each lane.
-    const vqosi::BoundaryPoint &p0 = leftForward ? leftLine.boundary_line(0) : leftLine.boundary_line(leftLine.boundary_line_size() - 1);
+    const vqosi::BoundaryPoint &p0 =
+        leftForward ? leftLine.boundary_line(0) : leftLine.boundary_line(leftLine.boundary_line_size() - 1);
     EXPECT_DOUBLE_EQ(p0.boundary_width(), 0.2);
     EXPECT_NEAR(p0.position().y(), 0.15, 1e-9);
     // Its neighbours: the right lane towards the reference line, the roadside strip outside.
@@ -412,7 +422,7 @@ TEST_F(OsiRun, TheBytesAreProtobufsOwnSerialisation)
     const vqosi::LaneBoundary &b = lane.lane_boundary(2);
     EXPECT_EQ(b.location(), vqosi::LaneBoundary::BOUNDARY_LOCATION_OTHER);
     EXPECT_EQ(b.type(), vqosi::LaneBoundary::TYPE_GUARD_RAIL);
-    const bool forward = initData.PathMode != 1;   // a right lane
+    const bool forward = initData.PathMode != 1; // a right lane
     const vqosi::BoundaryPoint &first = b.boundary_line(forward ? 0 : b.boundary_line_size() - 1);
     EXPECT_DOUBLE_EQ(first.boundary_width(), 0.3);
     EXPECT_DOUBLE_EQ(first.boundary_height(), 0.8);
@@ -461,7 +471,7 @@ TEST_F(OsiRun, LanesAllRoundAClosedRouteThroughAJunction)
 {
     road(circuitText(), "Circuit");
     ASSERT_EQ(Init_OSI(), 0);
-    const double loop = route_length;   // the link's 635.3 m and 16 m across the junction
+    const double loop = route_length; // the link's 635.3 m and 16 m across the junction
     ASSERT_NEAR(loop, 651.327, 1e-3);
     for (double sc = -2; sc < loop + 2; sc += 0.7) {
         SCOPED_TRACE(sc);
@@ -494,7 +504,9 @@ TEST_F(OsiRun, LanesAllRoundAClosedRouteThroughAJunction)
     const bool leftForward = initData.PathMode == 1;
     const int lane = leftForward ? 0 : 2;
     const double t = leftForward ? 1.75 : -1.75;
-    const struct { double sc, first, last; } windows[] = {{2, loop + 2 - 300, 302}, {640, 340, 640 + 300 - loop}};
+    const struct {
+        double sc, first, last;
+    } windows[] = {{2, loop + 2 - 300, 302}, {640, 340, 640 + 300 - loop}};
     for (const auto &w : windows) {
         SCOPED_TRACE(w.sc);
         egoAt(w.sc);
@@ -581,7 +593,7 @@ TEST_F(OsiRun, SignsLightsAndPaintings)
     EXPECT_FALSE(gt.traffic_sign(1).supplementary_sign(0).has_value_2());
     EXPECT_DOUBLE_EQ(gt.traffic_sign(1).base().dimension().length(), 1e-9);
     EXPECT_EQ(gt.traffic_sign(1).base().base_polygon_size(), 4);
-    EXPECT_EQ(gt.traffic_sign(1).assigned_lane_size(), 2);   // its side: driving lane and roadside
+    EXPECT_EQ(gt.traffic_sign(1).assigned_lane_size(), 2); // its side: driving lane and roadside
 
     ASSERT_EQ(gt.traffic_light_size(), 1);
     const vqosi::TrafficLight &l = gt.traffic_light(0);
@@ -640,18 +652,24 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
 {
     road(roadText());
     const auto file = vqtest::ScratchDir() / "OsiCar";
-    const struct { const char *keys, *message; int kind; double radius, height, sDist; } cases[] = {
-        {"OSI_Param.Radius = -100\n", "OSI_Param.Radius = -100 in file '%s' must be a positive number of metres", LogKind_Err,
-         300, 20, 7.5},
-        {"OSI_Param.Height = -5\n", "OSI_Param.Height = -5 in file '%s' must be a positive number of metres", LogKind_Err,
-         300, 20, 7.5},
+    const struct {
+        const char *keys, *message;
+        int kind;
+        double radius, height, sDist;
+    } cases[] = {
+        {"OSI_Param.Radius = -100\n", "OSI_Param.Radius = -100 in file '%s' must be a positive number of metres",
+         LogKind_Err, 300, 20, 7.5},
+        {"OSI_Param.Height = -5\n", "OSI_Param.Height = -5 in file '%s' must be a positive number of metres",
+         LogKind_Err, 300, 20, 7.5},
         {"OSI_Param.Radius = 0\n", "OSI_Param.Radius = 0 in file '%s' must be", LogKind_Err, 300, 20, 7.5},
         {"OSI_Param.SampleDist = 0.01\n",
-         "OSI_Param.SampleDist = 0.01 in file '%s' is below the least distance of the lane points, 0.5 m, which is used",
+         "OSI_Param.SampleDist = 0.01 in file '%s' is below the least distance of the lane points, 0.5 m, which is "
+         "used",
          LogKind_Warn, 300, 20, 0.5},
-        {"OSI_Param.SampleDist = 1e-09\n", "OSI_Param.SampleDist = 1e-09 in file '%s' is below", LogKind_Warn, 300, 20, 0.5},
-        {"OSI_Param.SampleDist = -2\n", "OSI_Param.SampleDist = -2 in file '%s' must be a positive number", LogKind_Warn,
-         300, 20, 7.5},
+        {"OSI_Param.SampleDist = 1e-09\n", "OSI_Param.SampleDist = 1e-09 in file '%s' is below", LogKind_Warn, 300, 20,
+         0.5},
+        {"OSI_Param.SampleDist = -2\n", "OSI_Param.SampleDist = -2 in file '%s' must be a positive number",
+         LogKind_Warn, 300, 20, 7.5},
         {"OSI_Param.Radius = 100\nOSI_Param.Height = 5\nOSI_Param.SampleDist = 0.5\n", nullptr, 0, 100, 5, 0.5},
     };
     for (const auto &c : cases) {
@@ -690,14 +708,14 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
 // refused and the sign keeps no size.
 TEST_F(OsiRun, SignFileNamesFromTheRoadStayInTheSignDirectory)
 {
-    road(roadText("Link.0.Mount.3 = 200 0 -5 0 1 1 0 0 0\nLink.0.Mount.3.0 = 0 2 0 0 0 0 0 -1 1 1 ..Stop \"\" \"\" 0 0 0 - "
-                  "\"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\nLink.0.Mount.3.0.Size = 0.6 0.6\n"));
+    road(roadText(
+        "Link.0.Mount.3 = 200 0 -5 0 1 1 0 0 0\nLink.0.Mount.3.0 = 0 2 0 0 0 0 0 -1 1 1 ..Stop \"\" \"\" 0 0 0 - "
+        "\"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\nLink.0.Mount.3.0.Size = 0.6 0.6\n"));
     ASSERT_EQ(Init_OSI(), 0);
     ASSERT_EQ(initData.nTrfSign, 3);
-    EXPECT_TRUE(log.has("Can't read TrfSign Infofile TrafficSigns/DEU/..Stop.trfsign: the name must not hold",
-                        LogKind_Warn));
+    EXPECT_TRUE(
+        log.has("Can't read TrfSign Infofile TrafficSigns/DEU/..Stop.trfsign: the name must not hold", LogKind_Warn));
     EXPECT_DOUBLE_EQ(initData.TrfSigns[2].Width, 0);
 }
 
 } // namespace
-

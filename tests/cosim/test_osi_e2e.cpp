@@ -42,10 +42,12 @@ const std::string kRoad =
 // (movable objects without a manoeuvre or off the road are hidden by the traffic).
 const std::string kTraffic =
     "Traffic.N = 3\n"
-    "Traffic.0.Name = Car\nTraffic.0.ObjectKind = Movable\nTraffic.0.ObjectClass = Car\nTraffic.0.Movie.Geometry = Cars/car.obj\n"
+    "Traffic.0.Name = Car\nTraffic.0.ObjectKind = Movable\nTraffic.0.ObjectClass = Car\nTraffic.0.Movie.Geometry = "
+    "Cars/car.obj\n"
     "Traffic.0.Basics.Dimension = 4.2 1.8 1.4\nTraffic.0.Init.Road = 130 -1.75\nTraffic.0.Init.v = 0\n"
     "Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 100\nTraffic.0.Man.0.LongDyn = v 0\n"
-    "Traffic.1.Name = Walker\nTraffic.1.ObjectKind = Movable\nTraffic.1.ObjectClass = People\nTraffic.1.Movie.Geometry = People/walker.obj\n"
+    "Traffic.1.Name = Walker\nTraffic.1.ObjectKind = Movable\nTraffic.1.ObjectClass = People\nTraffic.1.Movie.Geometry "
+    "= People/walker.obj\n"
     "Traffic.1.Motion.Kind = Pedestrian\nTraffic.1.Basics.Dimension = 0.5 0.6 1.8\n"
     "Traffic.1.Init.Road = 120 -3.2\nTraffic.1.Init.v = 0\n"
     "Traffic.1.Man.N = 1\nTraffic.1.Man.0.Limit = t 100\nTraffic.1.Man.0.LongDyn = v 0\n"
@@ -65,8 +67,8 @@ std::string testRun(double seconds, const std::string &plugin = "Osi")
     return "Vehicle = OsiCar\nRoad.FName = osi.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 100 -1.75 0\n"
            "Env.StartTime.Hour = 23\nEnv.StartTime.Min = 59\nEnv.StartTime.Sec = 50\n"
            "Env.RainRate = 0.1\nEnv.VisRangeInFog = 50\n"
-           "DrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " + std::to_string(seconds) +
-           "\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n" + kTraffic +
+           "DrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " +
+           std::to_string(seconds) + "\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n" + kTraffic +
            "GenericPlugin." + plugin + ".AbsPlace = IO_Out\nGenericPlugin." + plugin + ".LocalPos = 1\n";
 }
 
@@ -137,7 +139,8 @@ struct OsiRun {
         project = apptest::copyExample(tag + std::to_string(getpid()));
         apptest::writeFile(project / "Data/Road/osi.rd6", kRoad);
         apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, sensorName));
-        installFmu(project, "Osi", "osidump2", pluginfo("Osi", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
+        installFmu(project, "Osi", "osidump2",
+                   pluginfo("Osi", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
         apptest::addTestRun(project, "Osi", testRun(1.0));
         dump = project / "osi.dump";
         auto env = [this] {
@@ -249,7 +252,7 @@ TEST_F(OsiE2E, LanesSignsAndLights)
 {
     const std::string G = gt(1);
     ASSERT_NE(run.at(G + ".lane[0].id.value"), "(none)");
-    EXPECT_EQ(run.at(G + ".lane[4].id.value"), "(none)");   // two lanes a side, one section
+    EXPECT_EQ(run.at(G + ".lane[4].id.value"), "(none)"); // two lanes a side, one section
     // The window [0, 400] around the car at 100: sampled every 7.5 m and at its end.
     EXPECT_NE(run.at(G + ".lane[0].center_line[54].x"), "(none)");
     EXPECT_EQ(run.at(G + ".lane[0].center_line[55].x"), "(none)");
@@ -258,7 +261,8 @@ TEST_F(OsiE2E, LanesSignsAndLights)
     int dashed = 0;
     for (int lane : {left, right})
         for (int b : {0, 1})
-            dashed += run.at(G + ".lane[" + std::to_string(lane) + "].lane_boundary[" + std::to_string(b) + "].type") == "4";
+            dashed +=
+                run.at(G + ".lane[" + std::to_string(lane) + "].lane_boundary[" + std::to_string(b) + "].type") == "4";
     EXPECT_EQ(dashed, 2);
     EXPECT_EQ(run.at(G + ".traffic_sign[0].type"), "6");
     EXPECT_EQ(run.at(G + ".traffic_sign[0].value"), "30");
@@ -323,18 +327,28 @@ TEST(OsiE2ENoSensor, OneErrorEndsTheRun)
 // car ahead with its position and dimensions.
 TEST(OsiSensorModel, ReadsEveryCycleAndFindsTheCarAhead)
 {
-    static constexpr const char *kQuants[] = {
-        "Time", "FMU.Sensor.Out.received", "FMU.Sensor.Out.broken", "FMU.Sensor.Out.version", "FMU.Sensor.Out.ahead",
-        "FMU.Sensor.Out.lanes", "FMU.Sensor.Out.lights", "FMU.Sensor.Out.aheadX", "FMU.Sensor.Out.aheadY",
-        "FMU.Sensor.Out.aheadLength", "FMU.Sensor.Out.aheadWidth", "FMU.Sensor.Out.aheadHeight", "FMU.Sensor.Out.egoX"};
+    static constexpr const char *kQuants[] = {"Time",
+                                              "FMU.Sensor.Out.received",
+                                              "FMU.Sensor.Out.broken",
+                                              "FMU.Sensor.Out.version",
+                                              "FMU.Sensor.Out.ahead",
+                                              "FMU.Sensor.Out.lanes",
+                                              "FMU.Sensor.Out.lights",
+                                              "FMU.Sensor.Out.aheadX",
+                                              "FMU.Sensor.Out.aheadY",
+                                              "FMU.Sensor.Out.aheadLength",
+                                              "FMU.Sensor.Out.aheadWidth",
+                                              "FMU.Sensor.Out.aheadHeight",
+                                              "FMU.Sensor.Out.egoX"};
     const fs::path project = apptest::copyExample("OsiSensor" + std::to_string(getpid()));
     apptest::writeFile(project / "Data/Config/SimParameters",
                        cosimtest::kInfoHead + "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
                                               "DStore.dtFile = 0.001\nDStore.OutQuants = Time FMU.Sensor.Out.*\n");
     apptest::writeFile(project / "Data/Road/osi.rd6", kRoad);
     apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, "OSI"));
-    installFmu(project, "Sensor", "osisensor2",
-               pluginfo("Sensor", "FMU.Outputs.ShowInDDict = yes\nOSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
+    installFmu(
+        project, "Sensor", "osisensor2",
+        pluginfo("Sensor", "FMU.Outputs.ShowInDDict = yes\nOSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
     apptest::addTestRun(project, "Sensor", testRun(0.5, "Sensor"));
     apptest::ProgramRun run;
     run.run(project, "Sensor", kRunTimeoutMs, kQuants);
@@ -373,7 +387,7 @@ TEST(OsiSensorModel, TheProgramExportsNoOsiMessages)
     EXPECT_NE(symbols.find(" CreateSensorData\n"), std::string::npos);
     EXPECT_NE(symbols.find(" Init_OSI\n"), std::string::npos);
     EXPECT_EQ(symbols.find("vqosi"), std::string::npos);
-    EXPECT_EQ(symbols.find("N3osi"), std::string::npos);   // a namespace "osi" in a mangled name
+    EXPECT_EQ(symbols.find("N3osi"), std::string::npos); // a namespace "osi" in a mangled name
 }
 
 // A session of two test runs, started by a front end: the sensor model's OSI messages, registered
@@ -391,9 +405,10 @@ TEST(OsiSensorModel, TwoRunsOfOneSession)
     for (int run = 0; run < 2; run++) {
         ASSERT_TRUE(fe.runTest("Sensor")) << run << fe.app.output();
         // Idle again before the next start.
-        ASSERT_TRUE(apptest::waitCoreMsg(fe.client, "ss2", nullptr, kRunTimeoutMs, nullptr, [](const zaftest::AppMsg &m) {
-            return (int32_t)zaftest::get32(m.data.data() + 16) == -2;
-        }));
+        ASSERT_TRUE(
+            apptest::waitCoreMsg(fe.client, "ss2", nullptr, kRunTimeoutMs, nullptr, [](const zaftest::AppMsg &m) {
+                return (int32_t)zaftest::get32(m.data.data() + 16) == -2;
+            }));
     }
     fe.app.signal(SIGTERM);
     EXPECT_EQ(fe.app.wait(kRunTimeoutMs), 0) << fe.app.output();

@@ -22,8 +22,10 @@ fs::path project(const std::string &outQuants)
 {
     fs::path p = apptest::copyExample(std::to_string(getpid()));
     apptest::writeFile(p / "Data/Config/SimParameters",
-                       cosimtest::kInfoHead + "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
-                                              "DStore.dtFile = 0.001\nDStore.OutQuants = " + outQuants + "\n");
+                       cosimtest::kInfoHead +
+                           "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
+                           "DStore.dtFile = 0.001\nDStore.OutQuants = " +
+                           outQuants + "\n");
     return p;
 }
 
@@ -45,9 +47,9 @@ std::string plugin(const std::string &name, const std::string &place = "IO_In", 
 class PluginRun : public testing::Test {
 protected:
     static apptest::ProgramRun run;
-    static constexpr const char *kQuants[] = {"Time",     "UserOut_00", "UserOut_01", "UserOut_02", "UserOut_03",
-                                              "UserOut_04", "UserOut_05", "UserOut_06", "FMU.Gain.Par.k",
-                                              "FMU.Gain.In.u", "FMU.Gain4.Out.h"};
+    static constexpr const char *kQuants[] = {"Time",           "UserOut_00",    "UserOut_01",     "UserOut_02",
+                                              "UserOut_03",     "UserOut_04",    "UserOut_05",     "UserOut_06",
+                                              "FMU.Gain.Par.k", "FMU.Gain.In.u", "FMU.Gain4.Out.h"};
     static void SetUpTestSuite()
     {
         fs::path p = project("Time UserOut_* FMU.*");
@@ -85,14 +87,14 @@ TEST_F(PluginRun, GainFollowsItsInputAndItsChangedParameter)
     const auto &t = col("Time"), &u = col("FMU.Gain.In.u"), &y = col("UserOut_00"), &k = col("FMU.Gain.Par.k");
     size_t changed = 0;
     for (size_t i = 0; i < t.size(); i++) {
-        EXPECT_NEAR(u[i], t[i], 1e-9) << i;   // called after the input point, fed the cycle's time
+        EXPECT_NEAR(u[i], t[i], 1e-9) << i; // called after the input point, fed the cycle's time
         EXPECT_DOUBLE_EQ(y[i], k[i] * u[i]) << "sample " << i << " at t=" << t[i];
         if (changed == 0 && k[i] == 5)
             changed = i;
     }
     ASSERT_GT(changed, 0u);
     EXPECT_NEAR(t[changed], 0.5, 0.002);
-    EXPECT_EQ(k.front(), 2);   // the start value of the model description
+    EXPECT_EQ(k.front(), 2); // the start value of the model description
     EXPECT_DOUBLE_EQ(y[changed - 1], 2 * u[changed - 1]);
 }
 
@@ -113,7 +115,7 @@ TEST_F(PluginRun, UndersampledFmusStepEveryFourthCall)
     for (size_t i = 0; i < steps2.size(); i++) {
         const double calls = (double)(i + 1);
         ASSERT_EQ(steps2[i], std::floor(calls / 4)) << i;
-        ASSERT_EQ(sets2[i], 1 + std::floor(calls / 4)) << i;   // and once in initialization mode
+        ASSERT_EQ(sets2[i], 1 + std::floor(calls / 4)) << i; // and once in initialization mode
         ASSERT_EQ(steps1[i], std::floor(calls / 4)) << i;
         ASSERT_EQ(sets1[i], calls) << i;
         if (i >= 3) {
@@ -129,10 +131,10 @@ TEST_F(PluginRun, UndersampledFmusStepEveryFourthCall)
 // message in the log.
 struct Refusal {
     const char *name;
-    const char *xml;       // model description of the unpacked FMU, or null: none in the project
-    const char *wiring;    // extra keys of the wiring file
-    const char *message;   // in the log
-    const char *absent;    // not in the log
+    const char *xml;     // model description of the unpacked FMU, or null: none in the project
+    const char *wiring;  // extra keys of the wiring file
+    const char *message; // in the log
+    const char *absent;  // not in the log
 };
 
 const Refusal refusals[] = {
@@ -150,7 +152,8 @@ const Refusal refusals[] = {
      "</ModelVariables></fmiModelDescription>",
      "", "FMU 'Twice': ScalarVariable 'y' not unique in file FMU/modelDescription.xml", nullptr},
     {"NoSuchFmu", nullptr, "", "GenericPlugin: Unknown model 'NoSuchFmu'", "FMU"},
-    {"Slow", "gain2", "FMU.DeltaT = 0.0015\nFMUIn.u.Link = Value\nFMUIn.u.Rel = 1\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 0\n",
+    {"Slow", "gain2",
+     "FMU.DeltaT = 0.0015\nFMUIn.u.Link = Value\nFMUIn.u.Rel = 1\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 0\n",
      "FMU 'Slow': The sample times of FMU and application have to be integer multiples", nullptr},
     {"Unlinked", "gain2", "FMUIn.u.Link = Value\nFMUIn.u.Rel = 1\nFMUIn.b.Link =\n",
      "FMU 'Unlinked', input 'b' not connected", nullptr},
@@ -192,7 +195,8 @@ TEST(PluginDeclaration, TheSameNameInTestRunAndVehicleFailsTheStart)
     EXPECT_EQ(app.wait(60000), 1);
     const std::string log = apptest::sessionLog(p);
     EXPECT_NE(log.find("Model Gain: Can only be included once. Included in infofile 'TestRun' and 'Vehicle'."),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
 }
 
 // The file lists every class, the generic plug-ins' keys and the variables of the adapters that
@@ -204,14 +208,13 @@ TEST(PlugInterfaces, DumpWritesTheFileAndEnds)
     apptest::AppProcess app(p, {"-dump-plugifs", out.string()});
     ASSERT_EQ(app.wait(60000), 0) << app.output();
     const std::string text = apptest::slurpFile(out);
-    for (const char *expected :
-         {"FileIdent = Velmotra-PlugInterfaces 1", "Modelclasses:\n\tAero\n", "\tGeneric\n",
-          "Modelclass.Generic.Param.0.Name = GenericPlugin.<Modelname>.AbsPlace",
-          "Modelclass.Generic.Param.2.Kind = string", "\tPossible values: Always, Skip, Auto\n",
-          "Modelclass.Brake.FromVQ:\n", "\tPedal \"\"\n", "Modelclass.Brake.ToVQ:\n", "\tTrq_WB.FL \"Nm\"\n",
-          "Modelclass.Steering.", "Modelclass.VehicleControl."})
+    for (const char *expected : {"FileIdent = Velmotra-PlugInterfaces 1", "Modelclasses:\n\tAero\n", "\tGeneric\n",
+                                 "Modelclass.Generic.Param.0.Name = GenericPlugin.<Modelname>.AbsPlace",
+                                 "Modelclass.Generic.Param.2.Kind = string", "\tPossible values: Always, Skip, Auto\n",
+                                 "Modelclass.Brake.FromVQ:\n", "\tPedal \"\"\n", "Modelclass.Brake.ToVQ:\n",
+                                 "\tTrq_WB.FL \"Nm\"\n", "Modelclass.Steering.", "Modelclass.VehicleControl."})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
-    EXPECT_EQ(text.find("Modelclass.Generic.FromVQ"), std::string::npos);   // no variables of its own
+    EXPECT_EQ(text.find("Modelclass.Generic.FromVQ"), std::string::npos); // no variables of its own
 }
 
 // The file is written beside its place and renamed: a link there is replaced (the file it pointed
@@ -242,13 +245,15 @@ TEST(PlugInterfaces, ALinkIsReplacedAndAFifoRefused)
 // the row at Time t its state at t + dt.
 class StairRun : public testing::Test {
 protected:
-    static constexpr const char *kQuants[] = {"Time", "FMU.Stair.Out.counter", "FMU.Stair.Out.t", "FMU.Stair.Out.start"};
+    static constexpr const char *kQuants[] = {"Time", "FMU.Stair.Out.counter", "FMU.Stair.Out.t",
+                                              "FMU.Stair.Out.start"};
     void run(bool terminate)
     {
         fs::path p = project("Time FMU.Stair.Out.*");
         installFmu(p, "Stair", "stair2", pluginfo("Stair", "FMU.Outputs.ShowInDDict = yes\n"));
         apptest::addTestRun(p, "Stair",
-                            testRun(2, plugin("Stair") + "GenericPlugin.Stair.stopAt = 0.3\nGenericPlugin.Stair.terminate = " +
+                            testRun(2, plugin("Stair") +
+                                           "GenericPlugin.Stair.stopAt = 0.3\nGenericPlugin.Stair.terminate = " +
                                            (terminate ? "1" : "0") + "\n"));
         result.run(p, "Stair", 60000, kQuants);
     }

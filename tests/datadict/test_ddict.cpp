@@ -132,7 +132,7 @@ TEST_F(DictTest, EveryTypeIsDeclaredReadWrittenAndPublished)
         EXPECT_EQ(z->UserType, r.zafType);
         EXPECT_EQ(z->FloatTransport != 0, r.double4);
         EXPECT_EQ(z->Var, r.e->Var);
-        EXPECT_EQ(z->Attr & 0x10u, 0x10u);   // writable from outside
+        EXPECT_EQ(z->Attr & 0x10u, 0x10u); // writable from outside
     }
     EXPECT_EQ(v.d, 42);
     EXPECT_EQ(v.uc, 42);
@@ -229,7 +229,7 @@ TEST_F(DictTest, OverridesApplyAtDeclarationAndToStates)
     EXPECT_EQ(g->nStates, 3);
     EXPECT_EQ(g->FirstState, -1);
     EXPECT_STREQ(g->Unit, "-");
-    EXPECT_EQ(DDefStates(g, 10, 0), g);   // the override's values win
+    EXPECT_EQ(DDefStates(g, 10, 0), g); // the override's values win
     EXPECT_EQ(g->nStates, 3);
     EXPECT_EQ(g->FirstState, -1);
     tDDictEntry *p = DDefDouble(nullptr, "Ov.Pos", "m", &pos, DVA_None);
@@ -272,12 +272,12 @@ TEST(DDictAccess, ConversionsOfTheAccessFunctions)
     } cases[] = {
         {DDictSetUChar, DDictGetUChar, 300.7, 44},
         {DDictSetInt, DDictGetInt, -2.9, -2},
-        {DDictSetInt, DDictGetInt, 4294967297.0, 1},          // low 32 bits
+        {DDictSetInt, DDictGetInt, 4294967297.0, 1}, // low 32 bits
         {DDictSetUInt, DDictGetUInt, -1.0, 4294967295.0},
         {DDictSetShort, DDictGetShort, 70000.0, 4464},
         {DDictSetUShort, DDictGetUShort, -1.0, 65535},
         {DDictSetChar, DDictGetChar, 200.0, -56},
-        {DDictSetLLong, DDictGetLLong, -1e300, -9223372036854775808.0},   // saturates, no UB
+        {DDictSetLLong, DDictGetLLong, -1e300, -9223372036854775808.0}, // saturates, no UB
         {DDictSetLLong, DDictGetLLong, std::nan(""), 0},
         {DDictSetFloat, DDictGetFloat, 0.1, double(0.1f)},
         {DDictSetDouble, DDictGetDouble, 0.1, 0.1},
@@ -302,9 +302,9 @@ TEST(DDictAccess, ConversionsOfTheAccessFunctions)
 
 TEST(DDictAccess, TypeAndPlaceNames)
 {
-    const std::pair<const char *, int> types[] = {{"Double", 0}, {"Double4", 0}, {"Float", 1}, {"LLong", 2},
-                                                  {"ULLong", 3}, {"Long", 4},   {"ULong", 5}, {"Int", 6},
-                                                  {"UInt", 7},   {"Short", 8},  {"UShort", 9}, {"Char", 10},
+    const std::pair<const char *, int> types[] = {{"Double", 0}, {"Double4", 0}, {"Float", 1},  {"LLong", 2},
+                                                  {"ULLong", 3}, {"Long", 4},    {"ULong", 5},  {"Int", 6},
+                                                  {"UInt", 7},   {"Short", 8},   {"UShort", 9}, {"Char", 10},
                                                   {"UChar", 11}, {"double", 12}, {"", 12}};
     for (const auto &[name, code] : types)
         EXPECT_EQ(DDictStr2Type(name), code) << name;
@@ -333,7 +333,7 @@ TEST_F(DictTest, TableStaysSortedInUnsignedByteOrderAndEntriesNeverMove)
         for (int k = 0; k < 6; ++k)
             n += char(0x30 + rng() % 0x60);
         if (i % 50 == 0)
-            n += "\xC3\xA9";   // bytes above 127 sort after ASCII
+            n += "\xC3\xA9"; // bytes above 127 sort after ASCII
         if (!names.insert(n).second)
             continue;
         declared.emplace_back(n, DDefDouble(nullptr, n.c_str(), "", &vars[i], 0));
@@ -400,7 +400,7 @@ TEST_F(DictTest, DefinitionHookCapturesDeclarations)
     DDictRedirectDef(nullptr);
     EXPECT_EQ(DDictGetCount(), 3);
     ASSERT_EQ(captured.size(), 2u);
-    EXPECT_EQ(captured[0].name, "n");   // without the prefix
+    EXPECT_EQ(captured[0].name, "n"); // without the prefix
     EXPECT_EQ(captured[0].type, DDType_Int);
     EXPECT_EQ(captured[0].writePoint, DVA_DM);
     EXPECT_EQ(captured[1].flags, DDICT_FLAG_DOUBLE4);
@@ -421,8 +421,7 @@ TEST_F(DictTest, ExplicitDataModeAroundADeclarationPhase)
     EXPECT_EQ(DDictReady(), 0);
     EXPECT_EQ(DDict.ExplicitMode, 0);
     EXPECT_EQ(zafs.ModeExplicitData, 0);
-    EXPECT_EQ(DDictGetEntry("ZAF.nQuantities")->GetFunc(DDictGetEntry("ZAF.nQuantities")->Var),
-              ZafsGetSizeInfo(-10));
+    EXPECT_EQ(DDictGetEntry("ZAF.nQuantities")->GetFunc(DDictGetEntry("ZAF.nQuantities")->Var), ZafsGetSizeInfo(-10));
     EXPECT_GT(*static_cast<int *>(DDictGetEntry("ZAF.DictMsgSize")->Var), 0);
 
     // A test-run start: sending stays off until it is enabled again.
@@ -527,7 +526,7 @@ TEST_F(DictTest, AMeaningGoesToTheNextDeclarationCallOnly)
         meant.emplace_back(*l);
     free(lines);
     InfoDelete(inf);
-    EXPECT_EQ(meant.size(), 8u);   // v, tx, ty, tz, rotv and the dictionary's own three
+    EXPECT_EQ(meant.size(), 8u); // v, tx, ty, tz, rotv and the dictionary's own three
     EXPECT_EQ(meant.front(), "Car.tx\ttests/datadict/test_ddict.cpp\tposition of the car");
 
     char *text = nullptr;
@@ -537,8 +536,11 @@ TEST_F(DictTest, AMeaningGoesToTheNextDeclarationCallOnly)
     std::fclose(out);
     const std::string printed(text, size);
     free(text);
-    EXPECT_EQ(printed.rfind(std::to_string(DDictGetCount()) + " quantities (name, unit, type, meaning)\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind(std::to_string(DDictGetCount()) + " quantities (name, unit, type, meaning)\n", 0), 0u)
+        << printed;
     EXPECT_NE(printed.find("Car.v                            m/s        double   speed of the car's reference point\n"),
-              std::string::npos) << printed;
-    EXPECT_NE(printed.find("Car.w                            m/s        double   (no meaning given)\n"), std::string::npos);
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Car.w                            m/s        double   (no meaning given)\n"),
+              std::string::npos);
 }

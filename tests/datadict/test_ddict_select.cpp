@@ -51,7 +51,7 @@ TEST_F(DictTest, OverrideLinesMergeAndWarn)
 {
     char l1[] = "Vhcl.sRoad Unit=km/h nStates=3";
     char l2[] = "Vhcl.sRoad\tUnit=m/s";
-    char l3[] = "Vhcl.vx";                                   // a name alone: no record
+    char l3[] = "Vhcl.vx"; // a name alone: no record
     char l4[] = "Vhcl.ax Unit FirstState=2 nStates=4 Colour=red";
     char l5[] = "\"Odd name\" \"Unit=N m\" DVAPlace=DM DVAPlace=Nowhere";
     char l6[] = "Vhcl.st nStates=abc FirstState=0 DVAPlace=";
@@ -77,7 +77,7 @@ TEST_F(DictTest, OverrideLinesMergeAndWarn)
     tDDictEntry *st = DDefInt(nullptr, "Vhcl.st", "", &n, DVA_DM);
     EXPECT_EQ(st->nStates, 0);
     EXPECT_EQ(st->FirstState, 0);
-    EXPECT_EQ(st->DVAPlace, DVA_None);   // an empty place counts as "None"
+    EXPECT_EQ(st->DVAPlace, DVA_None); // an empty place counts as "None"
 }
 
 TEST_F(SelectTest, SelectionByNameAndPattern)
@@ -87,8 +87,8 @@ TEST_F(SelectTest, SelectionByNameAndPattern)
         const char *text;
         int result;
     } cases[] = {
-        {"", 0}, {"  # comment", 0}, {"\nTime", 0}, {" \t\r\n", 0}, {"Time", 1}, {" Time", 0},
-        {"Nothing", 0}, {"TCPU*", 2}, {"Vhcl.PoI.*", 2}, {"Vhcl.*_1", 2}, {"*", total}, {"*", total},
+        {"", 0},        {"  # comment", 0}, {"\nTime", 0},     {" \t\r\n", 0},  {"Time", 1},  {" Time", 0},
+        {"Nothing", 0}, {"TCPU*", 2},       {"Vhcl.PoI.*", 2}, {"Vhcl.*_1", 2}, {"*", total}, {"*", total},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DDictSelect(c.text), c.result) << "'" << c.text << "'";
@@ -105,12 +105,24 @@ TEST(DDictMatch, StarPatterns)
         const char *name, *pattern;
         int match;
     } cases[] = {
-        {"TCPU", "TCPU*", 1},          {"TCPU.Cycle", "TCPU*", 1},      {"TCP", "TCPU*", 0},
-        {"anything", "*", 1},          {"", "*", 1},                    {"", "", 1},
-        {"Vhcl.PoI.ax_1", "Vhcl.PoI.*", 1}, {"Vhcl.sRoad", "Vhcl.PoI.*", 0}, {"ab", "a*b", 1},
-        {"aXb", "a*b", 1},             {"aba", "ab*ba", 0},             {"abba", "ab*ba", 1},
-        {"a.b.c", "a**c", 1},          {"abc", "a?c", 0},               {"ABC", "abc", 0},
-        {"xaybzc", "*a*b*c", 1},       {"xaybz", "*a*b*c", 0},          {"abcbc", "a*bc", 1},
+        {"TCPU", "TCPU*", 1},
+        {"TCPU.Cycle", "TCPU*", 1},
+        {"TCP", "TCPU*", 0},
+        {"anything", "*", 1},
+        {"", "*", 1},
+        {"", "", 1},
+        {"Vhcl.PoI.ax_1", "Vhcl.PoI.*", 1},
+        {"Vhcl.sRoad", "Vhcl.PoI.*", 0},
+        {"ab", "a*b", 1},
+        {"aXb", "a*b", 1},
+        {"aba", "ab*ba", 0},
+        {"abba", "ab*ba", 1},
+        {"a.b.c", "a**c", 1},
+        {"abc", "a?c", 0},
+        {"ABC", "abc", 0},
+        {"xaybzc", "*a*b*c", 1},
+        {"xaybz", "*a*b*c", 0},
+        {"abcbc", "a*bc", 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(StrMatch(c.name, c.pattern) != 0, c.match != 0) << c.name << " ~ " << c.pattern;
@@ -186,8 +198,8 @@ TEST_F(SelectTest, PrintShowsEveryEntry)
     DDictInfoPrint();
     EXPECT_TRUE(log->has("DDictEntries = " + std::to_string(DDictGetCount()) + "\n"));
     char expect[256];
-    std::snprintf(expect, sizeof expect, "%-32s\t%-12s DVA:%s %-5s %-12s  %2d:%2d  %d  %p\n", "Vhcl.D4", "\"\"",
-                  "Prv", "", "double4", 0, 0, 0, e->Var);
+    std::snprintf(expect, sizeof expect, "%-32s\t%-12s DVA:%s %-5s %-12s  %2d:%2d  %d  %p\n", "Vhcl.D4", "\"\"", "Prv",
+                  "", "double4", 0, 0, 0, e->Var);
     EXPECT_TRUE(log->has(expect)) << expect;
     std::snprintf(expect, sizeof expect, "%-32s\t%-12s DVA:%s %-5s %-12s  %2d:%2d  %d  %p\n", "Time", "s", "   ", "",
                   "double", 0, 0, 1, static_cast<void *>(&time));

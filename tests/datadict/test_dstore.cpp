@@ -10,9 +10,9 @@
 #include <limits>
 #include <memory>
 
-using ddtest::StoreTest;
 using ddtest::fileExists;
 using ddtest::storeEnds;
+using ddtest::StoreTest;
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_P(SmallStore, FortranAndAsciiLayouts)
     const std::string fpath = scratch("small/fortran.erg");
     DStoreSetFormat(store, "ascii, fortran");
     EXPECT_FALSE(log->has("Unknown result file format"));
-    DStoreSetFormat(store, "ascii, csv, fortran, FORTRAN");   // other words are named, and ignored
+    DStoreSetFormat(store, "ascii, csv, fortran, FORTRAN"); // other words are named, and ignored
     EXPECT_TRUE(log->has("DStore: Unknown result file format 'csv' and 1 more ignored, writing fortran", LogKind_Warn));
     DStoreSetFile(store, fpath.c_str());
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
@@ -173,7 +173,7 @@ TEST_P(SmallStore, RateHistoryAndFollowingVectors)
         d = call;
         DStorePutVec(store);
         DStoreExtSaveStatus(store, nullptr, nullptr, &buffered, nullptr, nullptr, nullptr);
-        EXPECT_EQ(buffered, 16 * ((call + 9) / 10)) << call;   // calls 1, 11, 21
+        EXPECT_EQ(buffered, 16 * ((call + 9) / 10)) << call; // calls 1, 11, 21
     }
     EXPECT_EQ(DStorePutVecNow(store), 0);
     EXPECT_EQ(DStoreGetRate(store), 10);
@@ -212,12 +212,12 @@ TEST_P(SmallStore, EndWritesEveryVectorProducedAndNumbersFiles)
     std::remove(scratch("small/run_001.erg").c_str());
     DStoreSetFile(store, path.c_str());
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
-    DStoreSetWriteSize(1);   // changed after the selection: one vector per chunk
+    DStoreSetWriteSize(1); // changed after the selection: one vector per chunk
     putMany(3);
     ASSERT_EQ(DStoreSaveBegin(store, -1, -1), 0);
     EXPECT_TRUE(DStoreActive(store));
     EXPECT_TRUE(DStoreActive(nullptr));
-    EXPECT_EQ(DStoreSaveBegin(store, -1, -1), -1);   // already saving
+    EXPECT_EQ(DStoreSaveBegin(store, -1, -1), -1); // already saving
     EXPECT_EQ(DStoreSelectionComplete(store), -1);
     putMany(40, 3);
     DStoreSaveEnd(store, 0);
@@ -228,7 +228,7 @@ TEST_P(SmallStore, EndWritesEveryVectorProducedAndNumbersFiles)
     // The second file of the same selection carries a number.
     putMany(2, 43);
     ASSERT_EQ(DStoreSaveBegin(store, -1, 1), 0);
-    putMany(2, 45);   // inline, the cycle after the last vector closes the file
+    putMany(2, 45); // inline, the cycle after the last vector closes the file
     ASSERT_TRUE(waitIdle());
     const ddtest::ErgFile second = ddtest::readErg(ddtest::scratchPath("small/run_001.erg"));
     ASSERT_EQ(second.error, "");
@@ -268,8 +268,8 @@ TEST_P(SmallStore, FileSizeLimitCutsTheSaveAndSaysSo)
     const int perMB = (1 << 20) / 16;
     const struct {
         const char *name;
-        int vectors;        // put after the save began
-        bool endAfter;      // the save is ended after them (as at the end of a run)
+        int vectors;   // put after the save began
+        bool endAfter; // the save is ended after them (as at the end of a run)
         size_t stored;
         bool cut;
     } cases[] = {
@@ -280,7 +280,7 @@ TEST_P(SmallStore, FileSizeLimitCutsTheSaveAndSaysSo)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LogReset();   // one warning per case: the warning limit of the class does not interfere
+        LogReset(); // one warning per case: the warning limit of the class does not interfere
         log->lines().clear();
         storeEnds().clear();
         const std::string path = scratch(std::string("small/limit_") + c.name + ".erg");
@@ -347,14 +347,14 @@ TEST_P(SmallStore, ExistingFilesAreNeverTruncatedOrRemoved)
     static std::string fixedName;
     const struct {
         const char *label;
-        bool nameFunction;   // one that ignores the file count
-        const char *taken;   // the existing file
+        bool nameFunction; // one that ignores the file count
+        const char *taken; // the existing file
     } cases[] = {
         {"set name, result file exists", false, "taken/run.erg"},
         {"set name, only its infofile exists", false, "taken/run.erg.info"},
         {"fixed name from a name function", true, "taken/run.erg"},
     };
-    DStoreSetWriteSize(16);   // every vector written at once: the second save's file is soon open
+    DStoreSetWriteSize(16); // every vector written at once: the second save's file is soon open
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         const std::string path = scratch("taken/run.erg"), next = scratch("taken/run_001.erg");
@@ -375,7 +375,7 @@ TEST_P(SmallStore, ExistingFilesAreNeverTruncatedOrRemoved)
         ASSERT_EQ(DStoreSelectionComplete(store), 0);
         ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
         long long written = 0;
-        for (int k = 0; k < 5000 && written == 0; ++k) {   // the file is open
+        for (int k = 0; k < 5000 && written == 0; ++k) { // the file is open
             putMany(1);
             SysUSleep(1000);
             DStoreExtSaveStatus(store, nullptr, nullptr, nullptr, &written, nullptr, nullptr);
@@ -408,7 +408,7 @@ TEST_P(SmallStore, TheInfofileIsReplacedWholeAndAForeignSideFileIsLeftAlone)
         DStoreSetFile(store, path.c_str());
         ASSERT_EQ(DStoreSelectionComplete(store), 0);
         ASSERT_EQ(DStoreSaveBegin(store, 0, 3), 0);
-        putMany(4);   // the fourth ends the save
+        putMany(4); // the fourth ends the save
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(ddtest::readErg(path).count(), 3u);
         EXPECT_NE(ddtest::readFile(path + ".info").find("File.At.3.Name = S.c"), std::string::npos);
@@ -517,7 +517,7 @@ TEST_P(SmallStore, AResultFileThatCannotBeCreatedIsReportedAndTheStoreStaysReady
     ASSERT_EQ(DStoreSaveBegin(store, 0, 2), 0);
     putMany(3);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("after/run_001.erg")).count(), 2u);   // the failed save took the first
+    EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("after/run_001.erg")).count(), 2u); // the failed save took the first
 }
 
 // A result directory removed while the results are written: an error, the save counts as failed
@@ -562,13 +562,13 @@ TEST_P(SmallStore, FreeRoomIsKeptWhenTheHistoryFillsTheRing)
 {
     const std::string path = scratch("small/history.erg");
     DStoreSetFile(store, path.c_str());
-    DStoreSetBufSize(store, 16);   // 16 KiB: 1024 vectors
+    DStoreSetBufSize(store, 16); // 16 KiB: 1024 vectors
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
     EXPECT_EQ(DStoreGetBufSize(store), 16);
     putMany(3000);
     long long buffered = 0;
     DStoreExtSaveStatus(store, nullptr, nullptr, &buffered, nullptr, nullptr, nullptr);
-    EXPECT_EQ(buffered, 1023 * 16);   // full: the oldest were dropped
+    EXPECT_EQ(buffered, 1023 * 16); // full: the oldest were dropped
     ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
     ASSERT_TRUE(waitIdle());
     // min(1024 / 2, 1500 / 1 + 1) slots stay free: 512 vectors of history, the newest ones.
@@ -590,7 +590,7 @@ TEST_F(StoreTest, InlineWritesGatherUpToTheWriteSizeOrASecondAndNothingIsLost)
     DDictSelect("G.k");
     const std::string path = scratch("small/gathered.erg");
     DStoreSetFile(store, path.c_str());
-    DStoreSetWriteSize(800);   // 100 vectors of 8 bytes
+    DStoreSetWriteSize(800); // 100 vectors of 8 bytes
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
     ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
     auto putUpTo = [&](int n) {
@@ -634,7 +634,7 @@ TEST_F(StoreTest, InlineWritesGatherUpToTheWriteSizeOrASecondAndNothingIsLost)
 TEST_F(StoreTest, ErgRowsOfEveryLengthKeepEachValue)
 {
     startStorage(false);
-    auto bits = [](uint64_t x) {   // a well-mixed 64-bit pattern
+    auto bits = [](uint64_t x) { // a well-mixed 64-bit pattern
         x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
         return x ^ (x >> 31);
@@ -643,7 +643,7 @@ TEST_F(StoreTest, ErgRowsOfEveryLengthKeepEachValue)
         long long wide = 0;
         std::vector<double> d, f;
     };
-    std::vector<std::unique_ptr<Vars>> vars;   // every selection's variables, alive to the end
+    std::vector<std::unique_ptr<Vars>> vars; // every selection's variables, alive to the end
     for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 17}) {
         SCOPED_TRACE("n = " + std::to_string(n));
         const std::string prefix = "Len" + std::to_string(n) + ".";
@@ -716,18 +716,18 @@ TEST_F(StoreTest, OverflowWhileSavingAbortsInsteadOfBlocking)
     DDictSelect("O.x");
     const std::string path = scratch("small/overflow.erg");
     DStoreSetFile(store, path.c_str());
-    DStoreSetBufSize(store, 1);   // 128 vectors
+    DStoreSetBufSize(store, 1); // 128 vectors
     // After its first pass the writer pauses for half an hour, until the delay is set again.
     DStoreSetWriteTaskDelay(std::numeric_limits<int>::max());
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
     ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
-    ASSERT_TRUE(waitUntil([&] { return fileExists(path); }));   // the writer is in its first pass
+    ASSERT_TRUE(waitUntil([&] { return fileExists(path); })); // the writer is in its first pass
     // That pass takes up at most what is in the ring: at most two rings' worth fit.
     int rv = 0;
     for (int k = 0; k < 1000 && rv == 0; ++k)
         rv = DStorePutVec(store);
     EXPECT_EQ(rv, -1);
-    DStoreSetWriteTaskDelay(300);   // ends the writer's pause
+    DStoreSetWriteTaskDelay(300); // ends the writer's pause
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(fileExists(path));
     ASSERT_EQ(storeEnds().size(), 1u);
@@ -774,9 +774,9 @@ TEST_F(StoreTest, SelectionLimits)
     EXPECT_EQ(DStoreSelectionComplete(store), -5);
     EXPECT_TRUE(log->has("DStore: VecSize=65600 exceeds the erg format's limit of 65535 bytes", LogKind_Err));
     EXPECT_EQ(DStoreGetVecSize(store), 0);
-    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), 0);   // nothing to store
+    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), 0); // nothing to store
     DStoreSetFormat(store, "fortran");
-    EXPECT_EQ(DStoreSelectionComplete(store), 0);   // records carry no 16-bit size
+    EXPECT_EQ(DStoreSelectionComplete(store), 0); // records carry no 16-bit size
 
     DStoreSetWriteSize(1000);
     DStoreSetFormat(store, "erg");
@@ -786,7 +786,7 @@ TEST_F(StoreTest, SelectionLimits)
     EXPECT_TRUE(log->has("DStore: VecSize=8888 exceeds max. write blocksize (WriteSize_B=1000)"));
 
     DStoreSetWriteSize(65536);
-    DStoreSetBufSize(store, 8);   // 8 KiB cannot hold two vectors
+    DStoreSetBufSize(store, 8); // 8 KiB cannot hold two vectors
     EXPECT_EQ(DStoreSelectionComplete(store), -3);
     EXPECT_TRUE(log->has("DStore: Failed to allocate results buffer, out of memory"));
     EXPECT_EQ(DStorePutVec(store), 0);
@@ -834,9 +834,7 @@ const char *macroValue(int letter, int *sanitize, int, int)
     case 'u': return "../../../etc";
     case 'f': return "..";
     case 't': return "Braking/ABS";
-    case 'n':
-        *sanitize = 1;
-        return "a\\b/c";
+    case 'n': *sanitize = 1; return "a\\b/c";
     case 'w': return "win\\dir//x";
     case 'V': return "Car\nNo.\t2\x7f";
     default: return nullptr;
@@ -864,9 +862,9 @@ TEST(DStoreMacros, Expansion)
         {"%o/%t%?_o", "/data/SimOutput/Braking_ABS_/data/SimOutput"},
         {"100%%/%n", "100%/a_b_c"},
         {"%w///", "win/dir/x"},
-        {"%o/%u/x", "/data/SimOutput/.._.._.._etc/x"},     // a user name never climbs
+        {"%o/%u/x", "/data/SimOutput/.._.._.._etc/x"}, // a user name never climbs
         {"%o/%f/%t", "/data/SimOutput/__/Braking_ABS"},
-        {"%o/%V", "/data/SimOutput/Car_No._2_"},             // no control characters in a name
+        {"%o/%V", "/data/SimOutput/Car_No._2_"}, // no control characters in a name
         {"%o/%Z/y", "/data/SimOutput/%Z/y"},
         {"x%?", "x%?"},
         {"x%", "x%"},

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <map>
 
-using ddtest::StoreTest;
 using ddtest::storeEnds;
+using ddtest::StoreTest;
 
 namespace {
 
@@ -26,10 +26,10 @@ uint64_t mix(uint64_t x)
 struct Kind {
     const char *name;
     int count;
-    int size;        // bytes in the variable
-    int fileSize;    // bytes in an erg vector
+    int size;     // bytes in the variable
+    int fileSize; // bytes in an erg vector
     bool double4;
-    std::vector<uint64_t> store;   // 8-byte slots, so every type is aligned
+    std::vector<uint64_t> store; // 8-byte slots, so every type is aligned
 };
 
 class BulkStore : public StoreTest, public testing::WithParamInterface<bool> {
@@ -51,17 +51,28 @@ protected:
                 const std::string n = std::string(kd.name) + "." + std::to_string(i);
                 void *v = &kd.store[size_t(i)];
                 const std::string kn = kd.name;
-                if (kn == "d") DDefDouble(p, n.c_str(), "m", static_cast<double *>(v), 0);
-                if (kn == "d4") DDefDouble4(p, n.c_str(), "m/s", static_cast<double *>(v), 0);
-                if (kn == "f") DDefFloat(p, n.c_str(), "N", static_cast<float *>(v), 0);
-                if (kn == "i") DDefInt(p, n.c_str(), "", static_cast<int *>(v), 0);
-                if (kn == "u") DDefUInt(p, n.c_str(), "", static_cast<unsigned *>(v), 0);
-                if (kn == "ll") DDefLLong(p, n.c_str(), "", static_cast<long long *>(v), 0);
-                if (kn == "ull") DDefULLong(p, n.c_str(), "", static_cast<unsigned long long *>(v), 0);
-                if (kn == "s") DDefShort(p, n.c_str(), "", static_cast<short *>(v), 0);
-                if (kn == "us") DDefUShort(p, n.c_str(), "", static_cast<unsigned short *>(v), 0);
-                if (kn == "c") DDefChar(p, n.c_str(), "", static_cast<signed char *>(v), 0);
-                if (kn == "uc") DDefUChar(p, n.c_str(), "", static_cast<unsigned char *>(v), 0);
+                if (kn == "d")
+                    DDefDouble(p, n.c_str(), "m", static_cast<double *>(v), 0);
+                if (kn == "d4")
+                    DDefDouble4(p, n.c_str(), "m/s", static_cast<double *>(v), 0);
+                if (kn == "f")
+                    DDefFloat(p, n.c_str(), "N", static_cast<float *>(v), 0);
+                if (kn == "i")
+                    DDefInt(p, n.c_str(), "", static_cast<int *>(v), 0);
+                if (kn == "u")
+                    DDefUInt(p, n.c_str(), "", static_cast<unsigned *>(v), 0);
+                if (kn == "ll")
+                    DDefLLong(p, n.c_str(), "", static_cast<long long *>(v), 0);
+                if (kn == "ull")
+                    DDefULLong(p, n.c_str(), "", static_cast<unsigned long long *>(v), 0);
+                if (kn == "s")
+                    DDefShort(p, n.c_str(), "", static_cast<short *>(v), 0);
+                if (kn == "us")
+                    DDefUShort(p, n.c_str(), "", static_cast<unsigned short *>(v), 0);
+                if (kn == "c")
+                    DDefChar(p, n.c_str(), "", static_cast<signed char *>(v), 0);
+                if (kn == "uc")
+                    DDefUChar(p, n.c_str(), "", static_cast<unsigned char *>(v), 0);
                 ++total;
             }
         }
@@ -71,7 +82,10 @@ protected:
     }
 
     // The raw bits of quantity i of kind k in cycle c.
-    static uint64_t bits(size_t k, int i, int c) { return mix((uint64_t(k) << 48) ^ (uint64_t(i) << 24) ^ uint64_t(c)); }
+    static uint64_t bits(size_t k, int i, int c)
+    {
+        return mix((uint64_t(k) << 48) ^ (uint64_t(i) << 24) ^ uint64_t(c));
+    }
 
     void setCycle(int c)
     {
@@ -111,7 +125,7 @@ TEST_P(BulkStore, TwoThousandQuantitiesOverTenThousandCyclesReadBackBitExact)
     }
     // The start trigger: the history goes first into the file.
     ASSERT_EQ(DStoreSaveBegin(store, -1, kCycles - kHistory), 0);
-    for (; c <= kCycles; ++c) {   // one cycle more: inline, it closes the file
+    for (; c <= kCycles; ++c) { // one cycle more: inline, it closes the file
         setCycle(c);
         ASSERT_EQ(put(), 0) << c;
     }
@@ -208,7 +222,7 @@ TEST_F(StoreTest, AsciiTableImportsLikeASpreadsheet)
     DStoreSetFile(store, path.c_str());
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
 
-    std::map<std::string, std::vector<double>> want;   // name -> value per row
+    std::map<std::string, std::vector<double>> want; // name -> value per row
     constexpr int kRows = 300;
     ASSERT_EQ(DStoreSaveBegin(store, 0, kRows), 0);
     for (int r = 0; r <= kRows; ++r) {
@@ -259,7 +273,7 @@ TEST_F(StoreTest, AsciiTableImportsLikeASpreadsheet)
             ASSERT_EQ(*end, '\0') << n << " row " << r << ": '" << cell << "'";
             const double w = want[n][size_t(r)];
             char text[64];
-            std::snprintf(text, sizeof text, huge ? "%.12g" : "%.8g", w);   // exponent form keeps the width
+            std::snprintf(text, sizeof text, huge ? "%.12g" : "%.8g", w); // exponent form keeps the width
             if (floating || huge)
                 ASSERT_EQ(cell, text) << n << " row " << r;
             else

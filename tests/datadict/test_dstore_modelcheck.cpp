@@ -92,7 +92,7 @@ TEST_F(OutQuantTest, GroupOrderRecordAndInfoFile)
     std::memcpy(&cv, bytes.data() + 44, 4);
     EXPECT_EQ(av, 2.5);
     EXPECT_EQ(bv, 8);
-    EXPECT_EQ(cv, -1250.0f);   // double as float, scaled to mm
+    EXPECT_EQ(cv, -1250.0f); // double as float, scaled to mm
     EXPECT_EQ(ddtest::readFile(file + ".info"),
               "#INFOFILE1\n# Description file\n\n"
               "File.Format = erg\nFile.ByteOrder = LittleEndian\n\n"
@@ -122,7 +122,7 @@ TEST_F(OutQuantTest, GroupOrderRecordAndInfoFile)
     float first, second;
     std::memcpy(&first, fb.data() + 4, 4);
     std::memcpy(&second, fb.data() + 8, 4);
-    EXPECT_EQ(first, 50.0f);   // the float group comes before the long group
+    EXPECT_EQ(first, 50.0f); // the float group comes before the long group
     EXPECT_EQ(second, -3.0f);
     const std::string info = ddtest::readFile(ff + ".info");
     EXPECT_NE(info.find("File.Format = FORTRAN_Binary_Data\n"), std::string::npos);
@@ -134,9 +134,17 @@ TEST_F(OutQuantTest, UnitFactors)
     const struct {
         const char *unit;
         double factor;
-    } cases[] = {{"m", 1},      {"mm", 1000},       {"km/h", 3.5999999999999996}, {"rpm", 9.549296586},
-                 {"%", 100},    {"kW", 0.001},      {"min", 60 * 57.29577951},    {"deg/mm", 57.29577951 / 1000},
-                 {"mm/deg", 1000 / 57.29577951}, {"furlong", 1}, {"", 1}};
+    } cases[] = {{"m", 1},
+                 {"mm", 1000},
+                 {"km/h", 3.5999999999999996},
+                 {"rpm", 9.549296586},
+                 {"%", 100},
+                 {"kW", 0.001},
+                 {"min", 60 * 57.29577951},
+                 {"deg/mm", 57.29577951 / 1000},
+                 {"mm/deg", 1000 / 57.29577951},
+                 {"furlong", 1},
+                 {"", 1}};
     for (const auto &c : cases) {
         double one = 1;
         OutQuant_Init(0);
@@ -202,11 +210,11 @@ TEST_F(OutQuantTest, LogsAreTakenOnceAndWarnedWhenForgotten)
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->nValues, 1000);
     EXPECT_EQ(taken->Capacity, 1000);
-    EXPECT_EQ(taken->Values[999], 0.999);   // unscaled
+    EXPECT_EQ(taken->Values[999], 0.999); // unscaled
     OutQuant_FreeDoubleVec(taken);
     EXPECT_EQ(OutQuant_TakeLog("V"), nullptr);
     EXPECT_EQ(OutQuant_TakeLog("Nothing"), nullptr);
-    EXPECT_EQ(OutQuant_End(), 0);   // no file created: nothing written
+    EXPECT_EQ(OutQuant_End(), 0); // no file created: nothing written
     EXPECT_EQ(log->count("Quantity 'W': Data was logged but never used\n"), 1);
     EXPECT_EQ(log->count("Quantity 'V': Data was logged"), 0);
 }

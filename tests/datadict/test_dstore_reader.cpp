@@ -15,9 +15,9 @@ namespace {
 
 int typeSize(const std::string &type)
 {
-    static const std::map<std::string, int> sizes = {
-        {"Double", 8}, {"Float", 4}, {"LongLong", 8}, {"ULongLong", 8}, {"Long", 8}, {"ULong", 8},
-        {"Int", 4},    {"UInt", 4},  {"Short", 2},    {"UShort", 2},    {"Char", 1}, {"UChar", 1}};
+    static const std::map<std::string, int> sizes = {{"Double", 8}, {"Float", 4},  {"LongLong", 8}, {"ULongLong", 8},
+                                                     {"Long", 8},   {"ULong", 8},  {"Int", 4},      {"UInt", 4},
+                                                     {"Short", 2},  {"UShort", 2}, {"Char", 1},     {"UChar", 1}};
     const auto it = sizes.find(type);
     if (it != sizes.end())
         return it->second;

@@ -128,7 +128,7 @@ TEST_F(DvaTest, EachJobIsAppliedOnlyAtItsOwnPoint)
         EXPECT_EQ(vIn, 10);
         EXPECT_EQ(vVc, 2);
         DVA_HandleWriteAccess(DVA_VC);
-        EXPECT_EQ(vVc, 22);   // int: 2 + 20.9 truncated
+        EXPECT_EQ(vVc, 22); // int: 2 + 20.9 truncated
         EXPECT_EQ(vOut, 3.0f);
         DVA_HandleWriteAccess(DVA_IO_Out);
         EXPECT_EQ(vOut, 1.5f);
@@ -152,7 +152,7 @@ TEST_F(DvaTest, RefusedRequests)
     EXPECT_TRUE(log->has("DVA write: Read-only quantity 'M.ReadOnly'\n"));
     EXPECT_EQ(DVA_WriteRequest("M.Nothing", 0, 1, 0, 0, 1), -1);
     EXPECT_TRUE(log->has("DVA write: Unknown quantity 'M.Nothing'\n"));
-    EXPECT_EQ(DVA_WriteRequest("%s%s%n", 0, 1, 0, 0, 1), -1);   // client text is data, not a format
+    EXPECT_EQ(DVA_WriteRequest("%s%s%n", 0, 1, 0, 0, 1), -1); // client text is data, not a format
     EXPECT_TRUE(log->has("DVA write: Unknown quantity '%s%s%n'\n"));
     EXPECT_EQ(nDVAJobs, 0);
 }
@@ -204,7 +204,7 @@ TEST_F(DvaTest, JobsFollowARedeclaredQuantity)
     DDefDouble(p, "Dm", "", &moved, DVA_VC);
     cycle();
     EXPECT_EQ(vDm, ownDm);
-    EXPECT_EQ(moved, 3);   // written at the new address, at the new point
+    EXPECT_EQ(moved, 3); // written at the new address, at the new point
 }
 
 TEST_F(DvaTest, PrivateWritesOncePerCycle)
@@ -230,7 +230,7 @@ TEST_F(DvaTest, PrivateWritesOncePerCycle)
     DVA_SetTime(5, 0);
     EXPECT_EQ(DVA_HandlePrivateWrite(prv, 1), 7);
     const unsigned stamp = prv->PrivWriteCycle;
-    DVA_SetTime(3, 0);   // wrapped
+    DVA_SetTime(3, 0); // wrapped
     DVA_SetTime(stamp, 0);
     EXPECT_EQ(DVA_HandlePrivateWrite(prv, 2), 2);
     EXPECT_EQ(DVA_HandlePrivateWrite(nullptr, 2), 2);
@@ -243,7 +243,7 @@ TEST_F(DvaTest, PokeWritesAtOnceAndAgainAtThePoint)
     DVA_Poke(dm, 6);
     EXPECT_EQ(vDm, 6);
     EXPECT_TRUE(dm->DVAJob && dm->DVAJob->Poke);
-    EXPECT_EQ(DVA_PokeSL(dm, 6.5), 6.5);   // the poke job is reused
+    EXPECT_EQ(DVA_PokeSL(dm, 6.5), 6.5); // the poke job is reused
     EXPECT_EQ(nDVAJobs, 1);
     EXPECT_EQ(runDm(2), (V{6.5, 1}));
     EXPECT_EQ(nDVAJobs, 0);
@@ -340,7 +340,7 @@ TEST_F(DvaTest, WriteMessageItemsBecomeRequests)
     cycle();
     EXPECT_EQ(vIn, 2.5);
     EXPECT_EQ(vVc, 2);
-    EXPECT_EQ(vOut, 2.0f);   // ramp: half way from 1 to 3
+    EXPECT_EQ(vOut, 2.0f); // ramp: half way from 1 to 3
     EXPECT_EQ(vDm, 4);
 
     // Count 0 releases.
@@ -365,8 +365,8 @@ TEST_F(DvaTest, ShortAndMalformedWriteMessagesAreRefusedWithoutOverRead)
     DVA_QuantDelete("*");
 
     // Every cut of a message ends cleanly; an unterminated name is never read past the end.
-    const auto full = writeMessage({{'f', 6, 1, "M.Out.with.a.long.name.that.is.not.there", {2}, 5},
-                                    {'l', 1, 1, "M.Vc", {1}, 0}});
+    const auto full =
+        writeMessage({{'f', 6, 1, "M.Out.with.a.long.name.that.is.not.there", {2}, 5}, {'l', 1, 1, "M.Vc", {1}, 0}});
     for (size_t len = 0; len < full.size(); ++len)
         EXPECT_LE(sendWrite(full, len), 0) << len;
     EXPECT_TRUE(log->has("quantity name not terminated"));
@@ -381,10 +381,10 @@ TEST_F(DvaTest, ShortAndMalformedWriteMessagesAreRefusedWithoutOverRead)
 TEST_F(DvaTest, WritesFromPeersThatAreNotAllowedAreRefused)
 {
     const auto m = writeMessage({{'d', 0, 1, "M.In", {4}, 0}});
-    EXPECT_EQ(sendWrite(m, m.size(), 7), -1);   // no such client: not an allowed peer
+    EXPECT_EQ(sendWrite(m, m.size(), 7), -1); // no such client: not an allowed peer
     EXPECT_TRUE(log->has("DVA write from client 7 refused: not an allowed peer", LogKind_Err));
     EXPECT_EQ(nDVAJobs, 0);
-    EXPECT_EQ(sendWrite(m, m.size(), 0), 0);    // the program itself
+    EXPECT_EQ(sendWrite(m, m.size(), 0), 0); // the program itself
     EXPECT_EQ(nDVAJobs, 1);
 }
 
@@ -448,8 +448,8 @@ TEST_F(DvaTest, ReadRequestIsAnsweredToTheAskingClient)
     float fv;
     std::memcpy(&fv, &fb, 4);
     EXPECT_EQ(fv, 1.25f);
-    EXPECT_EQ(int32_t(getBE(&a[28], 4)), 1);   // truncated toward zero
-    EXPECT_EQ(getBE(&a[32], 8), 0u);           // unknown: 0
+    EXPECT_EQ(int32_t(getBE(&a[28], 4)), 1); // truncated toward zero
+    EXPECT_EQ(getBE(&a[32], 8), 0u);         // unknown: 0
     EXPECT_TRUE(log->has("DVA read: Unknown quantity 'None'\n"));
 }
 

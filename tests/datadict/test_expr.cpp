@@ -151,7 +151,7 @@ protected:
 TEST_P(ExprValues, Evaluate)
 {
     const ValueCase &c = GetParam();
-    testing::internal::CaptureStdout();   // PRT prints
+    testing::internal::CaptureStdout(); // PRT prints
     const double v = eval(c.text);
     testing::internal::GetCapturedStdout();
     EXPECT_NEAR(v, c.value, 1e-12 * std::max(1.0, std::fabs(c.value))) << c.text;
@@ -176,8 +176,7 @@ const CodeCase codeCases[] = {
     {"t?1:2", "DVar=t JUMPz=4 DConst=1 JUMP=5 [4] DConst=2 \n [5] END\n"},
     {"t ? 1", "DVar=t JUMPz1=3 DConst=1 [3] END\n"},
     {"3 + (t ? 1 : 2)", "DConst=3 DVar=t JUMPz=5 DConst=1 JUMP=6 \n [5] DConst=2 [6] ADD END\n"},
-    {"t ? x = 1 : 2; 5",
-     "DVar=t JUMPz=5 DConst=1 SetTmp[0] JUMP=6 \n [5] DConst=2 [6] POP DConst=5 END\n"},
+    {"t ? x = 1 : 2; 5", "DVar=t JUMPz=5 DConst=1 SetTmp[0] JUMP=6 \n [5] DConst=2 [6] POP DConst=5 END\n"},
     {"cnt + -1", "UVar=cnt DConst=1 NEG ADD END\n"},
     {"sin(t)", "DVar=t FUNC1=sin END\n"},
     {"max(1, 2, 3, 4)", "DConst=1 DConst=2 DConst=3 DConst=4 FUNC4=max END\n"},
@@ -204,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExprCode, testing::ValuesIn(codeCases),
 struct ErrorCase {
     std::vector<std::string> lines;
     int code;
-    const char *message;   // the logged line, without the source name
+    const char *message; // the logged line, without the source name
 };
 
 const ErrorCase errorCases[] = {
@@ -219,8 +218,7 @@ const ErrorCase errorCases[] = {
     {{"1 .5"}, UDFErr_Syntax, "syntax error line 1:\n\t1 . (<<) 5"},
     {{"x = 1", "y = (2 +"}, UDFErr_Syntax, "syntax error line 2:\n\ty = (2 + (<<) "},
     {{"x = (1 +", "2)"}, UDFErr_Syntax, "syntax error\n\tx = (1 + (<<) "},
-    {{"# comment", "x = 1", "", "y = x +", "# end"}, UDFErr_Syntax,
-     "syntax error line 4:\n\ty = x + (<<) "},
+    {{"# comment", "x = 1", "", "y = x +", "# end"}, UDFErr_Syntax, "syntax error line 4:\n\ty = x + (<<) "},
     {{"min(1)"}, UDFErr_UnknownFunc, "unknown func \"min\" line 1:\n\tmin(1) (<<) "},
     {{"nosuch(1, 2)"}, UDFErr_UnknownFunc, "unknown func \"nosuch\""},
     {{"t(1)"}, UDFErr_UnknownFunc, "unknown func \"t\""},
@@ -299,7 +297,7 @@ TEST(ExprCompile, NamesAreCutAt120Characters)
     const std::string longName(130, 'a');
     int rc = 0;
     UDFPtr u = compile(longName + " = 1", &rc);
-    EXPECT_EQ(rc, UDFErr_Syntax);   // the 121st character starts a second name
+    EXPECT_EQ(rc, UDFErr_Syntax); // the 121st character starts a second name
     u = compile(std::string(120, 'b') + " = 4; " + std::string(120, 'b') + " * 2", &rc);
     ASSERT_EQ(rc, 0);
     double v = 0;
@@ -313,7 +311,7 @@ TEST(ExprCompile, NameEscapesAndColonsNeverMakeKeywords)
     double v = eval("my\\-var = 3; my\\-var + 1");
     EXPECT_EQ(v, 4);
     int rc = 0;
-    UDFPtr u = compile("Log::x = 1", &rc);   // "Log::x" is a name, not the keyword
+    UDFPtr u = compile("Log::x = 1", &rc); // "Log::x" is a name, not the keyword
     EXPECT_EQ(rc, 0);
 }
 
@@ -341,7 +339,7 @@ TEST(ExprCompile, DeepNestingIsRefusedAsSyntaxError)
     EXPECT_EQ(eval(std::string(12, '(') + "1" + std::string(12, ')')), 1);
     std::string chain = "2";
     for (int i = 0; i < 40; i++)
-        chain = "1 ** " + chain;   // right-associative: every level waits
+        chain = "1 ** " + chain; // right-associative: every level waits
     u = compile(chain, &rc);
     EXPECT_EQ(rc, UDFErr_Syntax);
 }
@@ -359,7 +357,7 @@ TEST(ExprCompile, StringsKeepAtMost511Characters)
 {
     const std::string s(600, 'x');
     EXPECT_EQ(eval("Log(\"" + s + "\")"), 511);
-    EXPECT_EQ(eval("Log(\"a\\tb\\\"c\\\\\")"), 6);   // a, tab, b, quote, c, backslash
+    EXPECT_EQ(eval("Log(\"a\\tb\\\"c\\\\\")"), 6); // a, tab, b, quote, c, backslash
 }
 
 } // namespace

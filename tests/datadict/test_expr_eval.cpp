@@ -54,10 +54,10 @@ TEST_F(ExprQuantities, ReadThroughTheirEntriesInTheirTypes)
 {
     EXPECT_EQ(eval("Q.a * Q.b + sin(Q.c) > 0.5 && Q.d < 3"), 1);
     EXPECT_EQ(eval("Q.uc + Q.f"), 200.5);
-    EXPECT_EQ(eval("Q.ull"), 17293822569102704640.0);   // no sign error
+    EXPECT_EQ(eval("Q.ull"), 17293822569102704640.0); // no sign error
     EXPECT_EQ(eval("Qu::Q.a + 1"), 3);
     UDFPtr u = compile("Q.a");
-    a = 7;   // the entry is read at evaluation time
+    a = 7; // the entry is read at evaluation time
     double v = 0;
     ASSERT_EQ(UDF_Eval(u.get(), &v), 0);
     EXPECT_EQ(v, 7);
@@ -69,8 +69,8 @@ TEST_F(ExprQuantities, AssignmentsGoThroughDirectVariableAccess)
     ASSERT_NE(u, nullptr);
     EXPECT_NE(byteCode(u.get()).find("PopDictVar"), std::string::npos);
     ASSERT_EQ(UDF_Eval(u.get(), nullptr), 0);
-    EXPECT_EQ(a, 20);    // applied at once
-    EXPECT_EQ(uc, 44);   // converted to the quantity's type
+    EXPECT_EQ(a, 20);  // applied at once
+    EXPECT_EQ(uc, 44); // converted to the quantity's type
     EXPECT_EQ(d, 3);
 }
 
@@ -82,11 +82,11 @@ TEST_F(ExprQuantities, QuPrefixCreatesADoubleQuantityOnAssignment)
     EXPECT_EQ(e->Type, DDType_Double);
     EXPECT_EQ(e->DVAPlace, DVA_IO_Out);
     EXPECT_EQ(*(double *)e->Var, 3);
-    EXPECT_EQ(eval("Qu::User.made = Qu::User.made + 1"), 4);   // exists now: written through DVA
+    EXPECT_EQ(eval("Qu::User.made = Qu::User.made + 1"), 4); // exists now: written through DVA
     EXPECT_EQ(*(double *)e->Var, 4);
 
     int rc = 0;
-    UDFPtr u = compile("Not.there = 1", &rc);   // without the prefix a dotted name is unknown
+    UDFPtr u = compile("Not.there = 1", &rc); // without the prefix a dotted name is unknown
     EXPECT_EQ(rc, UDFErr_UnknownVar);
     EXPECT_EQ(DDictGetEntry("Not.there"), nullptr);
 }
@@ -107,14 +107,14 @@ TEST_F(ExprQuantities, NamesUnknownAtCompileTimeAreLinkedLater)
     ASSERT_EQ(UDF_Eval(linked.get(), &v), 0);
     EXPECT_EQ(v, 8);
 
-    ASSERT_EQ(UDF_Eval(atEval.get(), &v), 0);   // resolved in place by the first evaluation
+    ASSERT_EQ(UDF_Eval(atEval.get(), &v), 0); // resolved in place by the first evaluation
     EXPECT_EQ(v, 6);
     EXPECT_EQ(byteCode(atEval.get()).rfind("DPtr=", 0), 0u);
 
     log->clear();
     EXPECT_EQ(UDF_Link(missing.get()), UDFErr_UnknownVar);
     EXPECT_TRUE(log->has("unknown var \"Late.none\"", LogKind_Err));
-    ASSERT_EQ(UDF_Eval(missing.get(), &v), 0);   // the unknown name reads 0 from then on
+    ASSERT_EQ(UDF_Eval(missing.get(), &v), 0); // the unknown name reads 0 from then on
     EXPECT_EQ(v, 4);
     EXPECT_EQ(UDF_Link(nullptr), 0);
 }
@@ -192,7 +192,7 @@ TEST(ExprStores, ConvertToTheVariablesType)
         eval(c.assign);
         EXPECT_EQ(eval(c.read), c.value) << c.assign;
     }
-    EXPECT_EQ(eval("sv.u8 = 300"), 300);   // the assignment's value is the value assigned
+    EXPECT_EQ(eval("sv.u8 = 300"), 300); // the assignment's value is the value assigned
 }
 
 struct Inst {
@@ -232,7 +232,7 @@ TEST(ExprLookup, BaseRelativeVariablesNeedABase)
     EXPECT_EQ(byteCode(u.get()), "SVar=bp+0 AddConst=1 PopIPtr=bp+0 DVar=bp+8 DConst=4 FUNC1=sqrt MUL END\n");
     double v = -1;
     EXPECT_EQ(UDF_Eval(u.get(), &v), UDFErr_NoBase);
-    EXPECT_EQ(v, -1);   // nothing ran
+    EXPECT_EQ(v, -1); // nothing ran
     Inst inst{4, 1.5};
     ASSERT_EQ(UDF_EvalX(u.get(), &v, &inst), 0);
     EXPECT_EQ(v, 3);
@@ -245,9 +245,18 @@ TEST(ExprLookup, BaseRelativeVariablesNeedABase)
     EXPECT_EQ(plain->NeedsBase, 0);
 }
 
-double twice(double x) { return 2 * x; }
-double thrice(double x) { return 3 * x; }
-double accumulate(void *state, double x) { return *(double *)state += x; }
+double twice(double x)
+{
+    return 2 * x;
+}
+double thrice(double x)
+{
+    return 3 * x;
+}
+double accumulate(void *state, double x)
+{
+    return *(double *)state += x;
+}
 double sumAll(const double *v, int n)
 {
     double s = 0;
@@ -264,21 +273,21 @@ TEST(ExprLookup, NamesAddedAtRunTime)
         added = true;
         UDF_AddVarFunc("rt.const", UDFKind_Const, &myConst, 0);
         UDF_AddVarFunc("rt.f", UDFKind_Func0 + 1, (void *)twice, 0);
-        UDF_AddVarFunc("rt.f", UDFKind_Func0 + 1, (void *)thrice, 0);   // found first
+        UDF_AddVarFunc("rt.f", UDFKind_Func0 + 1, (void *)thrice, 0); // found first
         UDF_AddVarFunc("rt.acc", UDFKind_Func0 + 1, (void *)accumulate, 8);
         UDF_AddVarFunc("rt.sum", UDFKind_FuncN, (void *)sumAll, 0);
     }
     EXPECT_EQ(eval("rt.f(2)"), 6);
     EXPECT_EQ(eval("rt.sum(1, 2, 3, 4, 5)"), 15);
     UDFPtr c = compile("rt.const * 2");
-    myConst = 100;   // a constant is compiled into its value
+    myConst = 100; // a constant is compiled into its value
     double v;
     UDF_Eval(c.get(), &v);
     EXPECT_EQ(v, 5);
     int rc = 0;
     UDFPtr ro = compile("rt.const = 1", &rc);
     EXPECT_EQ(rc, UDFErr_ReadOnly);
-    UDFPtr acc = compile("rt.acc(1) * 100 + rt.acc(2)");   // two call sites, two states
+    UDFPtr acc = compile("rt.acc(1) * 100 + rt.acc(2)"); // two call sites, two states
     UDF_Eval(acc.get(), &v);
     UDF_Eval(acc.get(), &v);
     EXPECT_EQ(v, 204);
@@ -326,7 +335,7 @@ TEST(ExprLimits, ValueStackOverflowEndsTheEvaluationWithAnError)
     EXPECT_EQ(UDF_Eval(over.get(), &v), UDFErr_StackOverflow);
     EXPECT_EQ(UDF_Eval(over.get(), &v), UDFErr_StackOverflow);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log.count("Deep: value stack overflow"), 1);   // reported once per expression
+    EXPECT_EQ(log.count("Deep: value stack overflow"), 1); // reported once per expression
     int rc = 0;
     UDFPtr tooMany = compile("Log(" + logArgs(64) + ")", &rc);
     EXPECT_EQ(rc, UDFErr_TooComplex);
@@ -343,14 +352,14 @@ TEST(ExprLimits, TextAreaOverflowEndsTheEvaluationWithAnError)
     UDFPtr wide = compile("Log(\"%999.999f %999.999f %999.999f\", 1e300, 1, 1)");
     EXPECT_EQ(UDF_Eval(wide.get(), &v), UDFErr_TextOverflow);
     const std::string shorter = "\"" + std::string(400, 'x') + "\"";
-    UDFPtr fine = compile("Log(" + shorter + " + " + shorter + ")");   // 801 + 801 bytes fit
+    UDFPtr fine = compile("Log(" + shorter + " + " + shorter + ")"); // 801 + 801 bytes fit
     EXPECT_EQ(UDF_Eval(fine.get(), &v), 0);
     EXPECT_EQ(v, 800);
 }
 
 struct FormatCase {
-    const char *args;   // inside Log( )
-    const char *text;   // the logged text
+    const char *args; // inside Log( )
+    const char *text; // the logged text
 };
 
 const FormatCase formatCases[] = {
@@ -430,11 +439,21 @@ TEST_F(ExprMessages, SignalTclEvalAndTestLogLayouts)
     UDF_ResetSimInfo();
     UDF_SetSimInfo(0, 1.5, 0);
     EXPECT_EQ(eval("signal(\"go\", 3, \"x\" + \"y\")"), 3);
-    EXPECT_EQ(nextMessage(), withTime("signal", 1.5, std::string("go\0" "3\0" "xy", 7)));
+    EXPECT_EQ(nextMessage(), withTime("signal", 1.5,
+                                      std::string("go\0"
+                                                  "3\0"
+                                                  "xy",
+                                                  7)));
     EXPECT_EQ(eval("TclEval(\"puts\", 0.25)"), 2);
-    EXPECT_EQ(nextMessage(), bytesOf(std::string("tcleval\0" "puts\0" "0.25", 17)));
+    EXPECT_EQ(nextMessage(), bytesOf(std::string("tcleval\0"
+                                                 "puts\0"
+                                                 "0.25",
+                                                 17)));
     EXPECT_EQ(eval("TestLog(\"case1\", \"v=%d\", 3)"), 3);
-    EXPECT_EQ(nextMessage(), withTime("testlog", 1.5, std::string("case1\0" "v=3", 9)));
+    EXPECT_EQ(nextMessage(), withTime("testlog", 1.5,
+                                      std::string("case1\0"
+                                                  "v=3",
+                                                  9)));
 }
 
 TEST_F(ExprMessages, SignalSkipsTheCycleRightAfterItsLastCall)
@@ -445,7 +464,7 @@ TEST_F(ExprMessages, SignalSkipsTheCycleRightAfterItsLastCall)
     for (int cycle = 0; cycle < 6; cycle++) {
         UDF_SetSimInfo(0, cycle * 0.001, 0);
         if (cycle == 3)
-            continue;   // not evaluated in this cycle
+            continue; // not evaluated in this cycle
         double v;
         UDF_Eval(u.get(), &v);
         out.push_back(v);
@@ -463,7 +482,7 @@ TEST_F(ExprMessages, FloodBudgetStopsTheTwentyFirstSignalOfACycle)
     std::string text = "0";
     for (int i = 0; i < 21; i++)
         text += " + signal(\"s" + std::to_string(i) + "\")";
-    EXPECT_EQ(eval(text), 21);   // every call that is not skipped yields its item count
+    EXPECT_EQ(eval(text), 21); // every call that is not skipped yields its item count
     int received = 0;
     while (!nextMessage(300).empty())
         received++;
@@ -474,12 +493,12 @@ TEST_F(ExprMessages, FloodBudgetStopsTheTwentyFirstSignalOfACycle)
     UDFPtr later = compile("signal(\"later\")");
     for (int i = 0; i < 209; i++)
         UDF_SetSimInfo(0, 0, 0);
-    UDF_Eval(later.get(), nullptr);   // cycle 209: still below zero after the cost
+    UDF_Eval(later.get(), nullptr); // cycle 209: still below zero after the cost
     EXPECT_TRUE(nextMessage(300).empty());
     UDFPtr next = compile("signal(\"next\")");
     for (int i = 0; i < 210; i++)
         UDF_SetSimInfo(0, 0, 0);
-    UDF_Eval(next.get(), nullptr);   // 210 cycles after the reset of the budget
+    UDF_Eval(next.get(), nullptr); // 210 cycles after the reset of the budget
     EXPECT_EQ(nextMessage(), withTime("signal", 0, "next"));
 }
 
@@ -512,23 +531,30 @@ TEST(ExprManJump, AllFormsReachTheManeuverModule)
     UDF_ManJumpFunc = nullptr;
     UDF_ManJumpStrFunc = nullptr;
     EXPECT_EQ(jumps, (std::vector<std::string>{"1", "3", "'Brake'", "'+1'", "4", "'-2'"}));
-    EXPECT_EQ(eval("ManJump 5"), 5);   // without a maneuver module nothing happens
+    EXPECT_EQ(eval("ManJump 5"), 5); // without a maneuver module nothing happens
 }
 
 class ExprRestricted : public ExprQuantities {};
 
 TEST_F(ExprRestricted, TextsFromOutsideMayNotSendJumpOrAssign)
 {
-    const char *refused[] = {"signal(\"a\")",    "TclEval(\"a\")",  "TestLog(\"a\", \"b\")",
-                             "SP T(a = 1)",      "ManJump 2",       "ManJump",
-                             "t = 1",            "++t",             "cnt++",
-                             "Q.a = 1",          "Q.a += 1",        "Qu::Q.made = 1",
+    const char *refused[] = {"signal(\"a\")",
+                             "TclEval(\"a\")",
+                             "TestLog(\"a\", \"b\")",
+                             "SP T(a = 1)",
+                             "ManJump 2",
+                             "ManJump",
+                             "t = 1",
+                             "++t",
+                             "cnt++",
+                             "Q.a = 1",
+                             "Q.a += 1",
+                             "Qu::Q.made = 1",
                              "x = 1; ManJump x"};
     for (const char *text : refused) {
         char *lines[] = {const_cast<char *>(text), nullptr};
         tUDF *u = nullptr;
-        EXPECT_EQ(UDF_CompileXF(&u, lines, "QuantAudit", nullptr, nullptr, UDFCompile_Restricted),
-                  UDFErr_NotAllowed)
+        EXPECT_EQ(UDF_CompileXF(&u, lines, "QuantAudit", nullptr, nullptr, UDFCompile_Restricted), UDFErr_NotAllowed)
             << text;
         EXPECT_EQ(u, nullptr);
     }
@@ -540,8 +566,7 @@ TEST_F(ExprRestricted, TextsFromOutsideMayNotSendJumpOrAssign)
     for (const char *text : allowed) {
         char *lines[] = {const_cast<char *>(text), nullptr};
         tUDF *u = nullptr;
-        EXPECT_EQ(UDF_CompileXF(&u, lines, "QuantAudit", nullptr, nullptr, UDFCompile_Restricted), 0)
-            << text;
+        EXPECT_EQ(UDF_CompileXF(&u, lines, "QuantAudit", nullptr, nullptr, UDFCompile_Restricted), 0) << text;
         EXPECT_NE(u, nullptr);
         UDF_Free(u);
     }
@@ -575,13 +600,13 @@ TEST(ExprPar, ParameterWordsAtCompileTime)
     UDF_SetParamInfo(inf);
     EXPECT_EQ(eval("Par(Brake.Gain)"), 1.5);
     EXPECT_EQ(eval("Par(Brake.Gain, 2)"), 7);
-    EXPECT_EQ(eval("Par(\"Brake.Gain\", 1)"), 0);   // a word that is no number
+    EXPECT_EQ(eval("Par(\"Brake.Gain\", 1)"), 0); // a word that is no number
     EXPECT_EQ(eval("Par(Brake.Gain, 9)"), 0);
     UDFPtr u = compile("Par(Brake.Gain, 2) * 2");
     InfoSetStr(inf, "Brake.Gain", "9 9 9");
     double v = 0;
     UDF_Eval(u.get(), &v);
-    EXPECT_EQ(v, 14);   // fixed when compiled
+    EXPECT_EQ(v, 14); // fixed when compiled
     EXPECT_EQ(eval("Par(No.Such.Key)"), 0);
     EXPECT_TRUE(log.has("Par(\"No.Such.Key\"): no such parameter", LogKind_Warn));
     UDF_SetParamInfo(nullptr);

@@ -26,7 +26,7 @@ void registerInputs()
 
 struct SeqCase {
     const char *text;
-    std::vector<double> x, y, z, t;   // inputs per evaluation (y, z, t may be empty)
+    std::vector<double> x, y, z, t; // inputs per evaluation (y, z, t may be empty)
     std::vector<double> out;
 };
 
@@ -123,7 +123,7 @@ TEST(ExprFunctions, ManeuverFirstFiresOncePerManeuver)
         double v;
         UDF_Eval(once.get(), &v);
         onceOut.push_back(v);
-        UDF_Eval(once.get(), &v);   // a second evaluation in the same cycle stays 0
+        UDF_Eval(once.get(), &v); // a second evaluation in the same cycle stays 0
         EXPECT_EQ(v, 0);
         UDF_Eval(when.get(), &v);
         whenOut.push_back(v);

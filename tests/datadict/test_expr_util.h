@@ -28,8 +28,7 @@ inline UDFPtr compile(const std::string &text, int *rc = nullptr, const char *sr
     return UDFPtr(u);
 }
 
-inline UDFPtr compileLines(const std::vector<std::string> &lines, int *rc = nullptr,
-                           const char *srcName = nullptr)
+inline UDFPtr compileLines(const std::vector<std::string> &lines, int *rc = nullptr, const char *srcName = nullptr)
 {
     std::vector<char *> ptrs;
     for (const std::string &l : lines)
@@ -65,7 +64,10 @@ inline std::string byteCode(const tUDF *u)
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes bytesOf(const std::string &s) { return Bytes(s.begin(), s.end()); }
+inline Bytes bytesOf(const std::string &s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // A dictionary with a Zaf server and one connected client that receives what the program sends.
 class ClientTest : public ddtest::DictTest {

@@ -10,16 +10,16 @@
 #include <vector>
 
 using ddtest::DictTest;
-using ddtest::StoreTest;
 using ddtest::storeEnds;
+using ddtest::StoreTest;
 
 namespace {
 
-constexpr int kQuantities = 70;   // beyond the first table of 60 entries
+constexpr int kQuantities = 70; // beyond the first table of 60 entries
 
 struct Declared {
     std::vector<tDDictEntry *> scalars;
-    tDDictEntry *completed = nullptr;   // a faked entry its owner declares
+    tDDictEntry *completed = nullptr; // a faked entry its owner declares
     int vectorRc = 0;
 };
 
@@ -67,8 +67,8 @@ TEST_F(DictTest, EveryFailureDeclaringQuantitiesIsReported)
             const std::string name = "Car.q" + std::to_string(100 + i);
             if (d.scalars[size_t(i)] == nullptr) {
                 ++failed;
-                EXPECT_TRUE(quiet.has("DDictDefXXX(\"q" + std::to_string(100 + i) + "\", ...): Out of memory",
-                                      LogKind_Err));
+                EXPECT_TRUE(
+                    quiet.has("DDictDefXXX(\"q" + std::to_string(100 + i) + "\", ...): Out of memory", LogKind_Err));
                 EXPECT_EQ(DDictGetEntry(name.c_str()), nullptr);
             } else {
                 EXPECT_EQ(DDictGetEntry(name.c_str()), d.scalars[size_t(i)]);
@@ -76,7 +76,7 @@ TEST_F(DictTest, EveryFailureDeclaringQuantitiesIsReported)
             }
         }
         failed += d.vectorRc != 0;
-        int placeholders = 0;   // a failed completion leaves the faked entry in the table
+        int placeholders = 0; // a failed completion leaves the faked entry in the table
         if (d.completed) {
             EXPECT_STREQ(d.completed->Unit, "-");
             EXPECT_EQ(d.completed->Var, &gear);
@@ -164,7 +164,8 @@ TEST_P(StoreFailures, EveryFailureWritingAResultFileIsReported)
         const bool complete = s.beginRc == 0 && s.failed == 0 && s.ends.size() == 1 && s.ends[0].aborted == 0;
         if (!complete) {
             EXPECT_TRUE(injected);
-            EXPECT_TRUE(quiet.has("No space left on device", LogKind_Err)) << ::testing::PrintToString(quiet.problems());
+            EXPECT_TRUE(quiet.has("No space left on device", LogKind_Err))
+                << ::testing::PrintToString(quiet.problems());
             EXPECT_FALSE(ddtest::fileExists(s.path));
             EXPECT_FALSE(ddtest::fileExists(s.path + ".info"));
             if (!s.ends.empty()) {
@@ -185,5 +186,5 @@ TEST_P(StoreFailures, EveryFailureWritingAResultFileIsReported)
             EXPECT_EQ(iv, -int(k));
         }
     };
-    EXPECT_GE(vqtest::forEachFailure(act, check), 8);   // buffer, head, pieces, infofiles
+    EXPECT_GE(vqtest::forEachFailure(act, check), 8); // buffer, head, pieces, infofiles
 }

@@ -30,7 +30,7 @@ protected:
         ClientTest::SetUp();
         simTime = distance = 0;
         manNo = 0;
-        scState = 2;   // Idle
+        scState = 2; // Idle
         DDefDouble(nullptr, "Time", "s", &simTime, DVA_None);
         DDefDouble(nullptr, "Vhcl.Distance", "m", &distance, DVA_None);
         DDefInt(nullptr, "DM.ManNo", "", &manNo, DVA_None);
@@ -100,8 +100,8 @@ TEST_F(QuantAudit, TimeWindowYieldsItsNote)
     const auto n = notes();
     ASSERT_EQ(n.size(), 1u);
     // name; stamp of the last sample (2 s); mstop, tstart, dstart, mstart, last, min, max, mean
-    EXPECT_EQ(n[0], (std::vector<std::string>{"asyndataQuantAudit-Time", "2.000000 20.000000 0", "0", "1",
-                                              "10", "0", "2", "1", "2", "1.5"}));
+    EXPECT_EQ(n[0], (std::vector<std::string>{"asyndataQuantAudit-Time", "2.000000 20.000000 0", "0", "1", "10", "0",
+                                              "2", "1", "2", "1.5"}));
     tSPadType *t = SPad_LookupType("QuantAudit-Time");
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(SPadType_GetField(t, 7), "mean");
@@ -142,8 +142,8 @@ TEST_F(QuantAudit, ExpressionWindowReportsEverySpan)
     const auto n = notes();
     ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[0][0], "asyndataQuantAudit-Q.v/span");
-    EXPECT_EQ(n[0][1], "1.000000 0.000000 0");   // last sample at 1 s
-    EXPECT_EQ(n[0][3], "0.5");                   // opened at 0.5 s
+    EXPECT_EQ(n[0][1], "1.000000 0.000000 0"); // last sample at 1 s
+    EXPECT_EQ(n[0][3], "0.5");                 // opened at 0.5 s
     EXPECT_EQ(n[0][9], "6.5");
     EXPECT_EQ(n[1][3], "2");
     EXPECT_EQ(n[1][6], "8");
@@ -156,8 +156,7 @@ TEST_F(QuantAudit, WindowOfConsecutiveCyclesHasOneSample)
     run(5, [this](int c) { v = 3 + c; });
     const auto n = notes();
     ASSERT_EQ(n.size(), 1u);
-    EXPECT_EQ(std::vector<std::string>(n[0].begin() + 6, n[0].end()),
-              (std::vector<std::string>{"5", "5", "5", "5"}));
+    EXPECT_EQ(std::vector<std::string>(n[0].begin() + 6, n[0].end()), (std::vector<std::string>{"5", "5", "5", "5"}));
 }
 
 TEST_F(QuantAudit, DistanceAndManeuverWindows)
@@ -172,19 +171,18 @@ TEST_F(QuantAudit, DistanceAndManeuverWindows)
     const auto n = notes();
     ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[0][0], "asyndataQuantAudit-Q.v");
-    EXPECT_EQ(n[0][4], "12");   // dstart: the first distance of at least 10
-    EXPECT_EQ(n[0][8], "5");    // max: the last sample at 20 m
+    EXPECT_EQ(n[0][4], "12"); // dstart: the first distance of at least 10
+    EXPECT_EQ(n[0][8], "5");  // max: the last sample at 20 m
     EXPECT_EQ(n[1][0], "asyndataQuantAudit-Q.i");
-    EXPECT_EQ(n[1][5], "1");    // mstart
-    EXPECT_EQ(n[1][2], "2");    // mstop
-    EXPECT_EQ(n[1][7], "30");   // min
-    EXPECT_EQ(n[1][8], "80");   // max
+    EXPECT_EQ(n[1][5], "1");  // mstart
+    EXPECT_EQ(n[1][2], "2");  // mstop
+    EXPECT_EQ(n[1][7], "30"); // min
+    EXPECT_EQ(n[1][8], "80"); // max
 }
 
 TEST_F(QuantAudit, MalformedRequestsAreLoggedAndSkipped)
 {
-    request({"x 1 2 Time", "t 1 Time", "", "e", "t 0 1 Nope", "e Q.v/x signal(\"a\")",
-             "e Q.v/y Q.i = 1", "t 0 1 Time"},
+    request({"x 1 2 Time", "t 1 Time", "", "e", "t 0 1 Nope", "e Q.v/x signal(\"a\")", "e Q.v/y Q.i = 1", "t 0 1 Time"},
             "t 0 1 Q.v");
     run(4);
     EXPECT_TRUE(log->has("QuantAudit: Incorrect audit mode ('x 1 2 Time')"));
@@ -196,22 +194,22 @@ TEST_F(QuantAudit, MalformedRequestsAreLoggedAndSkipped)
     EXPECT_TRUE(log->has("QuantAudit: not allowed here: assignment to \"Q.i\""));
     QuantAudit_Finish();
     const auto n = notes();
-    ASSERT_EQ(n.size(), 1u);   // the trailing string without its NUL is dropped
+    ASSERT_EQ(n.size(), 1u); // the trailing string without its NUL is dropped
     EXPECT_EQ(n[0][0], "asyndataQuantAudit-Time");
     EXPECT_EQ(i, 0);
 }
 
 TEST_F(QuantAudit, RequestsAfterTheStartChangeNothing)
 {
-    scState = 8;   // Simulate
+    scState = 8; // Simulate
     request({"t 0 1 Time"});
-    scState = 3;   // Start
+    scState = 3; // Start
     request({"t 0 1 Q.v"});
     run(4);
     const auto n = notes();
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0][0], "asyndataQuantAudit-Q.v");
-    run(4);   // the requests were used up by the previous start
+    run(4); // the requests were used up by the previous start
     EXPECT_TRUE(notes().empty());
 }
 
@@ -220,10 +218,10 @@ TEST_F(QuantAudit, RequestsOnlyFromAllowedPeers)
     const std::string msg("qaudit\0\0t 0 1 Time\0", 19);
     EXPECT_EQ(QuantAudit_EvalMsgFrom(msg.data(), (int)msg.size(), 4711), -1);
     EXPECT_TRUE(log->has("'qaudit' from client 4711 refused", LogKind_Err));
-    EXPECT_EQ(QuantAudit_EvalMsgFrom(msg.data(), 5, 0), -1);   // shorter than the name field
+    EXPECT_EQ(QuantAudit_EvalMsgFrom(msg.data(), 5, 0), -1); // shorter than the name field
     run(3);
     EXPECT_TRUE(notes().empty());
-    EXPECT_EQ(QuantAudit_EvalMsg(msg.data(), (int)msg.size()), 0);   // the program itself
+    EXPECT_EQ(QuantAudit_EvalMsg(msg.data(), (int)msg.size()), 0); // the program itself
     run(4);
     EXPECT_EQ(notes().size(), 1u);
 }
@@ -236,7 +234,7 @@ TEST_F(QuantAudit, NoteSettingsFromTheSimulationParameters)
     const double values[] = {1, 0, 1, 0};
     request({"e Q.v/on Q.v"});
     run(4, [this, &values](int c) { v = values[c]; });
-    EXPECT_EQ(notes().size(), 1u);   // the second span finds no note left
+    EXPECT_EQ(notes().size(), 1u); // the second span finds no note left
     EXPECT_TRUE(log->has("SPad_StartNote(QuantAudit-Q.v/on): Max. number of notes exceeded!"));
     EXPECT_EQ(SPadType_GetFlags(SPad_LookupType("QuantAudit-Q.v/on")), SPadType_DontStore);
 }

@@ -40,10 +40,10 @@ TEST_F(Scratchpad, NoteTextIsTheMessageAndItsFieldsAreReadable)
     SPadNote_AddInt(n, 1);
     SPadNote_AddInt(n, 7);
     ASSERT_EQ(SPad_FinishNote(n), 0);
-    EXPECT_EQ(nextMessage(), bytesOf("asyndataPylonHit\nDEF\n"));   // a new type announces itself
+    EXPECT_EQ(nextMessage(), bytesOf("asyndataPylonHit\nDEF\n")); // a new type announces itself
     EXPECT_EQ(nextMessage(), bytesOf("asyndataPylonHit\n12.500000 100.250000 0\n3\n1\n7\n"));
 
-    EXPECT_EQ(SPad_FinishNote(n), -1);   // finished once only
+    EXPECT_EQ(SPad_FinishNote(n), -1); // finished once only
     EXPECT_EQ(SPad_FinishNote(nullptr), 0);
     tSPadType *t = SPad_LookupType("PylonHit");
     ASSERT_NE(t, nullptr);
@@ -77,7 +77,7 @@ TEST_F(Scratchpad, MissingFieldsAreAddedEmpty)
     EXPECT_STREQ(texts[1], "");
     EXPECT_STREQ(texts[2], "");
     tSPadType *t = SPadNote_GetType(n);
-    EXPECT_STREQ(SPadType_GetField(t, 2), "averyveryverylo");   // cut to 15 characters
+    EXPECT_STREQ(SPadType_GetField(t, 2), "averyveryverylo"); // cut to 15 characters
     EXPECT_EQ(SPadType_LookupField(t, "b"), 1);
     EXPECT_EQ(SPadType_LookupField(t, "c"), -1);
     const char *const *names = SPadType_GetFields(t, &count);
@@ -102,9 +102,9 @@ TEST_F(Scratchpad, NoteLimitWarnsOncePerType)
         EXPECT_NE(SPad_StartNote2("Two", 2, 0, nullptr, 0, 0), nullptr);
     log->clear();
     EXPECT_EQ(SPad_StartNote2("Two", 2, 0, nullptr, 0, 0), nullptr);
-    EXPECT_EQ(SPad_StartNote2("Two", 5, 0, nullptr, 0, 0), nullptr);   // fixed by the first request
+    EXPECT_EQ(SPad_StartNote2("Two", 5, 0, nullptr, 0, 0), nullptr); // fixed by the first request
     EXPECT_EQ(log->count("SPad_StartNote(Two): Max. number of notes exceeded!"), 1);
-    SPadNote_AddInt(nullptr, 1);   // every note operation accepts none
+    SPadNote_AddInt(nullptr, 1); // every note operation accepts none
     SPadNote_AddStr(nullptr, "a");
     SPadNote_SetFormat(nullptr, "%g");
 }
@@ -120,9 +120,9 @@ TEST_F(Scratchpad, TypeLimitFromTheSimulationParameters)
     EXPECT_NE(SPad_StartNote("B", 1, 0, nullptr), nullptr);
     EXPECT_EQ(SPad_StartNote("C", 1, 0, nullptr), nullptr);
     EXPECT_EQ(SPad_StartNote("D", 1, 0, nullptr), nullptr);
-    EXPECT_EQ(log->count("Max. number of note types exceeded!"), 1);   // once per program run
+    EXPECT_EQ(log->count("Max. number of note types exceeded!"), 1); // once per program run
     EXPECT_EQ(SPad_GetTypeCount(), 2);
-    EXPECT_EQ(SPad_Clear(), 0);   // a test-run start
+    EXPECT_EQ(SPad_Clear(), 0); // a test-run start
     EXPECT_EQ(SPad_GetTypeCount(), 0);
     EXPECT_NE(SPad_StartNote("C", 1, 0, nullptr), nullptr);
     SPad_Cleanup();
@@ -140,17 +140,17 @@ TEST_F(Scratchpad, OverflowedNoteIsDroppedNeverSent)
     EXPECT_EQ(SPad_FinishNote(n), -1);
     EXPECT_EQ(log->count("SPad_FinishNote(Big): note text overflow, note dropped"), 1);
     EXPECT_EQ(nextMessage(), bytesOf("asyndataBig\nDEF\n"));
-    EXPECT_TRUE(nextMessage(300).empty());   // no note with a broken length goes out
+    EXPECT_TRUE(nextMessage(300).empty()); // no note with a broken length goes out
     tSPadType *t = SPad_LookupType("Big");
-    EXPECT_EQ(SPadType_GetNoteCount(t), 1);   // it still counts as taken
+    EXPECT_EQ(SPadType_GetNoteCount(t), 1); // it still counts as taken
     EXPECT_EQ(SPadType_GetNote(t, 0), nullptr);
 
     tSPadNote *fields = SPad_StartNote2("Many", 4, 0, nullptr, 0, 0);
     for (int i = 0; i < 17; i++)
-        SPadNote_AddInt(fields, i);   // the 17th field overflows
+        SPadNote_AddInt(fields, i); // the 17th field overflows
     EXPECT_EQ(SPad_FinishNote(fields), -1);
 
-    tSPadNote *stamp = SPad_StartNote2("Far", 4, 0, nullptr, 1e300, 1e300);   // stamp too long
+    tSPadNote *stamp = SPad_StartNote2("Far", 4, 0, nullptr, 1e300, 1e300); // stamp too long
     EXPECT_EQ(SPad_FinishNote(stamp), -1);
 
     // 32 characters of head: 478 more fit with the final line feed, 479 do not
@@ -210,18 +210,18 @@ TEST_F(Scratchpad, TypesKeepFlagsStoredIndexAndSortedNames)
     EXPECT_STREQ(SPadType_GetName(SPad_GetType(1)), "b");
     EXPECT_EQ(SPad_GetType(3), nullptr);
     tSPadType *b = SPad_LookupType("b");
-    EXPECT_EQ(SPadType_GetFlags(b), 1);   // low 16 bits
+    EXPECT_EQ(SPadType_GetFlags(b), 1); // low 16 bits
     EXPECT_EQ(SPadType_GetStoredIndex(b), 0);
     SPadType_SetStoredIndex(b, 1);
     EXPECT_EQ(SPadType_GetStoredIndex(b), 1);
-    tSPadType *z = SPad_LookupType((longName + "tail").c_str());   // first 63 characters count
+    tSPadType *z = SPad_LookupType((longName + "tail").c_str()); // first 63 characters count
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(std::strlen(SPadType_GetName(z)), 63u);
 }
 
 TEST_F(Scratchpad, ProducersOnSeveralThreads)
 {
-    ZafsMultiThreaded();   // the notes go out to the Zaf server from every producer, as in the program
+    ZafsMultiThreaded(); // the notes go out to the Zaf server from every producer, as in the program
     std::vector<std::thread> threads;
     for (int k = 0; k < 4; k++)
         threads.emplace_back([k] {

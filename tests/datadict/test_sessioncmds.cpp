@@ -78,11 +78,11 @@ TEST_F(SessionCmds, WriteAQuantityEachCycleAndKeepStateWhileTheTextIsUnchanged)
     EXPECT_EQ(start(&text), 0);
     cycle(5);
     EXPECT_EQ(counter, 5);
-    EXPECT_EQ(start(nullptr), 0);   // parameters unchanged: same expression, same state
+    EXPECT_EQ(start(nullptr), 0); // parameters unchanged: same expression, same state
     cycle(2);
     EXPECT_EQ(counter, 7);
     std::vector<std::string> other = {"Run.count = 100"};
-    EXPECT_EQ(start(&other), 0);   // a new text replaces it
+    EXPECT_EQ(start(&other), 0); // a new text replaces it
     cycle(1);
     EXPECT_EQ(counter, 100);
 }
@@ -90,7 +90,7 @@ TEST_F(SessionCmds, WriteAQuantityEachCycleAndKeepStateWhileTheTextIsUnchanged)
 TEST_F(SessionCmds, NoTextOrOnlyCommentsGiveNoExpression)
 {
     std::vector<std::string> comments = {"# nothing", "   "};
-    EXPECT_EQ(start(&comments), 10);   // SetNext 1: the caller asks again at the next start
+    EXPECT_EQ(start(&comments), 10); // SetNext 1: the caller asks again at the next start
     EXPECT_EQ(SessionUDF, nullptr);
     cycle(2);
     std::vector<std::string> empty;
@@ -113,8 +113,8 @@ TEST_F(SessionCmds, CompileErrorsKeepTheActiveExpressionUntilTheNextActivation)
     EXPECT_EQ(SessionCmds_SetNext(lines.data()), 1);
     EXPECT_TRUE(log->has("SessionCmds: syntax error"));
     cycle(2);
-    EXPECT_EQ(counter, 2);   // still the old one while the start runs
-    EXPECT_EQ(SessionCmds_Activate(), 0);   // activation of none ends the session commands
+    EXPECT_EQ(counter, 2);                // still the old one while the start runs
+    EXPECT_EQ(SessionCmds_Activate(), 0); // activation of none ends the session commands
     cycle(2);
     EXPECT_EQ(counter, 2);
 }
@@ -143,8 +143,8 @@ TEST_F(SessionCmds, FailingEvaluationStopsUntilAStartBringsAText)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(counter, 3);
     EXPECT_EQ(SessionUDF, nullptr);
-    EXPECT_EQ(NextSessionUDF, nullptr);   // the dropped expression is not waiting either
-    EXPECT_EQ(start(nullptr), 0);          // an unchanged start does not bring it back
+    EXPECT_EQ(NextSessionUDF, nullptr); // the dropped expression is not waiting either
+    EXPECT_EQ(start(nullptr), 0);       // an unchanged start does not bring it back
     cycle(2);
     EXPECT_EQ(counter, 3);
     std::vector<std::string> again = {"Run.count = 50"};

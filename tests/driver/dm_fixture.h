@@ -39,7 +39,7 @@ namespace dmtest {
 struct TestPowertrain {
     bool running = false;
     bool moves = true;
-    bool starts = true;   // false: the engine never runs
+    bool starts = true; // false: the engine never runs
 
     void step(double dt)
     {
@@ -114,10 +114,7 @@ protected:
         InfoParam_Init();
     }
 
-    static void read(tInfos *&inf, const std::string &text)
-    {
-        ASSERT_EQ(vqtest::DrivManReadKeys(inf, text), 0);
-    }
+    static void read(tInfos *&inf, const std::string &text) { ASSERT_EQ(vqtest::DrivManReadKeys(inf, text), 0); }
     // A test run from its keys, started as the core starts it: 0 or the failing module's result.
     int start(const std::string &testRun, const std::string &simParams = "")
     {
@@ -139,7 +136,8 @@ protected:
     // starting at s on the named route; the vehicle's route position then follows its distance.
     void road(const std::string &keys, const char *route, double s = 0)
     {
-        roadFile(file("road.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n" + keys), route, s);
+        roadFile(file("road.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n" + keys), route,
+                 s);
     }
     void roadFile(const std::string &path, const char *route, double s = 0)
     {
@@ -160,8 +158,8 @@ protected:
         SimCore.State = state;
         SimCore.FirstCalcDone = 1;
         if (onRoute)
-            Vehicle.sRoad = loopLength > 0 ? std::fmod(Env.StartS + Vehicle.Distance, loopLength)
-                                           : Env.StartS + Vehicle.Distance;
+            Vehicle.sRoad =
+                loopLength > 0 ? std::fmod(Env.StartS + Vehicle.Distance, loopLength) : Env.StartS + Vehicle.Distance;
         ExtInp_File_Calc2(DrivMan.ExtInpMode, SimCore.Time, Vehicle.sRoad);
         int rc = DrivMan_Calc(dt);
         EXPECT_EQ(VehicleControl_Calc(), 0);
@@ -191,7 +189,7 @@ protected:
         SimCore.State = SCState_Simulate;
     }
     bool onRoute = false;
-    double loopLength = 0;   // of a closed route
+    double loopLength = 0; // of a closed route
     std::string scratch_;
 
     std::string errors() const

@@ -31,11 +31,12 @@ AppRun start(const fs::path &project, const std::string &name, const std::string
 {
     apptest::addTestRun(project, name,
                         "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
-                        "Road.VhclStartPos = 10 -1.75 0\n" + keys);
+                        "Road.VhclStartPos = 10 -1.75 0\n" +
+                            keys);
     AppRun r;
     r.out = project / "Runs" / name;
-    r.app = std::make_unique<AppProcess>(project, std::vector<std::string>{"-dstore", "-simoutput",
-                                                                           (r.out / "SimOutput").string(), name});
+    r.app = std::make_unique<AppProcess>(
+        project, std::vector<std::string>{"-dstore", "-simoutput", (r.out / "SimOutput").string(), name});
     return r;
 }
 
@@ -60,7 +61,8 @@ TEST(CourseControl, OnTheLineWithinTenSecondsAndHeldThereFromCityToMotorwaySpeed
         char gain[16];
         std::snprintf(gain, sizeof gain, "%g", c.gain);
         runs.push_back(start(project, "Straight" + v + "_" + gain,
-                             "DrivMan.nDMan = 1\nDrivMan.Init.Velocity = " + v + "\nDrivMan.Init.GearNo = " + std::to_string(c.gear) +
+                             "DrivMan.nDMan = 1\nDrivMan.Init.Velocity = " + v +
+                                 "\nDrivMan.Init.GearNo = " + std::to_string(c.gear) +
                                  "\nDrivMan.0.TimeLimit = 60\nDrivMan.0.LatDyn = SteerControl 0 " + gain +
                                  "\nDrivMan.0.LongDyn = VelControl " + v +
                                  "\nDStore.OutQuants = Time Car.Road.Route.DevDist DM.Steer.Ang Vhcl.v\n"));
@@ -82,7 +84,7 @@ TEST(CourseControl, OnTheLineWithinTenSecondsAndHeldThereFromCityToMotorwaySpeed
         }
         EXPECT_LT(devAfter, 0.2);
         EXPECT_LT(steerAfter, 5 * 0.017453292);
-        EXPECT_LT(steerMost, 90 * 0.017453292);   // getting there takes no more than a quarter turn
+        EXPECT_LT(steerMost, 90 * 0.017453292); // getting there takes no more than a quarter turn
         EXPECT_NEAR(v.back() * 3.6, cases[n].kmh, 1.0);
     }
 }
@@ -94,10 +96,10 @@ TEST(SpeedControl, ZeroAtRestHoldsTheCarAndAFollowingTargetStartsOff)
     const fs::path project = apptest::copyExample("velcontrol");
     apptest::writeFile(project / "Data/Road/Straight.rd6", kRoad);
     AppRun run = start(project, "HoldAtZero",
-                    "DrivMan.nDMan = 2\nDrivMan.Init.Velocity = 0\nDrivMan.Init.GearNo = 3\n"
-                    "DrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = VelControl 0\n"
-                    "DrivMan.1.TimeLimit = 15\nDrivMan.1.LatDyn = Step 0\nDrivMan.1.LongDyn = VelControl 30\n"
-                    "DStore.OutQuants = Time DM.ManNo Car.Fr1.tx Vhcl.v DM.Gas DM.Brake DM.Clutch\n");
+                       "DrivMan.nDMan = 2\nDrivMan.Init.Velocity = 0\nDrivMan.Init.GearNo = 3\n"
+                       "DrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = VelControl 0\n"
+                       "DrivMan.1.TimeLimit = 15\nDrivMan.1.LatDyn = Step 0\nDrivMan.1.LongDyn = VelControl 30\n"
+                       "DStore.OutQuants = Time DM.ManNo Car.Fr1.tx Vhcl.v DM.Gas DM.Brake DM.Clutch\n");
     const fs::path erg = ergOf(run);
     ASSERT_FALSE(erg.empty());
     const auto t = apptest::ergColumn(erg, "Time"), man = apptest::ergColumn(erg, "DM.ManNo"),

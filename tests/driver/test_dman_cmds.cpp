@@ -54,7 +54,7 @@ TEST_F(DMCmds, LinesAreStoredWithTheirTriggers)
         {"DMjmp Far away", 3, "Far", 0, -1},
         {"ExtInp file enable", 4, "f 3", 0, -1},
         {"DVAwr Q Abs 10 5", 5, "w Q 0 10 1 5 0", 0, -1},
-        {"DVAwr Q 3 4.5", 5, "w Q 0 3 1 4.5 0", 0, -1},   // no mode: Abs
+        {"DVAwr Q 3 4.5", 5, "w Q 0 3 1 4.5 0", 0, -1}, // no mode: Abs
         {"DVAwr Q FacOffRamp cycles 20 2 3 10 # comment", 5, "w Q 7 20 2 3 10", 0, -1},
         {"DVArel Q", 5, "c Q", 0, -1},
         {"DStore Save 2 3", 6, "Save 2 3", 0, -1},
@@ -75,7 +75,7 @@ TEST_F(DMCmds, LinesAreStoredWithTheirTriggers)
         EXPECT_DOUBLE_EQ(man.Cmds[0].tTrigger, c.t);
         EXPECT_DOUBLE_EQ(man.Cmds[0].sTrigger, c.s);
     }
-    EXPECT_EQ(SimCore.StoreMode, DStoreMode_OnTrigger);   // "DStore Save" asks the core to store
+    EXPECT_EQ(SimCore.StoreMode, DStoreMode_OnTrigger); // "DStore Save" asks the core to store
     EXPECT_EQ(parse({"FST 1", "# note", "", "DStore Save 0 0"}), 0);
     EXPECT_EQ(man.nCmds, 0);
     // Expression lines gather into blocks; another command closes a block.
@@ -152,20 +152,20 @@ TEST_F(DMCmds, CommandsFireOncePerRunOfTheirManeuver)
     pt.moves = false;
     auto steps = [&](int n) {
         for (int i = 0; i < n; i++) {
-            Vehicle.Distance += 0.025;   // 10 m after 0.4 s
+            Vehicle.Distance += 0.025; // 10 m after 0.4 s
             cycle();
             DVA_HandleWriteAccess(DVA_IO_In);
         }
     };
     steps(500);
-    EXPECT_EQ(log.count("either"), 1);   // the distance came first
+    EXPECT_EQ(log.count("either"), 1); // the distance came first
     EXPECT_EQ(log.count("cond"), 0);
     EXPECT_EQ(q, 7);
-    EXPECT_EQ(DrivMan.Key, 4);           // "boat" is no key position
+    EXPECT_EQ(DrivMan.Key, 4); // "boat" is no key position
     EXPECT_EQ(DrivMan.OperatorActive, 1);
     EXPECT_EQ((int)DrivMan.OperationState_trg, -1);
-    EXPECT_EQ(count, 500);               // the block ran in every cycle
-    steps(102);                          // the jump at 0.6 s restarts maneuver 0
+    EXPECT_EQ(count, 500); // the block ran in every cycle
+    steps(102);            // the jump at 0.6 s restarts maneuver 0
     EXPECT_EQ(log.count("cond"), 1);
     EXPECT_EQ(DrivMan.ManNo, 0);
     EXPECT_LT(DrivMan.ManTime, 0.01);
@@ -180,10 +180,8 @@ TEST_F(DMCmds, SwitchingCommandsAtTheStartKeepTheOperatorStill)
         const char *keys;
         int operatorActive;
     } cases[] = {
-        {"DrivMan.0.Cmds:\n\tKl15=1\n", 0},
-        {"DrivMan.0.Cmds:\n\tVhclOp drive\n", 0},
-        {"DrivMan.0.Cmds:\n\tTime=1 Kl15=1\n", 1},
-        {"DrivMan.0.Cmds:\n\tSelectorCtrl=1\n", 1},
+        {"DrivMan.0.Cmds:\n\tKl15=1\n", 0},        {"DrivMan.0.Cmds:\n\tVhclOp drive\n", 0},
+        {"DrivMan.0.Cmds:\n\tTime=1 Kl15=1\n", 1}, {"DrivMan.0.Cmds:\n\tSelectorCtrl=1\n", 1},
         {"DrivMan.1.Cmds:\n\tKl15=1\n", 1},
     };
     for (const Case &c : cases) {
@@ -213,7 +211,7 @@ TEST_F(DMCmds, DebugModesAndOperationStateNames)
         const char *text;
         int state;
     } cases[] = {{"absent", 0}, {"poweroff", 1}, {"poweracc", 2}, {"poweron", 3}, {"drive", 4},
-                 {"user3", 8}, {"keep", -1}, {"Drive", 0}, {"driveX", 0}};
+                 {"user3", 8},  {"keep", -1},    {"Drive", 0},    {"driveX", 0}};
     for (const Case &c : cases)
         EXPECT_EQ(Str2OperationState(c.text), c.state) << c.text;
     DrivMan.OperatorActive = 1;

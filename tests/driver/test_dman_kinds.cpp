@@ -72,13 +72,13 @@ TEST_F(Kinds, ManualGearProfileOnAManualGearbox)
 
 TEST_F(Kinds, ProfilesFollowTheGearboxKind)
 {
-    Vehicle.Cfg.GBKind = 2;   // automatic with manual mode
+    Vehicle.Cfg.GBKind = 2; // automatic with manual mode
     run("LatDyn = Step 0\nLongDyn = Manual\nGear = 4 0.5 0.5\nClutch = 1", "Gear = 1");
     to(0.4);
     EXPECT_EQ(DrivMan.SelectorCtrl, 1);
-    EXPECT_EQ(DrivMan.Clutch, 0);           // no clutch pedal on this gearbox
+    EXPECT_EQ(DrivMan.Clutch, 0); // no clutch pedal on this gearbox
     to(0.75);
-    EXPECT_EQ(DrivMan.SelectorCtrl, 2);     // the manual mode, gears ramping up from the current one
+    EXPECT_EQ(DrivMan.SelectorCtrl, 2); // the manual mode, gears ramping up from the current one
     EXPECT_EQ(DrivMan.GearNo, 2);
     to(1.0);
     EXPECT_EQ(DrivMan.GearNo, 4);
@@ -90,7 +90,7 @@ TEST_F(Kinds, SteeringStepAndSine)
     to(0.999);
     EXPECT_EQ(DrivMan.Steer.Ang, 0);
     to(1.0);
-    EXPECT_NEAR(DrivMan.Steer.Ang, 10 * kDeg, 1e-12);   // one cycle: no ramp
+    EXPECT_NEAR(DrivMan.Steer.Ang, 10 * kDeg, 1e-12); // one cycle: no ramp
     DrivMan_Delete();
     InfoDelete(SimCore.TestRun);
     SimCore.TestRun = InfoNew();
@@ -154,7 +154,7 @@ TEST_F(Kinds, VelControlWithEndFlagEndsAfterTheKeepTime)
             reached = SimCore.Time;
     }
     ASSERT_GT(reached, 0);
-    EXPECT_EQ(rc, 1);   // the last maneuver ended: the list is over
+    EXPECT_EQ(rc, 1); // the last maneuver ended: the list is over
     EXPECT_NEAR(SimCore.Time - reached, 1.0, 0.003);
     EXPECT_GT(Vehicle.v * 3.6, 29.0);
 }
@@ -188,8 +188,8 @@ TEST_F(DMRun, WordsThatAreNoNumbersFailTheStart)
     }
     // Words in their places stay as they were: units, "abs" and "offset".
     log.clear();
-    EXPECT_EQ(start("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Sinus 5 freq 0.5 0 2 offset 0 0\n"),
-              0)
+    EXPECT_EQ(
+        start("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Sinus 5 freq 0.5 0 2 offset 0 0\n"), 0)
         << errors();
 }
 

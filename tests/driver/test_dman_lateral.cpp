@@ -97,7 +97,7 @@ TEST_F(Lateral, SweepWithEqualFrequenciesInExpModeRunsLinear)
 {
     run("SinusSweep 1 1 time 0.5 0.5 0 2 abs exp");
     EXPECT_EQ(drivMan.Man[0].Sweep.Mode, 0);
-    EXPECT_NEAR(drivMan.Man[0].Sweep.P, 1.0, 1e-12);   // 2 periods of 0.5 s
+    EXPECT_NEAR(drivMan.Man[0].Sweep.P, 1.0, 1e-12); // 2 periods of 0.5 s
 }
 
 // On a straight route, the vehicle 1 m left of it and heading along it: the controller steers to
@@ -108,8 +108,8 @@ TEST_F(Lateral, SteerControlSteersBackToTheRoute)
     road(kStraight, "Straight", 50);
     struct Case {
         const char *latDyn;
-        double vx, y, band, settled;   // settled: the angle the deviation asks for, rad
-        double integralGain;           // rad per m s: 0.3 at gain 1 and above, with the square of a lower gain
+        double vx, y, band, settled; // settled: the angle the deviation asks for, rad
+        double integralGain;         // rad per m s: 0.3 at gain 1 and above, with the square of a lower gain
     } cases[] = {
         {"SteerControl", 10, 1, 0, -0.7, 0.3},
         {"SteerControl 0.5 0.5", 10, 1, 0.5, -0.5 * 0.7 * 0.5, 0.5 * 0.5 * 0.3},
@@ -131,7 +131,7 @@ TEST_F(Lateral, SteerControlSteersBackToTheRoute)
         cycle();
         const double rate = 500 * kDeg * dt;
         if (c.settled != 0) {
-            EXPECT_NEAR(DrivMan.Steer.Ang, -rate, 1e-12);   // the first step is the rate limit
+            EXPECT_NEAR(DrivMan.Steer.Ang, -rate, 1e-12); // the first step is the rate limit
         }
         for (int i = 0; i < 300; i++)
             cycle();
@@ -154,7 +154,7 @@ TEST_F(Lateral, SteerControlLeavesItsLimitAsSoonAsTheErrorTurns)
     Vehicle.PoI[1] = 0;
     Vehicle.PoI_v_1[0] = 10;
     const tCtrl &pid = drivMan.Man[0].CCtrl.Pid;
-    Vehicle.YawRate = 0.5;   // 0.5 rad/s more to the left than the straight asks for, for 6 s
+    Vehicle.YawRate = 0.5; // 0.5 rad/s more to the left than the straight asks for, for 6 s
     double mostIntegral = 0;
     for (int i = 0; i < 6000; i++) {
         cycle();
@@ -189,16 +189,16 @@ TEST_F(Lateral, SteerControlFindsEachPointNearItsLastPlace)
     }
     unsigned stat[2];
     ASSERT_EQ(RoadEvalGetStat(drivMan.Man[0].CCtrl.RoadEval, stat), 0);
-    EXPECT_GE(stat[0], cycles - 1);   // every cycle but the start cycle
+    EXPECT_GE(stat[0], cycles - 1); // every cycle but the start cycle
     EXPECT_LE(stat[1], 1u);
     ASSERT_EQ(RoadEvalGetStat(drivMan.Man[0].CCtrl.AheadEval, stat), 0);
-    EXPECT_GE(stat[0], cycles - 1);   // every cycle but the start cycle
+    EXPECT_GE(stat[0], cycles - 1); // every cycle but the start cycle
     EXPECT_EQ(stat[1], 0u);
 }
 
 TEST_F(Lateral, SteerControlOffRouteHasNoLateralTask)
 {
-    run("SteerControl");   // starts: no error
+    run("SteerControl"); // starts: no error
     EXPECT_EQ(drivMan.Man[0].LatKind, 0);
     EXPECT_EQ(log.count("SteerControl maneuver disabled (works only on route)"), 1);
 }
@@ -218,7 +218,7 @@ TEST_F(Lateral, AccTargetPreEndBandFitsNegativeTargets)
     EXPECT_DOUBLE_EQ(m.LongPreEnd.Eps, 0.03);
     EXPECT_DOUBLE_EQ(drivMan.Man[1].LatPreEnd.Eps, 0.01);
     EXPECT_DOUBLE_EQ(drivMan.Man[1].LongPreEnd.Eps, 0.01);
-    EXPECT_DOUBLE_EQ(drivMan.Man[2].LongPreEnd.Eps, 0.2);   // a speed target keeps its 1 %
+    EXPECT_DOUBLE_EQ(drivMan.Man[2].LongPreEnd.Eps, 0.2); // a speed target keeps its 1 %
     // Within the band for 5 s ends the maneuver; leaving it restarts the keep time.
     m.ManTime = 0;
     m.TimeLimit = 1e300;

@@ -32,7 +32,7 @@ const std::string kRoad =
 
 class Markers : public DMRun {
 protected:
-    double front0 = 0;   // the front's distance ahead of the route position
+    double front0 = 0; // the front's distance ahead of the route position
 
     void SetUp() override
     {
@@ -48,7 +48,8 @@ protected:
         ASSERT_EQ(start("DrivMan.Init.OperatorActive = 0\nDrivMan.nDMan = 2\n"
                         "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
                         "DrivMan.0.Cmds:\n\tDebug RoadMarker\n"
-                        "DrivMan.1.Label = Late\nDrivMan.1.LatDyn = Step 0\nDrivMan.1.LongDyn = Manual\n" + more),
+                        "DrivMan.1.Label = Late\nDrivMan.1.LatDyn = Step 0\nDrivMan.1.LongDyn = Manual\n" +
+                        more),
                   0)
             << errors();
         front0 = std::max(0.3, Vehicle.Cfg.OverhangFront);
@@ -82,12 +83,12 @@ TEST_F(Markers, CommandJumpAndTriggerPoints)
     driveTo(100.01, 10);
     const auto &tp = drivMan.TriggerPoint;
     EXPECT_EQ(tp.Id, 8);
-    EXPECT_NEAR(tp.Time, 4.0, 2e-3);   // 40 m from the resetting point at 10 m/s
+    EXPECT_NEAR(tp.Time, 4.0, 2e-3); // 40 m from the resetting point at 10 m/s
     EXPECT_NEAR(tp.Dist, 40.0, 0.02);
     EXPECT_EQ(DrivMan.ManNo, 0);
     driveTo(120.01, 10);
     cycle();
-    EXPECT_EQ(DrivMan.ManNo, 1);   // the jump is taken in the next cycle
+    EXPECT_EQ(DrivMan.ManNo, 1); // the jump is taken in the next cycle
     EXPECT_EQ(log.count("passed the gate\n"), 1);
 }
 
@@ -97,7 +98,7 @@ TEST_F(Markers, StopWithStandingTimeAndStopPassedAtSpeed)
 {
     startOn(kRoad, "Straight");
     cycle();
-    EXPECT_EQ(DrivMan.StopDist, -1);   // 260 m ahead: too far to report
+    EXPECT_EQ(DrivMan.StopDist, -1); // 260 m ahead: too far to report
     driveTo(110, 10);
     EXPECT_NEAR(DrivMan.StopDist, 150, 0.02);
     driveTo(259, 10);
@@ -107,7 +108,7 @@ TEST_F(Markers, StopWithStandingTimeAndStopPassedAtSpeed)
     EXPECT_TRUE(log.has("Stopped at StopMarker"));
     stand(2.85);
     EXPECT_NEAR(DrivMan.StopTime, 0.05, 2e-3);
-    stand(0.1);   // the time is over: the next stop becomes current
+    stand(0.1); // the time is over: the next stop becomes current
     EXPECT_NEAR(DrivMan.StopDist, 300 - 259, 0.02);
     driveTo(302.5, 10);
     EXPECT_TRUE(log.has("StopMarker ignored, look for next"));
@@ -122,8 +123,8 @@ TEST_F(Markers, SpeedLimitAndRedTrafficLight)
 {
     startOn(kRoad, "Straight", "DrivMan.0.TimeLimit = 1000\n");
     TrfLight.nLights = 2;
-    TrfLight.Objs[0].State = 1;   // green at 420 m
-    TrfLight.Objs[1].State = 3;   // red at 450 m, 7 s to go
+    TrfLight.Objs[0].State = 1; // green at 420 m
+    TrfLight.Objs[1].State = 3; // red at 450 m, 7 s to go
     TrfLight.Objs[1].tRemain = 7;
     trfLight.nRoutes = 1;
     trfLight.Routes[0].Length = 500;
@@ -137,7 +138,7 @@ TEST_F(Markers, SpeedLimitAndRedTrafficLight)
     driveTo(400, 10);
     EXPECT_NEAR(DrivMan.StopDist, 49, 0.02);
     EXPECT_EQ(DrivMan.StopTime, -1);
-    TrfLight.Objs[0].State = 3;   // the nearer light turns red too
+    TrfLight.Objs[0].State = 3; // the nearer light turns red too
     cycle();
     EXPECT_NEAR(DrivMan.StopDist, 19, 0.02);
     TrfLight.Objs[0].State = 1;

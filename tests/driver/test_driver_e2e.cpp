@@ -103,13 +103,13 @@ TEST(DriverE2E, TheCourseFileOfARacingLineTouchesTheInsideOfTheArcs)
         int k = 0;
         while (k < 14 && is >> v[k])
             k++;
-        if (k < 14 || v[0] > 651.4)   // the first lap
+        if (k < 14 || v[0] > 651.4) // the first lap
             continue;
         points++;
         const double nx = v[8] - v[10], ny = v[9] - v[11], half = std::hypot(nx, ny);
         if (half < 0.05)
-            continue;   // the corridor narrowed to the car's half-width at the start
-        const double dev = ((v[1] - v[10]) * nx + (v[2] - v[11]) * ny) / half;   // left of the middle
+            continue; // the corridor narrowed to the car's half-width at the start
+        const double dev = ((v[1] - v[10]) * nx + (v[2] - v[11]) * ny) / half; // left of the middle
         const double corridor = 0.8 * half;
         worst = std::max(worst, std::fabs(dev) - corridor);
         // Apexes of the two left arcs (lane radius 41.75 m around x = +-100, y = 40).
@@ -135,7 +135,8 @@ TEST(DriverE2E, TheCourseFilesReplaceALinkAndRefuseAFifo)
                              "DrivMan.0.TimeLimit = 0.2\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
                              "Driver.ParamIdent = KVTDriver 5\nDriver.OutSdcv = 1\n";
     // Results named without time in a directory of their own: the course files' names are known.
-    apptest::addTestRun(dir, "Racing", keys + "Driver.DrvFName = Racing\nDStore.OutSubDir = out\nDStore.OutFNameWithTime = 0\n");
+    apptest::addTestRun(dir, "Racing",
+                        keys + "Driver.DrvFName = Racing\nDStore.OutSubDir = out\nDStore.OutFNameWithTime = 0\n");
     const fs::path out = dir / "SimOutput" / apptest::hostDir() / "out", outside = dir.parent_path() / "outside.txt";
     fs::create_directories(out);
     apptest::writeFile(outside, "not the driver's\n");
@@ -149,7 +150,7 @@ TEST(DriverE2E, TheCourseFilesReplaceALinkAndRefuseAFifo)
         EXPECT_EQ(apptest::slurpFile(outside), "not the driver's\n");
         EXPECT_FALSE(fs::is_symlink(out / "Racing.sdc"));
         EXPECT_GT(fs::file_size(out / "Racing.sdc"), 1000u);
-        EXPECT_NE(output.find("Racing.sdv' (.sdv)"), std::string::npos) << output;   // refused, and named
+        EXPECT_NE(output.find("Racing.sdv' (.sdv)"), std::string::npos) << output; // refused, and named
     }
     apptest::addTestRun(dir, "Long", keys + "Driver.DrvFName = " + std::string(5000, 'n') + "\n");
     AppProcess app(dir, {"Long"});

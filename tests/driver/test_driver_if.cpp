@@ -76,9 +76,8 @@ protected:
 
 TEST_F(DriverIF, ADriverManeuverCreatesTheDriverAndAZeroMemoryLimitOnlyWarns)
 {
-    ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n", "",
-                              "Driver.MemSizeLimit = 0\n"),
-              0)
+    ASSERT_EQ(
+        startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n", "", "Driver.MemSizeLimit = 0\n"), 0)
         << errors();
     EXPECT_TRUE(DrivMan.DriverModelOn);
     EXPECT_EQ(driver.Initialized, 1);
@@ -202,9 +201,8 @@ TEST_F(DriverIF, AResultsNameOutsideTheOutputDirectoryIsRefused)
 
 TEST_F(DriverIF, KnowledgeBlocksAreCollectedAndWrittenOnceThroughATemporaryFile)
 {
-    ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n",
-                              "Driver.Learn.FullOutput = 0\n"),
-              0)
+    ASSERT_EQ(
+        startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n", "Driver.Learn.FullOutput = 0\n"), 0)
         << errors();
     const std::string path = driver.ResultFName;
     EXPECT_EQ(path, outDir_ + "/host/Driver/DLR.info");
@@ -231,7 +229,7 @@ TEST_F(DriverIF, KnowledgeBlocksAreCollectedAndWrittenOnceThroughATemporaryFile)
     ASSERT_NE(trq, nullptr);
     EXPECT_STREQ(trq[0], "# 'nEngine [rpm]'\t'Trq [Nm]'");
     EXPECT_EQ(trq[1], nullptr);
-    free(trq);   // the texts belong to the handle
+    free(trq); // the texts belong to the handle
     InfoDelete(inf);
 }
 
@@ -306,7 +304,7 @@ TEST_F(DriverIF, LibraryMessagesReachTheLogByCode)
     struct Case {
         int code;
         bool debug;
-        const char *expect;   // null: nothing logged
+        const char *expect; // null: nothing logged
         int kind;
     } cases[] = {{0, true, nullptr, 0},
                  {10, false, nullptr, 0},
@@ -360,7 +358,7 @@ TEST_F(DriverIF, GasTransfer)
             EXPECT_TRUE(logged("Too few points (1 < 2) for 'Driver.GasTransfer'"));
         } else {
             ASSERT_NE(driver.GasTransfer, nullptr);
-            EXPECT_NEAR(LMEval(driver.GasTransfer, 1.0), 1.0, 1e-5);   // 1.4 cut to 1
+            EXPECT_NEAR(LMEval(driver.GasTransfer, 1.0), 1.0, 1e-5); // 1.4 cut to 1
             EXPECT_NEAR(LMEval(driver.GasTransfer, 0.5), 0.8, 1e-5);
             EXPECT_NEAR(LMEval(driver.GasTransferInv, 0.8), 0.5, 1e-5);
         }
@@ -370,8 +368,7 @@ TEST_F(DriverIF, GasTransfer)
 
 TEST_F(DriverIF, StopAndDriverManeuversBecomeRemoteControlCommands)
 {
-    ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Stop 3 120\n"), 0)
-        << errors();
+    ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Stop 3 120\n"), 0) << errors();
     tDManeuver &m = drivMan.Man[0];
     m.ManDist = 20;
     EXPECT_EQ(Driver_Calc(&m, dt), 0);
@@ -404,7 +401,7 @@ TEST_F(DriverIF, AnOutsideLaneDepartureCoefficientReachesTheLibraryInTheNextCycl
     Driver_Calc(&m, dt);
     Driver_Calc(&m, dt);
     EXPECT_DOUBLE_EQ(driver.Drv->ReCon.ADAS_LD_Coef, -99.0);
-    driver.ReCon.ADAS_LD_Coef = 0.8;   // written from outside between two cycles
+    driver.ReCon.ADAS_LD_Coef = 0.8; // written from outside between two cycles
     Driver_Calc(&m, dt);
     EXPECT_DOUBLE_EQ(driver.Drv->ReCon.ADAS_LD_Coef, 0.8);
     EXPECT_DOUBLE_EQ(driver.ReCon.ADAS_LD_Coef, -99.0);
@@ -458,9 +455,8 @@ TEST_F(DriverIF, VelTargetHandsTheLiteDriverAFivePointProfile)
 
 TEST_F(DriverIF, TrafficConsiderationWithoutTheDriversSensorsIsSwitchedOffWithAWarning)
 {
-    ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n",
-                              "Driver.ConsiderTraffic = 1\n"),
-              0)
+    ASSERT_EQ(
+        startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n", "Driver.ConsiderTraffic = 1\n"), 0)
         << errors();
     EXPECT_TRUE(logged("Driver vision: considering traffic not possible"));
     EXPECT_EQ(driver.ReCon.Trf_Consider, 0);
@@ -477,8 +473,8 @@ TEST_F(DriverIF, RoadCallbacksAnswerOnTheRoute)
     ASSERT_EQ(Driver_RoadRouteEvalST(centre, 100, 0), 0);
     ASSERT_EQ(Driver_RoadRouteEvalST(out, 100, 1), 0);
     EXPECT_NEAR(out[0], 100, 1e-6);
-    EXPECT_NEAR(out[1] - centre[1], 1, 1e-6);   // t to the left
-    EXPECT_NEAR(out[7], centre[7] - 1, 1e-6);   // the widths measured from the point
+    EXPECT_NEAR(out[1] - centre[1], 1, 1e-6); // t to the left
+    EXPECT_NEAR(out[7], centre[7] - 1, 1e-6); // the widths measured from the point
     EXPECT_NEAR(out[8], centre[8] + 1, 1e-6);
     double untouched[9] = {7, 7, 7, 7, 7, 7, 7, 7, 7};
     EXPECT_EQ(Driver_RoadRouteEvalST(untouched, 5000, 0), -1);

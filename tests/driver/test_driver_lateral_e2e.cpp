@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kDeg = 0.017453292519943295;
-constexpr double kLane = -1.75;   // the right lane's centre
+constexpr double kLane = -1.75; // the right lane's centre
 
 const char *const kQuantities[] = {"Time", "Vhcl.v", "DM.Steer.Ang", "Car.Road.Route.DevDist", "Driver.Lat.dy"};
 
@@ -53,16 +53,20 @@ std::string straight(double kmh, bool ownSpeed, double offset)
 {
     const int gear = kmh < 15 ? 1 : kmh < 60 ? 3 : 5;
     return "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
-           "Road.VhclStartPos = 10 " + std::to_string(kLane + offset) + " 0\n"
-           "DrivMan.Init.Velocity = " + std::to_string(kmh) + "\nDrivMan.Init.GearNo = " + std::to_string(gear) +
+           "Road.VhclStartPos = 10 " +
+           std::to_string(kLane + offset) +
+           " 0\n"
+           "DrivMan.Init.Velocity = " +
+           std::to_string(kmh) + "\nDrivMan.Init.GearNo = " + std::to_string(gear) +
            "\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 60\nDrivMan.0.LatDyn = Driver\n"
-           "DrivMan.0.LongDyn = " + (ownSpeed ? std::string("Driver") : "VelControl " + std::to_string(kmh)) +
+           "DrivMan.0.LongDyn = " +
+           (ownSpeed ? std::string("Driver") : "VelControl " + std::to_string(kmh)) +
            "\nDriver.ParamIdent = KVTDriver 5\nDriver.LapDriving = 0\nDriver.Long.CruisingSpeed = " +
            std::to_string(kmh) + "\n";
 }
 
 struct Span {
-    double steer = 0, offset = 0, settled = 0, speed = 0;   // largest |angle| and |offset|; late
+    double steer = 0, offset = 0, settled = 0, speed = 0; // largest |angle| and |offset|; late
 };
 
 // The largest steering angle and lane offset of a run, the largest offset from `late` s on and
@@ -103,7 +107,7 @@ void straightRuns(const std::string &tag, const std::vector<double> &speeds, boo
         EXPECT_LT(s.steer, steerLimit);
         EXPECT_LT(s.offset, 0.2);
         EXPECT_LT(s.settled, 0.02);
-        EXPECT_NEAR(s.speed, speeds[i], 1.0);   // driven at that speed, not standing
+        EXPECT_NEAR(s.speed, speeds[i], 1.0); // driven at that speed, not standing
     }
 }
 
@@ -136,7 +140,7 @@ TEST(DriverLateralE2E, AStopFromTownSpeedEndsStraightInItsLane)
         SCOPED_TRACE(i);
         ASSERT_TRUE(runs[i].ok(kQuantities, 200));
         const auto &v = runs[i].columns.at("Vhcl.v");
-        ASSERT_LT(v.back(), 0.05);   // stopped
+        ASSERT_LT(v.back(), 0.05); // stopped
         const Span s = span(runs[i], 0.0);
         EXPECT_LT(s.steer, 30 * kDeg);
         EXPECT_LT(s.offset, 0.2);
@@ -171,8 +175,8 @@ TEST(DriverLateralE2E, TheExampleLapsOnABiggerCircuitAtTheDriversDefaults)
     const apptest::ProgramRun &run = runs[0];
     ASSERT_TRUE(run.ok(kQuantities, 2000));
     const auto &dy = run.columns.at("Driver.Lat.dy"), &v = run.columns.at("Vhcl.v");
-    EXPECT_NE(run.output.find("Lap 2: "), std::string::npos) << run.output;   // both laps ended
-    EXPECT_GT(*std::max_element(v.begin(), v.end()) * 3.6, 95.0);   // the fast straights were driven
+    EXPECT_NE(run.output.find("Lap 2: "), std::string::npos) << run.output; // both laps ended
+    EXPECT_GT(*std::max_element(v.begin(), v.end()) * 3.6, 95.0);           // the fast straights were driven
     double worst = 0;
     for (const double d : dy)
         worst = std::max(worst, std::fabs(d));

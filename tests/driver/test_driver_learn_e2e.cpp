@@ -28,11 +28,14 @@ fs::path learnProject(const std::string &name, int timeLimit, const std::string 
     apptest::addTestRun(dir, "Learn",
                         "Vehicle = Compact\nRoad.FName = Flat.rd6\nRoad.VhclRoute = Straight\n"
                         "Road.VhclStartPos = 8000 0 0\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
-                        "DrivMan.0.TimeLimit = " + std::to_string(timeLimit) + "\n"
-                        "DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
-                        "Driver.ParamIdent = KVTDriver 5\n"
-                        "Driver.Learn.MinimizeYFlag = 0\nDriver.Learn.Remember = 1\n"
-                        "Driver.Knowl.Vehicle.LimitSpeed = 100\n" + keys);
+                        "DrivMan.0.TimeLimit = " +
+                            std::to_string(timeLimit) +
+                            "\n"
+                            "DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
+                            "Driver.ParamIdent = KVTDriver 5\n"
+                            "Driver.Learn.MinimizeYFlag = 0\nDriver.Learn.Remember = 1\n"
+                            "Driver.Knowl.Vehicle.LimitSpeed = 100\n" +
+                            keys);
     return dir;
 }
 
@@ -51,7 +54,7 @@ std::string knowledgeKeys(const fs::path &results)
             if (keep)
                 out += "Driver." + key + "\n";
         } else if (!line.empty() && line[0] == '\t' && keep) {
-            out += line + "\n";   // a row of the table above
+            out += line + "\n"; // a row of the table above
         } else {
             keep = false;
         }
@@ -77,7 +80,10 @@ struct Result {
     }
 };
 
-fs::path resultsFile(const fs::path &dir) { return dir / "SimOutput" / apptest::hostDir() / "Driver/DLR.info"; }
+fs::path resultsFile(const fs::path &dir)
+{
+    return dir / "SimOutput" / apptest::hostDir() / "Driver/DLR.info";
+}
 
 void runLearn(const fs::path &dir, Result &r)
 {
@@ -108,11 +114,11 @@ TEST(DriverLearnE2E, TheVehicleLimitsThenTheControllerDynamicsWithTheLearnedKnow
     EXPECT_EQ(r.output.find("Learn procedure not finished"), std::string::npos) << r.output;
     EXPECT_EQ(r.num("Learn.Phase"), 999);
     EXPECT_STREQ(iGetStrOpt(r.inf, "DriverResult.0.Learn.PhaseTxt", ""), "Final");
-    EXPECT_LT(r.num("Info.Time"), 1500.0);   // the learning ended the maneuver
+    EXPECT_LT(r.num("Info.Time"), 1500.0); // the learning ended the maneuver
 
     EXPECT_NEAR(r.num("Learn.nEngineIdle"), 800.0, 20.0);
     EXPECT_NEAR(r.num("Learn.nEngineMax"), 6500.0, 200.0);
-    EXPECT_NEAR(r.num("Learn.vMax"), 100.0, 5.0);   // km/h: the absolute limit ends the run up
+    EXPECT_NEAR(r.num("Learn.vMax"), 100.0, 5.0); // km/h: the absolute limit ends the run up
     EXPECT_EQ(r.num("Learn.PT_Kind"), 0);
     EXPECT_NEAR(r.num("Learn.PT_h_COG"), 0.558, 0.1 * 0.558);
     // Per gear (the first three, which reach 100 km/h): the speeds at half engine speed rise with
@@ -125,7 +131,8 @@ TEST(DriverLearnE2E, TheVehicleLimitsThenTheControllerDynamicsWithTheLearnedKnow
     EXPECT_GT(r.at("Learn.ayMax", 1), 6.0);
     EXPECT_LT(r.at("Learn.ayMax", 1), 10.0);
 
-    const fs::path dyn = learnProject("Dyn", 1500, "Driver.Learn.ControllerDyn = 1\n" + knowledgeKeys(resultsFile(limits)));
+    const fs::path dyn =
+        learnProject("Dyn", 1500, "Driver.Learn.ControllerDyn = 1\n" + knowledgeKeys(resultsFile(limits)));
     Result c;
     ASSERT_NO_FATAL_FAILURE(runLearn(dyn, c));
     ASSERT_EQ(c.rc, 0) << c.output;
@@ -151,7 +158,8 @@ TEST(DriverLearnE2E, TheVehicleLimitsThenTheControllerDynamicsWithTheLearnedKnow
 // and the knowledge so far (the idle speed) in the results file with the phase it stopped in.
 TEST(DriverLearnE2E, AnUnfinishedRunWritesItsKnowledgeWithItsCode)
 {
-    const fs::path dir = learnProject("Unfinished", 8, "Driver.Learn.VehicleLimits = 1\nDriver.Learn.ControllerDyn = 1\n");
+    const fs::path dir =
+        learnProject("Unfinished", 8, "Driver.Learn.VehicleLimits = 1\nDriver.Learn.ControllerDyn = 1\n");
     Result r;
     ASSERT_NO_FATAL_FAILURE(runLearn(dir, r));
     EXPECT_EQ(r.rc, 0) << r.output;

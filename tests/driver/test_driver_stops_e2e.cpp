@@ -13,9 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const kQuantities[] = {"Time",         "DM.ManNo", "DM.ManDist", "Car.Road.sRoad",
-                                   "Vhcl.v",       "Car.ax",   "DM.Brake",   "DM.BrakePark",
-                                   "Traffic.Ahead.sRoad"};
+const char *const kQuantities[] = {"Time",   "DM.ManNo", "DM.ManDist",   "Car.Road.sRoad",     "Vhcl.v",
+                                   "Car.ax", "DM.Brake", "DM.BrakePark", "Traffic.Ahead.sRoad"};
 
 // The Compact at 50 km/h in the right lane of the back straight, 100 m before a car of the traffic
 // (a standing one, or one at the same speed that stops after `leadSeconds`), then the maneuvers.
@@ -57,8 +56,8 @@ TEST(DriverStopsE2E, AStopManeuverDrivesToItsStopPoint)
               "DrivMan.1.TimeLimit = 20\nDrivMan.1.LatDyn = Driver\nDrivMan.1.LongDyn = Stop 3 80\n",
               -1);
     ASSERT_TRUE(run.ok(kQuantities, 1000));
-    const auto &man = run.columns.at("DM.ManNo"), &dist = run.columns.at("DM.ManDist"),
-               &v = run.columns.at("Vhcl.v"), &ax = run.columns.at("Car.ax"), &brake = run.columns.at("DM.Brake"),
+    const auto &man = run.columns.at("DM.ManNo"), &dist = run.columns.at("DM.ManDist"), &v = run.columns.at("Vhcl.v"),
+               &ax = run.columns.at("Car.ax"), &brake = run.columns.at("DM.Brake"),
                &s = run.columns.at("Car.Road.sRoad");
     double sStart = -1, firstBrake = -1, decelMax = 0, vAtBrake = 0;
     for (size_t i = 0; i < man.size(); i++) {

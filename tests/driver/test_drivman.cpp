@@ -101,7 +101,7 @@ TEST_F(DMRun, KindsReadWithTheirDefaults)
     EXPECT_NEAR(vc.Target, 50 / 3.6, 1e-12);
     EXPECT_NEAR(vc.Tolerance, 2 / 3.6, 1e-12);
     EXPECT_EQ(vc.End, 1);
-    EXPECT_EQ(vc.AutoShift, 1);   // manual gearbox of the default vehicle
+    EXPECT_EQ(vc.AutoShift, 1); // manual gearbox of the default vehicle
     EXPECT_EQ(drivMan.Man[2].LongKind, 5);
     EXPECT_DOUBLE_EQ(drivMan.Man[2].StopDecel, 0.01);
 }
@@ -122,7 +122,7 @@ TEST_F(DMRun, ManeuversEndOnTimeDistanceAndConditionAndTheListReportsItsEnd)
         cycle();
         cycles++;
     }
-    EXPECT_EQ(cycles, 2000);   // 1999 running cycles up to 1.999 s, then the start of the next
+    EXPECT_EQ(cycles, 2000); // 1999 running cycles up to 1.999 s, then the start of the next
     // TimeLimit 0 ends in its second cycle.
     cycles = 0;
     while (DrivMan.ManNo == 1 && cycles < 100) {
@@ -142,22 +142,22 @@ TEST_F(DMRun, ManeuversEndOnTimeDistanceAndConditionAndTheListReportsItsEnd)
         cycles++;
     }
     EXPECT_EQ(rc, 1);
-    EXPECT_NEAR(DrivMan.ManTime, 0.25, 2.5e-3);   // the quantity lags a cycle
-    EXPECT_EQ(cycle(), 1);   // the list never wraps
+    EXPECT_NEAR(DrivMan.ManTime, 0.25, 2.5e-3); // the quantity lags a cycle
+    EXPECT_EQ(cycle(), 1);                      // the list never wraps
     EXPECT_EQ(DrivMan.ManNo, 3);
 }
 
 TEST_F(DMRun, JumpsByCommandExpressionAndMessage)
 {
-    ASSERT_EQ(start(list({std::string(kManual) + "Cmds:\n\tTime=0.01 DMjmp Far\n",
-                          std::string(kManual) + "Label = Near",
-                          std::string(kManual) + "Label = Far\nCmds:\n\tEval DM.ManTime > 0.005 ? ManJump(\"+1\")\n",
-                          kManual})),
-              0)
+    ASSERT_EQ(
+        start(list({std::string(kManual) + "Cmds:\n\tTime=0.01 DMjmp Far\n", std::string(kManual) + "Label = Near",
+                    std::string(kManual) + "Label = Far\nCmds:\n\tEval DM.ManTime > 0.005 ? ManJump(\"+1\")\n",
+                    kManual})),
+        0)
         << errors();
     startSim();
     runFor(0.02);
-    EXPECT_EQ(DrivMan.ManNo, 3);   // 0 -> Far (2) by command, then +1 by the expression
+    EXPECT_EQ(DrivMan.ManNo, 3); // 0 -> Far (2) by command, then +1 by the expression
     std::string m = jmp("Near");
     EXPECT_EQ(DrivMan_ZafMsg_Eval(2, m.data(), (int)m.size()), 0);
     cycle();
@@ -174,7 +174,7 @@ TEST_F(DMRun, JumpsByCommandExpressionAndMessage)
     DrivMan_ZafMsg_Eval(2, m.data(), (int)m.size());
     EXPECT_TRUE(log.has("Jump to undefined label 'Nowhere'", LogKind_Err));
     EXPECT_EQ(DrivMan_Jump(-5), 0);
-    EXPECT_EQ(drivMan.iManNext, 0);   // clamped to the list
+    EXPECT_EQ(drivMan.iManNext, 0); // clamped to the list
     EXPECT_EQ(DrivMan_Jump(17), 0);
     EXPECT_EQ(drivMan.iManNext, 3);
     SimCore.State = SCState_Idle;
@@ -225,10 +225,17 @@ TEST_F(DMRun, MalformedMessagesAreRefusedWithoutCountingAgainstTheRun)
         std::string msg;
         const char *line;
     } cases[] = {
-        {std::string("DMjmp\0\0\0" "1", 9), "ZAF msg 'DMjmp' refused: Jump target not terminated inside the message"},
-        {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "1", 17),
+        {std::string("DMjmp\0\0\0"
+                     "1",
+                     9),
+         "ZAF msg 'DMjmp' refused: Jump target not terminated inside the message"},
+        {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
+                     "1",
+                     17),
          "ZAF msg 'DMsmc' refused: Maneuver reference not terminated inside the message"},
-        {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "1\0Key=on", 24),
+        {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
+                     "1\0Key=on",
+                     24),
          "ZAF msg 'DMsmc' refused: Command line not terminated inside the message"},
         {std::string("DM", 2), "ZAF msg 'DM' refused: too short (2 bytes)"},
         {std::string("DMj\1m", 5), "ZAF msg 'DMj?m' refused: too short (5 bytes)"},
@@ -243,7 +250,7 @@ TEST_F(DMRun, MalformedMessagesAreRefusedWithoutCountingAgainstTheRun)
         }
     EXPECT_EQ(Log_nWarn, warnings);
     EXPECT_EQ(Log_nError, errors);
-    EXPECT_EQ(LogPoll(SimCore.Time), 1);   // nothing that ends the run
+    EXPECT_EQ(LogPoll(SimCore.Time), 1); // nothing that ends the run
     EXPECT_FALSE(log.has("not in state 'Simulate'")) << "the state is Simulate";
     EXPECT_EQ(drivMan.iManNext, -1);
     EXPECT_EQ(drivMan.Man[1].nCmds, 0);
@@ -265,8 +272,7 @@ TEST_F(DMRun, TooManyCommandLinesInAMessageAreDropped)
 
 TEST_F(DMRun, TheEndOfRunManeuverStartsOnceAfterTheRun)
 {
-    ASSERT_EQ(start(list({kManual, std::string(kManual) + "TimeLimit = 0\nCmds:\n\tLog \"after the run\"\n"})),
-              0)
+    ASSERT_EQ(start(list({kManual, std::string(kManual) + "TimeLimit = 0\nCmds:\n\tLog \"after the run\"\n"})), 0)
         << errors();
     startSim();
     EXPECT_EQ(runFor(0.02), 20);
@@ -314,7 +320,7 @@ TEST_F(DMRun, TestRunProgramsRunEveryCycleOfTheRun)
     ASSERT_EQ(start("DrivMan.Cmds:\n\tT.B = T.B + 1\n" + list({kManual}), "TestrunCmds:\n\tT.A = T.A + 2\n"), 0)
         << errors();
     startSim();
-    EXPECT_EQ(a + b, 0);   // not before Simulate
+    EXPECT_EQ(a + b, 0); // not before Simulate
     runFor(0.1);
     EXPECT_EQ(a, 200);
     EXPECT_EQ(b, 100);

@@ -90,7 +90,7 @@ TEST_F(LapRun, StaysOnItsCourseWithinHalfAMetreOnStraightsAndOneAndAHalfInArcs)
         (onStraight(s[k]) ? straight : arc) = std::max(onStraight(s[k]) ? straight : arc, std::fabs(dev[k]));
     EXPECT_LT(straight, 0.5);
     EXPECT_LT(arc, 1.5);
-    EXPECT_GT(arc, 0.05);   // the arcs were driven at all
+    EXPECT_GT(arc, 0.05); // the arcs were driven at all
 }
 
 TEST_F(LapRun, CountsAndTimesTwoLapsAtSixtyKilometresAnHour)
@@ -105,10 +105,10 @@ TEST_F(LapRun, CountsAndTimesTwoLapsAtSixtyKilometresAnHour)
             ends.push_back(t[k]);
         }
     ASSERT_EQ(laps.size(), 2u);
-    EXPECT_NEAR(laps[0], ends[0], 0.02);               // the first lap from the start at the line
+    EXPECT_NEAR(laps[0], ends[0], 0.02); // the first lap from the start at the line
     EXPECT_NEAR(laps[1], ends[1] - ends[0], 0.02);
     for (double lap : laps)
-        EXPECT_NEAR(lap, 651.33 / (60 / 3.6), 1.5);   // the circuit at about 60 km/h
+        EXPECT_NEAR(lap, 651.33 / (60 / 3.6), 1.5); // the circuit at about 60 km/h
     for (size_t k = 500; k < v.size(); k++)
         ASSERT_NEAR(v[k] * 3.6, 60, 3) << t[k];
 }
@@ -136,14 +136,14 @@ TEST(LateralKindsRun, StepSinusAndSweepFollowTheirClosedForms)
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<double> &man = r.col("DM.ManNo"), &tm = r.col("DM.ManTime"), &ang = r.col("DM.Steer.Ang");
     ASSERT_GT(man.size(), 6000u);
-    auto step = [](double t) {   // 10 deg over 1 s from 0.5 s along a half cosine
+    auto step = [](double t) { // 10 deg over 1 s from 0.5 s along a half cosine
         return t < 0.5 ? 0 : t >= 1.5 ? 10 * kDeg : 10 * kDeg * (1 - std::cos(kPi * (t - 0.5))) / 2;
     };
-    auto sinus = [](double t) {   // A sin(2 pi t / 2) from a quarter build-up to a quarter fade
+    auto sinus = [](double t) { // A sin(2 pi t / 2) from a quarter build-up to a quarter fade
         const double A = 20 * kDeg, T = 2;
         double x = t - 0.5;
         if (x < 0)
-            return 10 * kDeg;   // where the step left it
+            return 10 * kDeg; // where the step left it
         if (x < T / 4)
             return A / 2 * (1 - std::cos(2 * kPi * (2 / T) * x));
         if (x < 5 * T / 4)
@@ -173,7 +173,7 @@ TEST(LateralKindsRun, StepSinusAndSweepFollowTheirClosedForms)
     for (int m = 0; m < 3; m++) {
         SCOPED_TRACE(m);
         EXPECT_GT(seen[m], 1500);
-        EXPECT_LT(err[m], 2e-6);   // the result file holds single precision
+        EXPECT_LT(err[m], 2e-6); // the result file holds single precision
     }
 }
 
@@ -227,7 +227,7 @@ TEST(MarkersRun, CommandJumpTriggerPointsAndAStopWithItsStandingTime)
     size_t jump = std::find(man.begin(), man.end(), 2) - man.begin();
     ASSERT_LT(jump, man.size());
     EXPECT_LT(t[jump], 40);
-    EXPECT_GT(s[jump], 150);   // the route position lies behind the front
+    EXPECT_GT(s[jump], 150); // the route position lies behind the front
     EXPECT_EQ(r.col("DM.TriggerPoint.Id").back(), 8);
     EXPECT_NEAR(r.col("DM.TriggerPoint.Dist").back(), 40, 0.5);
     EXPECT_GT(r.col("DM.TriggerPoint.Time").back(), 3);
@@ -238,15 +238,15 @@ TEST(MarkersRun, CommandJumpTriggerPointsAndAStopWithItsStandingTime)
 // front where it was taken, and the time and distance since the resetting point.
 TEST(MarkersRun, FrontEndReceivesTheTriggerPoint)
 {
-    zaftest::brokerPort();   // private broker port, inherited by the program
+    zaftest::brokerPort(); // private broker port, inherited by the program
     zaftest::ThreadBroker broker;
     ASSERT_TRUE(broker.running());
     fs::path project = markerProject("zaf");
     AppProcess app(project, {"-taccel", "1000"});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000))
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000))
         << app.output();
     zaftest::Client client;
     ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
@@ -267,9 +267,9 @@ TEST(MarkersRun, FrontEndReceivesTheTriggerPoint)
         memcpy(&f, &bits, sizeof f);
         return f;
     };
-    EXPECT_NEAR(f32(8), 120, 1);     // the front at the marker
-    EXPECT_NEAR(f32(20), 40, 0.5);   // metres since the resetting point
-    EXPECT_GT(f32(16), 3);           // seconds since it
+    EXPECT_NEAR(f32(8), 120, 1);   // the front at the marker
+    EXPECT_NEAR(f32(20), 40, 0.5); // metres since the resetting point
+    EXPECT_GT(f32(16), 3);         // seconds since it
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(30000), 0) << app.output();
 }

@@ -23,9 +23,10 @@ protected:
     // A test run replaying the file with these channel keys and one maneuver of its own.
     int startWith(const std::string &path, const std::string &keys, const std::string &maneuvers = "")
     {
-        std::string tr = "DrivMan.Init.OperatorActive = 0\nDrivMan.OW.Active = 1\nDrivMan.OW.FName = " + path + "\n" +
-                         keys + "\n";
-        tr += maneuvers.empty() ? "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n" : maneuvers;
+        std::string tr =
+            "DrivMan.Init.OperatorActive = 0\nDrivMan.OW.Active = 1\nDrivMan.OW.FName = " + path + "\n" + keys + "\n";
+        tr += maneuvers.empty() ? "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
+                                : maneuvers;
         return start(tr);
     }
     std::vector<double> channel(int ch)
@@ -55,7 +56,7 @@ TEST_F(Replay, FileChannelsAfterHeaderLimitsFilterAndBounds)
     // whose time the limit keeps at 26.5.
     EXPECT_EQ(channel(ExtInpCh_Time), (std::vector<double>{0, 1, 2, 3, 4, 4}));
     EXPECT_EQ(channel(ExtInpCh_StWhlAngle), (std::vector<double>{10, 11, 12, 13, 14, 14}));
-    EXPECT_EQ(channel(ExtInpCh_Gas), (std::vector<double>{0.5, 0.5, 0.5, 0.5, 1, 1}));   // 1.2 bounded
+    EXPECT_EQ(channel(ExtInpCh_Gas), (std::vector<double>{0.5, 0.5, 0.5, 0.5, 1, 1})); // 1.2 bounded
     // User1 0, 3, 6, 9, 12 (+12, 12): position 0 the mean of the first three, then running means.
     EXPECT_EQ(channel(ExtInpCh_User1), (std::vector<double>{3, 6, 9, 11, 12, 12}));
     EXPECT_EQ(ExtInp_File_ChannelExist(ExtInpCh_Brake), 0);
@@ -85,12 +86,13 @@ TEST_F(Replay, HostileFilesFailTheStartNamingFileAndLine)
         std::string name, text, keys, message;
     } cases[] = {
         {"missing", "", "", "ExtInput: Can't open file '"},
-        {"", "", "", "is a directory"},   // the scratch directory itself
+        {"", "", "", "is a directory"}, // the scratch directory itself
         {"empty", "", "", "ExtInput: Can't read channels from file '"},
         {"long", "#Name Time Gas\n0 0\n" + longLine + "\n", "", "long', line 3: longer than 9999 characters"},
         {"wide", manyNames + "\n0 0\n", "", "wide', line 1: more than 500 columns"},
         {"nogas", "#Name Time Brake\n0 0\n1 0\n", "", "ExtInput: No quantity 'Gas' in file"},
-        {"twice", "#Name Time Gas\n0 0\n0.01 0\n0.01 0\n", "", "ExtInput: Time channel must increase monotonous (t=0.01)"},
+        {"twice", "#Name Time Gas\n0 0\n0.01 0\n0.01 0\n", "",
+         "ExtInput: Time channel must increase monotonous (t=0.01)"},
         {"one", "#Name Time Gas\n0 0\n", "", "ExtInput: Too few values (found 1, needed 2)"},
         {"nan", "#Name Time Gas\n0 0\nnan 0\n", "", "nan', line 3: 'nan' in column 'Time' is no number"},
         {"ref", "#Name Time Gas\n0 0\n1 0\n", "DrivMan.OW.RefCh = Speed", "ExtInput: Unknown reference channel"},
@@ -105,7 +107,8 @@ TEST_F(Replay, HostileFilesFailTheStartNamingFileAndLine)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        std::string path = c.name == "missing" ? scratch_ + "/nothing.dat" : file(c.name.empty() ? "y" : c.name, c.text);
+        std::string path =
+            c.name == "missing" ? scratch_ + "/nothing.dat" : file(c.name.empty() ? "y" : c.name, c.text);
         if (c.name.empty())
             path = scratch_;
         std::string keys = c.keys.find("Quantities") == std::string::npos ? "DrivMan.OW.Quantities = Gas\n" : "";
@@ -168,13 +171,13 @@ TEST_F(Replay, ChannelsReplaceTheDriverOutputsUntilDisabled)
     startSim();
     const double t0 = SimCore.Time;
     ASSERT_EQ(DrivMan.ExtInpMode, 0);
-    cycle();   // maneuver 0 starts: the replay runs from the time origin set here
+    cycle(); // maneuver 0 starts: the replay runs from the time origin set here
     ASSERT_EQ(DrivMan.ExtInpMode, 2);
     while (SimCore.Time < t0 + 0.5 - 1e-9)
         cycle();
     EXPECT_NEAR(DrivMan.Gas, 0.2, 2e-3);
     EXPECT_NEAR(DrivMan.Steer.Ang, 5, 0.02);
-    EXPECT_NEAR(DrivMan.Steer.AngVel, 10, 1e-6);   // deg as the file gives them, per second
+    EXPECT_NEAR(DrivMan.Steer.AngVel, 10, 1e-6); // deg as the file gives them, per second
     EXPECT_EQ(DrivMan.SteerBy, 1);
     while (SimCore.Time < t0 + 2.5)
         cycle();
@@ -205,7 +208,8 @@ TEST_F(Replay, DistanceReferencedFileWithVirtualStops)
     for (int d = 35; d <= 60; d += 5)
         text += std::to_string(t += 0.5) + " " + std::to_string(d) + " 10\n";
     std::string path = file("dist.dat", text);
-    const std::string keys = "DrivMan.OW.Quantities = Velocity\nDrivMan.OW.RefCh = Dist\nDrivMan.OW.sRoute.Offset = 20\n";
+    const std::string keys =
+        "DrivMan.OW.Quantities = Velocity\nDrivMan.OW.RefCh = Dist\nDrivMan.OW.sRoute.Offset = 20\n";
     ASSERT_EQ(startWith(path, keys), 0) << errors();
     std::vector<double> s = channel(ExtInpCh_sRoute);
     ASSERT_GE(s.size(), 2u);
@@ -213,23 +217,25 @@ TEST_F(Replay, DistanceReferencedFileWithVirtualStops)
     EXPECT_NEAR(s[6], 50, 1e-3);
     ASSERT_EQ(drivMan.nVStop, 1);
     EXPECT_NEAR(drivMan.VStop[0].s, 50, 1e-3);
-    EXPECT_NEAR(drivMan.VStop[0].tWait, 4.5, 1e-9);   // from the first standing sample to the next moving one
+    EXPECT_NEAR(drivMan.VStop[0].tWait, 4.5, 1e-9); // from the first standing sample to the next moving one
     // The stop lies ahead of the vehicle front (the start at 10 m and the front overhang).
     EXPECT_NEAR(DrivMan.StopDist, 50 - 10 - std::max(0.3, Vehicle.Cfg.OverhangFront), 1e-3);
     // The replay commands work by time only.
     DrivMan_Delete();
     log.clear();
-    EXPECT_NE(startWith(path, keys, "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
-                                    "DrivMan.0.Cmds:\n\tExtInp file wait\n"),
+    EXPECT_NE(startWith(path, keys,
+                        "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
+                        "DrivMan.0.Cmds:\n\tExtInp file wait\n"),
               0);
     EXPECT_TRUE(log.has("Man 0: Command 'ExtInp file wait' not supported for IFF distance based")) << errors();
     // Less than a metre of route behind the offset: refused, not divided by its length.
     for (double offset : {499.5, 500.0, 800.0}) {
         DrivMan_Delete();
         log.clear();
-        EXPECT_NE(startWith(path, "DrivMan.OW.Quantities = Velocity\nDrivMan.OW.RefCh = Dist\nDrivMan.OW.sRoute.Offset = " +
-                                      std::to_string(offset) + "\n"),
-                  0);
+        EXPECT_NE(
+            startWith(path, "DrivMan.OW.Quantities = Velocity\nDrivMan.OW.RefCh = Dist\nDrivMan.OW.sRoute.Offset = " +
+                                std::to_string(offset) + "\n"),
+            0);
         EXPECT_TRUE(log.has("ExtInput: Last value from 'Distance' channel outside the road")) << offset;
     }
 }
@@ -239,7 +245,7 @@ TEST_F(Replay, DistanceReferencedFileWithVirtualStops)
 TEST_F(Replay, StartManeuversBringTheVehicleIntoTheRecordedState)
 {
     struct Case {
-        const char *first;   // the file's first sample: time, velocity (m/s), steering (rad), gear
+        const char *first; // the file's first sample: time, velocity (m/s), steering (rad), gear
         int created;
         std::vector<int> numbers;
     } cases[] = {
@@ -266,13 +272,13 @@ TEST_F(Replay, StartManeuversBringTheVehicleIntoTheRecordedState)
             const tDManeuver &speed = drivMan.Man[0], &steer = drivMan.Man[1];
             EXPECT_EQ(speed.LongKind, 8);
             EXPECT_NEAR(speed.VelCtrl.Target, 13.888888888888889, 1e-9);
-            EXPECT_NEAR(speed.TimeLimit, 138.889, 1e-3);   // until the speed is reached, at most V / 0.1 m/s^2
+            EXPECT_NEAR(speed.TimeLimit, 138.889, 1e-3); // until the speed is reached, at most V / 0.1 m/s^2
             EXPECT_EQ(speed.VelCtrl.End, 1);
             EXPECT_EQ(speed.LatKind, 1);
-            EXPECT_NEAR(steer.TimeLimit, 0.2, 1e-6);   // 10 deg at 50 deg/s
+            EXPECT_NEAR(steer.TimeLimit, 0.2, 1e-6); // 10 deg at 50 deg/s
             EXPECT_NEAR(steer.Step.A, 10 * kDeg, 1e-9);
             EXPECT_EQ(steer.VelCtrl.End, 0);
-            EXPECT_EQ(speed.VelCtrl.GearTrg, 3);   // engaged once the speed is reached
+            EXPECT_EQ(speed.VelCtrl.GearTrg, 3); // engaged once the speed is reached
             SimCore.State = SCState_Simulate;
             EXPECT_EQ(DrivMan_JumpStr("Begin"), 0);
             EXPECT_EQ(drivMan.iManNext, 2);

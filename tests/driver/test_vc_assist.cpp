@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         Traffic.nObjs = 0;
-        ObjId_Offset = tObjIdOffset{};   // the next test's traffic numbers from 0 again
+        ObjId_Offset = tObjIdOffset{}; // the next test's traffic numbers from 0 again
         LineSensor_Cleanup();
         RoadSensor_Cleanup();
         ObjectSensor_Cleanup();
@@ -58,11 +58,13 @@ protected:
         RoadSensor_Delete();
         if (Env.Road == nullptr)
             road("Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
-                 "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n", "Straight");
+                 "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n",
+                 "Straight");
         if (ObjectSensor_New() < 0 || LineSensor_New(SimCore.VehicleInf) < 0 || RoadSensor_New(SimCore.VehicleInf) < 0)
             return -1;
         int rc = start("DrivMan.Init.OperatorActive = 0\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\n"
-                       "DrivMan.0.LongDyn = Manual\n" + controlKeys);
+                       "DrivMan.0.LongDyn = Manual\n" +
+                       controlKeys);
         if (rc == 0)
             startSim();
         return rc;
@@ -137,7 +139,7 @@ TEST_F(LaneKeeping, AssistTorqueTowardsTheCentreAndItsRelease)
     EXPECT_EQ(quant("LatCtrl.LKAS.IsActive"), 1);
     const double raw = quant("LatCtrl.LKAS.AssistTrq_raw");
     EXPECT_LT(raw, -0.1);
-    EXPECT_NEAR(Steering.AssistTrqCol_Ext, raw * 0.001 / 0.004, 1e-6);   // one filter step
+    EXPECT_NEAR(Steering.AssistTrqCol_Ext, raw * 0.001 / 0.004, 1e-6); // one filter step
     runFor(0.05);
     EXPECT_NEAR(Steering.AssistTrqCol_Ext, quant("LatCtrl.LKAS.AssistTrq_raw"), 1e-3);
 
@@ -178,9 +180,9 @@ TEST_F(LaneKeeping, LinePairsAndLaneWidths)
 {
     tLineSensor &s = LineSensor[0];
     s.nLine_Left = s.nLine_Right = 2;
-    s.LLines[0] = line(1, 1, 10, 0.12, 1.0);    // priority (temporary) lines, 2 m apart
+    s.LLines[0] = line(1, 1, 10, 0.12, 1.0); // priority (temporary) lines, 2 m apart
     s.RLines[0] = line(2, 1, 10, 0.12, -1.0);
-    s.LLines[1] = line(3, 1, 0, 0.12, 1.6);     // standard lines, 3.2 m apart
+    s.LLines[1] = line(3, 1, 0, 0.12, 1.6); // standard lines, 3.2 m apart
     s.RLines[1] = line(4, 1, 0, 0.12, -1.6);
     cycle();
     EXPECT_EQ(quant("LatCtrl.Lines.ValidPairExists"), 1);
@@ -214,7 +216,7 @@ TEST_F(LaneKeeping, DepartureWarning)
     cycle();
     EXPECT_EQ(quant("LatCtrl.LDW.IsReady"), 1);
     EXPECT_EQ(quant("LatCtrl.LDW.IsActive"), 0);
-    lines(0.9, -2.6);   // the left wheel (vehicle 1.6 m wide) 0.1 m from the line
+    lines(0.9, -2.6); // the left wheel (vehicle 1.6 m wide) 0.1 m from the line
     cycle();
     EXPECT_EQ(quant("LatCtrl.LDW.IsActive"), 1);
     setQuant("LatCtrl.LineDetectMode", 0);
@@ -255,7 +257,8 @@ TEST_F(Assist, LaneKeepingRefusesWhatItCannotWorkWith)
 TEST_F(Assist, LaneKeepingNeedsTheLineSelection)
 {
     road("Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 100\n"
-         "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n", "Straight");
+         "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n",
+         "Straight");
     read(SimCore.VehicleInf, "Sensor.Road.N = 1\nSensor.Road.0.name = RP00\n");
     RoadSensor_New(SimCore.VehicleInf);
     LineSensorCount = 1;
@@ -339,7 +342,7 @@ TEST_F(Braking, HardBrakingTargetsAndVanishingClosingSpeed)
     ASSERT_EQ(VehicleControl_New(SimCore.TestRun), 0);
     see(30, 5, -1);
     cycle();
-    see(30, 4.9, -1);   // 0.1 m/s less closing within a step: the gap is never closed
+    see(30, 4.9, -1); // 0.1 m/s less closing within a step: the gap is never closed
     cycle();
     EXPECT_EQ(quant("LongCtrl.AEB.Time2Collision"), -1);
     EXPECT_EQ(quant("LongCtrl.AEB.IsActive"), 0);
@@ -351,7 +354,7 @@ TEST_F(Braking, HardBrakingTargetsAndVanishingClosingSpeed)
 TEST_F(Braking, NearTargetsAndTheHoldAtStandstill)
 {
     Vehicle.v = 10;
-    see(6, 10);   // 0.6 s to the collision, 1.03 s needed
+    see(6, 10); // 0.6 s to the collision, 1.03 s needed
     cycle();
     ASSERT_EQ(quant("LongCtrl.AEB.IsActive"), 1);
     Vehicle.v = 0;
@@ -392,7 +395,7 @@ TEST_F(Cruise, SpeedAndDistanceControl)
 {
     Vehicle.v = 20;
     cycle();
-    EXPECT_NEAR(AccelCtrl.DesiredAx, 10.0 / 13, 1e-9);   // no target: towards 30 m/s
+    EXPECT_NEAR(AccelCtrl.DesiredAx, 10.0 / 13, 1e-9); // no target: towards 30 m/s
     runFor(0.1);
     EXPECT_GT(VehicleControl.Gas, 0);
     // A target 30 m ahead closing at 2 m/s: the distance wanted is 18 m/s * 1.8 s = 32.4 m.
@@ -421,7 +424,7 @@ TEST_F(Assist, AccelerationFromOutsideAndUnknownFunctions)
         << errors();
     DrivMan.Gas = 0.25;
     runFor(0.1);
-    EXPECT_NEAR(VehicleControl.Gas, 0.25, 1e-12);   // nobody writes the acceleration: pedals pass
+    EXPECT_NEAR(VehicleControl.Gas, 0.25, 1e-12); // nobody writes the acceleration: pedals pass
     // From outside: the law takes over from the driver's gas without a jump, then brakes.
     setQuant("AccelCtrl.DesiredAx", -1);
     cycle();

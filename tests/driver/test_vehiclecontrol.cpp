@@ -9,7 +9,7 @@ namespace {
 
 using dmtest::DMRun;
 
-std::vector<std::string> calls;   // the test kind's Calc calls, by slot key
+std::vector<std::string> calls; // the test kind's Calc calls, by slot key
 bool failCalc = false;
 
 void *orderNew(tInfos *, const char *kindKey)
@@ -19,7 +19,7 @@ void *orderNew(tInfos *, const char *kindKey)
 int orderCalc(void *instance, double)
 {
     calls.push_back(*static_cast<std::string *>(instance));
-    VehicleControl.Gas *= 0.5;   // each model sees what the slots before it left
+    VehicleControl.Gas *= 0.5; // each model sees what the slots before it left
     return failCalc ? -1 : 0;
 }
 void orderDelete(void *instance)
@@ -87,10 +87,10 @@ TEST_F(Chain, AnEmptyChainPassesTheDriversControlsAndTheLights)
     EXPECT_EQ(v.Lights.LowBeam, 1);
     EXPECT_EQ(v.Lights.Daytime, 0);
     EXPECT_EQ(v.Lights.Brake, 1);
-    EXPECT_EQ(v.Lights.Reverse, 1);            // manual gearbox in a backward gear
+    EXPECT_EQ(v.Lights.Reverse, 1); // manual gearbox in a backward gear
     EXPECT_EQ(v.Lights.bm, 1u | 512u | 1024u | 2048u);
     DrivMan.MainLight = 1;
-    DrivMan.Brake = 0.01;                      // not yet a brake light
+    DrivMan.Brake = 0.01; // not yet a brake light
     DrivMan.GearNo = 1;
     VehicleControl_Calc();
     VehicleControl_CalcPost();
@@ -123,11 +123,11 @@ TEST_F(Chain, IndicatorsBlinkAndAReleasedOneStopsAfterThreePeriods)
     EXPECT_EQ(at(1.0), std::make_pair(2, 0));
     EXPECT_EQ(at(1.64), std::make_pair(2, 0));
     EXPECT_EQ(at(1.66), std::make_pair(1, 0));
-    DrivMan.Indicator = 0;                     // released after 0.5 s
+    DrivMan.Indicator = 0; // released after 0.5 s
     EXPECT_EQ(at(1.5), std::make_pair(2, 0));
     EXPECT_EQ(at(4.85), std::make_pair(1, 0));
     EXPECT_EQ(at(4.89), std::make_pair(1, 0));
-    EXPECT_EQ(at(4.91), std::make_pair(0, 0));   // 3.9 s after the start
+    EXPECT_EQ(at(4.91), std::make_pair(0, 0)); // 3.9 s after the start
     EXPECT_EQ(at(5.0), std::make_pair(0, 0));
     // From left to right the sequence restarts, lit at once.
     DrivMan.Indicator = 1;
@@ -160,7 +160,7 @@ TEST_F(Chain, ModelsRunInSlotOrder)
     failCalc = true;
     calls.clear();
     EXPECT_EQ(VehicleControl_Calc(), -1);
-    EXPECT_EQ(calls.size(), 1u);               // the later slot is skipped
+    EXPECT_EQ(calls.size(), 1u); // the later slot is skipped
     // Disabled: the kinds are read, none runs.
     VehicleControlDisabled = 1;
     ASSERT_EQ(newChain("VehicleControl.Kind = Order\n"), 0);

@@ -40,13 +40,13 @@ TEST_F(Operator, FromAbsentToDriveByKeyWithWaitsInSimulate)
 {
     SimCore.State = SCState_Simulate;
     demand(4);
-    std::vector<std::pair<double, int>> keys;   // each key position the vehicle saw, with its time
+    std::vector<std::pair<double, int>> keys; // each key position the vehicle saw, with its time
     for (int i = 0; i < 3000 && !drivMan.VhclOp.Finished; i++) {
         cycle();
         if (keys.empty() || keys.back().second != VehicleControl.Key)
             keys.emplace_back(SimCore.Time, VehicleControl.Key);
         if (VehicleControl.Key == 4) {
-            EXPECT_EQ(VehicleControl.Brake, 1);   // the starting set: brake and clutch pressed
+            EXPECT_EQ(VehicleControl.Brake, 1); // the starting set: brake and clutch pressed
             EXPECT_EQ(VehicleControl.Clutch, 1);
         }
     }
@@ -54,11 +54,11 @@ TEST_F(Operator, FromAbsentToDriveByKeyWithWaitsInSimulate)
     int expected[] = {1, 2, 3, 4, 3};
     for (int k = 0; k < 5; k++)
         EXPECT_EQ(keys[k].second, expected[k]);
-    EXPECT_NEAR(keys[0].first, 0.001, 1e-9);   // poweroff controls at once
-    for (int k = 1; k < 4; k++)                 // then 0.5 s of waiting after each state change
+    EXPECT_NEAR(keys[0].first, 0.001, 1e-9); // poweroff controls at once
+    for (int k = 1; k < 4; k++)              // then 0.5 s of waiting after each state change
         EXPECT_NEAR(keys[k].first - keys[k - 1].first, 0.502, 0.0015) << k;
     EXPECT_EQ(Vehicle.OperationState, 4);
-    EXPECT_EQ(VehicleControl.GearNo, 1);       // the driving set on the manual gearbox
+    EXPECT_EQ(VehicleControl.GearNo, 1); // the driving set on the manual gearbox
     EXPECT_EQ(VehicleControl.Brake, 0);
     EXPECT_EQ(VehicleControl.BrakePark, 0);
     // Reached: the kind is no longer called and the maneuver's controls pass untouched.
@@ -75,7 +75,7 @@ TEST_F(Operator, TheStartWaitsForTheDemandedState)
         if (SimCore.FirstCalcDone)
             break;
     }
-    EXPECT_GT(startCycles, 4);   // four state changes, each with its action one call later
+    EXPECT_GT(startCycles, 4); // four state changes, each with its action one call later
     EXPECT_LT(startCycles, 100);
     EXPECT_EQ(Vehicle.OperationState, 4);
     // An inactive operator holds nothing up.
@@ -109,7 +109,7 @@ TEST_F(Operator, SwitchingOffBrakesToAStandstillOnlyAtLowSpeed)
             if (vAtKey < 0)
                 maxBrake = std::max(maxBrake, VehicleControl.Brake);
             if (VehicleControl.Steering.Ang > 0)
-                EXPECT_EQ(VehicleControl.Brake, 0);   // the wheel is turned straight first
+                EXPECT_EQ(VehicleControl.Brake, 0); // the wheel is turned straight first
             else if (tStraight < 0 && c.steerAng > 0)
                 tStraight = SimCore.Time - t0;
         }
@@ -167,7 +167,8 @@ TEST_F(Operator, AnEngineThatNeverRunsEndsTheStartNamingTheCause)
     EXPECT_NEAR(waited, 30, 0.01);
     EXPECT_TRUE(log.has("DrivMan.VhclOperator: the vehicle is not in the demanded state 'drive' after 30 s of the "
                         "start: the powertrain reports 'poweron' (its engine never runs); the start can't finish",
-                        LogKind_Err)) << errors();
+                        LogKind_Err))
+        << errors();
     // An engine that runs starts within the limit, as before.
     pt.starts = true;
     SimCore.Time = 0;
@@ -193,7 +194,7 @@ TEST_F(Operator, AnUnknownKindFailsTheStart)
                     "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"),
               -1);
     EXPECT_TRUE(log.has("DrivMan.VhclOperator: Unknown kind 'Magic', version 2", LogKind_Err));
-    EXPECT_EQ(VhclOperator_Calc(dt), 0);   // an empty slot does nothing
+    EXPECT_EQ(VhclOperator_Calc(dt), 0); // an empty slot does nothing
 }
 
 } // namespace

@@ -67,8 +67,8 @@ public:
         tRoadRouteEvalResult r{};
         if (RoadRouteEval(eval_, "Driver_RoadRouteEvalST: ", 0, &in, &r) != 0)
             return false;
-        const double v[9] = {r.xyz[0], r.xyz[1], r.xyz[2], r.slope, r.camber, r.curveXY, r.curveZ, r.widthLeft,
-                             r.widthRight};
+        const double v[9] = {r.xyz[0],  r.xyz[1], r.xyz[2],    r.slope,     r.camber,
+                             r.curveXY, r.curveZ, r.widthLeft, r.widthRight};
         std::copy(v, v + 9, out);
         return true;
     }
@@ -181,12 +181,12 @@ public:
 
     tKVTDrvDr *drv = nullptr;
     int multiThread = 0;
-    std::function<int(tKVTDrvParam *)> reader;   // the test run's "Driver." keys
-    std::vector<tKVTDrvParam> knowledge;          // what the knowledge writer received
+    std::function<int(tKVTDrvParam *)> reader; // the test run's "Driver." keys
+    std::vector<tKVTDrvParam> knowledge;       // what the knowledge writer received
     // Answers that replace the road's (to show the library's handling of odd hosts).
     std::function<int(double *, double *)> closedAnswer;
     std::vector<std::pair<double, double>> extraVelExt;
-    int envResult = 0;   // not 0: the environment query fails with it
+    int envResult = 0; // not 0: the environment query fails with it
     int evalCalls = 0;
 
 private:
@@ -226,10 +226,7 @@ private:
         current()->evalCalls++;
         return road().point(s, t, out) ? 0 : -1;
     }
-    static int routeWidth(double out[2], double s)
-    {
-        return RoadRouteGetWidth(road().eval(), out, s) == 0 ? 0 : -1;
-    }
+    static int routeWidth(double out[2], double s) { return RoadRouteGetWidth(road().eval(), out, s) == 0 ? 0 : -1; }
     static float routeLength() { return (float)(RoadRouteGetLength(road().road(), road().route()) - 0.01); }
     static int routeClosed(double *lapStart, double *lapLength)
     {
@@ -280,7 +277,7 @@ private:
         env->nPylon = n > 0 ? n : 0;
         env->Pylon = static_cast<tKVTDrvPylon *>(std::malloc((size_t)env->nPylon * sizeof(tKVTDrvPylon) + 1));
         for (int i = 0; i < env->nPylon; i++) {
-            double width = 0.0;   // the marker's first parameter
+            double width = 0.0; // the marker's first parameter
             std::memcpy(&width, markers[i].params, sizeof width);
             env->Pylon[i] = {markers[i].x, markers[i].y, markers[i].z, markers[i].sStart, width};
         }

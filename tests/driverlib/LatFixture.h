@@ -50,17 +50,17 @@ inline double exactDeviation(const CourseStandIn &c, double x, double y)
 {
     if (x <= c.straight)
         return y;
-    const double cx = c.straight, cy = c.radius;   // centre of the arc
+    const double cx = c.straight, cy = c.radius; // centre of the arc
     return c.radius - std::hypot(x - cx, y - cy);
 }
 
 // Linear single-track vehicle at constant speed along its body axis.
 struct Bicycle {
     double m = 1500, Iz = 2500, lf = 1.2, lr = 1.6, Cf = 80000, Cr = 90000, ratio = 16;
-    double u = 20;                     // speed along the body axis
-    double uDot = 0;                   // its rate, for hosts that move the speed
+    double u = 20;   // speed along the body axis
+    double uDot = 0; // its rate, for hosts that move the speed
     double X = 0, Y = 0, psi = 0, vy = 0, r = 0;
-    double axG = 0, ayG = 0;           // global acceleration of the last step
+    double axG = 0, ayG = 0; // global acceleration of the last step
     double alphaF = 0;
 
     void step(double steerWheel, double dt)

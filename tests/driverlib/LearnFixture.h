@@ -23,15 +23,15 @@ struct HandCar {
     double m = 1200, lf = 1.0, lr = 1.5, h = 0.55, track = 1.5, Iz = 1800, mu = 1.0;
     double Cf = 70000, Cr = 90000, Ck = 15.0, steerRatio = 16.0, rollGain = 0.005;
     double rWheel = 0.3, iDiff = 4.0, ratio[6] = {0, 3.2, 2.0, 1.4, 1.0, 0.8};
-    int    nGears = 5;
-    int    drive = 0;                  // 0 front, 1 rear, 2 both axles
-    bool   automatic = false;          // one ratio and a coupling of its own (a converter)
+    int nGears = 5;
+    int drive = 0;          // 0 front, 1 rear, 2 both axles
+    bool automatic = false; // one ratio and a coupling of its own (a converter)
     double Je = 0.2, idle = 800 * 0.104719755, nMax = 6000 * 0.104719755, trqMax = 150.0;
-    double brakeForce = 11000.0;       // N at full pedal
+    double brakeForce = 11000.0; // N at full pedal
     // State
     double X = 0, Y = 0, psi = 0, u = 0, vy = 0, r = 0, n = 800 * 0.104719755;
     double axG = 0, ayG = 0, ayB = 0, roll = 0;
-    int    gear = 0;
+    int gear = 0;
     double Fz[4] = {0, 0, 0, 0}, slip[4] = {0, 0, 0, 0}, alpha[4] = {0, 0, 0, 0};
 
     double L() const { return lf + lr; }
@@ -40,7 +40,7 @@ struct HandCar {
     void loads(double ax, double ay)
     {
         const double g = 9.81, fr = m * g * lf / L() + m * ax * h / L(), ff = m * g * lr / L() - m * ax * h / L();
-        const double d = m * ay * h / track;   // to the outer (right for a left turn) side
+        const double d = m * ay * h / track; // to the outer (right for a left turn) side
         const double df = d * lr / L(), dr = d * lf / L();
         Fz[0] = std::max(0.0, ff / 2 - df / 2), Fz[1] = std::max(0.0, ff / 2 + df / 2);
         Fz[2] = std::max(0.0, fr / 2 - dr / 2), Fz[3] = std::max(0.0, fr / 2 + dr / 2);
@@ -55,7 +55,7 @@ struct HandCar {
             clutch = 1.0 - std::clamp((n - idle) / (0.5 * idle), 0.0, 1.0);
         double Te = std::clamp(gas, 0.0, 1.0) * fullLoad(n) - 0.02 * n;
         if (n < idle)
-            Te += 3.0 * (idle - n);   // idle governor
+            Te += 3.0 * (idle - n); // idle governor
         const double cap = (1.0 - std::clamp(clutch, 0.0, 1.0)) * 400.0;
         // A coupling stiff enough to follow the wheels, soft enough for an explicit step of dt.
         const double k = std::min(100.0, 0.5 * Je / dt);
@@ -208,7 +208,7 @@ public:
         int rc = 0;
         for (int i = 0, n = (int)std::lround(seconds / dt); i < n; i++) {
             rc = step();
-            const bool done = until && until();   // also sees the step that stopped the driver
+            const bool done = until && until(); // also sees the step that stopped the driver
             if (rc != 0 || done)
                 break;
         }
@@ -232,8 +232,8 @@ public:
     tKVTDrvDr *drv = nullptr;
     HandCar car;
     double t = 0.0, dt = 0.001;
-    double rollOffset = 0.0;   // added to the car's roll angle (a tipping car)
-    double fzScale[4] = {1, 1, 1, 1};   // wheel loads as the driver sees them (0: off the ground)
+    double rollOffset = 0.0;          // added to the car's roll angle (a tipping car)
+    double fzScale[4] = {1, 1, 1, 1}; // wheel loads as the driver sees them (0: off the ground)
 };
 
 } // namespace drvtest

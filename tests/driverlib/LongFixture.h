@@ -35,8 +35,8 @@ struct Car {
     double m = 1300, rWheel = 0.3, iDiff = 4.0, ratio[6] = {0, 3.5, 2.1, 1.4, 1.0, 0.8};
     double Je = 0.2, idle = 800 * kRpm, nMax = 6500 * kRpm;
     double v = 0, s = 0, ax = 0, n = 800 * kRpm;
-    int    gear = 1;
-    bool   stalled = false;
+    int gear = 1;
+    bool stalled = false;
 
     double fullLoad(double w) const { return w < nMax ? 190.0 - 20.0 * std::fabs(w / nMax - 0.6) : 0.0; }
 
@@ -46,7 +46,7 @@ struct Car {
         const double nW = v / rWheel * iDiff * ratio[gear];
         double Te = gas * fullLoad(n) - 0.02 * n;
         if (n < idle && !stalled)
-            Te += 3.0 * (idle - n);      // idle governor
+            Te += 3.0 * (idle - n); // idle governor
         const double cap = (1.0 - std::clamp(clutch, 0.0, 1.0)) * 400.0;
         const double Tc = gear == 0 ? 0.0 : std::clamp(100.0 * (n - nW), -cap, cap);
         n = std::max(0.0, n + (Te - Tc) / Je * dt);
@@ -108,13 +108,13 @@ struct LongRig {
         d->LongDyn.UserFunc = SpeedProfile::eval;
         d->LongDyn.UserData = &prof;
         d->Dr.SetGearNo = -99;
-        d->Dr.ReCon.ADAS_LD_Coef = -99.0, d->Dr.ReCon.ADAS_LD_T = 0.5;   // no assistance limit
+        d->Dr.ReCon.ADAS_LD_Coef = -99.0, d->Dr.ReCon.ADAS_LD_T = 0.5; // no assistance limit
         for (double &f : d->Sit.FzC)
             f = 3000.0;
         d->dt = dt, d->rdt = 1.0 / dt;
         d->HostInit = 1;
         d->Dr.GearNoAct = 1;
-        d->Dr.ClutchMan = manual ? 1.0 : 0.0;   // standing in gear with the clutch pressed
+        d->Dr.ClutchMan = manual ? 1.0 : 0.0; // standing in gear with the clutch pressed
         d->Sit.rotvEngine = car.n;
         KVTDrv_LongDynInit(d);
     }

@@ -14,7 +14,7 @@ namespace {
 using drvtest::StepDriver;
 
 constexpr const char *kCircuit = "maneuvers/Lap/Data/Road/Circuit.rd6";
-constexpr double kHalfWidth = 0.9;   // the driver's half-width: the margin kept to the lane's edge
+constexpr double kHalfWidth = 0.9; // the driver's half-width: the margin kept to the lane's edge
 
 void racer(tKVTDrvParam *p)
 {
@@ -23,7 +23,7 @@ void racer(tKVTDrvParam *p)
     p->LapDriving = 1;
     p->Long.Active = 1;
     p->GearBoxKind = 0;
-    p->Long.CruisingSpeed = 25.0;   // a short run-in: the laps are counted from the first circuit on
+    p->Long.CruisingSpeed = 25.0; // a short run-in: the laps are counted from the first circuit on
     p->Vehicle.Drv2CarEndLeft = p->Vehicle.Drv2CarEndRight = kHalfWidth;
 }
 
@@ -54,16 +54,26 @@ Line lineOf(tKVTDrv *r)
 
 // The circuit's arcs (radius 41.75 m in the right lane) turn left around x = +-100; their apexes
 // lie where the lane is farthest out, the ends of the straights 20 m before them.
-bool atApex(double x, double y) { return std::fabs(std::fabs(x) - 141.75) < 1.0 && std::fabs(y - 40) < 5; }
+bool atApex(double x, double y)
+{
+    return std::fabs(std::fabs(x) - 141.75) < 1.0 && std::fabs(y - 40) < 5;
+}
 bool beforeArc(double x, double y)
 {
-    return (std::fabs(x - 80) < 3 && std::fabs(y + 1.75) < 0.5) || (std::fabs(x + 80) < 3 && std::fabs(y - 81.75) < 0.5);
+    return (std::fabs(x - 80) < 3 && std::fabs(y + 1.75) < 0.5) ||
+           (std::fabs(x + 80) < 3 && std::fabs(y - 81.75) < 0.5);
 }
 
 TEST(DrvCornerCut, TheRacingLineTouchesTheInsideAtTheApexesWithinTheCorridor)
 {
     StepDriver d(kCircuit, "Circuit");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { racer(p); p->CornerCutCoef = 0.8; }, 5, 10), 0);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      racer(p);
+                      p->CornerCutCoef = 0.8;
+                  },
+                  5, 10),
+              0);
     EXPECT_EQ(d.host.count("Generating SDC: Course optimization successful."), 1);
     EXPECT_EQ(d.host.count("Max. numbers of optimization loops"), 0);
     const Line l = lineOf(d.rec());
@@ -96,7 +106,7 @@ TEST(DrvCornerCut, CoefficientsShapeTheLineAtTheApex)
         const char *name, *road, *route;
         double cut, round;
         bool optimised;
-        double apex, tol;   // expected offset at the apexes, m
+        double apex, tol; // expected offset at the apexes, m
     };
     const Case cases[] = {
         {"full cut", kCircuit, "Circuit", 1.0, 0.0, true, 0.85, 0.15},
@@ -107,7 +117,14 @@ TEST(DrvCornerCut, CoefficientsShapeTheLineAtTheApex)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StepDriver d(c.road, c.route);
-        ASSERT_EQ(d.start([&](tKVTDrvParam *p) { racer(p); p->CornerCutCoef = c.cut; p->CornerRoundCoef = c.round; }, 5, 10), 0);
+        ASSERT_EQ(d.start(
+                      [&](tKVTDrvParam *p) {
+                          racer(p);
+                          p->CornerCutCoef = c.cut;
+                          p->CornerRoundCoef = c.round;
+                      },
+                      5, 10),
+                  0);
         EXPECT_EQ(d.host.count("Course optimization successful."), c.optimised ? 1 : 0);
         const Line l = lineOf(d.rec());
         int apexes = 0;
@@ -120,7 +137,14 @@ TEST(DrvCornerCut, CoefficientsShapeTheLineAtTheApex)
     }
 
     StepDriver straight("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(straight.start([](tKVTDrvParam *p) { racer(p); p->LapDriving = 0; p->CornerCutCoef = 0.8; }, 10, 10), 0);
+    ASSERT_EQ(straight.start(
+                  [](tKVTDrvParam *p) {
+                      racer(p);
+                      p->LapDriving = 0;
+                      p->CornerCutCoef = 0.8;
+                  },
+                  10, 10),
+              0);
     EXPECT_EQ(straight.host.count("Course optimization successful."), 1);
     double most = 0;
     for (double dev : lineOf(straight.rec()).dev)
@@ -133,7 +157,12 @@ TEST(DrvCornerCut, CoefficientsShapeTheLineAtTheApex)
 double flyingLapTime(double cut)
 {
     StepDriver d(kCircuit, "Circuit");
-    if (d.start([cut](tKVTDrvParam *p) { racer(p); p->CornerCutCoef = cut; }, 5, 12) != 0)
+    if (d.start(
+            [cut](tKVTDrvParam *p) {
+                racer(p);
+                p->CornerCutCoef = cut;
+            },
+            5, 12) != 0)
         return -1;
     const tKVTDrv *r = d.rec();
     while (r->Course.nLap < 2 && d.t < 150) {
@@ -157,7 +186,14 @@ TEST(DrvCornerCut, TheRacingLineSavesTimeOnALap)
 TEST(DrvCornerCut, TheStartTaperNeverWidensTheCorridor)
 {
     StepDriver d("driverlib/Eight.rd6", "Eight");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { racer(p); p->LapDriving = 0; p->CornerCutCoef = 0.8; }, 115, 8), 0);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      racer(p);
+                      p->LapDriving = 0;
+                      p->CornerCutCoef = 0.8;
+                  },
+                  115, 8),
+              0);
     const tKVTDrvRoad &r = d.rec()->Road;
     int tapered = 0;
     for (int i = 0; i < r.nCourse; i++) {

@@ -23,7 +23,10 @@ namespace {
 
 using drvtest::Host;
 
-int64_t inUse() { return std::atomic_ref<int64_t>(DriverMemoryInUse).load(); }
+int64_t inUse()
+{
+    return std::atomic_ref<int64_t>(DriverMemoryInUse).load();
+}
 
 // Library-wide settings as the program starts, and back afterwards.
 class DrvFrame : public ::testing::Test {
@@ -58,7 +61,7 @@ TEST_F(DrvFrame, NewDriverStartsWithItsDefaultsAndDummies)
     EXPECT_EQ(host.drv->ReCon.StopDist, -1.0);
     EXPECT_EQ(host.drv->ReCon.StopTime, -1.0);
     EXPECT_EQ(host.drv->ReCon.DriveMode, 0);
-    EXPECT_EQ(d->ParamRead(nullptr), 1);   // the dummy reader until a host installs its own
+    EXPECT_EQ(d->ParamRead(nullptr), 1); // the dummy reader until a host installs its own
     EXPECT_EQ(d->KnowlWrite, KVTDrv_KnowlWriteDummy);
     EXPECT_EQ(d->SDCVWrite, KVTDrv_SDCVWriteDummy);
 }
@@ -66,7 +69,7 @@ TEST_F(DrvFrame, NewDriverStartsWithItsDefaultsAndDummies)
 TEST_F(DrvFrame, ConfigurationRefusesMissingHostFunctions)
 {
     Host host;
-    host.start();   // a complete configuration passes
+    host.start(); // a complete configuration passes
     ASSERT_NE(host.drv, nullptr);
     EXPECT_EQ(host.rec()->ErrInd, 0);
 
@@ -114,7 +117,7 @@ TEST_F(DrvFrame, ConfigurationWritesTheBannerTwiceWhenEverythingIsLogged)
     ASSERT_EQ(host.start(true), 0);
     EXPECT_EQ(host.count(" KVTDriver  Version 6.7.0", 10), 1);
     EXPECT_EQ(host.count(" KVTDriver  Version 6.7.0", 0), 1);
-    Host quiet;   // the program's default: nothing
+    Host quiet; // the program's default: nothing
     EXPECT_EQ(quiet.start(false), 0);
     EXPECT_EQ(quiet.count("KVTDriver  Version"), 0);
 }
@@ -139,7 +142,7 @@ TEST_F(DrvFrame, FailedThreadConfigurationRunsJobsInline)
 
     DrvTh_Init(host.rec());
     KVTDrv_Th_Create_LearnAero(host.rec());
-    EXPECT_EQ(DrvTh_GetStatus(host.rec(), DrvTh_LearnAero), DrvTh_Finished);   // done at once, inline
+    EXPECT_EQ(DrvTh_GetStatus(host.rec(), DrvTh_LearnAero), DrvTh_Finished); // done at once, inline
     KVTDrv_Th_Detach_LearnAero(host.rec());
 
     // The other way of installing them is refused without multi-thread mode.
@@ -170,7 +173,7 @@ TEST_F(DrvFrame, JobThreadsStartOnAnUnprivilegedAccount)
             host.listen();
             tKVTDrvConfig cfg = host.config();
             cfg.ThreadPolicy = policy;
-            cfg.ThreadPrio = 17;   // the library's own default, not valid for the normal policy
+            cfg.ThreadPrio = 17; // the library's own default, not valid for the normal policy
             if (KVTDrv_Config(host.drv, &cfg) != 0 || KVTDrv_Thread_Multi != 1)
                 _exit(3);
             DrvTh_Init(host.rec());
@@ -197,14 +200,14 @@ TEST_F(DrvFrame, ParameterReadingCallsTheHostReaderAndRecordsItsResult)
     host.reader = [&](tKVTDrvParam *p) {
         calls++;
         EXPECT_STREQ(p->FName, "TestRun");
-        EXPECT_EQ(p->Long.axMax, 2.0);   // the defaults are in
+        EXPECT_EQ(p->Long.axMax, 2.0); // the defaults are in
         EXPECT_NE(p->KnowlWriteFn, nullptr);
         p->Long.axMax = 3.0;
         return 250;
     };
     ASSERT_EQ(host.create(), 0);
     EXPECT_EQ(KVTDrv_ParamRead(host.drv, "TestRun"), 250);
-    EXPECT_EQ(host.rec()->Long.axMax, 3.0);   // taken over whatever the reader returned
+    EXPECT_EQ(host.rec()->Long.axMax, 3.0); // taken over whatever the reader returned
     host.rec()->ErrInd = 300;
     EXPECT_EQ(KVTDrv_ParamRead(host.drv, "TestRun"), 300);
     EXPECT_EQ(calls, 2);
@@ -245,7 +248,7 @@ TEST_F(DrvFrame, FinishingTheLastDriverFreesEverythingAndClosesTheLog)
         EXPECT_EQ(Drv_nlwd_active, 2);
         EXPECT_GT(inUse(), 0);
         EXPECT_EQ(KVTDrv_Finish(other), 0);
-        EXPECT_EQ(KVTDrvLog.Active, 1);   // another driver still lives
+        EXPECT_EQ(KVTDrvLog.Active, 1); // another driver still lives
         EXPECT_EQ(first.finish(), 0);
         EXPECT_EQ(Drv_nlwd_active, 0);
         EXPECT_EQ(KVTDrvLog.Active, 0);
@@ -312,7 +315,7 @@ TEST_F(DrvFrame, RuntimeStatisticsAreReportedAtTheEnd)
     EXPECT_EQ(host.drv->SumCheckAll, d->SumCheck.all);
     host.finish();
     EXPECT_EQ(host.count("(SumCheck / Sim.Time t) result of the Simulation (t=0.500000):", 100), 1);
-    EXPECT_EQ(host.count("\t  SumCheck.gps            = 1.000"), 1);   // below 1 s divided by 1
+    EXPECT_EQ(host.count("\t  SumCheck.gps            = 1.000"), 1); // below 1 s divided by 1
     EXPECT_EQ(host.count("\t  SumCheck.LatDev         = 0.400"), 1);
     EXPECT_EQ(host.count(" CPU time average over          3 calls =  204 \xb5s"), 1);
     EXPECT_EQ(host.count("\t  SumCheck.dtMax_Eval    =  512 \xb5s"), 1);
@@ -348,7 +351,7 @@ TEST_F(DrvFrame, HostReadsValuesByTheirNumbers)
     for (int selector = 1; selector <= 24; selector++) {
         double *p = KVTDrv_GetValsAdr(host.drv, selector);
         ASSERT_NE(p, nullptr) << selector;
-        EXPECT_GE((char *)p, (char *)d);   // inside the driver record
+        EXPECT_GE((char *)p, (char *)d); // inside the driver record
         EXPECT_LT((char *)p, (char *)(d + 1));
     }
     EXPECT_EQ(KVTDrv_GetVals(host.drv, 11), 42.0);
@@ -361,14 +364,14 @@ TEST_F(DrvFrame, HostReadsValuesByTheirNumbers)
     EXPECT_EQ(host.count("Wrong second parameter (set 25, allowed 1 ... 24).", 400), 1);
     EXPECT_EQ(KVTDrv_GetVals(host.drv, 26), 0.0);
     EXPECT_EQ(host.count("Wrong second parameter (set 26, allowed 1 ... 25).", 400), 1);
-    EXPECT_EQ(d->ErrInd, 0);   // the error index is left alone
+    EXPECT_EQ(d->ErrInd, 0); // the error index is left alone
     EXPECT_EQ(KVTDrv_GetDevSDC(nullptr), 0.0);
     EXPECT_EQ(KVTDrv_GetValsAdr(nullptr, 1), nullptr);
 }
 
 TEST_F(DrvFrame, CallsWithoutADriverReportAndChangeNothing)
 {
-    Host host;   // only for its message handler
+    Host host; // only for its message handler
     host.listen();
     tKVTDrvConfig cfg = host.config();
     const int before = Drv_nlwd_active;

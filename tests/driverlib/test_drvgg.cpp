@@ -44,7 +44,8 @@ TEST(DrvGG, CombinedUseScalesTheDemandOntoTheAxes)
         double ax, ay, axOut, ayOut;
     } axisCases[] = {{2.5, 0, 2.5, 0}, {-4, 0, -4, 0}, {0, -3, 0, -3}, {0, 5, 0, 5}};
     for (const auto &c : axisCases) {
-        KVTDrv_CalcAccEllipse(&ax, &ay, ayMax.get(), drive.get(), brake.get(), nDrive.get(), 20, c.ax, c.ay, nBrake.get());
+        KVTDrv_CalcAccEllipse(&ax, &ay, ayMax.get(), drive.get(), brake.get(), nDrive.get(), 20, c.ax, c.ay,
+                              nBrake.get());
         EXPECT_NEAR(ax, c.axOut, 1e-4) << c.ax << " " << c.ay;
         EXPECT_NEAR(ay, c.ayOut, 1e-4) << c.ax << " " << c.ay;
     }
@@ -70,14 +71,14 @@ TEST(DrvGG, AvailableLongitudinalAcceleration)
         float exponent;
         double ay, ayMax, expected;
     };
-    const double n16 = 1.2 + 0.7 * 0.5 * (1 - std::cos(0.6 * M_PI));   // raised toward 1.9 at u = 0.1
+    const double n16 = 1.2 + 0.7 * 0.5 * (1 - std::cos(0.6 * M_PI)); // raised toward 1.9 at u = 0.1
     const Case cases[] = {
-        {2.0f, 0.0, 8.0, 4.0},                                          // no lateral use: all of it
-        {1.2f, 8.0, 8.0, 0.0},                                          // at the lateral limit
-        {1.5f, 12.0, 8.0, 0.0},                                         // beyond it
+        {2.0f, 0.0, 8.0, 4.0},  // no lateral use: all of it
+        {1.2f, 8.0, 8.0, 0.0},  // at the lateral limit
+        {1.5f, 12.0, 8.0, 0.0}, // beyond it
         {1.2f, 0.8, 8.0, 4.0 * std::pow(1 - std::pow(0.1, n16), 1 / n16)},
-        {2.0f, 4.0, 8.0, 4.0 * std::sqrt(0.75)},                        // u = 0.5, exponent as given
-        {2.0f, 0.0, 0.0, 4.0},                                          // a zero limit is floored
+        {2.0f, 4.0, 8.0, 4.0 * std::sqrt(0.75)}, // u = 0.5, exponent as given
+        {2.0f, 0.0, 0.0, 4.0},                   // a zero limit is floored
     };
     for (const Case &c : cases) {
         auto n = flatTable(c.exponent);
@@ -130,7 +131,7 @@ TEST(DrvGG, SlopeOfTheRoadReducesTheAvailableAcceleration)
     std::vector<float> s, z;
     for (int i = 0; i <= 20; i++) {
         s.push_back(10.0f * i);
-        z.push_back(1.0f * i);   // 10 % uphill
+        z.push_back(1.0f * i); // 10 % uphill
     }
     drv->Road.nZPos = (int)s.size();
     drv->Road.sZPos = s.data();
@@ -139,10 +140,10 @@ TEST(DrvGG, SlopeOfTheRoadReducesTheAvailableAcceleration)
     int hint = 0;
     const double gx = 9.81 * 0.1 / std::sqrt(1.01);
     EXPECT_NEAR(KVTDrv_GetAccEllipse(drv.get(), axMax.get(), n.get(), &hint, 100, 20, 0, 8), 4.0 - gx, 1e-4);
-    double ax = 0.5;   // less than the slope takes: nothing left
+    double ax = 0.5; // less than the slope takes: nothing left
     KVTDrv_SDCGetAx_ZPos(drv.get(), &hint, &ax, 100, 20);
     EXPECT_EQ(ax, 0.0);
-    drv->Road.nZPos = 4;   // too few points: unchanged
+    drv->Road.nZPos = 4; // too few points: unchanged
     ax = 0.5;
     KVTDrv_SDCGetAx_ZPos(drv.get(), &hint, &ax, 100, 20);
     EXPECT_EQ(ax, 0.5);
@@ -153,9 +154,9 @@ TEST(DrvGG, ExponentThroughAPoint)
 {
     EXPECT_NEAR(KVTDrv_GetGGExpEllipse(3, 4.8, 5, 8), 1.3586, 1e-4);
     EXPECT_NEAR(KVTDrv_GetGGExpEllipse(-3, 4.8, 5, 8), -1.3586, 1e-4);
-    EXPECT_EQ(KVTDrv_GetGGExpEllipse(0.5, 4.8, 5, 8), 0.0);   // X = 0.1
-    EXPECT_EQ(KVTDrv_GetGGExpEllipse(4.5, 4.8, 5, 8), 0.0);   // X = 0.9
-    EXPECT_EQ(KVTDrv_GetGGExpEllipse(3, 4.8, 0, 8), 0.0);     // no limit
+    EXPECT_EQ(KVTDrv_GetGGExpEllipse(0.5, 4.8, 5, 8), 0.0); // X = 0.1
+    EXPECT_EQ(KVTDrv_GetGGExpEllipse(4.5, 4.8, 5, 8), 0.0); // X = 0.9
+    EXPECT_EQ(KVTDrv_GetGGExpEllipse(3, 4.8, 0, 8), 0.0);   // no limit
     EXPECT_EQ(KVTDrv_GetGGExpEllipse(3, 4.8, 5, 0), 0.0);
     // Near a corner of the square no exponent up to 2.4 passes through: 0.
     EXPECT_EQ(KVTDrv_GetGGExpEllipse(3.95, 6.3, 5, 8), 0.0);
@@ -168,12 +169,10 @@ TEST(DrvGG, OutsideTest)
         double ax, ay;
         int expected;
     } cases[] = {
-        {3, 4, 0},     // 0.36 + 0.25
-        {4, 6, 1},     // 0.64 + 0.5625
-        {-7, 4, -1},   // 0.766 + 0.25
-        {-4, 4, 0},
-        {4.9, 0.5, 0},
-        {5.1, 0, 1},
+        {3, 4, 0},   // 0.36 + 0.25
+        {4, 6, 1},   // 0.64 + 0.5625
+        {-7, 4, -1}, // 0.766 + 0.25
+        {-4, 4, 0},  {4.9, 0.5, 0}, {5.1, 0, 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(KVTDrv_CheckAccEllipse(drive.get(), brake.get(), nDrive.get(), nBrake.get(), 20, c.ax, c.ay, 8),

@@ -38,7 +38,14 @@ protected:
     void SetUp() override
     {
         d.host.multiThread = 1;
-        ASSERT_EQ(d.start([](tKVTDrvParam *p) { p->LapDriving = 1; p->Long.Active = 1; p->GearBoxKind = 0; }, 5, 10), 0);
+        ASSERT_EQ(d.start(
+                      [](tKVTDrvParam *p) {
+                          p->LapDriving = 1;
+                          p->Long.Active = 1;
+                          p->GearBoxKind = 0;
+                      },
+                      5, 10),
+                  0);
         KVTDrv_thread = {HeldThreads::create, HeldThreads::detach, HeldThreads::del};
         HeldThreads::pending().clear();
         for (int k = 0; k < 30; k++)
@@ -62,12 +69,12 @@ TEST_F(DrvJobsHeld, TheCourseJobBuildsOnItsOwnCopyAndTheNewCourseComesInAtAnAcce
     ASSERT_EQ(d.step(), 0);
     ASSERT_EQ(DrvTh_GetStatus(r, DrvTh_GenSDC), DrvTh_Running);
     ASSERT_EQ(HeldThreads::pending().size(), 1u);
-    HeldThreads::runAll();   // the job builds while the driver record stays as it is
+    HeldThreads::runAll(); // the job builds while the driver record stays as it is
     EXPECT_EQ(DrvTh_GetStatus(r, DrvTh_GenSDC), DrvTh_Finished);
     EXPECT_EQ(r->Road.s, s);
     EXPECT_EQ(r->Road.nCourse, n);
     EXPECT_EQ(r->Road.SpCourseX, courseX);
-    for (int k = 0; k < 5; k++) {   // calls that are not accepted take nothing over
+    for (int k = 0; k < 5; k++) { // calls that are not accepted take nothing over
         d.t += 0.0002;
         d.sense();
         d.drv->AcceptedIn = 0;
@@ -77,7 +84,7 @@ TEST_F(DrvJobsHeld, TheCourseJobBuildsOnItsOwnCopyAndTheNewCourseComesInAtAnAcce
     ASSERT_EQ(d.step(), 0);
     EXPECT_NE(r->Road.SpCourseX, courseX);
     EXPECT_EQ(r->Th.CourseWork, nullptr);
-    EXPECT_EQ(DrvTh_GetStatus(r, DrvTh_GenSDV), DrvTh_Running);   // the profile for the new course
+    EXPECT_EQ(DrvTh_GetStatus(r, DrvTh_GenSDV), DrvTh_Running); // the profile for the new course
     HeldThreads::runAll();
     for (int k = 0; k < 200; k++)
         ASSERT_EQ(d.step(), 0);
@@ -89,12 +96,12 @@ TEST_F(DrvJobsHeld, TheSpeedProfileJobsRunOneAtATime)
     tKVTDrv *r = d.rec();
     KVTDrv_Th_Create_SDVDriveNewLap(r);
     ASSERT_EQ(DrvTh_GetStatus(r, DrvTh_SDVDriveNewLap), DrvTh_Running);
-    KVTDrv_Th_Create_GenSDV(r);   // waits for the new-lap job
+    KVTDrv_Th_Create_GenSDV(r); // waits for the new-lap job
     EXPECT_EQ(DrvTh_GetStatus(r, DrvTh_GenSDV), DrvTh_None);
     EXPECT_EQ(HeldThreads::pending().size(), 1u);
     HeldThreads::runAll();
     KVTDrv_Th_Detach_SDVDriveNewLap(r);
-    EXPECT_EQ(DrvTh_GetStatus(r, DrvTh_GenSDV), DrvTh_Running);   // started now
+    EXPECT_EQ(DrvTh_GetStatus(r, DrvTh_GenSDV), DrvTh_Running); // started now
     EXPECT_EQ(HeldThreads::pending().size(), 1u);
     HeldThreads::runAll();
     KVTDrv_Th_Detach_GenSDV(r);

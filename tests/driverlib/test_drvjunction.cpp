@@ -65,7 +65,7 @@ class DrvJunction : public ::testing::Test {
 protected:
     void start(int dir, int lapFlag = 0, double sIn = 100.0, double sOut = 437.4)
     {
-        hostPtr.reset();   // one host at a time
+        hostPtr.reset(); // one host at a time
         hostPtr = std::make_unique<Host>(&eight);
         host().reader = [=](tKVTDrvParam *p) {
             p->Junction.No = 1;
@@ -86,8 +86,8 @@ protected:
         const tKVTDrvRoad &r = road();
         for (int i = 0; i + 1 < r.nCourse; i++) {
             ASSERT_GT(r.s[i + 1], r.s[i]) << i;
-            EXPECT_NEAR((double)r.s[i + 1] - r.s[i], std::hypot((double)r.x[i + 1] - r.x[i], (double)r.y[i + 1] - r.y[i]),
-                        2e-3)
+            EXPECT_NEAR((double)r.s[i + 1] - r.s[i],
+                        std::hypot((double)r.x[i + 1] - r.x[i], (double)r.y[i + 1] - r.y[i]), 2e-3)
                 << i;
         }
         EXPECT_EQ(r.roadlen, r.s[r.nCourse - 1]);
@@ -105,14 +105,14 @@ TEST_F(DrvJunction, StaticEntryTurnsIntoTheOtherPassAtTheCrossing)
     const tKVTDrvRoad &r = road();
     expectConsistent();
     EXPECT_LT(r.nCourse, acquired / 2);
-    EXPECT_NEAR(r.roadlen, 196.0, 1.0);   // 98 m to the crossing, 98 m south
+    EXPECT_NEAR(r.roadlen, 196.0, 1.0); // 98 m to the crossing, 98 m south
     for (int i = 0; i < r.nCourse; i++) {
         EXPECT_LT(r.x[i], 100.0f) << i;
         EXPECT_LT(r.y[i], 0.0f) << i;
     }
     EXPECT_NEAR(r.x[r.nCourse - 1], 98.25, 1e-3);
     EXPECT_LT(r.y[r.nCourse - 1], -95.0f);
-    EXPECT_EQ(host().rec()->LapDriving, 1);   // the table's lap flag
+    EXPECT_EQ(host().rec()->LapDriving, 1); // the table's lap flag
     EXPECT_EQ(host().rec()->Th.s, r.s[0]);
     EXPECT_EQ(host().count("ReCon.JunDir sact=0.000000 lo=1   dir=0  Dir=-1 s_Cross=100.000000 s_Dir=437.400000", 100),
               1);
@@ -153,7 +153,7 @@ TEST_F(DrvJunction, RequestTurnsAtTheNextCrossingAhead)
     const tKVTDrvRoad &r = road();
     expectConsistent();
     EXPECT_EQ(d->Jun.Index, 0);
-    EXPECT_EQ(d->Jun.Kind, 2);   // entered where the branch passes (s_out)
+    EXPECT_EQ(d->Jun.Kind, 2); // entered where the branch passes (s_out)
     EXPECT_EQ(d->Jun.Dir, -1);
     EXPECT_EQ(host().count("ReCon.JunDir: sact ", 100), 1);
     // The course runs round the loop, down to the crossing and then west to the start.

@@ -84,14 +84,14 @@ TEST(LearnRun, BothSwitchesRunEveryPhaseToTheEndWithTheValuesOfTheCar)
     LearnDriver d;
     d.dt = 0.004;
     ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-                  shortRun(p);
-                  p->Learn.VehicleLimits = p->Learn.ControllerDyn = 1;
-              }),
+        shortRun(p);
+        p->Learn.VehicleLimits = p->Learn.ControllerDyn = 1;
+    }),
               0);
     std::vector<int> phases;
     EXPECT_EQ(d.runPhases(3000, phases), 328);
-    EXPECT_TRUE(inOrder(phases, {1, 10, 30, 100, 110, 120, 100, 130, 140, 200, 210, 220, 230, 240, 300, 310, 400, 410,
-                                 420, 500, 510, 520, 560, 600, 999}));
+    EXPECT_TRUE(inOrder(phases, {1,   10,  30,  100, 110, 120, 100, 130, 140, 200, 210, 220, 230,
+                                 240, 300, 310, 400, 410, 420, 500, 510, 520, 560, 600, 999}));
     for (int p : phases)
         EXPECT_NE(p, 20) << "a standing car does not roll into gear";
     EXPECT_EQ(d.host.count("Learning procedure successful finished", 100), 1);
@@ -134,7 +134,7 @@ TEST(LearnRun, BothSwitchesRunEveryPhaseToTheEndWithTheValuesOfTheCar)
     EXPECT_DOUBLE_EQ(w.NEngMin_S[1], w.nEngineIdle);
     EXPECT_DOUBLE_EQ(w.NEngMax_S[5], w.nEngineMax);
     for (int g = 1; g < 5; g++) {
-        EXPECT_GT(w.NEngMax_S[g], w.NEngMin_S[g + 1]) << g;   // no gap between neighbouring gears
+        EXPECT_GT(w.NEngMax_S[g], w.NEngMin_S[g + 1]) << g; // no gap between neighbouring gears
         EXPECT_GE(w.NEngMax_S[g], 0.95 * c.nMax) << g;
         EXPECT_LE(w.NEngMax_S[g], 1.05 * c.nMax) << g;
     }
@@ -148,7 +148,7 @@ TEST(LearnRun, DriveLayoutAndHeightOfTheCentreOfGravity)
     const struct {
         int drive;
         double h;
-        int lifted;   // a wheel the driver sees off the ground, -1 none
+        int lifted; // a wheel the driver sees off the ground, -1 none
         int kind;
     } cases[] = {{0, 0.55, -1, 0}, {1, 0.45, -1, 1}, {2, 0.6, -1, 2}, {1, 0.5, 0, 1}};
     for (const auto &c : cases) {
@@ -160,10 +160,10 @@ TEST(LearnRun, DriveLayoutAndHeightOfTheCentreOfGravity)
         if (c.lifted >= 0)
             d.fzScale[c.lifted] = 0.0;
         ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-                      shortRun(p);
-                      p->Learn.VehicleLimits = 1;
-                      p->Knowl.Vehicle.LimitSpeed = 25.0;   // the run in the upper gears ends soon
-                  }),
+            shortRun(p);
+            p->Learn.VehicleLimits = 1;
+            p->Knowl.Vehicle.LimitSpeed = 25.0; // the run in the upper gears ends soon
+        }),
                   0);
         d.runUntil(600, [&]() { return d.rec()->LearnPhase >= 130; });
         const tKVTDrv *r = d.rec();
@@ -229,9 +229,9 @@ TEST(LearnRun, WithoutShiftingTheGearboxBecomesFiveSpeedSteps)
     d.car.nGears = 1;
     d.car.ratio[1] = 1.6;
     ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-                  p->GearBoxKind = 2;
-                  p->Learn.VehicleLimits = 1;
-              }),
+        p->GearBoxKind = 2;
+        p->Learn.VehicleLimits = 1;
+    }),
               0);
     std::vector<int> phases;
     d.runPhases(200, phases, [&]() { return d.rec()->LearnPhase == 200; });
@@ -268,10 +268,10 @@ TEST(LearnRun, TheRollAngleDuringTheOpenLoopSteering)
         LearnDriver d;
         d.dt = 0.004;
         ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-                      shortRun(p);
-                      p->Learn.VehicleLimits = 1;
-                      p->Knowl.Vehicle.LimitSpeed = 25.0;
-                  }),
+            shortRun(p);
+            p->Learn.VehicleLimits = 1;
+            p->Knowl.Vehicle.LimitSpeed = 25.0;
+        }),
                   0);
         d.runUntil(900, [&]() { return d.rec()->LearnPhase == 410 && d.rec()->SDV.Test.EndFlag == 2; });
         ASSERT_EQ(d.rec()->LearnPhase, 410);
@@ -281,7 +281,7 @@ TEST(LearnRun, TheRollAngleDuringTheOpenLoopSteering)
             EXPECT_EQ(rc, 400);
             EXPECT_EQ(d.rec()->LearnPhase, 999);
             EXPECT_EQ(d.host.count("roll angle > 45deg (46.0", 400), 1);
-            EXPECT_EQ(d.step(), 400);   // the driver has stopped
+            EXPECT_EQ(d.step(), 400); // the driver has stopped
             continue;
         }
         EXPECT_EQ(rc, 0);
@@ -289,7 +289,7 @@ TEST(LearnRun, TheRollAngleDuringTheOpenLoopSteering)
         d.rollOffset = 0.0;
         d.runUntil(120, [&]() { return d.rec()->LearnProc.kritflag == 0; });
         EXPECT_EQ(d.rec()->LearnProc.kritflag, 0);
-        EXPECT_GE(d.rec()->SDV.Test.EndFlag, 3);   // recovered: on to the steer-back and the next gear
+        EXPECT_GE(d.rec()->SDV.Test.EndFlag, 3); // recovered: on to the steer-back and the next gear
     }
 }
 
@@ -300,10 +300,10 @@ TEST(LearnRun, AHostStepAbove11msDuringThePedalStepsIsSaid)
     LearnDriver d;
     d.dt = 0.012;
     ASSERT_EQ(d.start([&](tKVTDrvParam *p) {
-                  handCarKnowledge(p, d.car);
-                  p->Learn.ControllerDyn = 1;
-                  p->Learn.NoLaDy = 1;
-              }),
+        handCarKnowledge(p, d.car);
+        p->Learn.ControllerDyn = 1;
+        p->Learn.NoLaDy = 1;
+    }),
               0);
     d.runUntil(200, [&]() { return d.rec()->LearnPhase == 300; });
     for (const char *what : {"Knowl.LongDyn.tPreEngDyn", "Knowl.LongDyn.tPreBraDyn"})
@@ -379,8 +379,8 @@ TEST(LearnFrame, TheSlipLimiterOnGasAndBrake)
     const struct {
         double slip, previous, gas, brake, factorGas, factorBrake;
     } cases[] = {
-        {0.1, 0.1, 1.0, 0.0, 1.0, 1.0},    {0.3, 0.3, 1.0, 0.0, 0.5, 1.0},  {0.6, 0.6, 1.0, 0.0, 0.1, 1.0},
-        {0.05, 0.05, 0.0, 1.0, 1.0, 1.0},  {0.15, 0.15, 0.0, 1.0, 1.0, 0.5}, {0.15, 0.2, 0.0, 1.0, 1.0, 0.95},
+        {0.1, 0.1, 1.0, 0.0, 1.0, 1.0},   {0.3, 0.3, 1.0, 0.0, 0.5, 1.0},   {0.6, 0.6, 1.0, 0.0, 0.1, 1.0},
+        {0.05, 0.05, 0.0, 1.0, 1.0, 1.0}, {0.15, 0.15, 0.0, 1.0, 1.0, 0.5}, {0.15, 0.2, 0.0, 1.0, 1.0, 0.95},
         {0.3, 0.3, 0.0, 1.0, 1.0, 0.1},
     };
     for (const auto &c : cases) {
@@ -392,7 +392,7 @@ TEST(LearnFrame, TheSlipLimiterOnGasAndBrake)
             s = c.slip;
         KVTDrv_TPInit(&drv->LearnProc.fGasFactor, 1.0);
         KVTDrv_TPInit(&drv->LearnProc.fBrakeFactor, 1.0);
-        for (int k = 0; k < 2000; k++) {   // 20 s: the filters settle
+        for (int k = 0; k < 2000; k++) { // 20 s: the filters settle
             drv->LongDyn.Out.Gas = c.gas;
             drv->LongDyn.Out.Brake = c.brake;
             drv->LearnProc.SlipMeasC = c.previous;
@@ -424,7 +424,7 @@ TEST(LearnFrame, TheControllerRestartsOnAPedal)
         EXPECT_EQ(S.PDirT, -50.0);
         EXPECT_EQ(drv->LongDyn.Out.Gas, std::max(pedal, 0.0));
         EXPECT_EQ(drv->LongDyn.Out.Brake, std::max(-pedal, 0.0));
-        EXPECT_EQ(drv->LongDyn.SC.p, pedal);   // also where a repeated step starts from
+        EXPECT_EQ(drv->LongDyn.SC.p, pedal); // also where a repeated step starts from
     }
 }
 
@@ -437,7 +437,7 @@ TEST(LearnPowerMap, TheControllersEngineSpeedLimitsPerGear)
     drv->Learn.nEngineIdle = 80.0;
     drv->Learn.nEngineMax = 640.0;
     learn::levels(drv.get());
-    const double *n = drv->LearnProc.nEng;   // 150, 220, 290, 360, 430, 500, 570
+    const double *n = drv->LearnProc.nEng; // 150, 220, 290, 360, 430, 500, 570
     EXPECT_DOUBLE_EQ(n[1], 150.0);
     EXPECT_DOUBLE_EQ(n[6], 500.0);
     KVTDrv_nEngineMinMaxSet(drv.get(), -1);
@@ -510,8 +510,8 @@ TEST(LearnPowerMap, TheEngineSpeedsOfShiftingFromThePowerMap)
         EXPECT_EQ(KVTDrv_LearnNEng(m.drv.get()), 0);
         EXPECT_NEAR(m.drv->Learn.NEngMax_S[1], 0.95 * 600.0, 1e-9);
         EXPECT_EQ(msgs.count("High optimal max. engine rpm", 100), 1);
-        EXPECT_EQ(m.drv->Learn.NEngMin_S[1], 80.0);   // the idle speed
-        EXPECT_EQ(m.drv->Learn.NEngMax_S[2], 600.0);  // the maximum speed in the top gear
+        EXPECT_EQ(m.drv->Learn.NEngMin_S[1], 80.0);  // the idle speed
+        EXPECT_EQ(m.drv->Learn.NEngMax_S[2], 600.0); // the maximum speed in the top gear
     }
     {
         // Three equal gears: the minimum of gear 2 ends up above the maximum of gear 1 and is
@@ -536,7 +536,7 @@ TEST(LearnPowerMap, TheEngineSpeedsOfShiftingFromThePowerMap)
 TEST(LearnPowerMap, TheJobRebuildsTheFirstGearOnAGridFittedToTheEngine)
 {
     MapRecord m(2);
-    m.row(1, 0, 9, 100.0, 1000.0);   // 50 .. 500 rad/s, 5 .. 50 kW
+    m.row(1, 0, 9, 100.0, 1000.0); // 50 .. 500 rad/s, 5 .. 50 kW
     tDrvLearnProc &P = m.drv->LearnProc;
     m.drv->Learn.N_PEngMax[1] = 500.0;
     P.PM_Gear = 1;
@@ -545,9 +545,9 @@ TEST(LearnPowerMap, TheJobRebuildsTheFirstGearOnAGridFittedToTheEngine)
     const double step = 600.0 / 50.0;
     EXPECT_FLOAT_EQ(P.PM_n[0], (float)step);
     EXPECT_FLOAT_EQ(P.PM_n[99], (float)(100 * step));
-    EXPECT_FLOAT_EQ(P.PM_P[1][9], (float)(100.0 * 10 * step));   // 120 rad/s on the line
-    EXPECT_FLOAT_EQ(P.PM_P[1][0], 5000.0f);                      // below the first point: held
-    EXPECT_FLOAT_EQ(P.PM_P[1][45], 0.0f);                        // beyond 500 rad/s: no sample
+    EXPECT_FLOAT_EQ(P.PM_P[1][9], (float)(100.0 * 10 * step)); // 120 rad/s on the line
+    EXPECT_FLOAT_EQ(P.PM_P[1][0], 5000.0f);                    // below the first point: held
+    EXPECT_FLOAT_EQ(P.PM_P[1][45], 0.0f);                      // beyond 500 rad/s: no sample
     EXPECT_EQ(P.CH_MinInd, KVTDRV_PM_N);
     EXPECT_EQ(P.CH_MaxInd, 0);
 }
@@ -576,7 +576,8 @@ struct CourseRecord {
         const float *x = drv->Road.x, *y = drv->Road.y;
         const double a = std::hypot(x[i] - x[i - 1], y[i] - y[i - 1]), b = std::hypot(x[i + 1] - x[i], y[i + 1] - y[i]);
         const double c = std::hypot(x[i + 1] - x[i - 1], y[i + 1] - y[i - 1]);
-        const double area2 = std::fabs((x[i] - x[i - 1]) * (y[i + 1] - y[i - 1]) - (y[i] - y[i - 1]) * (x[i + 1] - x[i - 1]));
+        const double area2 =
+            std::fabs((x[i] - x[i - 1]) * (y[i + 1] - y[i - 1]) - (y[i] - y[i - 1]) * (x[i + 1] - x[i - 1]));
         return a * b * c / (2.0 * area2);
     }
     double side(int i) const
@@ -659,7 +660,7 @@ TEST(LearnCourse, ThePositionPrognosis)
     EXPECT_NEAR(y, 20.0, 1e-12);
     KVTDrv_PosProgno(drv.get(), &x, &y, 2.0);
     EXPECT_NEAR(y, 30.0, 1e-12);
-    s.a = s.ax = -5.0;   // stops after 1 s, 2.5 m on
+    s.a = s.ax = -5.0; // stops after 1 s, 2.5 m on
     KVTDrv_PosProgno(drv.get(), &x, &y, 2.0);
     EXPECT_NEAR(y, 22.5, 1e-12);
     KVTDrv_PosProgno(drv.get(), &x, &y, 0.5);
@@ -676,7 +677,7 @@ TEST(LearnSteerBack, TheStatesOfTheSteerBack)
     drv->Accepted = 1;
     drv->LearnProc.Gear = 2;
     drv->Learn.MinimizeYFlag = 0;
-    drv->Sit.theta = 0.5;   // heading away from the x axis
+    drv->Sit.theta = 0.5; // heading away from the x axis
     EXPECT_EQ(KVTDrv_SteerBackToX(drv.get(), 0.4), 99);
     EXPECT_EQ(msgs.count("OLS_ayMax = 0 changed to 10 (t = 0.000000, Gear = 2)", 200), 1);
     EXPECT_EQ(drv->LearnProc.SBayRef, 10.0);
@@ -689,7 +690,7 @@ TEST(LearnSteerBack, TheStatesOfTheSteerBack)
     for (int k = 0; k <= 2500; k++) {
         drv->tDrv = 0.01 * k;
         if (drv->tDrv > 10.0)
-            drv->Sit.theta = 0.1;   // turned back towards the axis
+            drv->Sit.theta = 0.1; // turned back towards the axis
         const int state = KVTDrv_SteerBackToX(drv.get(), 0.4);
         peak = std::max(peak, drv->LearnProc.SBSteer);
         if (changes.empty() || changes.back().second != state)
@@ -739,11 +740,11 @@ TEST(LearnYawTest, TheLateralTimesWithinTheirRanges)
         EXPECT_NEAR(r->Knowl.Lat.tPreview, c.preview, 1e-12);
         EXPECT_NEAR(r->Knowl.Lat.tYawPro, c.yawPro, 1e-12);
         EXPECT_NEAR(r->Knowl.Lat.tPreDyn, c.preDyn, 1e-12);
-        EXPECT_EQ(r->LatDyn.tPreview, r->Knowl.Lat.tPreview);   // the controller takes them over
+        EXPECT_EQ(r->LatDyn.tPreview, r->Knowl.Lat.tPreview); // the controller takes them over
         EXPECT_EQ(d.host.count("Learnprocedure: problems with identification of Knowl.LatDyn", 100), c.notice ? 1 : 0);
         if (c.notice != nullptr) {
             EXPECT_EQ(d.host.count(c.notice), 1);
         }
-        EXPECT_EQ(r->LearnProc.ManState, 6);   // on to the straight course
+        EXPECT_EQ(r->LearnProc.ManState, 6); // on to the straight course
     }
 }

@@ -52,7 +52,7 @@ struct OptRecord {
         d->Sit.v = 20.0;
         d->Long.axMax = 2.0, d->Long.axMin = -4.0;
         KVTDrv_LongDynOptInit(d);
-        d->Opt.tSpecial = -100.0;   // long after any special manoeuvre
+        d->Opt.tSpecial = -100.0; // long after any special manoeuvre
     }
     ~OptRecord()
     {
@@ -87,11 +87,11 @@ TEST(DrvLimits, TheDirectionClassOfTheAccelerationOnTheNormalisedDiagram)
         double ax, ay, D;
     };
     const Case cases[] = {
-        {2.0, 5.6, 45 * kDeg},               // half the acceleration, 0.7 of the lateral limit
-        {0.4, 7.2, std::asin(0.9)},          // nearly lateral
-        {6.0, 9.0, 45 * kDeg},               // beyond both limits
-        {3.6, 0.8, std::acos(0.9)},          // nearly longitudinal, accelerating
-        {-7.2, -0.8, std::acos(0.9)},        // braking, against the braking limit
+        {2.0, 5.6, 45 * kDeg},        // half the acceleration, 0.7 of the lateral limit
+        {0.4, 7.2, std::asin(0.9)},   // nearly lateral
+        {6.0, 9.0, 45 * kDeg},        // beyond both limits
+        {3.6, 0.8, std::acos(0.9)},   // nearly longitudinal, accelerating
+        {-7.2, -0.8, std::acos(0.9)}, // braking, against the braking limit
     };
     for (const Case &c : cases) {
         OptRecord r;
@@ -110,7 +110,7 @@ TEST(DrvLimits, TheGripCorrectionFollowsTheSlipBeyondTheLearnedMaximum)
     struct Case {
         double rate, ax, ay, excess, correction;
     };
-    const double limit = std::sin(0.1);   // the angle's share of the limit, lateral direction
+    const double limit = std::sin(0.1); // the angle's share of the limit, lateral direction
     const Case cases[] = {
         {0.0, 0.0, 7.0, std::sin(0.15) - limit, -(std::sin(0.15) - limit)},
         {1.5, 0.0, 7.0, std::sin(0.05) - limit, -(std::sin(0.05) - limit)},
@@ -122,7 +122,7 @@ TEST(DrvLimits, TheGripCorrectionFollowsTheSlipBeyondTheLearnedMaximum)
         r.accel(c.ax, c.ay);
         r.drv->Sit.SideSlip[1] = 0.15;
         r.drv->Sit.SideSlip[3] = 0.05;
-        r.drv->Sit.SideSlip[0] = r.drv->Sit.SideSlip[2] = 0.3;   // the inner wheels do not count
+        r.drv->Sit.SideSlip[0] = r.drv->Sit.SideSlip[2] = 0.3; // the inner wheels do not count
         r.run(10.0);
         EXPECT_NEAR(r.drv->LongDyn.SlipExcess, c.excess, 1e-7);
         EXPECT_NEAR(r.drv->LongDyn.GripCorr, c.correction, 1e-3);
@@ -152,17 +152,17 @@ TEST(DrvLimits, TheIdentificationWritesTheAccelerationsReachedIntoTheWorkingTabl
     r.accel(3.0, 0.0);
     r.drv->Long.DrivMaxSpeed = 1;
     r.run(1.0);
-    EXPECT_EQ(r.opt().iRow, -1);   // a racing driver that does not learn identifies nothing
+    EXPECT_EQ(r.opt().iRow, -1); // a racing driver that does not learn identifies nothing
     EXPECT_EQ(DrvTh_GetStatus(r.drv.get(), DrvTh_LearnAero), DrvTh_None);
 
     r.drv->Learn.VehicleLimits = 1;
     r.drv->Opt.SubMode = 1;
-    r.drv->Sit.v = 22.0;   // the row of 25 m/s
+    r.drv->Sit.v = 22.0; // the row of 25 m/s
     r.drv->LongDyn.Tab_a[4] = 5.8f;
     r.drv->tTimerOpt = 0.005;
     r.accel(6.2, 0.0);
     LearnAeroIdent(r.drv.get());
-    EXPECT_EQ(r.opt().iRow, -1);   // less than 10 ms after the last one
+    EXPECT_EQ(r.opt().iRow, -1); // less than 10 ms after the last one
     r.drv->tTimerOpt = 0.02;
     LearnAeroIdent(r.drv.get());
     EXPECT_EQ(r.opt().iRow, 4);
@@ -197,7 +197,7 @@ TEST(DrvLimits, TheAeroJobBuildsNewCurvesFromTheWorkingTable)
     OptRecord r;
     tDrvLongDyn &L = r.drv->LongDyn;
     for (int k = 0; k < 10; k++)
-        L.Tab_d[k] = -9.0f;   // identified one below the present -8
+        L.Tab_d[k] = -9.0f; // identified one below the present -8
     L.Tab_a[2] = 5.0f;
     r.drv->Opt.iRowMax = 4;
     r.drv->Opt.vReached = 26.0;
@@ -255,13 +255,13 @@ TEST(DrvLimits, CurvesAreStoredIntoTheKnowledgeOverTheLearnedSpeedRange)
     table(10);
     r.drv->Learn.vMax = 71.0;
     KVTDrv_StoreSpAero(r.drv.get(), 2);
-    EXPECT_EQ(a.n, 15);   // 55 .. 75 m/s appended in steps of 5
+    EXPECT_EQ(a.n, 15); // 55 .. 75 m/s appended in steps of 5
     EXPECT_NEAR(a.v[14], 75.0, 1e-9);
     EXPECT_NEAR(a.axAccel[14], 4.0, 1e-5);
 
     table(10);
     a.ay[0] = 1.0;
-    KVTDrv_StoreSpAero(r.drv.get(), 1);   // no learned set
+    KVTDrv_StoreSpAero(r.drv.get(), 1); // no learned set
     EXPECT_EQ(a.ay[0], 1.0);
     EXPECT_EQ(a.n, 10);
 }
@@ -280,7 +280,7 @@ TEST(DrvLimits, TheRacingDriverCorrectsItsSpeedWithinTheBounds)
                       p->GearBoxKind = 0;
                       p->Long.CruisingSpeed = 25.0;
                       p->Long.DrivMaxSpeed = 1;
-                      p->Learn.RaceLearnRate = 0.0;   // the more used wheel alone
+                      p->Learn.RaceLearnRate = 0.0; // the more used wheel alone
                       for (int k = 0; k < 2; k++)
                           p->Knowl.Long.SlipMax.Side[k] = p->Knowl.Long.SlipMax.Long[k] = 0.02f;
                   },
@@ -298,7 +298,7 @@ TEST(DrvLimits, TheRacingDriverCorrectsItsSpeedWithinTheBounds)
     }
     EXPECT_GE(lo, -0.1);
     EXPECT_LE(hi, 0.1);
-    EXPECT_LT(lo, -0.005);   // slowed down where the front wheels slip beyond 0.02 rad
+    EXPECT_LT(lo, -0.005); // slowed down where the front wheels slip beyond 0.02 rad
     EXPECT_EQ(d.rec()->Opt.iRow, -1);
 }
 
@@ -346,7 +346,7 @@ TEST(DrvLimits, LearningTheMaximalSpeedRebuildsTheLimitsAndRenewsTheProfileEachL
         EXPECT_TRUE(profileAfterCurves);
         EXPECT_GE(r->Opt.iRowMax, 2);
         EXPECT_GE(r->SDV.nNewLap, 1);
-        EXPECT_GE(d.host.knowledge.size(), 1u);   // stored at the lap end
+        EXPECT_GE(d.host.knowledge.size(), 1u); // stored at the lap end
         if (!d.host.knowledge.empty()) {
             EXPECT_EQ(d.host.knowledge.back().Learn.MaxSpeed, 1);
         }

@@ -64,7 +64,7 @@ struct LiteRun {
         drv->Yaw = car.psi, drv->YawRate = car.r;
         for (double &fz : drv->FzC)
             fz = 3600;
-        drv->ReCon.ADAS_LD_Coef = -99;   // no lane-departure pedal limit
+        drv->ReCon.ADAS_LD_Coef = -99; // no lane-departure pedal limit
         drv->ReCon.ADAS_LD_T = 0.5;
         drv->AcceptedIn = 1;
         drv->LiteXchg = distance;
@@ -103,7 +103,7 @@ TEST(DrvLite, TheLateralLiteDriverSteersAlongAGivenCourse)
     LiteRun r;
     ASSERT_NE(r.drv, nullptr);
     r.car.u = 10;
-    r.car.X = 100, r.car.Y = 50, r.car.psi = 90 * kDeg;   // heading north
+    r.car.X = 100, r.car.Y = 50, r.car.psi = 90 * kDeg; // heading north
     std::vector<double> x, y;
     ownCourse(x, y);
     tKVTDrvLite l = liteRecord();
@@ -122,7 +122,7 @@ TEST(DrvLite, TheLateralLiteDriverSteersAlongAGivenCourse)
     EXPECT_NEAR(road.y[10], 70, 1e-4);
     EXPECT_EQ(r.drv->LiteLat, 1);
     ASSERT_EQ(r.step(true), 0);
-    EXPECT_EQ(r.drv->LiteLat, 0);   // the first step took the set-up over
+    EXPECT_EQ(r.drv->LiteLat, 0); // the first step took the set-up over
     double worst = 0;
     for (int k = 0; k < 11000; k++) {
         ASSERT_EQ(r.step(true), 0) << r.t;
@@ -166,14 +166,14 @@ TEST(DrvLite, TheLongitudinalLiteDriverFollowsAGivenSpeedProfile)
     EXPECT_GT(r.distance, 500);
     EXPECT_LT(worst, 1.5);
     EXPECT_NEAR(r.car.u, 8, 0.3);
-    EXPECT_EQ(r.drv->LiteLong, 0);   // the first step took the set-up over
+    EXPECT_EQ(r.drv->LiteLong, 0); // the first step took the set-up over
 }
 
 // The set-up rules, each shown on a fresh lite driver.
 TEST(DrvLite, SetUpRules)
 {
     drvtest::MsgCapture msgs;
-    tKVTDrvDr *keeper = KVTDrv_liteNew(nullptr, 0);   // the log stays with the test's handler
+    tKVTDrvDr *keeper = KVTDrv_liteNew(nullptr, 0); // the log stays with the test's handler
     // Two profile points: five, the last three 10 m apart with the last speed.
     {
         tKVTDrvDr *d = KVTDrv_liteNew(nullptr, 0);
@@ -278,7 +278,7 @@ TEST(DrvLite, TheFirstLiteDriverOpensTheLogAndAFailedOneLeavesNothing)
     EXPECT_EQ(KVTDrvLog.Active, 1);
     tKVTDrvLite l = liteRecord();
     l.ControlMode = 9;
-    EXPECT_EQ(KVTDrv_IniLad(first, &l, 1), 400);   // reported into the log
+    EXPECT_EQ(KVTDrv_IniLad(first, &l, 1), 400); // reported into the log
     EXPECT_EQ(KVTDrv_EndLod(first), 0);
     EXPECT_EQ(ilwd_active, 0);
     EXPECT_EQ(Drv_nlwd_active, 0);
@@ -298,7 +298,7 @@ TEST(DrvLite, TheFirstLiteDriverOpensTheLogAndAFailedOneLeavesNothing)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(msgs.count(" KVTDriver  Version ", 0), 1);
-    EXPECT_EQ(msgs.count("KVTDrv-LogFile"), 0);   // the host's handler is the log
+    EXPECT_EQ(msgs.count("KVTDrv-LogFile"), 0); // the host's handler is the log
     KVTDrv_EndLod(a);
     KVTDrv_EndLod(b);
     EXPECT_EQ(ilwd_active, 0);

@@ -97,8 +97,8 @@ TEST_F(DrvLog, ALinkOrAFifoInTheProtocolsPlaceIsRefusedNamingIt)
     std::filesystem::remove(link);
     std::filesystem::create_symlink(outside, link);
     vqtest::MakeFifo(fifo);
-    for (const auto &[path, why] : {std::pair<std::string, std::string>{link, "is a symbolic link"},
-                                    {fifo, "is no regular file"}}) {
+    for (const auto &[path, why] :
+         {std::pair<std::string, std::string>{link, "is a symbolic link"}, {fifo, "is no regular file"}}) {
         testing::internal::CaptureStdout();
         int rc = 0;
         EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo, [&] { rc = KVTDrv_LogInit(path.c_str()); })) << path;
@@ -137,14 +137,14 @@ TEST_F(DrvLog, AHostHandlerGetsEveryCodeAndNothingIsWrittenByTheLibrary)
 TEST_F(DrvLog, DeletingLeavesAnInactiveLogAsItIsAndClosesNoStandardStream)
 {
     KVTDrv_LogNothing();
-    KVTDrv_LogDelete();   // inactive: nothing changes
+    KVTDrv_LogDelete(); // inactive: nothing changes
     EXPECT_EQ(KVTDrvLog.Everything, 0);
     EXPECT_EQ(KVTDrv_LogInit(nullptr), 0);
     EXPECT_EQ(KVTDrvLog.File, stderr);
-    EXPECT_EQ(KVTDrvLog.Everything, 1);   // every initialisation writes everything again
+    EXPECT_EQ(KVTDrvLog.Everything, 1); // every initialisation writes everything again
     KVTDrv_LogDelete();
     EXPECT_EQ(KVTDrvLog.Active, 0);
-    EXPECT_EQ(fprintf(stderr, "%s", ""), 0);   // still open
+    EXPECT_EQ(fprintf(stderr, "%s", ""), 0); // still open
 }
 
 TEST_F(DrvLog, BannerHasElevenLinesWithVersionAndBuild)

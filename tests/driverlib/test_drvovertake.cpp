@@ -63,12 +63,12 @@ TEST(DrvOvertake, ASlowerVehicleAheadIsFollowedThenOvertakenAndLeftBehind)
     ASSERT_GE(states.size(), 5u);
     EXPECT_EQ(states, (std::vector<int>{0, 1, 3, 4, 5, 0}));
     EXPECT_GE(tasks.size(), 2u);
-    EXPECT_GE(tasks[1], 11);   // it followed first
+    EXPECT_GE(tasks[1], 11); // it followed first
     EXPECT_NEAR(maxOffset, 3.5, 0.01);
-    EXPECT_NEAR(maxY, laneY + 3.5, 0.3);   // in the other lane
-    EXPECT_GT(minGapInLane, 7.5);   // well above the minimal gap of 6 m while still in its lane
-    EXPECT_GT(d.car.X - xLead, 20.0);      // passed
-    EXPECT_NEAR(d.car.Y, laneY, 0.1);      // and back in its lane
+    EXPECT_NEAR(maxY, laneY + 3.5, 0.3); // in the other lane
+    EXPECT_GT(minGapInLane, 7.5);        // well above the minimal gap of 6 m while still in its lane
+    EXPECT_GT(d.car.X - xLead, 20.0);    // passed
+    EXPECT_NEAR(d.car.Y, laneY, 0.1);    // and back in its lane
     EXPECT_NEAR(d.rec()->ReCon.LatOffset, 0.0, 1e-3);
     // The offset's move is no change of the straight course: the preview stays long. Counted as
     // one, it halved the preview time, and at speed the steering no longer settled.
@@ -132,7 +132,11 @@ TEST(DrvOvertake, AStartIsRefusedForEachOfItsReasons)
         {"lane too narrow", [](OvtDriver &o) { o.drv->Dr.ReCon.Trf_Overtake_LaneOffset = 2.0; }, -9},
         {"no speed to gain", [](OvtDriver &o) { o.R().In.FOL.dSpeed = 4.0; }, -1},
         {"standing", [](OvtDriver &o) { o.R().Long.Standstill = 1; }, -2},
-        {"oncoming", [](OvtDriver &o) { o.R().In.ONC = {1, 150.0, -40.0}; }, -3},
+        {"oncoming",
+         [](OvtDriver &o) {
+             o.R().In.ONC = {1, 150.0, -40.0};
+         },
+         -3},
         {"far behind", [](OvtDriver &o) { o.R().In.FOL.dDist = 200.0; }, -4},
         {"too close", [](OvtDriver &o) { o.R().In.FOL.dDist = 12.0; }, -5},
         {"no longitudinal task", [](OvtDriver &o) { o.R().Task = 0; }, 0},
@@ -149,7 +153,7 @@ TEST(DrvOvertake, AStartIsRefusedForEachOfItsReasons)
     OvtDriver narrow;
     narrow.drv->Dr.ReCon.Trf_Overtake_LaneOffset = 2.0;
     narrow.pass();
-    EXPECT_NEAR(narrow.R().Ovt.A, 2.7, 1e-12);   // the least width is used
+    EXPECT_NEAR(narrow.R().Ovt.A, 2.7, 1e-12); // the least width is used
 }
 
 // Before an arc the course check ahead refuses the pass and puts the barrier into the arc; below
@@ -159,7 +163,14 @@ TEST(DrvOvertake, TheCourseAheadMustAllowThePass)
     for (const double w : {15.0, 2.0}) {
         SCOPED_TRACE(w);
         StepDriver d("maneuvers/Lap/Data/Road/Circuit.rd6", "Circuit");
-        ASSERT_EQ(d.start([](tKVTDrvParam *p) { p->LapDriving = 1; p->GearBoxKind = 0; p->Long.CruisingSpeed = 25.0; }, 60, w), 0);
+        ASSERT_EQ(d.start(
+                      [](tKVTDrvParam *p) {
+                          p->LapDriving = 1;
+                          p->GearBoxKind = 0;
+                          p->Long.CruisingSpeed = 25.0;
+                      },
+                      60, w),
+                  0);
         tKVTDrv *r = d.rec();
         r->tDrv = 10.0;
         r->dt = 0.01;
@@ -174,7 +185,7 @@ TEST(DrvOvertake, TheCourseAheadMustAllowThePass)
         KVTDrv_Overtake(r);
         if (w > 10 / 3.6) {
             EXPECT_EQ(r->ReCon.TaskLat, -6);
-            EXPECT_GT(r->OvertakeBarrier, 100.0);   // in the arc, which begins 100 m along
+            EXPECT_GT(r->OvertakeBarrier, 100.0); // in the arc, which begins 100 m along
         } else {
             EXPECT_NE(r->ReCon.TaskLat, -6);
             EXPECT_EQ(r->OvertakeBarrier, -1.0);
@@ -187,7 +198,7 @@ TEST(DrvOvertake, TheCourseAheadMustAllowThePass)
 TEST(DrvOvertake, TheOffsetMovesAtABoundedRate)
 {
     OvtDriver o;
-    o.R().Long.ayMax = 0.5;   // floored at 1 m/s^2
+    o.R().Long.ayMax = 0.5; // floored at 1 m/s^2
     o.R().In.FOL.dDist = 20.0;
     o.pass();
     ASSERT_EQ(o.R().TaskLat, 1);
@@ -219,7 +230,7 @@ TEST(DrvOvertake, AStopRequestEndsOrTurnsBackAnOvertaking)
         tDrvOvertake &O = o.R().Ovt;
         o.R().TaskLat = c.from;
         O = {9.0, 3.5, 4.0, 2.0, 6.0, 100.0, 9.0, 20.0, 2.0, 0.0, -1e10};
-        o.R().In.FOL.Targ_Dtct = 0;   // passing the target, nothing ahead
+        o.R().In.FOL.Targ_Dtct = 0; // passing the target, nothing ahead
         o.R().In.OTR = {1, 5.0, -10.0};
         o.drv->Dr.ReCon.StopDist = 150.0;
         o.pass();

@@ -112,7 +112,7 @@ TEST_F(DrvParam, TransferCorrectsValuesOutOfRange)
     EXPECT_EQ(host.count("StWhlAngleMax too small (0.500000deg), has to be bigger than 1 deg.", 325), 1);
     EXPECT_EQ(host.count("StWhlAngleVelMax too small (0.100000deg)", 325), 1);
     EXPECT_EQ(host.count("Function: KVTDrv_ParamSet", 10), 4);
-    EXPECT_EQ(drv()->ErrInd, 0);   // corrections do not raise the error index
+    EXPECT_EQ(drv()->ErrInd, 0); // corrections do not raise the error index
 
     // Back out: corrected values as taken, those kept "as given" as given.
     auto q = defaults();
@@ -286,7 +286,7 @@ TEST_F(DrvParam, TakenOverAndHandedBackTheRecordIsUnchanged)
     const tKVTDrvParam in = *p;
     KVTDrv_ParamSet(host.drv, p.get());
     auto out = std::make_unique<tKVTDrvParam>(in);
-    out->OperatingMode = out->CheckIFData = 0;   // written back from the driver
+    out->OperatingMode = out->CheckIFData = 0; // written back from the driver
     out->Knowl.Vehicle.Aero.ay[0] = 0;
     KVTDrv_ParamGet(host.drv, out.get(), 1, 1, nullptr);
     EXPECT_EQ(std::memcmp(out.get(), &in, sizeof in), 0);
@@ -363,11 +363,12 @@ TEST_F(DrvProtocol, DefaultRecordWritesEverySection)
          {"10|*** KVTDriver - Parameters ********************************************\n",
           "10|  Operating mode:                     1\n", "10|  Pylon shift back coefficient:       0.1\n",
           "10|  Only for KVT-ROAD: LaneLineCoef     0\n", "10|  Compensation coef. steering request 1\n",
-          "1|  G-G - Diagram: Speed dependency  \n2|   50 \n10|km/h\n", "10|  Cruising speed:                     1000 km/h\n",
-          "10|  Maximal longitudinal deceleration:  -4 m/ss\n", "10|  Idle engine speed:                  1000 rpm\n",
-          "1|  Minimal engine speed:            \n10|rpm\n", "10|  Knowledge identification:           \"\"\n",
-          "10|  Yaw moment of inertia:              1800 Nmss\n", "10|  Max. steering wheel angle           630 deg\n",
-          "10|                                      no values\n", "1|  Knowl.Learn.PT_SlipMax              \n2|  0.000 \n",
+          "1|  G-G - Diagram: Speed dependency  \n2|   50 \n10|km/h\n",
+          "10|  Cruising speed:                     1000 km/h\n", "10|  Maximal longitudinal deceleration:  -4 m/ss\n",
+          "10|  Idle engine speed:                  1000 rpm\n", "1|  Minimal engine speed:            \n10|rpm\n",
+          "10|  Knowledge identification:           \"\"\n", "10|  Yaw moment of inertia:              1800 Nmss\n",
+          "10|  Max. steering wheel angle           630 deg\n", "10|                                      no values\n",
+          "1|  Knowl.Learn.PT_SlipMax              \n2|  0.000 \n",
           "10|  Map factors: ax: Acc|Bra | ay            1         1      0.95\n",
           "10|     10.00     5.00    -5.00     5.00\n", "10|  Speed difference for overtaking        10 [km/h]\n",
           "1|  Maximum longitudinal slip      \n2|     20.00 \n2|     20.00 \n10|% \n"})
@@ -394,7 +395,7 @@ TEST_F(DrvProtocol, SwitchesReplaceWholeSections)
     EXPECT_TRUE(has(t, "10|* Lateral dynamics\n10|  disabled, no controlling, only minimum calculations.\n10|\n"));
     EXPECT_FALSE(has(t, "Tolerated deviation:"));
     EXPECT_TRUE(has(t, "10|    (default value)                   2          2.05\n"));
-    EXPECT_FALSE(has(t, "    -5.00"));   // limit rows only when remembered
+    EXPECT_FALSE(has(t, "    -5.00")); // limit rows only when remembered
     EXPECT_TRUE(has(t, "10|* Junctions\n10|\n10|  Number of handled junctions \t2 \n10|  Driving in lap mode \t\t0 \n"
                        "1|  Direction of changing  \n2|         1 \n2|         0 \n10|\n"));
     EXPECT_TRUE(has(t, "2|       480 \n10|\n"));
@@ -405,7 +406,8 @@ TEST_F(DrvProtocol, SwitchesReplaceWholeSections)
     p->Learn.nGears = 3;
     KVTDrv_LogParam(p.get());
     t = text();
-    EXPECT_TRUE(has(t, "10|  data of each step:\n1|  Step                            \n2|    1   \n2|    2   \n2|    3   \n10|\n"));
+    EXPECT_TRUE(has(
+        t, "10|  data of each step:\n1|  Step                            \n2|    1   \n2|    2   \n2|    3   \n10|\n"));
     EXPECT_TRUE(has(t, "10|  inactive, no data used; clutch, gear not changed.\n"));
     p->GearBoxKind = 1;
     p->Knowl.Vehicle.nFGear = 2;
@@ -421,7 +423,7 @@ TEST_F(DrvProtocol, BannerAndProtocolReachTheProtocolFile)
 {
     const std::string name = (vqtest::ScratchDir() / "Handling").string();
     KVTDrv_LogDelete();
-    KVTDrv_LogInit(nullptr);   // a log on standard error first: the banner goes there and to standard output
+    KVTDrv_LogInit(nullptr); // a log on standard error first: the banner goes there and to standard output
     KVTDrv_LogDelete();
     tKVTDrvDr *drv = KVTDrv_New();
     tKVTDrvConfig cfg = host.config();

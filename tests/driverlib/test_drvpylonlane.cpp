@@ -24,7 +24,7 @@ struct Gate {
     double x, y, half;
 };
 // The cone pairs of the road file: entry lane, offset lane, exit lane.
-const Gate kGates[] = {{300, -1.75, 1.357}, {303, -1.75, 1.357}, {306, -1.75, 1.357}, {309, -1.75, 1.357},
+const Gate kGates[] = {{300, -1.75, 1.357}, {303, -1.75, 1.357},  {306, -1.75, 1.357}, {309, -1.75, 1.357},
                        {312, -1.75, 1.357}, {325.5, 2.227, 1.62}, {331, 2.227, 1.62},  {336.5, 2.227, 1.62},
                        {349, -1.75, 1.5},   {352, -1.75, 1.5},    {355, -1.75, 1.5},   {358, -1.75, 1.5},
                        {361, -1.75, 1.5}};
@@ -78,12 +78,12 @@ TEST_F(PylonLane, GatesAreMarkedAndTheRoomBetweenThemIsLeftOpen)
         const int f = r.PointFlags[i];
         if (f & KVTDRV_PT_GATE) {
             gates++;
-            EXPECT_NEAR(KVTDrv_GateDir(f), 0.0, 1e-4) << r.x[i];   // the track runs east
+            EXPECT_NEAR(KVTDrv_GateDir(f), 0.0, 1e-4) << r.x[i]; // the track runs east
             EXPECT_EQ(r.WidthLeft[i], r.WidthRight[i]);
             EXPECT_LT(r.WidthLeft[i], 1.7f);
         } else if ((f & KVTDRV_PT_FREE) && r.x[i] > 312.5 && r.x[i] < 348.5 && (r.x[i] < 325 || r.x[i] > 337)) {
             between++;
-            EXPECT_GT(r.WidthLeft[i], 10.0f) << r.x[i];   // the gap and the wider gate around it
+            EXPECT_GT(r.WidthLeft[i], 10.0f) << r.x[i]; // the gap and the wider gate around it
             EXPECT_GT(r.WidthRight[i], 10.0f) << r.x[i];
         }
     }
@@ -122,7 +122,7 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
                 leastRoom = std::min({leastRoom, g.y + g.half - (side + h), side - h - (g.y - g.half)});
             }
         }
-        EXPECT_GT(leastRoom, 0.05) << leastRoom;   // of the 6 cm kept, what the course's fit leaves
+        EXPECT_GT(leastRoom, 0.05) << leastRoom; // of the 6 cm kept, what the course's fit leaves
         // The least peak curvature that keeps this 4.0 m outline inside with 6 cm to spare, turning
         // over 8 m, is 0.0301 1/m (a linear programme of its own over stations 0.25 m apart, its
         // ends on the lane's centre 280 and 380 m, solved apart from the driver); the course's
@@ -136,8 +136,8 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
             last = k;
         }
         EXPECT_LT(peak, 0.0301 * 1.08) << peak;
-        EXPECT_GT(peak, 0.0301 * 0.98) << peak;   // much less would cut into a gate's room
-        EXPECT_LT(steepest, 0.012) << steepest;   // 2 x 0.030 over 8 m is 0.0075 per metre
+        EXPECT_GT(peak, 0.0301 * 0.98) << peak; // much less would cut into a gate's room
+        EXPECT_LT(steepest, 0.012) << steepest; // 2 x 0.030 over 8 m is 0.0075 per metre
         for (const double x : {280.0, 380.0}) {
             EXPECT_NEAR(course(x).y, -1.75, cornerCut > 0 ? 0.3 : 0.02) << x;
             EXPECT_LT(std::fabs(course(x).curvature), 0.003) << x;

@@ -17,7 +17,10 @@ std::unique_ptr<tDrvRBuf> newBuf()
     return b;
 }
 
-int entries(const tDrvRBuf &b) { return (b.head - b.tail + DRV_RBUF_SIZE) % DRV_RBUF_SIZE; }
+int entries(const tDrvRBuf &b)
+{
+    return (b.head - b.tail + DRV_RBUF_SIZE) % DRV_RBUF_SIZE;
+}
 
 TEST(DrvRBuf, InitialHistoryAndLinearLookUpWithOffset)
 {
@@ -34,13 +37,13 @@ TEST(DrvRBuf, InitialHistoryAndLinearLookUpWithOffset)
     KVTDrv_RBufInit(b.get(), 1, 0.0, 1.0, 0);
     KVTDrv_RBufAppend(b.get(), 1, 10);
     KVTDrv_RBufAppend(b.get(), 2, 20);
-    KVTDrv_RBufAppend(b.get(), 2, 99);   // same time again: the first value stays
+    KVTDrv_RBufAppend(b.get(), 2, 99); // same time again: the first value stays
     EXPECT_EQ(entries(*b), 7);
     EXPECT_DOUBLE_EQ(KVTDrv_RBufGet(b.get(), DrvRBuf_Linear, 1.5), 15.0);
     EXPECT_DOUBLE_EQ(KVTDrv_RBufGet(b.get(), DrvRBuf_Hold, 1.5), 20.0);
     KVTDrv_RBufOffset(b.get(), 3);
     EXPECT_DOUBLE_EQ(KVTDrv_RBufGet(b.get(), DrvRBuf_Linear, 1.5), 18.0);
-    KVTDrv_RBufAppend(b.get(), 3, 33);   // appended relative to the present base
+    KVTDrv_RBufAppend(b.get(), 3, 33); // appended relative to the present base
     EXPECT_DOUBLE_EQ(KVTDrv_RBufGet(b.get(), DrvRBuf_Linear, 3.0), 33.0);
     // After the newest entry: extrapolated from the last two.
     EXPECT_DOUBLE_EQ(KVTDrv_RBufGet(b.get(), DrvRBuf_Linear, 3.5), 33.0 + 0.5 * (33.0 - 23.0));
@@ -68,7 +71,7 @@ TEST(DrvRBuf, CubicLookUpReproducesACubicWhileTimeAdvances)
     auto b = newBuf();
     auto f = [](double t) { return 1.0 - 2.0 * t + 0.3 * t * t + 0.05 * t * t * t; };
     KVTDrv_RBufInit(b.get(), 104, 0.0, 0.01, f(0.0));
-    for (int k = 1; k <= 5; k++)   // the start entries hold f(0); overwrite the picture with f
+    for (int k = 1; k <= 5; k++) // the start entries hold f(0); overwrite the picture with f
         b->v[(b->tail + k - 1) % DRV_RBUF_SIZE] = f(-0.01 * (5 - k));
     const double P = 0.01;
     for (int step = 1; step <= 300; step++) {
@@ -85,16 +88,16 @@ TEST(DrvRBuf, TooShortHistoryAndWrongFlagAreReported)
     auto b = newBuf();
     KVTDrv_RBufInit(b.get(), 105, 1.0, 0.1, 4);
     KVTDrv_RBufAppend(b.get(), 1.1, 5);
-    EXPECT_DOUBLE_EQ(KVTDrv_RBufGet(b.get(), DrvRBuf_Linear, 0.5), 4.0);   // before the third-oldest
+    EXPECT_DOUBLE_EQ(KVTDrv_RBufGet(b.get(), DrvRBuf_Linear, 0.5), 4.0); // before the third-oldest
     EXPECT_EQ(msgs.count("RBUF, Buffer too small (tget=0.5)!", 327), 1);
     EXPECT_EQ(msgs.count("Function: KVTDrv_RBufGet", 10), 1);
 
     msgs.clear();
     KVTDrv_RBufOffset(b.get(), 7);
-    EXPECT_EQ(KVTDrv_RBufGet(b.get(), 4, 1.05), 7.0);   // the base only
+    EXPECT_EQ(KVTDrv_RBufGet(b.get(), 4, 1.05), 7.0); // the base only
     EXPECT_EQ(msgs.count("Wrong IntPolFlag 4 (tget=1.05)!", 400), 1);
 
-    auto empty = newBuf();   // never initialised: a value, no crash
+    auto empty = newBuf(); // never initialised: a value, no crash
     EXPECT_EQ(KVTDrv_RBufGet(empty.get(), DrvRBuf_Cubic, 3.0), 0.0);
 }
 
@@ -127,7 +130,7 @@ TEST(DrvRBuf, MovingAverage)
     EXPECT_EQ(entries(*b), 61);
     for (int k = 1; k <= 100; k++)
         EXPECT_NEAR(KVTDrv_RBufGetAve(b.get(), 0.01 * k, 2.0, 0.5), 2.0, 1e-9);
-    EXPECT_EQ(KVTDrv_RBufGetAve(b.get(), 1.0, 5.0, 0.5), 5.0);   // same time again: its own v
+    EXPECT_EQ(KVTDrv_RBufGetAve(b.get(), 1.0, 5.0, 0.5), 5.0); // same time again: its own v
 
     // A step to 3: after the window the mean has moved there.
     double mean = 0;

@@ -56,13 +56,13 @@ TEST(DrvReCon, StopAtAStationAheadBrakesWhenTheRemainingDistanceIsUsedUp)
     ReConDriver d;
     d.R().In.DriveMode = 6;
     d.drv->Dr.ReCon.StopDist = 100.0;
-    d.at(40.0, 10.0);   // 60 m before the station: 30 m to go before braking
+    d.at(40.0, 10.0); // 60 m before the station: 30 m to go before braking
     d.pass();
     EXPECT_EQ(d.R().Task, 28);
     EXPECT_EQ(d.R().DriveMode, 1);
     EXPECT_NEAR(d.R().BrakeDist, 30.0, 1e-9);
     EXPECT_NEAR(d.R().RemainDist, 30.0, 1e-9);
-    d.at(70.0, 10.0);   // 30 m before: braking begins with 0.525 v^2 / d
+    d.at(70.0, 10.0); // 30 m before: braking begins with 0.525 v^2 / d
     d.pass();
     EXPECT_EQ(d.R().Task, 30);
     EXPECT_EQ(d.R().DriveMode, 2);
@@ -99,7 +99,7 @@ TEST(DrvReCon, AStopAtADistanceDrivesOnUntilBrakingMustBegin)
     EXPECT_EQ(d.R().StopTask, 1);
     EXPECT_EQ(d.R().DriveMode, 2);
     EXPECT_EQ(d.R().Wait, 1);
-    EXPECT_NEAR(d.R().DecelRaw, 3.0, 1e-9);   // the asked deceleration while the brake is not on
+    EXPECT_NEAR(d.R().DecelRaw, 3.0, 1e-9); // the asked deceleration while the brake is not on
 }
 
 TEST(DrvReCon, AStationBehindAStandingVehicleIsReachedBackwards)
@@ -127,7 +127,7 @@ TEST(DrvReCon, FollowingStartsInsideTheGapBand)
     d.R().In.FOL = {1, 30.0, 0.0};
     d.at(0.0, 20.0);
     d.pass();
-    EXPECT_NEAR(d.R().DistStop, -6.0, 1e-9);   // margin: 30 m less the minimal gap of 36 m
+    EXPECT_NEAR(d.R().DistStop, -6.0, 1e-9); // margin: 30 m less the minimal gap of 36 m
     EXPECT_GE(d.R().Task, 11);
     EXPECT_LE(d.R().Task, 25);
     EXPECT_EQ(d.R().DriveMode == 1 || d.R().DriveMode == 2, true);
@@ -154,13 +154,20 @@ TEST(DrvReCon, ACallThatIsNotAcceptedChangesNoTask)
 TEST(DrvReCon, JunctionAndDrivingCharacterStartTheirJobsOnce)
 {
     drvtest::StepDriver d("driverlib/CircuitPylons.rd6", "Circuit");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { p->LapDriving = 1; p->Long.Active = 1; p->GearBoxKind = 0; }, 5, 10), 0);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      p->LapDriving = 1;
+                      p->Long.Active = 1;
+                      p->GearBoxKind = 0;
+                  },
+                  5, 10),
+              0);
     for (int k = 0; k < 50; k++)
         ASSERT_EQ(d.step(), 0);
     tKVTDrv *r = d.rec();
     const tDrvSpline *courseX = r->Road.SpCourseX, *speed = r->SDV.Sp;
     d.drv->ReCon.JunDir = 1;
-    ASSERT_EQ(d.step(), 0);   // inline: the course job ran and was taken over, the profile's too
+    ASSERT_EQ(d.step(), 0); // inline: the course job ran and was taken over, the profile's too
     EXPECT_NE(r->Road.SpCourseX, courseX);
     EXPECT_NE(r->SDV.Sp, speed);
     EXPECT_EQ(d.drv->ReCon.JunDir, 0);
@@ -178,7 +185,7 @@ TEST(DrvReCon, JunctionAndDrivingCharacterStartTheirJobsOnce)
     speed = r->SDV.Sp;
     for (int k = 0; k < 20; k++)
         ASSERT_EQ(d.step(), 0);
-    EXPECT_EQ(r->SDV.Sp, speed);   // once
+    EXPECT_EQ(r->SDV.Sp, speed); // once
 }
 
 } // namespace

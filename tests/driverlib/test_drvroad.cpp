@@ -19,9 +19,15 @@ namespace {
 using drvtest::Host;
 using drvtest::TestRoad;
 
-int64_t inUse() { return std::atomic_ref<int64_t>(DriverMemoryInUse).load(); }
+int64_t inUse()
+{
+    return std::atomic_ref<int64_t>(DriverMemoryInUse).load();
+}
 
-double stepAt(const tKVTDrvRoad &r, int i) { return (double)r.s[i + 1] - r.s[i]; }
+double stepAt(const tKVTDrvRoad &r, int i)
+{
+    return (double)r.s[i + 1] - r.s[i];
+}
 
 // Course coordinates start at the first sample and add up the straight distances between points.
 void expectCourseCoordinates(const tKVTDrvRoad &r)
@@ -37,7 +43,7 @@ TEST(DrvRoad, StraightRouteIsSampledFinerAtItsEnds)
     TestRoad road("driverlib/Straights.rd6", "Straight");
     Host host(&road);
     host.reader = [](tKVTDrvParam *p) {
-        p->LapDriving = 1;   // the host's answer (not closed) switches it off
+        p->LapDriving = 1; // the host's answer (not closed) switches it off
         return 0;
     };
     ASSERT_EQ(host.start(), 0);
@@ -48,7 +54,7 @@ TEST(DrvRoad, StraightRouteIsSampledFinerAtItsEnds)
     const float first[] = {0.1f, 0.97f, 1.94f, 2.91f};
     for (int i = 0; i < 4; i++) {
         EXPECT_FLOAT_EQ(r.s[i], first[i]) << i;
-        EXPECT_FLOAT_EQ(r.x[i], first[i]) << i;   // on the route's path: its driving lane
+        EXPECT_FLOAT_EQ(r.x[i], first[i]) << i; // on the route's path: its driving lane
         EXPECT_FLOAT_EQ(r.y[i], -1.75f) << i;
         EXPECT_EQ(r.WidthLeft[i], 1.75f);
         EXPECT_EQ(r.WidthRight[i], 1.75f);
@@ -61,11 +67,11 @@ TEST(DrvRoad, StraightRouteIsSampledFinerAtItsEnds)
     EXPECT_GT(longest, 9.9);
     EXPECT_LE(longest, 10.0 + 1e-3);
     for (int i = r.nCourse - 20; i + 1 < r.nCourse; i++)
-        EXPECT_LT(stepAt(r, i), 1.0) << i;   // the look-ahead has passed the end
+        EXPECT_LT(stepAt(r, i), 1.0) << i; // the look-ahead has passed the end
     EXPECT_FLOAT_EQ(r.s[r.nCourse - 1], 1000.0f);
     EXPECT_EQ(r.roadlen, r.s[r.nCourse - 1]);
     EXPECT_NEAR(r.sLapEnd, 1000.0, 1e-3);
-    EXPECT_LT(r.nCourse, 160);   // about a tenth of the length in the middle
+    EXPECT_LT(r.nCourse, 160); // about a tenth of the length in the middle
     expectCourseCoordinates(r);
 
     // A level road: three zero elevations and inclinations, nothing else.
@@ -80,7 +86,7 @@ TEST(DrvRoad, StraightRouteIsSampledFinerAtItsEnds)
         EXPECT_EQ(r.w[i], 0.01f);
         EXPECT_EQ(r.PointFlags[i], 0);
     }
-    EXPECT_EQ(r.SpeedLim.n, 0);   // a route without limits
+    EXPECT_EQ(r.SpeedLim.n, 0); // a route without limits
     EXPECT_EQ(r.Valid, 1);
 }
 
@@ -128,16 +134,16 @@ TEST(DrvRoad, CircuitWithPylonsAndSpeedLimits)
     // Around the curves (40 m radius) samples lie about a metre apart (0.97 m of the centre line,
     // a little more on the outer lane).
     for (int i = 1; i + 1 < r.nCourse; i++) {
-        const double turn = std::fabs(std::remainder(
-            std::atan2((double)r.y[i + 1] - r.y[i], (double)r.x[i + 1] - r.x[i]) -
-                std::atan2((double)r.y[i] - r.y[i - 1], (double)r.x[i] - r.x[i - 1]),
-            2 * M_PI));
+        const double turn =
+            std::fabs(std::remainder(std::atan2((double)r.y[i + 1] - r.y[i], (double)r.x[i + 1] - r.x[i]) -
+                                         std::atan2((double)r.y[i] - r.y[i - 1], (double)r.x[i] - r.x[i - 1]),
+                                     2 * M_PI));
         const bool nearGate = r.s[i] > 300 && r.s[i] < 350;
         if (turn > 0.01 && !nearGate) {
             EXPECT_LE(stepAt(r, i), 0.97 * 41.75 / 40 + 1e-3) << "s=" << r.s[i];
         }
     }
-    EXPECT_NEAR(r.s[r.nCourse - 1], 662.9, 1.0);   // the lane path is longer than the centre line
+    EXPECT_NEAR(r.s[r.nCourse - 1], 662.9, 1.0); // the lane path is longer than the centre line
 }
 
 TEST(DrvRoad, LearningRunsDriveTheTestStraight)
@@ -165,7 +171,7 @@ TEST(DrvRoad, LearningRunsDriveTheTestStraight)
         EXPECT_EQ(d->LapDriving, 0);
         EXPECT_EQ(r.nZPos, 0);
         EXPECT_EQ(r.LatInc.n, 0);
-        EXPECT_EQ(host.evalCalls, 0);   // the host's route is not asked
+        EXPECT_EQ(host.evalCalls, 0); // the host's route is not asked
         EXPECT_EQ(r.Valid, 1);
         // No copy of it is kept.
         EXPECT_EQ(KVTDrv_ResetRoad(host.rec()), -1);
@@ -241,9 +247,10 @@ TEST(DrvRoad, ClosedCourseAnswers)
             EXPECT_NEAR(host.rec()->Road.sLapEnd, c.lapEnd, 1e-3);
             EXPECT_NEAR(host.rec()->Road.roadlen, c.lapEnd, 1e-3);
         } else {
-            EXPECT_EQ(host.count("Problem with road interface: function ClosedCourse sent " + std::to_string(c.answer) +
-                                 ".", 400),
-                      1);
+            EXPECT_EQ(
+                host.count("Problem with road interface: function ClosedCourse sent " + std::to_string(c.answer) + ".",
+                           400),
+                1);
         }
     }
 }
@@ -264,7 +271,7 @@ TEST(DrvRoad, ResetBringsBackTheAcquiredRoad)
     Host host(&road);
     host.listen();
     host.drv = KVTDrv_New();
-    EXPECT_EQ(KVTDrv_ResetRoad(host.rec()), -1);   // nothing acquired yet
+    EXPECT_EQ(KVTDrv_ResetRoad(host.rec()), -1); // nothing acquired yet
     EXPECT_EQ(host.rec()->ErrInd, 489);
     host.finish();
 
@@ -280,7 +287,7 @@ TEST(DrvRoad, ResetBringsBackTheAcquiredRoad)
     EXPECT_EQ(r.nCourse, n);
     EXPECT_EQ(r.x[5], x5);
     EXPECT_EQ(r.PointFlags[7], 0);
-    EXPECT_EQ(r.w[2], 0.5f);   // the weights are the course construction's
+    EXPECT_EQ(r.w[2], 0.5f); // the weights are the course construction's
     EXPECT_NEAR(r.SpeedLim.v[1], 50 / 3.6, 1e-4);
     EXPECT_EQ(r.s[n - 1], sLast);
 }
@@ -316,7 +323,7 @@ TEST(DrvRoad, MemoryFailuresAnywhereLeaveNothingBehind)
 namespace west {
 
 double heading = 0.0;
-constexpr double kBend = 1e-4;   // the route bends by this at the pylon, to the right
+constexpr double kBend = 1e-4; // the route bends by this at the pylon, to the right
 
 void at(double s, double t, double &x, double &y)
 {
@@ -338,8 +345,14 @@ int width(double out[2], double)
     out[0] = out[1] = 3.5;
     return 0;
 }
-float length() { return 300.0f; }
-int closed(double *, double *) { return 0; }
+float length()
+{
+    return 300.0f;
+}
+int closed(double *, double *)
+{
+    return 0;
+}
 int env(tKVTDrvRoadEnv *e, double)
 {
     e->nPylon = 1;

@@ -187,7 +187,7 @@ TEST(DrvSDC, TheLapSeamSearchEndsWhenItsStartDoesNotMove)
     HandRoad circle(pts);
     KVTDrv_SDCInit(circle.drv.get());
     EXPECT_EQ(msgs.count("No curve found for the lap seam (start point 1 does not move), lap end taken.", 200), 1);
-    EXPECT_EQ(circle.drv->LapDriving, 1);   // the laps are still laid out
+    EXPECT_EQ(circle.drv->LapDriving, 1); // the laps are still laid out
     EXPECT_GT(circle.drv->Road.roadlen, circle.drv->Road.sLapEnd);
 }
 
@@ -205,7 +205,7 @@ TEST(DrvSDV, TheSpeedProfileKeepsTheLimitsAndBrakesBeforeTheArcs)
         double limit = 1000;
         for (int i = 0; i < lim.n && lim.s[i] <= s; i++)
             limit = lim.v[i];
-        EXPECT_LE(v, 1.06 * limit) << "s=" << s;   // the approximating spline may swing a little over
+        EXPECT_LE(v, 1.06 * limit) << "s=" << s; // the approximating spline may swing a little over
         if (std::fabs(k) > 0.02) {
             EXPECT_LE(v, std::sqrt(4.0 / std::fabs(k)) + 0.3) << "s=" << s;
         }
@@ -254,8 +254,8 @@ TEST(DrvSDV, ShortDipsBecomePlateausAndTheTableAnswersOutsideItself)
     p.mFirst = 0;
     p.mLast = p.mN - 1;
     const std::vector<float> before = v;
-    KVTDrv_SDVCheck(drv.get(), 0.005);   // below 0.01 s: nothing changes
-    KVTDrv_SDVCheck(drv.get(), 0.1);     // the bump lasts longer than 0.1 s at 7 m/s
+    KVTDrv_SDVCheck(drv.get(), 0.005); // below 0.01 s: nothing changes
+    KVTDrv_SDVCheck(drv.get(), 0.1);   // the bump lasts longer than 0.1 s at 7 m/s
     EXPECT_EQ(v, before);
     KVTDrv_SDVCheck(drv.get(), 2.0);
     for (int k = 4; k <= 8; k++)
@@ -276,7 +276,7 @@ TEST(DrvSDV, TheWriterWritesTheProfileThatWasBuiltIntoTheLiveSlot)
     CircuitFiles f;
     ASSERT_EQ(f.start(0), 0);
     tKVTDrv *r = f.d.rec();
-    ASSERT_EQ(r->SDV.SpNew, nullptr);   // the initialisation took the profile over
+    ASSERT_EQ(r->SDV.SpNew, nullptr); // the initialisation took the profile over
     ASSERT_NE(r->SDV.Sp, nullptr);
     fs::remove(f.dir / "TR1.sdv");
     r->SDV.mLast = 50;
@@ -296,19 +296,25 @@ TEST(DrvSDC, FileNamesReplaceTheInputPartAndAnUnwritableDirectoryIsReported)
         CircuitFiles f;
         f.d.host.reader = nullptr;
         const std::string base = (f.dir / c.name).string();
-        ASSERT_EQ(f.d.start([&](tKVTDrvParam *p) {
-            std::snprintf(p->FName, sizeof p->FName, "%s", base.c_str());
-            p->OutSdcv = 1;
-            p->Long.Active = 0;
-        }, 5, 10), 0);
+        ASSERT_EQ(f.d.start(
+                      [&](tKVTDrvParam *p) {
+                          std::snprintf(p->FName, sizeof p->FName, "%s", base.c_str());
+                          p->OutSdcv = 1;
+                          p->Long.Active = 0;
+                      },
+                      5, 10),
+                  0);
         EXPECT_TRUE(fs::exists(f.dir / c.expected)) << c.name;
     }
     StepDriver d("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-        std::snprintf(p->FName, sizeof p->FName, "/nonexistent-dir/TR1");
-        p->OutSdcv = 1;
-        p->Long.Active = 0;
-    }, 10, 10), 320);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      std::snprintf(p->FName, sizeof p->FName, "/nonexistent-dir/TR1");
+                      p->OutSdcv = 1;
+                      p->Long.Active = 0;
+                  },
+                  10, 10),
+              320);
     EXPECT_EQ(d.host.count("Write static desired course '/nonexistent-dir/TR1.sdc.gdl' (.sdc.gdl)", 320), 1);
 }
 
@@ -334,7 +340,7 @@ TEST(DrvSDCV, TheCourseAndSpeedAheadFollowTheDriveMode)
     auto onStraight = [](double x, double y) { return std::fabs(y + 1.75) < 0.05 && x > 0 && x < 100; };
     auto onArc = [](double x, double y) { return std::fabs(std::hypot(x - 100, y - 40) - 41.75) < 0.05 && x > 100; };
     const double kArc = 160 - s0, kStraight = 60 - s0;
-    ASSERT_LT(profile(s0 + kArc), profile(s0 + kStraight) - 1.0);   // the arc is slower
+    ASSERT_LT(profile(s0 + kArc), profile(s0 + kStraight) - 1.0); // the arc is slower
 
     struct Case {
         const char *name;
@@ -342,7 +348,7 @@ TEST(DrvSDCV, TheCourseAndSpeedAheadFollowTheDriveMode)
         int driveMode;
         double speed;
         int controlMode;
-        std::function<double(double)> v;   // of the station
+        std::function<double(double)> v; // of the station
         bool arc;
     };
     const Case cases[] = {

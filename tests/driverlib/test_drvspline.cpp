@@ -16,7 +16,10 @@
 
 namespace {
 
-int64_t inUse() { return std::atomic_ref<int64_t>(DriverMemoryInUse).load(); }
+int64_t inUse()
+{
+    return std::atomic_ref<int64_t>(DriverMemoryInUse).load();
+}
 
 struct SpDeleter {
     void operator()(tDrvSpline *sp) const { KVTDrv_SpDelete(sp); }
@@ -37,7 +40,7 @@ std::vector<double> naturalSplineC(const std::vector<float> &x, const std::vecto
         sup[i] = h[i];
         rhs[i] = 3 * (((double)y[i + 1] - y[i]) / h[i] - ((double)y[i] - y[i - 1]) / h[i - 1]);
     }
-    for (size_t i = 1; i < n; i++) {   // Thomas algorithm
+    for (size_t i = 1; i < n; i++) { // Thomas algorithm
         const double m = sub[i] / diag[i - 1];
         diag[i] -= m * sup[i - 1];
         rhs[i] -= m * rhs[i - 1];
@@ -66,7 +69,7 @@ TEST(DrvSort, SortsKeysWithTheirCompanions)
     EXPECT_EQ(std::vector<float>(comp, comp + 3), (std::vector<float>{10, 20, 30}));
 
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> dist(0, 40);   // many equal keys
+    std::uniform_int_distribution<int> dist(0, 40); // many equal keys
     std::vector<float> k(500), c(500);
     for (size_t i = 0; i < k.size(); i++) {
         k[i] = (float)dist(rng);
@@ -113,7 +116,7 @@ TEST(DrvSmoothingSpline, FitsTheSmoothingConditionAtEveryKnot)
         const double left = j > 0 ? 6.0 * sp->d[j - 1] : 0.0;
         EXPECT_NEAR(right - left, w[j] * (y[j] - sp->a[j]), 1e-4) << j;
     }
-    EXPECT_EQ(sp->c[0], 0.0f);   // natural ends
+    EXPECT_EQ(sp->c[0], 0.0f); // natural ends
     EXPECT_EQ(sp->c[n - 1], 0.0f);
     // Value and slope continuous across every interior knot.
     for (int j = 0; j + 1 < n; j++) {
@@ -278,7 +281,7 @@ TEST(DrvGeometry, AngleRadiusAndNewtonCubic)
     const float px[] = {0, 1, 1, 1}, py[] = {0, 0, 1, 1};
     EXPECT_DOUBLE_EQ(KVTDrv_CalcAngle(px, py, 2), M_PI / 2);
     EXPECT_EQ(KVTDrv_CalcAngle(px, py, 1), 0.0);
-    EXPECT_EQ(KVTDrv_CalcAngle(px, py, 3), 0.0);   // zero-length segment
+    EXPECT_EQ(KVTDrv_CalcAngle(px, py, 3), 0.0); // zero-length segment
     const float bx[] = {0, 1, 0}, by[] = {0, 0, 0};
     EXPECT_DOUBLE_EQ(KVTDrv_CalcAngle(bx, by, 2), M_PI);
 
@@ -297,7 +300,7 @@ TEST(DrvGeometry, AngleRadiusAndNewtonCubic)
 TEST(DrvTableDerivatives, WindowedEstimatesOnAQuadratic)
 {
     drvtest::MsgCapture msgs;
-    auto drv = drvtest::newRecord();   // wheelbase 2.8 m: window of 4.2 m around the point
+    auto drv = drvtest::newRecord(); // wheelbase 2.8 m: window of 4.2 m around the point
     std::vector<float> s, y;
     for (int i = 0; i <= 40; i++) {
         s.push_back((float)i);
@@ -306,7 +309,7 @@ TEST(DrvTableDerivatives, WindowedEstimatesOnAQuadratic)
     int hint = 0;
     double value, d1, d2;
     KVTDrv_GetDevof3Points(drv.get(), s.data(), y.data(), 41, &hint, &value, 20.5, &d1, &d2);
-    EXPECT_NEAR(value, 0.01 * 20 * 20 + 0.5 * 0.41, 1e-5);   // linear in the interval
+    EXPECT_NEAR(value, 0.01 * 20 * 20 + 0.5 * 0.41, 1e-5); // linear in the interval
     EXPECT_NEAR(d1, 0.02 * 20.5, 0.02);
     EXPECT_NEAR(d2, 0.02, 1e-4);
     EXPECT_EQ(hint, 20);
@@ -320,7 +323,7 @@ TEST(DrvTableDerivatives, WindowedEstimatesOnAQuadratic)
     EXPECT_TRUE(msgs.messages().empty());
 
     std::vector<float> dup = s;
-    dup[21] = dup[20];   // two samples at one coordinate
+    dup[21] = dup[20]; // two samples at one coordinate
     KVTDrv_GetDevof3Points(drv.get(), dup.data(), y.data(), 41, &hint, &value, 20.0, &d1, &d2);
     EXPECT_TRUE(std::isfinite(d1));
     EXPECT_EQ(msgs.count("Problems in calculation of gradient dx=", 200), 1);
@@ -330,7 +333,7 @@ TEST(DrvTableDerivatives, WindowedEstimatesOnAQuadratic)
     double d;
     KVTDrv_GetDev1of3Points(s.data(), y.data(), 41, &hint, &d, 10.0);
     EXPECT_NEAR(d, 0.2, 1e-6);
-    KVTDrv_GetDev1of3Points(s.data(), y.data(), 41, &hint, &d, -3.0);   // kept within 1 .. n-2
+    KVTDrv_GetDev1of3Points(s.data(), y.data(), 41, &hint, &d, -3.0); // kept within 1 .. n-2
     EXPECT_NEAR(d, 0.02, 1e-6);
     KVTDrv_GetDev1of3Points(s.data(), y.data(), 2, &hint, &d, 1.0);
     EXPECT_EQ(d, 0.0);
@@ -352,7 +355,7 @@ TEST(DrvGeometry, DistanceFromALineAndItsFailure)
     EXPECT_EQ(KVTDrv_GetDistfrom2P(drv.get(), 1, 3, 2, 2, 2, 2, &along, &across), 400);
     EXPECT_EQ(msgs.count("no straight defined - ds = 0", 400), 1);
     EXPECT_EQ(drv->ErrInd, 400);
-    drv->ErrInd = 311;   // an error already recorded stays
+    drv->ErrInd = 311; // an error already recorded stays
     KVTDrv_GetDistfrom2P(drv.get(), 1, 3, 2, 2, 2, 2, &along, &across);
     EXPECT_EQ(drv->ErrInd, 311);
 }
@@ -380,10 +383,14 @@ TEST(DrvSplineMemory, ConstructorsReleaseEverythingOnFailure)
     }
     using Make = tDrvSpline *(*)(const std::vector<float> &, const std::vector<float> &, const std::vector<float> &);
     const Make makers[] = {
-        [](const auto &x, const auto &y, const auto &w) { return KVTDrv_GenApproxSpline((int)x.size(), x.data(), y.data(), w.data(), 0); },
+        [](const auto &x, const auto &y, const auto &w) {
+            return KVTDrv_GenApproxSpline((int)x.size(), x.data(), y.data(), w.data(), 0);
+        },
         [](const auto &x, const auto &y, const auto &) { return KVTDrv_SpGen((int)x.size(), x.data(), y.data(), 0); },
         [](const auto &x, const auto &y, const auto &) { return KVTDrv_LinIntGen((int)x.size(), x.data(), y.data()); },
-        [](const auto &x, const auto &, const auto &) { return KVTDrv_SpCopy(SpPtr(KVTDrv_SpNew((int)x.size())).get()); },
+        [](const auto &x, const auto &, const auto &) {
+            return KVTDrv_SpCopy(SpPtr(KVTDrv_SpNew((int)x.size())).get());
+        },
     };
     for (Make make : makers) {
         const int64_t before = inUse();

@@ -15,7 +15,7 @@ void plainDriver(tKVTDrvParam *p)
     p->AccTStep = 1;
     p->MultiStep = 1;
     p->LapDriving = 0;
-    p->Long.Active = 1;   // its limits also bound the lateral controller's curvature
+    p->Long.Active = 1; // its limits also bound the lateral controller's curvature
     p->GearBoxKind = 0;
 }
 
@@ -45,7 +45,13 @@ TEST(DrvStep, TheAnticipationFollowsTheSteeringBehaviourNotTheGain)
 TEST(DrvStep, BeforeItsStartTheDriverKeepsItsOutputsAndItsReferenceTime)
 {
     StepDriver d("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { plainDriver(p); p->tStartActivity = 1.0; }, 10, 10), 0);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      plainDriver(p);
+                      p->tStartActivity = 1.0;
+                  },
+                  10, 10),
+              0);
     const double ang = d.drv->StWhlAngOut;
     d.t = 0.5;
     d.sense();
@@ -61,7 +67,7 @@ TEST(DrvStep, RepeatedCallsOfOneTimeStepGiveTheSameOutputs)
     ASSERT_EQ(d.start(plainDriver, 10, 15), 0);
     for (int k = 0; k < 300; k++)
         ASSERT_EQ(d.step(), 0);
-    d.car.psi += 0.02;   // a disturbance the controller answers
+    d.car.psi += 0.02; // a disturbance the controller answers
     d.t += 0.001;
     d.sense();
     double out[3][2];
@@ -81,11 +87,17 @@ TEST(DrvStep, RepeatedCallsOfOneTimeStepGiveTheSameOutputs)
 TEST(DrvStep, WithoutHostFlagsACallIsAcceptedOnceTenMillisecondsHavePassed)
 {
     StepDriver d("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { plainDriver(p); p->AccTStep = 0; }, 10, 10), 0);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      plainDriver(p);
+                      p->AccTStep = 0;
+                  },
+                  10, 10),
+              0);
     std::vector<int> accepted;
     std::vector<double> dts;
     for (int k = 1; k <= 25; k++) {
-        d.t = k / 1000.0;   // exact times: the rule compares against 0.01 s
+        d.t = k / 1000.0; // exact times: the rule compares against 0.01 s
         d.sense();
         ASSERT_EQ(KVTDrv_Eval(d.drv), 0);
         accepted.push_back(d.rec()->Accepted);
@@ -110,11 +122,11 @@ TEST(DrvStep, WithoutHostFlagsACallIsAcceptedOnceTenMillisecondsHavePassed)
 
 struct TimeFault {
     const char *name;
-    double jump;           // time moved in the faulty call
-    int accepted;          // the faulty call's accepted flag
-    int result;            // the call's result
-    const char *message;   // part of the message it gives
-    double dt;             // the step size it works with
+    double jump;         // time moved in the faulty call
+    int accepted;        // the faulty call's accepted flag
+    int result;          // the call's result
+    const char *message; // part of the message it gives
+    double dt;           // the step size it works with
 };
 
 class DrvStepTimeFaults : public testing::TestWithParam<TimeFault> {};
@@ -140,15 +152,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DrvStepTimeFaults,
     testing::Values(TimeFault{"AcceptedAtTheSameTime", 0.0, 1, 300,
                               "Problems with Accepted Time Step: actual time = accepted time = 0.050000!!!", 0.001},
-                    TimeFault{"TooBigAStep", 0.05, 1, 300, "Time stepsize too big at time = 0.100000: dt = 0.050000 (> 0.02s)",
-                              0.02},
-                    TimeFault{"TimeGoingBack", -0.002, 0, 0, "Problems with Accepted Time Step at time = 0.048000", 1e-6}),
+                    TimeFault{"TooBigAStep", 0.05, 1, 300,
+                              "Time stepsize too big at time = 0.100000: dt = 0.050000 (> 0.02s)", 0.02},
+                    TimeFault{"TimeGoingBack", -0.002, 0, 0, "Problems with Accepted Time Step at time = 0.048000",
+                              1e-6}),
     [](const testing::TestParamInfo<TimeFault> &i) { return std::string(i.param.name); });
 
 TEST(DrvStep, MultiStepTwoSplitsLateralAndLongitudinalControlOverThePeriod)
 {
     StepDriver d("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { plainDriver(p); p->MultiStep = 2; p->Long.Active = 1; }, 10, 15), 0);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      plainDriver(p);
+                      p->MultiStep = 2;
+                      p->Long.Active = 1;
+                  },
+                  10, 15),
+              0);
     for (int k = 0; k < 200; k++) {
         d.drv->MultiStepPhase = k % 2;
         ASSERT_EQ(d.step(), 0);
@@ -205,7 +225,13 @@ TEST(DrvStep, SelectorAndGearFollowTheGearboxKindAndTheDriveMode)
     };
     for (Case c : {Case{0, 3, -1}, Case{0, 0, 1}, Case{3, 5, -1}, Case{7, 0, -9}}) {
         StepDriver d("driverlib/Straights.rd6", "Straight");
-        ASSERT_EQ(d.start([&](tKVTDrvParam *p) { plainDriver(p); p->GearBoxKind = c.gearbox; }, 10, 10), 0);
+        ASSERT_EQ(d.start(
+                      [&](tKVTDrvParam *p) {
+                          plainDriver(p);
+                          p->GearBoxKind = c.gearbox;
+                      },
+                      10, 10),
+                  0);
         d.rec()->ReCon.DriveMode = c.driveMode;
         d.drv->ReCon.DriveMode = c.driveMode;
         ASSERT_EQ(d.step(), 0);
@@ -225,7 +251,13 @@ TEST(DrvStep, ADriverWithoutKnowledgeTakesItsPreviewTimesFromTheMass)
     };
     for (Case c : {Case{2250, 0.85, 1.1, 0.825}, Case{3500, 1.05, 1.3, 0.975}, Case{800, 0.65, 0.9, 0.675}}) {
         StepDriver d("driverlib/Straights.rd6", "Straight");
-        ASSERT_EQ(d.start([](tKVTDrvParam *p) { plainDriver(p); p->Learn.Remember = 0; }, 10, 10, c.mass), 0);
+        ASSERT_EQ(d.start(
+                      [](tKVTDrvParam *p) {
+                          plainDriver(p);
+                          p->Learn.Remember = 0;
+                      },
+                      10, 10, c.mass),
+                  0);
         const tKVTDrv *r = d.rec();
         EXPECT_NEAR(r->Knowl.Lat.tPreview, c.lat, 1e-12) << c.mass;
         EXPECT_NEAR(r->Knowl.Long.tPreviewAcc, c.acc, 1e-12) << c.mass;
@@ -238,7 +270,14 @@ TEST(DrvStep, ADriverWithoutKnowledgeTakesItsPreviewTimesFromTheMass)
 TEST(DrvStep, ShiftingWithoutLongitudinalControlIsSwitchedOffWithAWarning)
 {
     StepDriver d("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { plainDriver(p); p->GearBoxKind = 1; p->Long.Active = 0; }, 10, 10), 0);
+    ASSERT_EQ(d.start(
+                  [](tKVTDrvParam *p) {
+                      plainDriver(p);
+                      p->GearBoxKind = 1;
+                      p->Long.Active = 0;
+                  },
+                  10, 10),
+              0);
     EXPECT_EQ(d.host.count("Gearshifting enabled, longitudinal dynamics disabled: ", 200), 1);
     EXPECT_EQ(d.host.count("Function: KVTDrv_PlausiCheck"), 1);
     EXPECT_EQ(d.rec()->PrmWork.GearHandling, 0);
@@ -291,7 +330,13 @@ TEST(DrvStep, TheRaceSetupPreparesDrivingAtTheLimit)
     }
 
     StepDriver basic("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(basic.start([](tKVTDrvParam *p) { plainDriver(p); p->Learn.VehicleLimits = 1; }, 10, 10), 0);
+    ASSERT_EQ(basic.start(
+                  [](tKVTDrvParam *p) {
+                      plainDriver(p);
+                      p->Learn.VehicleLimits = 1;
+                  },
+                  10, 10),
+              0);
     EXPECT_EQ(basic.host.count("basic learning setup: ", 100), 1);
     EXPECT_EQ(basic.rec()->LearnPhase, 1);
 }
@@ -312,7 +357,13 @@ TEST(DrvStep, TheCarSteersAlongItsCourse)
     EXPECT_LT(last, 0.05);
 
     StepDriver c("driverlib/CircuitPylons.rd6", "Circuit");
-    ASSERT_EQ(c.start([](tKVTDrvParam *p) { plainDriver(p); p->LapDriving = 1; }, 5, 12), 0);
+    ASSERT_EQ(c.start(
+                  [](tKVTDrvParam *p) {
+                      plainDriver(p);
+                      p->LapDriving = 1;
+                  },
+                  5, 12),
+              0);
     double worst = 0;
     for (int k = 0; k < 60000; k++) {
         ASSERT_EQ(c.step(), 0) << k;
@@ -320,7 +371,7 @@ TEST(DrvStep, TheCarSteersAlongItsCourse)
             worst = std::max(worst, std::fabs(c.rec()->LatDyn.LatDev));
     }
     EXPECT_LT(worst, 0.5);
-    EXPECT_GT(c.rec()->Course.s, 651.0);   // past the first lap
+    EXPECT_GT(c.rec()->Course.s, 651.0); // past the first lap
 }
 
 // A vehicle ahead handed in through the exchange record, driven at a constant speed below the own

@@ -28,7 +28,10 @@ namespace {
 
 using drvtest::DrvPtr;
 
-int64_t inUse() { return std::atomic_ref<int64_t>(DriverMemoryInUse).load(); }
+int64_t inUse()
+{
+    return std::atomic_ref<int64_t>(DriverMemoryInUse).load();
+}
 
 struct JobOps {
     const char *name;
@@ -105,7 +108,7 @@ struct GatedThreads {
     {
         GatedThreads *g = current();
         Entry &e = g->entries[*tid];
-        pthread_join(e.thread, nullptr);   // the job has finished: its thread ends at once
+        pthread_join(e.thread, nullptr); // the job has finished: its thread ends at once
         std::lock_guard lk(g->mutex);
         e.joined = true;
         g->detaches++;
@@ -166,7 +169,7 @@ protected:
         if (drv) {
             drv->OperatingMode = 1;
             KVTDrv_Th_Delete(drv.get());
-            KVTDrv_RoadDelete(drv.get());   // the test courses the jobs left
+            KVTDrv_RoadDelete(drv.get()); // the test courses the jobs left
             freeCurves(drv.get());
         }
         KVTDrv_Thread_Multi = savedMulti;
@@ -252,8 +255,15 @@ const Takeover kTakeovers[] = {
          KVTDrv_SpEval(d->Lim[DrvLim_axBrake], nullptr, &v, nullptr, nullptr, 20.0);
          EXPECT_NEAR(v, -6.0, 1e-3);
      }},
-    {DrvTh_GenSDV, [](tKVTDrv *d) { d->SDV.Sp = curve(10); d->SDV.SpNew = curve(20); },
-     [](tKVTDrv *d) { EXPECT_EQ(d->SDV.Sp->a[0], 20.0f); EXPECT_EQ(d->SDV.SpNew, nullptr); }},
+    {DrvTh_GenSDV,
+     [](tKVTDrv *d) {
+         d->SDV.Sp = curve(10);
+         d->SDV.SpNew = curve(20);
+     },
+     [](tKVTDrv *d) {
+         EXPECT_EQ(d->SDV.Sp->a[0], 20.0f);
+         EXPECT_EQ(d->SDV.SpNew, nullptr);
+     }},
     {DrvTh_SDVDriveNewLap, [](tKVTDrv *d) { d->SDV.SpNew = curve(30); },
      [](tKVTDrv *d) { EXPECT_EQ(d->SDV.Sp->a[0], 30.0f); }},
 };
@@ -266,7 +276,7 @@ TEST_F(DrvJobs, InlineStartRunsAtOnceAndDetachTakesTheResultsOver)
         t.leaveResults(drv.get());
         kJobs[t.job].create(drv.get());
         EXPECT_EQ(DrvTh_GetStatus(drv.get(), t.job), DrvTh_Finished);
-        kJobs[t.job].create(drv.get());   // not while it has a result waiting
+        kJobs[t.job].create(drv.get()); // not while it has a result waiting
         EXPECT_EQ(DrvTh_GetStatus(drv.get(), t.job), DrvTh_Finished);
         kJobs[t.job].detach(drv.get());
         EXPECT_EQ(DrvTh_GetStatus(drv.get(), t.job), DrvTh_None);
@@ -287,11 +297,11 @@ TEST_F(DrvJobs, CourseJobMovesTheDriverOntoTheNewCourse)
     drv->LatDyn.sPOffset = 12.5;
     drv->Course.s = 777;
     KVTDrv_Th_Create_GenSDC(drv.get());
-    EXPECT_EQ(drv->Th.s, 777);   // start values recorded
+    EXPECT_EQ(drv->Th.s, 777); // start values recorded
     KVTDrv_Th_Detach_GenSDC(drv.get());
     EXPECT_EQ(drv->Road.SpCourseX->a[0], 5.0f);
     EXPECT_EQ(drv->Road.SpRoadX, nullptr);
-    EXPECT_EQ(drv->Road.SpCourseY, nullptr);   // none was made: none replaced
+    EXPECT_EQ(drv->Road.SpCourseY, nullptr); // none was made: none replaced
     EXPECT_EQ(drv->LatDyn.Veh.i, 3);
     EXPECT_EQ(drv->LatDyn.Pre.i, 3);
     EXPECT_EQ(drv->SDV.iCursor, 3);
@@ -339,11 +349,11 @@ TEST_F(DrvJobs, ThreadedJobKeepsTheOldResultsUntilDetach)
     GatedThreads g;
     useGated(g);
     drv->SDV.Sp = curve(10);
-    drv->SDV.SpNew = curve(20);   // as the running job will have left it
+    drv->SDV.SpNew = curve(20); // as the running job will have left it
     KVTDrv_Th_Create_GenSDV(drv.get());
     ASSERT_EQ(g.used, 1);
     EXPECT_EQ(DrvTh_GetStatus(drv.get(), DrvTh_GenSDV), DrvTh_Running);
-    KVTDrv_Th_Detach_GenSDV(drv.get());   // while it runs: nothing happens
+    KVTDrv_Th_Detach_GenSDV(drv.get()); // while it runs: nothing happens
     EXPECT_EQ(drv->SDV.Sp->a[0], 10.0f);
     EXPECT_EQ(DrvTh_GetStatus(drv.get(), DrvTh_GenSDV), DrvTh_Running);
     EXPECT_EQ(g.detaches, 0);
@@ -374,7 +384,7 @@ TEST_F(DrvJobs, ResultsThatAProfileJobReadsWaitForItsEnd)
     KVTDrv_Th_Create_GenSDC(drv.get());
     g.open(g.entries[0]);
     ASSERT_TRUE(waitFinished(DrvTh_GenSDC));
-    KVTDrv_Th_Create_GenSDV(drv.get());   // runs until opened
+    KVTDrv_Th_Create_GenSDV(drv.get()); // runs until opened
     ASSERT_EQ(DrvTh_GetStatus(drv.get(), DrvTh_GenSDV), DrvTh_Running);
     for (int job : {DrvTh_GenSDC, DrvTh_LearnAero}) {
         drv->Th.Status[DrvTh_LearnAero] = job == DrvTh_LearnAero ? DrvTh_Finished : drv->Th.Status[DrvTh_LearnAero];
@@ -394,7 +404,7 @@ TEST_F(DrvJobs, ResultsThatAProfileJobReadsWaitForItsEnd)
 TEST_F(DrvJobs, DeletingTheDriverEndsEveryRunningJob)
 {
     drvtest::MsgCapture msgs;
-    for (int only = -1; only < DrvTh_N; only++) {   // each job alone, then all eight at once
+    for (int only = -1; only < DrvTh_N; only++) { // each job alone, then all eight at once
         SCOPED_TRACE(only < 0 ? "all" : kJobs[only].name);
         GatedThreads g;
         useGated(g);
@@ -440,13 +450,13 @@ TEST_F(DrvJobs, JobsOnTheLibrarysOwnThreadsCanBeDeletedAtAnyMoment)
         DrvTh_Init(d.get());
         for (int job : groups[round % groups.size()])
             kJobs[job].create(d.get());
-        if (round % 2 == 0) {   // some rounds detach what has finished first
+        if (round % 2 == 0) { // some rounds detach what has finished first
             for (int job = 0; job < DrvTh_N; job++)
                 if (DrvTh_GetStatus(d.get(), job) == DrvTh_Finished)
                     kJobs[job].detach(d.get());
         }
         KVTDrv_Th_Delete(d.get());
-        KVTDrv_RoadDelete(d.get());   // the test course of a curve or straight job that got to its end
+        KVTDrv_RoadDelete(d.get()); // the test course of a curve or straight job that got to its end
         freeCurves(d.get());
     }
     // And the ordinary way: start, wait for the result, detach.
@@ -482,9 +492,9 @@ TEST_F(DrvJobs, FailedThreadCreationIsReportedOnceAndTheJobRunsInline)
         EXPECT_EQ(msgs.count(c.text, 200), 1);
         EXPECT_EQ(msgs.count(std::string("Function: KVTDrv_Th_Create_") + kJobs[c.job].name, 10), 1);
         EXPECT_EQ(drv->ErrInd, 200);
-        EXPECT_EQ(g.detaches, 0);   // nothing ran on a thread
+        EXPECT_EQ(g.detaches, 0); // nothing ran on a thread
     }
-    drv->ErrInd = 311;   // an error already recorded stays
+    drv->ErrInd = 311; // an error already recorded stays
     g.createRc = EAGAIN;
     KVTDrv_Th_Create_GENSDC_Straight(drv.get());
     EXPECT_EQ(drv->ErrInd, 311);
@@ -546,7 +556,7 @@ TEST_F(DrvJobs, TraceLinesOfOperatingMode1002)
     KVTDrv_Th_Create_GenSDV(drv.get());
     KVTDrv_Th_Delete(drv.get());
     const char *expected[] = {
-        "DrvThread,",  // module name and line number lead every trace line
+        "DrvThread,", // module name and line number lead every trace line
         ": DrvTh_Init (t=1.500000, Tid=",
         ": KVTDrv_Th_Create_LearnAero (t=1.500000)\n",
         ": KVTDrv_Th_Create_GenSDC (t=1.500 KVTDrv_Thread_Multi=1)\n",

@@ -15,7 +15,10 @@
 
 namespace {
 
-int64_t inUse() { return std::atomic_ref<int64_t>(DriverMemoryInUse).load(); }
+int64_t inUse()
+{
+    return std::atomic_ref<int64_t>(DriverMemoryInUse).load();
+}
 
 // The free-memory probe sees at most `limit` bytes obtainable while it lives.
 class ScarceMemory {
@@ -73,7 +76,7 @@ TEST(DrvMemory, ProbeRefusesBelow200kBAndWarnsBelow1MB)
     drvtest::MsgCapture msgs;
     const int64_t before = inUse();
     {
-        ScarceMemory scarce(250000);   // 200,000 bytes obtainable: refused
+        ScarceMemory scarce(250000); // 200,000 bytes obtainable: refused
         EXPECT_EQ(KVTDrv_malloc(100), nullptr);
         EXPECT_EQ(inUse(), before);
         ASSERT_EQ(msgs.messages().size(), 2u);
@@ -84,14 +87,14 @@ TEST(DrvMemory, ProbeRefusesBelow200kBAndWarnsBelow1MB)
     void *block = KVTDrv_malloc(100);
     msgs.clear();
     {
-        ScarceMemory scarce(150000);   // a resize refused takes the whole new size out
+        ScarceMemory scarce(150000); // a resize refused takes the whole new size out
         EXPECT_EQ(KVTDrv_realloc(100, block, 300), nullptr);
         EXPECT_EQ(inUse(), before);
         EXPECT_EQ(msgs.count("Function: KVTDrv_malloc (2)", 10), 1);
     }
     msgs.clear();
     {
-        ScarceMemory scarce(560000);   // 500,000 bytes obtainable: a warning, the block stays
+        ScarceMemory scarce(560000); // 500,000 bytes obtainable: a warning, the block stays
         block = KVTDrv_malloc(100);
         ASSERT_NE(block, nullptr);
         ASSERT_EQ(msgs.messages().size(), 2u);
@@ -117,7 +120,7 @@ TEST(DrvMemory, SystemAllocationFailureLeavesCountAndBlockAsTheyWere)
     EXPECT_EQ(KVTDrv_realloc(4, block, 4000), nullptr);
     VQ_FaultSimSet(0);
     EXPECT_EQ(inUse(), before + 4);
-    EXPECT_EQ(block[0], 'k');   // still the caller's, with its old size
+    EXPECT_EQ(block[0], 'k'); // still the caller's, with its old size
     KVTDrv_free(4, block);
     EXPECT_TRUE(msgs.messages().empty());
 }
@@ -151,10 +154,10 @@ TEST(DrvLocate, BracketSearchAndHintedSearch)
             EXPECT_EQ(KVTDrv_Locate_Lin(four, 4, hint, c.x), c.i) << c.x << " hint " << hint;
     }
     const float six[] = {0, 1, 2, 3, 4, 5};
-    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, 1, 2.5), 2);   // second quick test
-    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, 2, 1.5), 1);   // third quick test
-    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, 4, 0.5), 0);   // hint not below n-2: full search
-    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, -3, 4.5), 4);  // a hint below 0 is never used as an index
+    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, 1, 2.5), 2);  // second quick test
+    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, 2, 1.5), 1);  // third quick test
+    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, 4, 0.5), 0);  // hint not below n-2: full search
+    EXPECT_EQ(KVTDrv_Locate_Lin(six, 6, -3, 4.5), 4); // a hint below 0 is never used as an index
     // Single precision: a double just below 1 that rounds to 1.0f counts as 1.
     EXPECT_EQ(KVTDrv_Locate(four, 4, 0.99999999), 1);
 }
@@ -193,11 +196,11 @@ TEST(DrvDt4ds, TravelTimes)
     const struct {
         double ds, v, a, t;
     } cases[] = {
-        {10, 10, 0, 1},               // constant speed
-        {10, 0, 0, 100},              // speed floor 0.1 m/s
-        {10, 0, 2, std::sqrt(10.0)},  // from rest
-        {10, 10, -20, 1},             // never reached: ds / v
-        {10, 10, -1, 10 - std::sqrt(80.0)},   // braking, reached on the way down
+        {10, 10, 0, 1},                     // constant speed
+        {10, 0, 0, 100},                    // speed floor 0.1 m/s
+        {10, 0, 2, std::sqrt(10.0)},        // from rest
+        {10, 10, -20, 1},                   // never reached: ds / v
+        {10, 10, -1, 10 - std::sqrt(80.0)}, // braking, reached on the way down
     };
     for (const auto &c : cases)
         EXPECT_NEAR(KVTDrv_dt4ds(c.ds, c.v, c.a), c.t, 1e-12) << c.ds << " " << c.v << " " << c.a;
@@ -209,7 +212,7 @@ TEST(DrvStrCaseCmp, FoldsOnlyAsciiLetters)
     EXPECT_EQ(KVTDrv_strcasecmp("abc", "ABC"), 0);
     EXPECT_EQ(KVTDrv_strcasecmp("abd", "ABC"), 1);
     EXPECT_EQ(KVTDrv_strcasecmp("ab", "abc"), -1);
-    EXPECT_NE(KVTDrv_strcasecmp("\xc3\xa4", "\xc3\x84"), 0);   // accented letters unfolded
+    EXPECT_NE(KVTDrv_strcasecmp("\xc3\xa4", "\xc3\x84"), 0); // accented letters unfolded
     EXPECT_EQ(KVTDrv_strncasecmp("abcX", "ABCy", 3), 0);
     EXPECT_EQ(KVTDrv_strncasecmp("abcX", "ABCy", 4), -1);
     EXPECT_EQ(KVTDrv_strncasecmp("a", "b", 0), 0);

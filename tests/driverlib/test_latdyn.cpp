@@ -78,7 +78,7 @@ TEST(LatDynSetUp, PreviewTimeAndKnowledgeDefaultsByVehicle)
     const Case cases[] = {
         {0, 2250, 0, 1.4, 0.02, 0.04, 1.0},                              // car without knowledge
         {1, 20000, 0, 1.2 + 0.4 + 16500 * 0.6 / 34500, 0.02, 0.04, 1.0}, // truck
-        {2, 250, 0, 1.0, -0.1, 0.1, 2.5},                               // motorcycle
+        {2, 250, 0, 1.0, -0.1, 0.1, 2.5},                                // motorcycle
         {0, 2250, 1, 1.2, 0.02, 0.04, 1.0},                              // remembered: no mass term
     };
     for (const Case &c : cases) {
@@ -95,7 +95,7 @@ TEST(LatDynSetUp, PreviewTimeAndKnowledgeDefaultsByVehicle)
         EXPECT_NEAR(L.tYawPro, c.tYawPro, 1e-12);
         EXPECT_NEAR(L.tPreDyn, c.tPreDyn, 1e-12);
         EXPECT_EQ(L.TrqAmp, c.amplify);
-        EXPECT_NEAR(o.drv()->Knowl.Lat.tPreview, c.tPreview, 1e-9);   // written back
+        EXPECT_NEAR(o.drv()->Knowl.Lat.tPreview, c.tPreview, 1e-9); // written back
         EXPECT_EQ(o.drv()->Knowl.Lat.StWhlTorqueAmplifyC, c.amplify);
         EXPECT_NEAR(L.DevTol, 0.5 * c.tPreview, 1e-9);
         EXPECT_NEAR(L.tPreviewCur, 2 * c.tPreview, 1e-9);
@@ -152,7 +152,7 @@ TEST(LatDynSetUp, BasicLearningCorrectsDisturbingSettings)
     EXPECT_EQ(msgs.count("  Old tolerated speed deviation = 0.500 m", 10), 1);
     EXPECT_EQ(msgs.count("  Old reaction time = 0.300 s", 10), 1);
     EXPECT_EQ(msgs.count("Function: KVTDrv_LatDynInit", 10), 3);
-    EXPECT_EQ(msgs.count("Correction of max. steering vel."), 1);   // the others were large enough
+    EXPECT_EQ(msgs.count("Correction of max. steering vel."), 1); // the others were large enough
     EXPECT_EQ(o.drv()->ErrInd, 200);
 }
 
@@ -160,7 +160,7 @@ TEST(LatDynCourse, StraightCourseWithToleranceLeavesTheGainAtZero)
 {
     OpenLoop o(makeCourse(400, 100, 0));
     o.drv()->Lat.DevMax = 0.5;
-    o.motion(10, 0.3, 0, 20);   // 0.3 m beside the course, parallel to it
+    o.motion(10, 0.3, 0, 20); // 0.3 m beside the course, parallel to it
     o.init();
     o.run(2000, true);
     const tDrvLatDyn &L = o.lat();
@@ -186,9 +186,9 @@ TEST(LatDynCourse, ToleratedDeviationIsCorrectedAfterTheReaction)
     o.init();
     o.run(1, true);
     const tDrvLatDyn &L = o.lat();
-    EXPECT_NEAR(L.WorkTol, 0.6, 1e-6);   // follows the preview deviation while waiting
+    EXPECT_NEAR(L.WorkTol, 0.6, 1e-6); // follows the preview deviation while waiting
     EXPECT_EQ(L.ReactState, DrvReact_Waiting);
-    EXPECT_NEAR(L.tReactDelay, 0.2, 1e-6);   // (2 x 0.4 - 0.6) x tReact
+    EXPECT_NEAR(L.tReactDelay, 0.2, 1e-6); // (2 x 0.4 - 0.6) x tReact
     const double seen = L.tReactStart;
     o.run(195, true);
     EXPECT_EQ(L.TolState, DrvTol_Tolerated);
@@ -197,7 +197,7 @@ TEST(LatDynCourse, ToleratedDeviationIsCorrectedAfterTheReaction)
     EXPECT_EQ(L.ReactState, DrvReact_Reacting);
     EXPECT_NEAR(o.t - seen, 0.205, 0.006);
     o.run(300, true);
-    EXPECT_GT(L.K, 0.5);   // correcting
+    EXPECT_GT(L.K, 0.5); // correcting
 }
 
 TEST(LatDynCourse, PreviewTimeOnAnArcAndAtLowSpeed)
@@ -234,7 +234,7 @@ TEST(LatDynCourse, GainBoundAndPreviewOverTheSpeedRange)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.v);
         OpenLoop o(makeCourse(3000, 100, 0));
-        o.motion(10, 0.05, 0, c.v);   // 5 cm beside the course: a small error, the gain computed
+        o.motion(10, 0.05, 0, c.v); // 5 cm beside the course: a small error, the gain computed
         o.init();
         o.run(30000);
         EXPECT_NEAR(o.lat().KRaw, c.gain, 1e-3 * c.gain);
@@ -255,7 +255,7 @@ TEST(LatDynCourse, BrakingToAStopThePreviewPointStaysAhead)
         o.init();
         o.run(1);
         EXPECT_NEAR(o.lat().dxProg, std::max(2.5, v * v / 12.0), 1e-6) << v;
-        EXPECT_LT(std::fabs(o.lat().CurvDDC), 0.02) << v;   // 2 cm off at 2.5 m: 2 dy / dx^2
+        EXPECT_LT(std::fabs(o.lat().CurvDDC), 0.02) << v; // 2 cm off at 2.5 m: 2 dy / dx^2
     }
 }
 
@@ -264,7 +264,7 @@ TEST(LatDynCourse, BrakingToAStopThePreviewPointStaysAhead)
 TEST(LatDynCourse, TheCourseCurvatureIsFedForward)
 {
     OpenLoop arc(makeCourse(0, 100, M_PI));
-    arc.motion(100 * std::sin(0.5), 100 * (1 - std::cos(0.5)), 0.5, 20, 4);   // halfway round
+    arc.motion(100 * std::sin(0.5), 100 * (1 - std::cos(0.5)), 0.5, 20, 4); // halfway round
     arc.init();
     arc.run(200);
     const tDrvLatDyn &L = arc.lat();
@@ -301,7 +301,7 @@ TEST(LatDynCourse, HeadingAcrossTheCourseIsOffCourse)
     EXPECT_EQ(L.OffState, DrvOff_Detected);
     o.run(20);
     EXPECT_EQ(L.OffState, DrvOff_SlowDown);
-    EXPECT_EQ(msgs.count("Off course detected", 100), 1);   // once
+    EXPECT_EQ(msgs.count("Off course detected", 100), 1); // once
 
     // Driving backward along the course is no heading error.
     MsgCapture quiet;
@@ -354,7 +354,7 @@ TEST(LatDynSteering, AngleNeverExceedsTheLimitAtSpeed)
         maxAng = std::max(maxAng, std::fabs(o.lat().Ang));
     }
     EXPECT_LE(maxAng, limit + 1e-12);
-    EXPECT_NEAR(o.lat().Ang, limit, 1e-9);   // reached and held
+    EXPECT_NEAR(o.lat().Ang, limit, 1e-9); // reached and held
     EXPECT_EQ(o.lat().SteerLimState, DrvSteer_Angle);
     EXPECT_EQ(o.lat().Rate, 0.0);
 }
@@ -366,7 +366,7 @@ TEST(LatDynSteering, SideSlipLimitHoldsTheAngle)
     o.motion(10, 0, 0, 50 / 3.6, 1.0);
     o.init();
     o.drv()->Sit.AnticipationGain = 0.0;
-    o.run(100);   // the steering winds up against the lateral acceleration
+    o.run(100); // the steering winds up against the lateral acceleration
     const double limit = o.drv()->Knowl.Lat.LimitSideSlip;
     o.drv()->Sit.SideSlipFront = -1.1 * limit;
     double held = 0;
@@ -382,8 +382,8 @@ TEST(LatDynSteering, SideSlipLimitHoldsTheAngle)
         maxAng = std::max(maxAng, std::fabs(o.lat().Ang));
     }
     EXPECT_LE(maxAng, 1.2 * std::max(10 * kDeg, held) + 1e-9);
-    EXPECT_EQ(msgs.count("Sideslip limit detected", 100), 1);   // began once
-    o.drv()->Sit.SideSlipFront = 0.5 * limit;                  // the slip changes its sign
+    EXPECT_EQ(msgs.count("Sideslip limit detected", 100), 1); // began once
+    o.drv()->Sit.SideSlipFront = 0.5 * limit;                 // the slip changes its sign
     o.run(1);
     EXPECT_EQ(o.lat().SideSlipState, 0);
     EXPECT_EQ(msgs.count("Sideslip limit maneuver finished", 100), 1);
@@ -425,7 +425,7 @@ TEST(LatDynMotorcycle, WrongRiderRollTypeIsReportedAndGivesNoRoll)
     EXPECT_EQ(msgs.count("Wrong RiderRollTyp (4), set 0 ... 2", 400), 1);
     EXPECT_EQ(msgs.count("Function: KVTDrv_MC_Eval", 10), 1);
     EXPECT_EQ(o.lat().RiderRoll, 0.0);
-    EXPECT_NE(o.lat().Trq, 0.0);   // the steering torque still acts
+    EXPECT_NE(o.lat().Trq, 0.0); // the steering torque still acts
 
     MsgCapture quiet;
     OpenLoop ok(makeCourse(400, 100, 0));
@@ -470,7 +470,7 @@ TEST(LatDynRepeat, EveryPathGivesIdenticalOutputsWhenAStepIsRepeated)
         LatDriver d(course);
         v.setUp(d.drv.get());
         Bicycle b;
-        b.Y = 0.8;   // start beside the course
+        b.Y = 0.8; // start beside the course
         d.init(b, 0.0, 0.001);
         int differing = 0;
         for (int k = 1; k < 8000; k++) {

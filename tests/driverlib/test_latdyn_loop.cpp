@@ -14,9 +14,9 @@ namespace {
 using namespace drvtest;
 
 struct LoopResult {
-    double maxAngStraight = 0, maxDevStraight = 0;   // on the straight, away from the arc
-    double maxDevJoin = 0;                           // while entering the arc
-    double maxDevArc = 0;                            // from 3 s after the join on
+    double maxAngStraight = 0, maxDevStraight = 0; // on the straight, away from the arc
+    double maxDevJoin = 0;                         // while entering the arc
+    double maxDevArc = 0;                          // from 3 s after the join on
     double finalDev = 0, finalAngle = 0;
     bool repeatsIdentical = true;
 };
@@ -61,7 +61,7 @@ LoopResult drive(LatDriver &d, Bicycle &b, bool repeat)
         b.step(L.Ang, dt);
         d.steeringFollows();
         r.finalDev = dev;
-        if (s > d.drv->Road.roadlen - 70.0)   // the preview point stays on the course
+        if (s > d.drv->Road.roadlen - 70.0) // the preview point stays on the course
             break;
     }
     r.finalAngle = d.drv->LatDyn.Ang;
@@ -125,7 +125,7 @@ TEST(LatDynLoop, AsksNoMoreLateralAccelerationThanItKnowsTheCarHas)
             d.sense(b, k * dt, dt, 1);
             KVTDrv_LatDynEval(d.drv.get());
             const double vx = d.drv->Sit.vx;
-            most = std::max(most, std::fabs(d.drv->LatDyn.CurvDDC) * vx * vx);   // its anticipation included
+            most = std::max(most, std::fabs(d.drv->LatDyn.CurvDDC) * vx * vx); // its anticipation included
             b.step(d.drv->LatDyn.Ang, dt);
             d.steeringFollows();
         }

@@ -123,7 +123,7 @@ TEST(LongDynLoop, FollowsASpeedStepAndAStepDown)
     EXPECT_NEAR(r.vMax, 70 * kKmh, 1 * kKmh);
     const int gearHigh = rig.car.gear;
 
-    rig.prof.v2 = 20 * kKmh;   // the profile ahead drops
+    rig.prof.v2 = 20 * kKmh; // the profile ahead drops
     r = drive(rig, 30.0, 5.0);
     EXPECT_NEAR(r.vMin, 20 * kKmh, 1 * kKmh);
     EXPECT_NEAR(r.vMax, 20 * kKmh, 1 * kKmh);
@@ -178,7 +178,7 @@ TEST(LongDynLoop, AutomaticSelectsDriveCreepsAndHoldsSpeed)
 {
     LongRig rig(false);
     rig.prof.v1 = 40 * kKmh;
-    rig.car.ratio[1] = 1.0;   // one gear: the gearbox's own shifting is not the driver's business
+    rig.car.ratio[1] = 1.0; // one gear: the gearbox's own shifting is not the driver's business
     const DriveLog r = drive(rig, 25.0, 5.0);
     EXPECT_EQ(rig.drv->LongDyn.Out.GearNo, 1);
     EXPECT_EQ(rig.drv->LongDyn.Out.Clutch, 0.0);
@@ -323,7 +323,7 @@ TEST(LongDynStart, LookAheadReachingTheCourseEndIsReportedOnceAndTheCarWaits)
 {
     MsgCapture msgs;
     LongRig rig;
-    rig.drv->Road.roadlen = 30.0;   // no profile: 0 everywhere up to the end
+    rig.drv->Road.roadlen = 30.0; // no profile: 0 everywhere up to the end
     rig.drv->LongDyn.ControlMode = 0;
     rig.run(6.0);
     EXPECT_EQ(msgs.count("Car close to end of course, not enough road information available.", 100), 1);
@@ -506,7 +506,7 @@ TEST(LongDynLoop, AdasPedalLimitFollowsTheDelayedDemand)
         }
         EXPECT_GT(gasBefore, 0.8 * gas0) << T;
         if (T < 10.0)
-            EXPECT_LE(gasAfter, 0.01 + 0.002 + 1e-9);   // within one pedal step of the cap
+            EXPECT_LE(gasAfter, 0.01 + 0.002 + 1e-9); // within one pedal step of the cap
         else
             EXPECT_GT(gasAfter, 0.8 * gas0);
     }
@@ -619,18 +619,17 @@ TEST(LongDynRally, CornerTargetsLateralPreviewAndBrake)
     ASSERT_EQ(rig.state().Phase, 0);
     EXPECT_EQ(rig.state().RallyMode, 2);
 
-    d->LatDyn.CurvDDC = 0.02;       // turning left: the side slip that counts is negative
+    d->LatDyn.CurvDDC = 0.02; // turning left: the side slip that counts is negative
     d->Sit.BetaRate = 0.05;
     const struct {
         double r, rearSlip, latDev;
         int sub;
         double aT;
     } cases[] = {
-        {-0.5, 0.0, 0.0, 7, 0.25},
-        {0.1, 0.0, 0.0, 10, -1.15},
-        {-1.0, 0.0, 0.0, 6, 1.0},       // from sub-state 10: no rally brake to release
-        {-1.0, 0.5, 0.0, 6, 0.25},      // rear slip: factor 1 - (2.5 * 0.5 - 0.5)
-        {-0.5, 0.0, 6.0, 2, -0.5},      // far off the line, on the throttle
+        {-0.5, 0.0, 0.0, 7, 0.25}, {0.1, 0.0, 0.0, 10, -1.15},
+        {-1.0, 0.0, 0.0, 6, 1.0},  // from sub-state 10: no rally brake to release
+        {-1.0, 0.5, 0.0, 6, 0.25}, // rear slip: factor 1 - (2.5 * 0.5 - 0.5)
+        {-0.5, 0.0, 6.0, 2, -0.5}, // far off the line, on the throttle
     };
     for (const auto &c : cases) {
         rig.car.s = 520.0;

@@ -13,7 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path &p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path &p)
+{
+    return "'" + p.string() + "'";
+}
 
 const std::string kScript = quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-batch.sh");
 
@@ -49,7 +52,7 @@ TEST(Batch, TheExamplesRunsUnderGnuParallelEachInItsOwnDirectory)
         GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
     const fs::path project = apptest::copyExample("batch");
     const fs::path batch = project.parent_path() / "batch dir", joblog = project.parent_path() / "joblog";
-    const std::vector<std::string> runs = {"HomeStraight", "LaneChange", "Lap",     "LapSteerControl",
+    const std::vector<std::string> runs = {"HomeStraight", "LaneChange", "Lap",      "LapSteerControl",
                                            "LapTraffic",   "Straight",   "NoSuchRun"};
     std::string command = "PARALLEL='-j 3 --joblog " + joblog.string() + "' " + kScript + " " + quoted(VELMOTRA_APP) +
                           " " + quoted(project) + " " + quoted(batch);
@@ -70,12 +73,12 @@ TEST(Batch, TheExamplesRunsUnderGnuParallelEachInItsOwnDirectory)
         const std::vector<fs::path> ergs = filesBelow(batch / "runs" / runs[i], ".erg");
         ASSERT_EQ(ergs.size(), 1u);
         EXPECT_NE(summary[i].find("results: " + ergs[0].string()), std::string::npos) << summary[i];
-        EXPECT_EQ(filesBelow(batch / "runs" / runs[i], ".log").size(), 2u);   // its session log and its system log
+        EXPECT_EQ(filesBelow(batch / "runs" / runs[i], ".log").size(), 2u); // its session log and its system log
     }
     EXPECT_EQ(summary.back(), "batch: 7 runs, 1 failed: NoSuchRun");
     EXPECT_NE(out.find(summary.back()), std::string::npos) << out;
     EXPECT_TRUE(filesBelow(project / "SimOutput", ".erg").empty());
-    EXPECT_EQ(lines(apptest::slurpFile(joblog)).size(), runs.size() + 1);   // its header and a row per run
+    EXPECT_EQ(lines(apptest::slurpFile(joblog)).size(), runs.size() + 1); // its header and a row per run
 }
 
 // The gathering alone, over runs another engine started: a run whose output has no end line (a
@@ -84,24 +87,28 @@ TEST(Batch, TheExamplesRunsUnderGnuParallelEachInItsOwnDirectory)
 TEST(Batch, GatheringCountsARunWithoutEndLineAsFailed)
 {
     const fs::path batch = vqtest::ScratchDir("batch_gather");
-    apptest::writeFile(batch / "runs/A.txt", "own output\nrun: A, 1 s simulated in 1 s wall time, exit code 0, 0 warnings\n");
+    apptest::writeFile(batch / "runs/A.txt",
+                       "own output\nrun: A, 1 s simulated in 1 s wall time, exit code 0, 0 warnings\n");
     apptest::writeFile(batch / "runs/B.txt", "own output, cut short\n");
     const struct {
         const char *runs;
         int rc;
-        std::vector<std::string> summary;   // each line's beginning
-    } cases[] = {{"A B C", 1, {"run: A, 1 s simulated", "run: B, did not end", "run: C, did not end",
-                               "batch: 3 runs, 2 failed: B C"}},
-                 {"A", 0, {"run: A, 1 s simulated", "batch: 1 run, all ended with exit code 0"}},
-                 {"A A", 2, {}},
-                 {"", 2, {}}};
+        std::vector<std::string> summary; // each line's beginning
+    } cases[] = {
+        {"A B C",
+         1,
+         {"run: A, 1 s simulated", "run: B, did not end", "run: C, did not end", "batch: 3 runs, 2 failed: B C"}},
+        {"A", 0, {"run: A, 1 s simulated", "batch: 1 run, all ended with exit code 0"}},
+        {"A A", 2, {}},
+        {"", 2, {}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.runs);
         fs::remove(batch / "summary.txt");
         const auto [out, rc] = exampletest::shell(kScript + " --gather " + quoted(batch) + " " + c.runs);
         EXPECT_EQ(rc, c.rc) << out;
-        const std::vector<std::string> summary =
-            fs::exists(batch / "summary.txt") ? lines(apptest::slurpFile(batch / "summary.txt")) : std::vector<std::string>{};
+        const std::vector<std::string> summary = fs::exists(batch / "summary.txt")
+                                                     ? lines(apptest::slurpFile(batch / "summary.txt"))
+                                                     : std::vector<std::string>{};
         ASSERT_EQ(summary.size(), c.summary.size()) << out;
         for (size_t i = 0; i < summary.size(); i++)
             EXPECT_EQ(summary[i].rfind(c.summary[i], 0), 0u) << summary[i];
@@ -165,8 +172,8 @@ TEST(Batch, BlanksLinksAndASummaryRunAreHandled)
         EXPECT_EQ(summary[i].rfind("run: " + run + ", 10 s simulated in ", 0), 0u) << summary[i];
         const std::vector<fs::path> logs = filesBelow(batch / "runs" / run / apptest::hostDir() / "Log", ".log");
         ASSERT_EQ(logs.size(), 1u);
-        EXPECT_NE(summary[i].find(", exit code 0, 0 warnings (session log: " + logs[0].string() + "), results: " +
-                                  (batch / "runs" / run).string()),
+        EXPECT_NE(summary[i].find(", exit code 0, 0 warnings (session log: " + logs[0].string() +
+                                  "), results: " + (batch / "runs" / run).string()),
                   std::string::npos)
             << summary[i];
     }

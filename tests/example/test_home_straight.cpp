@@ -13,12 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kTarget = 70 / 3.6;                 // m/s, the speed controller's target
+constexpr double kTarget = 70 / 3.6; // m/s, the speed controller's target
 constexpr double kThirdGear = 1.4, kFinalDrive = 3.9;
 // Compact_205_60R15.tir: unloaded radius, Q_RE0, nominal load, vertical stiffness, FREFF, DREFF, BREFF.
-constexpr double kR0 = 0.3135, kQRe0 = 0.997, kFz0 = 4850, kCz = 210000, kFreff = 0.075, kDreff = 0.26,
-                 kBreff = 8.4;
-constexpr double kFirstTurnX = 108;                  // m: the home straight ends where the first turn begins
+constexpr double kR0 = 0.3135, kQRe0 = 0.997, kFz0 = 4850, kCz = 210000, kFreff = 0.075, kDreff = 0.26, kBreff = 8.4;
+constexpr double kFirstTurnX = 108; // m: the home straight ends where the first turn begins
 
 // Effective rolling radius of the Magic Formula 6.1 at the wheel load fz.
 double rollingRadius(double fz)
@@ -26,18 +25,16 @@ double rollingRadius(double fz)
     return kQRe0 * kR0 - kFz0 / kCz * (kFreff * fz / kFz0 + kDreff * std::atan(kBreff * fz / kFz0));
 }
 
-const char *const kQuantities[] = {"Time", "DM.ManNo", "PT.GearBox.GearNo", "PT.Engine.rotv", "Vhcl.v",
-                                   "Car.FzFL", "Brake.Trq_WB_FL", "Brake.Trq_WB_RL", "Car.Road.Route.DevDist",
-                                   "Car.Fr1.tx", "Car.Yaw"};
+const char *const kQuantities[] = {
+    "Time",     "DM.ManNo",        "PT.GearBox.GearNo", "PT.Engine.rotv",         "Vhcl.v",
+    "Car.FzFL", "Brake.Trq_WB_FL", "Brake.Trq_WB_RL",   "Car.Road.Route.DevDist", "Car.Fr1.tx",
+    "Car.Yaw"};
 
 // The example's HomeStraight as it stands, once per test process (CTest runs each case as a process
 // of its own, in a scratch directory named after the case).
 class HomeStraight : public testing::Test {
 protected:
-    static void run()
-    {
-        run_.run(apptest::copyExample("run"), "HomeStraight", 180000, kQuantities);
-    }
+    static void run() { run_.run(apptest::copyExample("run"), "HomeStraight", 180000, kQuantities); }
 
     void SetUp() override
     {

@@ -167,7 +167,7 @@ std::map<std::string, std::map<std::string, std::string>> traceExampleRuns()
             continue;
         const std::string file = line.substr(0, tab), key = line.substr(tab + 1);
         if (key.empty() || key[0] == '~')
-            continue;   // the program's own marks, never written by a user
+            continue; // the program's own marks, never written by a user
         for (const Page &p : kPages) {
             const std::string dir = std::string("Data/") + p.dir + "/";
             const size_t at = file.find(dir);
@@ -226,7 +226,8 @@ TEST(KeyReference, EveryKeyTheExampleRunsReadHasARowAndEveryRowIsRead)
             if (!found && missing.insert(withPlaceholders(key)).second)
                 ADD_FAILURE() << p.doc << " has no row for the key '" << key << "', which the program reads from "
                               << file << ": add a row for `" << withPlaceholders(key) << "` (unit, default, example, "
-                              << "meaning) to " << (p.also != nullptr && key.rfind("Traffic.", 0) == 0 ? p.also : p.doc);
+                              << "meaning) to "
+                              << (p.also != nullptr && key.rfind("Traffic.", 0) == 0 ? p.also : p.doc);
         }
         for (size_t i = 0; i < ref.rows.size(); i++)
             if (!used[i])

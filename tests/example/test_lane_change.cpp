@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const kQuantities[] = {"Time",   "DM.ManNo",         "Car.Road.sRoad",        "Vhcl.v",
+const char *const kQuantities[] = {"Time",   "DM.ManNo",          "Car.Road.sRoad",        "Vhcl.v",
                                    "Car.ay", "Car.SideSlipAngle", "PylonDetect.MaxJutOut", "Driver.Lat.dy"};
 
 // The example's run at another entry speed, its test driver or the driver without the test
@@ -60,17 +60,17 @@ TEST(LaneChange, TheCompactPassesWithoutACone)
         EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0);
         double entry = 0, ayMax = 0, after = 0, slipAfter = 0;
         for (size_t i = 0; i < s.size(); i++) {
-            if (entry == 0 && s[i] >= 298.8)   // the front at the first pair of cones
+            if (entry == 0 && s[i] >= 298.8) // the front at the first pair of cones
                 entry = v[i];
             if (s[i] > 300 && s[i] < 362)
                 ayMax = std::max(ayMax, std::fabs(ay[i]));
-            if (s[i] > 380) {   // beyond the exit lane and the course's way back to the lane's centre
+            if (s[i] > 380) { // beyond the exit lane and the course's way back to the lane's centre
                 after = std::max(after, std::fabs(dy[i]));
                 slipAfter = std::max(slipAfter, std::fabs(beta[i]));
             }
         }
         EXPECT_NEAR(entry * 3.6, kmh, 0.5);
-        EXPECT_GT(ayMax, 3.0);   // the lane change was driven
+        EXPECT_GT(ayMax, 3.0); // the lane change was driven
         EXPECT_LT(after, 0.05);
         EXPECT_LT(slipAfter, 0.01);
         EXPECT_GT(s.back(), 400.0);
@@ -102,7 +102,7 @@ TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
             }
         }
         EXPECT_NEAR(entry * 3.6, kmh, 0.5);
-        EXPECT_LT(slip, 0.1);   // a spin begins well beyond
+        EXPECT_LT(slip, 0.1); // a spin begins well beyond
         EXPECT_LT(after, 0.15);
         EXPECT_LT(slipAfter, 0.01);
         EXPECT_GT(s.back(), 420.0);

@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kStation = 1600;   // m along the driver's course, as the test run asks
+constexpr double kStation = 1600; // m along the driver's course, as the test run asks
 
-const char *const kQuantities[] = {"Time",         "DM.ManNo",          "DM.Lap.No",      "Vhcl.v",
-                                   "Vhcl.PoI.x",   "Vhcl.PoI.y",        "DM.Brake",       "PT.GearBox.GearNo",
+const char *const kQuantities[] = {"Time",          "DM.ManNo",          "DM.Lap.No",      "Vhcl.v",
+                                   "Vhcl.PoI.x",    "Vhcl.PoI.y",        "DM.Brake",       "PT.GearBox.GearNo",
                                    "Driver.Lat.dy", "Driver.ReCon.Task", "Car.Road.sRoad", "DM.Lap.Time"};
 
 class Lap : public testing::Test {
@@ -100,7 +100,7 @@ TEST_F(Lap, StopsAtTheStationOfItsCourse)
     const auto &man = col("DM.ManNo"), &task = col("Driver.ReCon.Task"), &v = col("Vhcl.v");
     const double along = (col("Vhcl.PoI.x").back() - sx) * tx + (col("Vhcl.PoI.y").back() - sy) * ty;
     EXPECT_EQ(man.back(), 1.0);
-    EXPECT_EQ(task.back(), 31.0);   // stopped at the station
+    EXPECT_EQ(task.back(), 31.0); // stopped at the station
     EXPECT_LT(v.back(), 0.05);
     EXPECT_LT(std::fabs(along), 0.1);
 }
@@ -120,7 +120,8 @@ TEST_F(Lap, TheSessionLogHasALinePerLapWithItsTime)
     std::string logged;
     std::istringstream log(apptest::sessionLog(project_));
     for (std::string line; std::getline(log, line);)
-        if (line.find("Lap ") != std::string::npos && line.find(" s") != std::string::npos && line.find(':') != std::string::npos)
+        if (line.find("Lap ") != std::string::npos && line.find(" s") != std::string::npos &&
+            line.find(':') != std::string::npos)
             logged += line + "\n";
     EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2);
     EXPECT_EQ(logged, expected);

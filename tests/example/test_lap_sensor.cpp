@@ -13,7 +13,7 @@
 namespace {
 
 const char *const kQuantities[] = {"Time",
-                                                                      "Vhcl.Fr1.x",
+                                   "Vhcl.Fr1.x",
                                    "Vhcl.Fr1.y",
                                    "Vhcl.Yaw",
                                    "Traffic.Slow.tx",
@@ -38,10 +38,10 @@ TEST(LapSensor, TheSensorModelSeesTheLanesAndTheCarAheadInEveryCycle)
     run.run(project, "LapSensor", 600000, kQuantities);
     ASSERT_TRUE(run.ok(kQuantities, 1000));
     auto col = [&](const char *q) -> const std::vector<double> & { return run.columns.at(q); };
-    const auto &t = col("Time"), &lanes = col("FMU.DistanceSensor.Out.Lanes"), &stamp = col("FMU.DistanceSensor.Out.Time"),
-               &received = col("FMU.DistanceSensor.Out.Received"), &broken = col("FMU.DistanceSensor.Out.Broken"),
-               &distance = col("FMU.DistanceSensor.Out.Distance"), &target = col("FMU.DistanceSensor.Out.TargetId"),
-               &task = col("Driver.ReCon.Task_lat");
+    const auto &t = col("Time"), &lanes = col("FMU.DistanceSensor.Out.Lanes"),
+               &stamp = col("FMU.DistanceSensor.Out.Time"), &received = col("FMU.DistanceSensor.Out.Received"),
+               &broken = col("FMU.DistanceSensor.Out.Broken"), &distance = col("FMU.DistanceSensor.Out.Distance"),
+               &target = col("FMU.DistanceSensor.Out.TargetId"), &task = col("Driver.ReCon.Task_lat");
     EXPECT_NE(run.output.find("Lap 2: "), std::string::npos) << run.output;
 
     // One message a cycle of 1 ms, every one read, each with the circuit's four lanes and stamped
@@ -61,7 +61,8 @@ TEST(LapSensor, TheSensorModelSeesTheLanesAndTheCarAheadInEveryCycle)
             continue;
         found++;
         const double yaw = col("Vhcl.Yaw")[i], rz = col("Traffic.Slow.rz")[i];
-        const double ex = col("Vhcl.Fr1.x")[i] + kEgoCentre * std::cos(yaw), ey = col("Vhcl.Fr1.y")[i] + kEgoCentre * std::sin(yaw);
+        const double ex = col("Vhcl.Fr1.x")[i] + kEgoCentre * std::cos(yaw),
+                     ey = col("Vhcl.Fr1.y")[i] + kEgoCentre * std::sin(yaw);
         const double cx = col("Traffic.Slow.tx")[i] + kCarLength / 2 * std::cos(rz),
                      cy = col("Traffic.Slow.ty")[i] + kCarLength / 2 * std::sin(rz);
         const double gap = std::hypot(cx - ex, cy - ey) - (kEgoLength + kCarLength) / 2;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kLane = -1.75;   // the right lane's centre from the route's centre line
+constexpr double kLane = -1.75; // the right lane's centre from the route's centre line
 
 const char *const kQuantities[] = {"Time",
                                    "Car.Road.sRoad",
@@ -42,7 +42,7 @@ TEST(LapTraffic, FollowsTheSlowCarOvertakesItAndCompletesTheLapsInItsLane)
     const auto project = apptest::copyExample("laptraffic");
     apptest::ProgramRun run;
     run.run(project, "LapTraffic", 600000, kQuantities);
-    ASSERT_TRUE(run.ok(kQuantities, 1000));   // exit code 0: the car never left the road
+    ASSERT_TRUE(run.ok(kQuantities, 1000)); // exit code 0: the car never left the road
     const auto &c = run.columns;
     const auto &t = c.at("Time"), &dev = c.at("Car.Road.Route.DevDist"), &steer = c.at("DM.Steer.Ang"),
                &task = c.at("Driver.ReCon.Task_lat"), &seen = c.at("Driver.ReCon.Trf_FOL.Targ_Dtct"),
@@ -59,7 +59,7 @@ TEST(LapTraffic, FollowsTheSlowCarOvertakesItAndCompletesTheLapsInItsLane)
     for (size_t i = 1; i < start; i++)
         if (seen[i] == 1 && std::fabs(dv[i]) < 1.0 && gap[i] > 10 && gap[i] < 30)
             following += t[i] - t[i - 1];
-    EXPECT_GT(following, 5.0);   // until the course ahead allows a pass
+    EXPECT_GT(following, 5.0); // until the course ahead allows a pass
     EXPECT_LT(car[start], slow[start]);
 
     // The overtaking's states in their order: moving out, out beside it, moving back in, done.

@@ -52,9 +52,9 @@ TEST(QuantityReference, ThePageIsCurrentAndEveryQuantityHasAMeaning)
 {
     const fs::path project = apptest::copyExample("quantities");
     const fs::path source(VQ_SOURCE_DIR);
-    const auto [made, rc] = exampletest::shell(std::string(VQ_PYTHON3) + " '" +
-                                               (source / "scripts/quantity-reference.py").string() + "' '" +
-                                               VELMOTRA_APP + "' '" + project.string() + "'");
+    const auto [made, rc] =
+        exampletest::shell(std::string(VQ_PYTHON3) + " '" + (source / "scripts/quantity-reference.py").string() +
+                           "' '" + VELMOTRA_APP + "' '" + project.string() + "'");
     ASSERT_EQ(rc, 0) << made;
     const std::set<std::string> generated = linesOf(made);
     const std::set<std::string> page = linesOf(apptest::slurpFile(source / "docs/quantities.md"));
@@ -67,8 +67,9 @@ TEST(QuantityReference, ThePageIsCurrentAndEveryQuantityHasAMeaning)
             stale.insert(l);
     EXPECT_TRUE(missing.empty() && stale.empty())
         << "docs/quantities.md is not current (scripts/quantity-reference.py makes it); lines it lacks:\n"
-        << listed(missing) << "lines no run shows:\n" << listed(stale);
-    EXPECT_GT(generated.size(), 1600u);   // the example's runs declare about 1,700 quantities
+        << listed(missing) << "lines no run shows:\n"
+        << listed(stale);
+    EXPECT_GT(generated.size(), 1600u); // the example's runs declare about 1,700 quantities
 
     const std::set<std::string> lacking = withoutMeaning(generated);
     EXPECT_TRUE(lacking.empty()) << "quantities without a meaning (DDefMeaning before the declaration):\n"
@@ -93,7 +94,9 @@ TEST(QuantityReference, DashVDPrintsTheQuantitiesOnTheTerminal)
         if (line.find("(no meaning given)") == std::string::npos)
             lines++;
     EXPECT_GT(count, 500u);
-    EXPECT_EQ(lines, count) << out;   // every one of them with its meaning
-    EXPECT_NE(out.find("\nTime                             s          double   simulation time since the test run started\n"),
-              std::string::npos) << out;
+    EXPECT_EQ(lines, count) << out; // every one of them with its meaning
+    EXPECT_NE(
+        out.find("\nTime                             s          double   simulation time since the test run started\n"),
+        std::string::npos)
+        << out;
 }

@@ -20,7 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path &p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path &p)
+{
+    return "'" + p.string() + "'";
+}
 
 // Whether the system's Python has the module (a Debian package scripts/setup.sh installs).
 bool pythonHas(const char *module)
@@ -67,20 +70,21 @@ TEST(Results, TheResultToolReadsWhatTheProgramWrote)
     const fs::path dir = project.parent_path();
 
     // Each column as a line: its name, its row count and its values, from erg.read and from the CSV.
-    const auto [out, rc] = withErg(dir, "dump.py",
-                                   "import csv, io\n"
-                                   "columns = erg.read(sys.argv[1])\n"
-                                   "for name, values in columns.items():\n"
-                                   "    print(name, len(values), *['%.17g' % v for v in values])\n"
-                                   "text = io.StringIO()\n"
-                                   "erg.write_csv(sys.argv[1], text)\n"
-                                   "table = list(csv.reader(io.StringIO(text.getvalue())))\n"
-                                   "byRows = list(zip(*erg.rows(sys.argv[1])))\n"
-                                   "same = table[0] == list(columns) and all(\n"
-                                   "    [float(r[k]) for r in table[2:]] == list(map(float, columns[n])) == list(map(float, byRows[k]))\n"
-                                   "    for k, n in enumerate(columns))\n"
-                                   "print('csv and rows the same:', same, 'units:', table[1][table[0].index('Vhcl.v')])\n",
-                                   quoted(ergs[0]));
+    const auto [out, rc] =
+        withErg(dir, "dump.py",
+                "import csv, io\n"
+                "columns = erg.read(sys.argv[1])\n"
+                "for name, values in columns.items():\n"
+                "    print(name, len(values), *['%.17g' % v for v in values])\n"
+                "text = io.StringIO()\n"
+                "erg.write_csv(sys.argv[1], text)\n"
+                "table = list(csv.reader(io.StringIO(text.getvalue())))\n"
+                "byRows = list(zip(*erg.rows(sys.argv[1])))\n"
+                "same = table[0] == list(columns) and all(\n"
+                "    [float(r[k]) for r in table[2:]] == list(map(float, columns[n])) == list(map(float, byRows[k]))\n"
+                "    for k, n in enumerate(columns))\n"
+                "print('csv and rows the same:', same, 'units:', table[1][table[0].index('Vhcl.v')])\n",
+                quoted(ergs[0]));
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(lastLine(out), "csv and rows the same: True units: m/s");
     size_t rows = 0, compared = 0;
@@ -100,19 +104,20 @@ TEST(Results, TheResultToolReadsWhatTheProgramWrote)
         EXPECT_EQ(n, rows) << name;
         const std::vector<double> ours = apptest::ergColumn(ergs[0], name);
         if (ours.empty())
-            continue;   // a type our reader does not know
+            continue; // a type our reader does not know
         compared++;
         ASSERT_EQ(ours.size(), n) << name;
         for (size_t k = 0; k < n; k++)
             ASSERT_EQ(values[k], ours[k]) << name << " row " << k;
     }
-    EXPECT_EQ(rows, 1450u);     // 14.5 s every 10 ms
-    EXPECT_GE(compared, 20u);   // the test run stores 24 quantities
+    EXPECT_EQ(rows, 1450u);   // 14.5 s every 10 ms
+    EXPECT_GE(compared, 20u); // the test run stores 24 quantities
 
     // Columns picked by name come in the order named; a name the file lacks is an error naming it.
     const auto [picked, rcPicked] = exampletest::shell(ergTool("read " + quoted(ergs[0]) + " Vhcl.v Time"));
     EXPECT_EQ(rcPicked, 0) << picked;
-    EXPECT_TRUE(std::regex_match(picked, std::regex("Vhcl\\.v +1450 rows  first 0 .*\nTime +1450 rows  first 0 +last 14\\.49\n")))
+    EXPECT_TRUE(std::regex_match(
+        picked, std::regex("Vhcl\\.v +1450 rows  first 0 .*\nTime +1450 rows  first 0 +last 14\\.49\n")))
         << picked;
     const auto [missing, rcMissing] = exampletest::shell(ergTool("read " + quoted(ergs[0]) + " Time No.Such.Quantity"));
     EXPECT_EQ(rcMissing, 1);
@@ -122,7 +127,8 @@ TEST(Results, TheResultToolReadsWhatTheProgramWrote)
     const fs::path outside = dir / "outside.txt", table = dir / "table.csv";
     apptest::writeFile(outside, "keep me\n");
     fs::create_symlink(outside, table);
-    const auto [written, rcCsv] = exampletest::shell(ergTool("csv " + quoted(ergs[0]) + " Time Vhcl.v -o " + quoted(table)));
+    const auto [written, rcCsv] =
+        exampletest::shell(ergTool("csv " + quoted(ergs[0]) + " Time Vhcl.v -o " + quoted(table)));
     EXPECT_EQ(rcCsv, 0) << written;
     EXPECT_EQ(apptest::slurpFile(outside), "keep me\n");
     EXPECT_FALSE(fs::is_symlink(table));
@@ -163,7 +169,8 @@ TEST(Results, TheNumPyReaderReadsTheAskedColumnsInLittleMemory)
     EXPECT_EQ(rcSame, 0) << same;
     EXPECT_EQ(lastLine(same), "24 columns 1450 rows, differ: []");
 
-    const std::string big = std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "tests/data/results/big_erg.py") + " ";
+    const std::string big =
+        std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "tests/data/results/big_erg.py") + " ";
     const std::string ergPy = quoted(fs::path(VQ_SOURCE_DIR) / "scripts/erg.py");
     for (const char *columns : {"24", "974"}) {
         SCOPED_TRACE(columns);
@@ -201,7 +208,7 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
     int count = 0;
     while (std::getline(in, row))
         count++;
-    EXPECT_EQ(count, 1000);   // 10 s every 10 ms
+    EXPECT_EQ(count, 1000); // 10 s every 10 ms
     EXPECT_NE(apptest::slurpFile(tables[0].string() + ".info").find("File.Format = ASCII_Table"), std::string::npos);
     EXPECT_EQ(apptest::slurpFile(project / "Data/Config/SimParameters"), simParameters);
 }
@@ -217,36 +224,50 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
     using Edit = std::vector<std::pair<std::string, std::string>>;
     const struct {
         const char *name, *testRun, *simParameters;
-        bool ownOutputDir;   // -simoutput <a directory beside the project>
+        bool ownOutputDir; // -simoutput <a directory beside the project>
         int exitCode;
-        const char *line;   // regular expression of the last line
-        const char *from = nullptr;   // the example's test run that testRun is made of
+        const char *line;           // regular expression of the last line
+        const char *from = nullptr; // the example's test run that testRun is made of
         Edit edit = {};
     } cases[] = {
         {"ok", "Straight", nullptr, false, 0,
          R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
          R"(0 warnings \(session log: \S+/SimOutput/\S+/Log/\S+\.log\), results: \S+/SimOutput/\S+/Straight_[0-9]{6}\.erg)"},
-        {"cut", "Straight", "DStore.MaxFileSize_MB = 1\nDStore.dtFile = 0.001\nDStore.OutQuants = Time Car.*\n", false, 0,
+        {"cut", "Straight", "DStore.MaxFileSize_MB = 1\nDStore.dtFile = 0.001\nDStore.OutQuants = Time Car.*\n", false,
+         0,
          R"(run: Straight, 10 s simulated in .*, exit code 0, 1 warning \(session log: \S+\.log\), )"
          R"(results: \S+/Straight_[0-9]{6}\.erg )"
          R"(\(CUT at 1 MB by DStore\.MaxFileSize_MB: later results missing\))"},
         {"outputDir", "Straight", nullptr, true, 0,
          R"(run: Straight, 10 s simulated in .*, exit code 0, 0 warnings \(session log: /\S+/batch/\S+\.log\), )"
          R"(results: /\S+/batch/\S+/Straight_[0-9]{6}\.erg)"},
-        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none; )"
+        {"missing", "NoSuchRun", nullptr, false, 1,
+         R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none; )"
          R"(first error: Testrun file doesn't exist, file 'Data/TestRun/NoSuchRun')"},
-        {"duplicate", "Twice", nullptr, false, 1,
+        {"duplicate",
+         "Twice",
+         nullptr,
+         false,
+         1,
          R"(run: Twice, 0 s simulated in .*, exit code 1, 0 warnings \(session log: \S+\.log\), results: none; )"
          R"(first error: TestRun: Syntax error, file '\./Data/TestRun/Twice': line 25: Duplicate key\. "DrivMan\.nDMan = 3")",
-         "Straight", {{"\nFileIdent", "\nDrivMan.nDMan = 1\nFileIdent"}}},
-        {"cones", "Fast", nullptr, false, 1,
+         "Straight",
+         {{"\nFileIdent", "\nDrivMan.nDMan = 1\nFileIdent"}}},
+        {"cones",
+         "Fast",
+         nullptr,
+         false,
+         1,
          R"(run: Fast, [0-9.]+ s simulated in .*, exit code 1, ([1-9][0-9]*) warnings \(\1 cones hit, session log: \S+\.log\), )"
          R"(results: \S+\.erg; first error: Vehicle leaves road at about .*)",
-         "LaneChange", {{"VelControl 40", "VelControl 60"}, {"Init.Velocity = 40", "Init.Velocity = 60"},
-                        {"CruisingSpeed = 40", "CruisingSpeed = 60"}}},
+         "LaneChange",
+         {{"VelControl 40", "VelControl 60"},
+          {"Init.Velocity = 40", "Init.Velocity = 60"},
+          {"CruisingSpeed = 40", "CruisingSpeed = 60"}}},
         {"partial", "HomeStraight", nullptr, false, 0,
          R"(run: HomeStraight, 14\.5 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, 0 warnings .*)"},
-        {"dashed", "-V", nullptr, false, 2, R"(.*run-testrun\.sh: '-V' is not a test run name \(it must not be empty or start with '-'\))"},
+        {"dashed", "-V", nullptr, false, 2,
+         R"(.*run-testrun\.sh: '-V' is not a test run name \(it must not be empty or start with '-'\))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,9 +285,9 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
                                "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n" +
                                    std::string(c.simParameters));
         const std::string options = c.ownOutputDir ? " -simoutput " + quoted(project.parent_path() / "batch") : "";
-        const auto [out, rc] = exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") +
-                                                  " " + quoted(VELMOTRA_APP) + " " + quoted(project) + " " +
-                                                  quoted(c.testRun) + options);
+        const auto [out, rc] =
+            exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " +
+                               quoted(VELMOTRA_APP) + " " + quoted(project) + " " + quoted(c.testRun) + options);
         EXPECT_EQ(rc, c.exitCode) << out;
         const std::string last = lastLine(out);
         EXPECT_TRUE(std::regex_match(last, std::regex(c.line))) << last << "\n" << out;
@@ -284,8 +305,8 @@ TEST(Results, RunsStartedTogetherEachHaveTheirOwnSessionLog)
     const fs::path project = apptest::copyExample("together");
     std::vector<std::unique_ptr<apptest::AppProcess>> apps;
     for (int k = 0; k < 4; k++)
-        apps.push_back(std::make_unique<apptest::AppProcess>(project, std::vector<std::string>{"-tstop", "0.2",
-                                                                                             "Straight"}));
+        apps.push_back(
+            std::make_unique<apptest::AppProcess>(project, std::vector<std::string>{"-tstop", "0.2", "Straight"}));
     for (auto &app : apps)
         ASSERT_EQ(app->wait(180000), 0) << app->output();
     std::vector<std::string> logs;
@@ -309,8 +330,10 @@ fs::path standInProgram(const fs::path &dir, const std::string &laps)
                                 "mkdir -p SimOutput/h/Log; log=SimOutput/h/Log/h_1.log\n"
                                 "echo \"SIM_START\tLap\" > $log; sleep 0.5\n"
                                 "printf '\\t\\tt=2.000  v=12.00\\n' >> $log; sleep 0.5\n"
-                                "printf '" + laps + "SIM_END\\tLap\\t101.2s\\n' >> $log\n"
-                                "echo \"own output, args $*\"\n");
+                                "printf '" +
+                                    laps +
+                                    "SIM_END\\tLap\\t101.2s\\n' >> $log\n"
+                                    "echo \"own output, args $*\"\n");
     fs::permissions(program, fs::perms::owner_all);
     return program;
 }
@@ -377,16 +400,16 @@ TEST(Results, ThePlotToolsDrawAFreshLap)
     ASSERT_EQ(ergs.size(), 1u);
 
     const fs::path dir = project.parent_path(), picture = dir / "lap.png";
-    const auto [out, rc] = exampletest::shell(std::string(VQ_PYTHON3) + " " +
-                                              quoted(fs::path(VQ_SOURCE_DIR) / "scripts/plot_lap.py") + " " +
-                                              quoted(ergs[0]) + " " + quoted(project / "Data/Road/Circuit.rd6") +
-                                              " " + quoted(picture));
+    const auto [out, rc] = exampletest::shell(
+        std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/plot_lap.py") + " " +
+        quoted(ergs[0]) + " " + quoted(project / "Data/Road/Circuit.rd6") + " " + quoted(picture));
     ASSERT_EQ(rc, 0) << out;
     const std::string png = apptest::slurpFile(picture);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_GT(png.size(), 20000u);   // three panels of lines, not an empty canvas
+    EXPECT_GT(png.size(), 20000u); // three panels of lines, not an empty canvas
     // The times of the two full laps: DM.Lap.Time where DM.Lap.No steps.
-    const std::vector<double> no = apptest::ergColumn(ergs[0], "DM.Lap.No"), time = apptest::ergColumn(ergs[0], "DM.Lap.Time");
+    const std::vector<double> no = apptest::ergColumn(ergs[0], "DM.Lap.No"),
+                              time = apptest::ergColumn(ergs[0], "DM.Lap.Time");
     ASSERT_EQ(no.size(), time.size());
     std::string laps;
     for (size_t i = 1; i < no.size(); i++)
@@ -398,8 +421,8 @@ TEST(Results, ThePlotToolsDrawAFreshLap)
     EXPECT_EQ(lastLine(out), picture.string() + ": 2 laps (" + laps + ")") << out;
 
     const fs::path speeds = dir / "speeds.png";
-    const auto [plotted, rcPlot] = exampletest::shell(ergTool("plot " + quoted(ergs[0]) + " " + quoted(speeds) +
-                                                              " Vhcl.v Driver.Lat.dy --over distance"));
+    const auto [plotted, rcPlot] = exampletest::shell(
+        ergTool("plot " + quoted(ergs[0]) + " " + quoted(speeds) + " Vhcl.v Driver.Lat.dy --over distance"));
     ASSERT_EQ(rcPlot, 0) << plotted;
     const size_t rows = no.size();
     EXPECT_EQ(plotted, speeds.string() + ": Vhcl.v, Driver.Lat.dy over distance, " + std::to_string(rows) + " rows\n");
@@ -417,12 +440,13 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
     const std::string head(16, '\0'), row(16, '\0');
     const struct {
         const char *name;
-        std::string erg, info;   // "fifo": a FIFO in its place; "dir": a directory; "-": none
-        const char *command;     // %s: the result file
-        const char *said;        // the one line, after "<tool>: <dir>/"
+        std::string erg, info; // "fifo": a FIFO in its place; "dir": a directory; "-": none
+        const char *command;   // %s: the result file
+        const char *said;      // the one line, after "<tool>: <dir>/"
     } cases[] = {
         {"rows0", head, info, "read %s", "rows0.erg has no rows"},
-        {"bytes10", std::string(10, 'x'), info, "read %s", "bytes10.erg: 10 bytes, less than the 16-byte head of a result file"},
+        {"bytes10", std::string(10, 'x'), info, "read %s",
+         "bytes10.erg: 10 bytes, less than the 16-byte head of a result file"},
         {"emptyinfo", head + row, "", "read %s", "emptyinfo.erg.info names no columns (no File.At.1.Name)"},
         {"noinfo", head + row, "-", "csv %s", "noinfo.erg.info: no such file"},
         {"latin1", head + row, info + "Quantity.Vhcl.v.Unit = \xb5m/s\n", "read %s",
@@ -459,17 +483,21 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
     apptest::writeFile(dir / "plot/road.rd6", "#INFOFILE1.1 - Do not remove this line!\nLink.0.Junctions = 0 0\n"
                                               "Junction.0.Knot = 0 0 0\nJunction.0.Arm.0 = 90\n"
                                               "Link.0.Seg.0.Type = Straight\n");
-    const std::string plotLap = std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/plot_lap.py") + " ";
+    const std::string plotLap =
+        std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/plot_lap.py") + " ";
     const auto [noLap, rcNoLap] = exampletest::shell(plotLap + quoted(dir / "plot/r.erg") + " " +
                                                      quoted(dir / "plot/road.rd6") + " " + quoted(dir / "plot/x.png"));
     EXPECT_EQ(rcNoLap, 1);
-    EXPECT_EQ(noLap, "plot_lap.py: " + (dir / "plot/r.erg").string() +
-                         " has no column DM.Lap.No, DM.Lap.Time, Car.Road.sRoad, Driver.Lat.dy, Vhcl.PoI.x, Vhcl.PoI.y\n");
+    EXPECT_EQ(noLap,
+              "plot_lap.py: " + (dir / "plot/r.erg").string() +
+                  " has no column DM.Lap.No, DM.Lap.Time, Car.Road.sRoad, Driver.Lat.dy, Vhcl.PoI.x, Vhcl.PoI.y\n");
     std::string lapInfo = "File.ByteOrder = LittleEndian\n";
     int n = 0;
-    for (const char *q : {"DM.Lap.No", "DM.Lap.Time", "Car.Road.sRoad", "Vhcl.v", "Driver.Lat.dy", "Vhcl.PoI.x", "Vhcl.PoI.y"}) {
+    for (const char *q :
+         {"DM.Lap.No", "DM.Lap.Time", "Car.Road.sRoad", "Vhcl.v", "Driver.Lat.dy", "Vhcl.PoI.x", "Vhcl.PoI.y"}) {
         n++;
-        lapInfo += "File.At." + std::to_string(n) + ".Name = " + q + "\nFile.At." + std::to_string(n) + ".Type = Double\n";
+        lapInfo +=
+            "File.At." + std::to_string(n) + ".Name = " + q + "\nFile.At." + std::to_string(n) + ".Type = Double\n";
     }
     const fs::path lap = dir / "plot/lap.erg";
     apptest::writeFile(lap, head + std::string(8 * 7, '\0'));
@@ -498,7 +526,7 @@ TEST(Results, TheDriversCourseFilesLieBesideEachRunsResults)
             const fs::path beside = erg.parent_path() / (erg.stem().string() + ext);
             EXPECT_TRUE(fs::is_regular_file(beside)) << beside;
         }
-    EXPECT_EQ(apptest::resultFiles(project, ".sdc").size(), 3u);   // the dump's run has its own too
+    EXPECT_EQ(apptest::resultFiles(project, ".sdc").size(), 3u); // the dump's run has its own too
     for (const auto &e : fs::directory_iterator(project / "SimOutput"))
         EXPECT_NE(e.path().extension(), ".sdc") << e.path();
 }

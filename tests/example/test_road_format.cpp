@@ -53,17 +53,19 @@ TEST(RoadFormat, TheRoadOfTheDocsIsReadAndDrivenAsItsSegmentsSay)
     EXPECT_EQ(apptest::sessionLog(project).find("ERROR"), std::string::npos) << apptest::sessionLog(project);
     const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
-    const std::vector<double> s = apptest::ergColumn(ergs[0], "Car.Road.sRoad"), x = apptest::ergColumn(ergs[0], "Car.Road.tx"),
+    const std::vector<double> s = apptest::ergColumn(ergs[0], "Car.Road.sRoad"),
+                              x = apptest::ergColumn(ergs[0], "Car.Road.tx"),
                               y = apptest::ergColumn(ergs[0], "Car.Road.ty"),
                               jut = apptest::ergColumn(ergs[0], "PylonDetect.MaxJutOut");
     ASSERT_FALSE(s.empty());
     ASSERT_EQ(jut.size(), s.size()) << "no pylons: the included file was not read";
-    EXPECT_GT(s.back(), 214.0);   // the run ended at 215 m, its last stored row just before
-    EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0);   // through both gates untouched
+    EXPECT_GT(s.back(), 214.0); // the run ended at 215 m, its last stored row just before
+    EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0); // through both gates untouched
     // Halfway round the arc and on the last straight, from the segments by hand.
     const struct {
         double s, x, y;
-    } points[] = {{50, 50, 0}, {100 + 25 * M_PI / 2, 100 + 50 * std::sin(M_PI / 4), 50 - 50 * std::cos(M_PI / 4)},
+    } points[] = {{50, 50, 0},
+                  {100 + 25 * M_PI / 2, 100 + 50 * std::sin(M_PI / 4), 50 - 50 * std::cos(M_PI / 4)},
                   {200, 150, 50 + 200 - 100 - 25 * M_PI}};
     for (const auto &p : points) {
         SCOPED_TRACE(p.s);

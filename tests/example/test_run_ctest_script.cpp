@@ -26,8 +26,8 @@ TEST(RunCtestScript, PassesOnlyKnownFlakyTestsThatPassAlone)
         "set_tests_properties([=[Suite.Broken]=] PROPERTIES LABELS broken)\n";
     const struct {
         const char *name;
-        const char *list;        // the known flaky tests
-        const char *selection;   // ctest options
+        const char *list;      // the known flaky tests
+        const char *selection; // ctest options
         int exitCode;
         bool saysKnown, saysUnknown, saysFailedAgain;
     } cases[] = {
@@ -45,9 +45,9 @@ TEST(RunCtestScript, PassesOnlyKnownFlakyTestsThatPassAlone)
         const fs::path dir = vqtest::ScratchDir(c.name);
         std::ofstream(dir / "CTestTestfile.cmake") << tests;
         std::ofstream(dir / "flaky.txt") << c.list;
-        const auto [out, rc] = exampletest::shell("VQ_JOBS=2 VQ_FLAKY_TESTS='" + (dir / "flaky.txt").string() + "' '" +
-                                                  VQ_SOURCE_DIR + "/scripts/run_ctest.sh' '" + dir.string() +
-                                                  "' check " + c.selection);
+        const auto [out, rc] =
+            exampletest::shell("VQ_JOBS=2 VQ_FLAKY_TESTS='" + (dir / "flaky.txt").string() + "' '" + VQ_SOURCE_DIR +
+                               "/scripts/run_ctest.sh' '" + dir.string() + "' check " + c.selection);
         EXPECT_EQ(rc, c.exitCode) << out;
         EXPECT_EQ(out.find("FLAKY: these known flaky tests") != std::string::npos, c.saysKnown) << out;
         if (c.saysKnown) {

@@ -18,8 +18,8 @@ void writeTool(const fs::path &dir, const std::string &name, const std::string &
 {
     const fs::path p = dir / name;
     std::ofstream(p) << "#!/bin/sh\n" << body;
-    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
 }
 
 } // namespace
@@ -33,9 +33,9 @@ TEST(SetupScript, WaitsForAHeldPackageManagerLock)
         int waitSeconds;
         int exitCode;
         bool saysWaiting, saysGivingUp;
-        int aptCalls;           // apt-get calls made
+        int aptCalls; // apt-get calls made
     } cases[] = {
-        {"lockReleased", 2, nullptr, 60, 0, true, false, 4},        // update twice locked, update, install
+        {"lockReleased", 2, nullptr, 60, 0, true, false, 4}, // update twice locked, update, install
         {"lockKept", 1000, nullptr, 0, 100, false, true, 1},
         {"otherFailure", 0, "E: Unable to locate package nope", 60, 100, false, false, 1},
     };
@@ -51,8 +51,9 @@ TEST(SetupScript, WaitsForAHeldPackageManagerLock)
                       " ]; then echo 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 42'; "
                       "exit 100; fi\n" +
                       (c.otherError != nullptr ? "echo '" + std::string(c.otherError) + "'; exit 100\n" : "exit 0\n"));
-        const auto [out, rc] = exampletest::shell("PATH='" + dir.string() + "':/usr/bin:/bin VQ_APT_LOCK_POLL=0 VQ_APT_LOCK_WAIT=" +
-                                   std::to_string(c.waitSeconds) + " bash '" + VQ_SOURCE_DIR + "/scripts/setup.sh'");
+        const auto [out, rc] =
+            exampletest::shell("PATH='" + dir.string() + "':/usr/bin:/bin VQ_APT_LOCK_POLL=0 VQ_APT_LOCK_WAIT=" +
+                               std::to_string(c.waitSeconds) + " bash '" + VQ_SOURCE_DIR + "/scripts/setup.sh'");
         EXPECT_EQ(rc, c.exitCode) << out;
         EXPECT_EQ(out.find("another process holds the package manager's lock") != std::string::npos, c.saysWaiting)
             << out;

@@ -16,8 +16,8 @@ TEST(ZafPage, EveryMessageTheProgramEvaluatesOrSendsIsOnThePage)
     std::set<std::string> names;
     const std::regex evaluated(R"re(zaf(?:NameIs|StartsWith)\(msg, (?:len|8), "([A-Za-z0-9_]+)"\))re"),
         sent(R"re(Msg m\("([A-Za-z0-9_]+)")re");
-    for (const auto &[file, pattern] : {std::pair{"simcore/SimCoreZafMsg.cpp", &evaluated},
-                                        std::pair{"simcore/SimCoreZafSend.cpp", &sent}}) {
+    for (const auto &[file, pattern] :
+         {std::pair{"simcore/SimCoreZafMsg.cpp", &evaluated}, std::pair{"simcore/SimCoreZafSend.cpp", &sent}}) {
         const std::string code = apptest::slurpFile(source / file);
         for (std::sregex_iterator it(code.begin(), code.end(), *pattern), end; it != end; ++it)
             names.insert((*it)[1]);
@@ -25,7 +25,7 @@ TEST(ZafPage, EveryMessageTheProgramEvaluatesOrSendsIsOnThePage)
     EXPECT_GT(names.size(), 30u);
     for (const std::string &name : names) {
         if (name == "OTRx" || name == "adm" || name == "adtf")
-            continue;   // taken so as not to be reported, or test aids: no front end sends them
+            continue; // taken so as not to be reported, or test aids: no front end sends them
         EXPECT_NE(page.find("`" + name + "`"), std::string::npos) << name << " is not on docs/zaf.md";
     }
 }

@@ -42,7 +42,7 @@ std::string writeParameterFiles(const std::string &dir, std::vector<unsigned cha
 }
 
 struct ReadOutcome {
-    int rc = 0;              // of iRead2
+    int rc = 0; // of iRead2
     double mass = 0, inc = 0;
     int rows = 0;
     int binRc = 0;
@@ -99,7 +99,7 @@ TEST(FailurePolicy, EveryFailureReadingAParameterFileIsReported)
         }
         EXPECT_EQ(o.bin, bin);
     };
-    EXPECT_GE(vqtest::forEachFailure(act, check), 3);   // main file, include, binary value
+    EXPECT_GE(vqtest::forEachFailure(act, check), 3); // main file, include, binary value
 }
 
 TEST(FailurePolicy, AFailedWriteOfAParameterFileIsReported)
@@ -149,7 +149,7 @@ TEST(FailurePolicy, RefusedAndFatalAllocations)
     EXPECT_EQ(VQ_TryMalloc(VQ_MAX_BLOCK + 1), nullptr);
     EXPECT_EQ(VQ_TryCalloc(SIZE_MAX / 2, 4), nullptr);
     void *block = VQ_TryMalloc(16);
-    EXPECT_EQ(VQ_TryRealloc(block, SIZE_MAX), nullptr);   // the old block stays
+    EXPECT_EQ(VQ_TryRealloc(block, SIZE_MAX), nullptr); // the old block stays
     free(block);
     EXPECT_EXIT(VQ_Malloc(VQ_MAX_BLOCK + 1), ::testing::ExitedWithCode(1),
                 "Out of memory \\(68719476737 bytes for a memory block\\), the program ends");

@@ -19,14 +19,14 @@ TEST(InfoAccess, NumberConversions)
     EXPECT_EQ(InfoGetDbl(&d, h, "d"), 0);
     EXPECT_EQ(d, 5.0);
     InfoGetDbl(&d, h, "h");
-    EXPECT_EQ(d, 16.0);   // the standard conversion reads hexadecimal numbers too
+    EXPECT_EQ(d, 16.0); // the standard conversion reads hexadecimal numbers too
     int i = -1;
     EXPECT_EQ(InfoGetInt(&i, h, "j"), 0);
     EXPECT_EQ(i, 12);
     EXPECT_EQ(InfoGetInt(&i, h, "w"), 0);
     EXPECT_EQ(i, 0);
     InfoGetInt(&i, h, "h");
-    EXPECT_EQ(i, 0);   // integers are decimal
+    EXPECT_EQ(i, 0); // integers are decimal
     InfoGetDbl(&d, h, "p");
     EXPECT_EQ(d, 3.0);
     InfoGetDbl(&d, h, "big");
@@ -64,7 +64,7 @@ TEST(InfoAccess, SettersFormatNumbers)
     EXPECT_EQ(str(h, "ll"), "-9223372036854775808");
     EXPECT_EQ(str(h, "s"), "x-007");
     std::string longText(500, 'y');
-    InfoSetStrF(h, "long", "<%s>", longText.c_str());   // grows the format buffer
+    InfoSetStrF(h, "long", "<%s>", longText.c_str()); // grows the format buffer
     EXPECT_EQ(str(h, "long"), "<" + longText + ">");
 }
 
@@ -139,12 +139,12 @@ TEST(InfoAccess, IteratorWalksKeysWithValues)
     EXPECT_EQ(InfoIReset(it), 4);
     double d = 0;
     EXPECT_EQ(InfoIGetDbl(&key, &d, it), 1);
-    EXPECT_STREQ(key, "P.a");   // typed iterators give full keys
+    EXPECT_STREQ(key, "P.a"); // typed iterators give full keys
     EXPECT_EQ(InfoIGetDbl(&key, &d, it), 1);
     EXPECT_EQ(d, 2.5);
-    EXPECT_EQ(InfoIGetDbl(&key, &d, it), -1);   // P.s has no line
+    EXPECT_EQ(InfoIGetDbl(&key, &d, it), -1); // P.s has no line
     EXPECT_EQ(InfoErrno, 11);
-    EXPECT_EQ(InfoIGetDbl(&key, &d, it), -1);   // P.t is a text key
+    EXPECT_EQ(InfoIGetDbl(&key, &d, it), -1); // P.t is a text key
     EXPECT_EQ(InfoErrno, 12);
     EXPECT_EQ(InfoIGetDbl(&key, &d, it), 0);
 
@@ -182,4 +182,4 @@ TEST(InfoAccess, IteratorSurvivesDeletionOfKeys)
     InfoIDelete(it);
 }
 
-}  // namespace
+} // namespace

@@ -55,7 +55,7 @@ TEST(InfoBin, OneByteLayout)
     ASSERT_EQ(InfoSetBin(h, "B", &one, 1), 0);
     std::vector<std::string> lines = txt(h, "B");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].size(), 52u);   // 32 check characters and 20 for 13 payload bytes
+    EXPECT_EQ(lines[0].size(), 52u); // 32 check characters and 20 for 13 payload bytes
     EXPECT_EQ(getBin(h, "B"), std::vector<unsigned char>{0x41});
 }
 
@@ -115,7 +115,7 @@ TEST(InfoBin, DamageIsDetected)
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         p.push_back(lines[i].c_str());
     p.push_back(nullptr);
-    InfoSetTxt(h, "Short", p.data());   // the last line is gone
+    InfoSetTxt(h, "Short", p.data()); // the last line is gone
     int rc = 0;
     getBin(h, "Short", &rc);
     EXPECT_EQ(InfoErrno, 28);
@@ -150,7 +150,7 @@ void setRawPayload(tInfos *h, const char *key, const std::vector<unsigned char> 
 {
     std::string text = b64(payload);
     std::vector<unsigned char> check(24, 0);
-    be32(check, 0, static_cast<uint32_t>(text.size()));   // mask word 0
+    be32(check, 0, static_cast<uint32_t>(text.size())); // mask word 0
     info::md5(text.data(), text.size(), check.data() + 4);
     std::string all = b64(check) + text;
     std::vector<std::string> lines;
@@ -232,7 +232,7 @@ TEST(InfoBin, CompressedPayloadThatDoesNotFillItsSize)
     std::vector<unsigned char> z(zlen);
     compress(z.data(), &zlen, src.data(), 50);
     std::vector<unsigned char> payload(12 + zlen);
-    be32(payload, 0, 60);   // claims more than the stream holds
+    be32(payload, 0, 60); // claims more than the stream holds
     be32(payload, 4, static_cast<uint32_t>(zlen));
     payload[8] = 1;
     std::copy(z.begin(), z.begin() + zlen, payload.begin() + 12);
@@ -246,4 +246,4 @@ TEST(InfoBin, CompressedPayloadThatDoesNotFillItsSize)
     EXPECT_EQ(getBin(h, "B"), src);
 }
 
-}  // namespace
+} // namespace

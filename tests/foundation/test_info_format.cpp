@@ -11,11 +11,11 @@ namespace {
 struct ScanCase {
     const char *name;
     bool v11;
-    const char *body;       // lines after the first line
-    const char *key;        // key to look up
-    int kind;               // expected InfoKeyKind
-    const char *value;      // string value (kind 1)
-    const char *error;      // expected single parse error, or null
+    const char *body;  // lines after the first line
+    const char *key;   // key to look up
+    int kind;          // expected InfoKeyKind
+    const char *value; // string value (kind 1)
+    const char *error; // expected single parse error, or null
 };
 
 const ScanCase kCases[] = {
@@ -49,7 +49,10 @@ const ScanCase kCases[] = {
     {"1.0 continuation", false, "k = a \\\nb\n", "k", 1, "a b", nullptr},
 };
 
-void PrintTo(const ScanCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ScanCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Scan : public testing::TestWithParam<ScanCase> {};
 
@@ -64,13 +67,13 @@ TEST_P(Scan, KeyKindValueAndError)
     if (c.error) {
         ASSERT_EQ(errs.size(), 1u);
         EXPECT_EQ(errs[0].second, c.error);
-        EXPECT_EQ(errs[0].first, c.v11 ? 2 : 1);   // the first line of the body
+        EXPECT_EQ(errs[0].first, c.v11 ? 2 : 1); // the first line of the body
         EXPECT_EQ(rc, 1);
     } else {
         EXPECT_TRUE(errs.empty()) << errs[0].second;
         EXPECT_EQ(rc, 0);
     }
-    InfoSetValueSubstMode(0);   // show the stored values
+    InfoSetValueSubstMode(0); // show the stored values
     EXPECT_EQ(InfoKeyKind(h, c.key), c.kind);
     if (c.value) {
         EXPECT_EQ(str(h, c.key), c.value);
@@ -78,13 +81,12 @@ TEST_P(Scan, KeyKindValueAndError)
     InfoSetValueSubstMode(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, Scan, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ScanCase> &i) {
-                             std::string n;
-                             for (const char *p = i.param.name; *p; ++p)
-                                 n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Lines, Scan, testing::ValuesIn(kCases), [](const testing::TestParamInfo<ScanCase> &i) {
+    std::string n;
+    for (const char *p = i.param.name; *p; ++p)
+        n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+});
 
 TEST(InfoFormat, TextKeyBlockEndsAtEmptyLine)
 {
@@ -114,7 +116,7 @@ TEST(InfoFormat, SectionPrefixAndRelativeKeys)
     std::string text = kHead11 + "[Vehicle]\n.Mass = 1000\nVehicle.Width = 2\n.Length = 4\nOther.Key = 1\n.Lost = 5\n";
     ASSERT_EQ(InfoReadMem(&e, h, text.data(), text.size()), 1);
     EXPECT_EQ(str(h, "Vehicle.Mass"), "1000");
-    EXPECT_EQ(str(h, "Vehicle.Length"), "4");   // an absolute key under the prefix keeps it
+    EXPECT_EQ(str(h, "Vehicle.Length"), "4"); // an absolute key under the prefix keeps it
     EXPECT_EQ(str(h, "Other.Key"), "1");
     EXPECT_EQ(InfoKeyKind(h, "Other.Lost"), 0);
     EXPECT_EQ(InfoKeyKind(h, ".Lost"), 0);
@@ -126,7 +128,7 @@ TEST(InfoFormat, SectionNamesIn11And10)
 {
     Handle a, b;
     readText(a, kHead11 + "[ Sec ]\n.x = 1\n");
-    EXPECT_EQ(str(a, "Sec .x"), "1");   // blanks before "]" belong to the name
+    EXPECT_EQ(str(a, "Sec .x"), "1"); // blanks before "]" belong to the name
     readText(b, "[Sec]\n.x = 1\n");
     EXPECT_EQ(str(b, "Sec.x"), "1");
 }
@@ -139,7 +141,7 @@ TEST(InfoFormat, DuplicateKeyTakesTheLaterLine)
     EXPECT_EQ(InfoReadMem(&e, h, text.data(), text.size()), 1);
     EXPECT_EQ(str(h, "a"), "3");
     EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{{4, "Duplicate key."}}));
-    EXPECT_EQ(written(h), text);   // the earlier line stays in the file
+    EXPECT_EQ(written(h), text); // the earlier line stays in the file
 }
 
 TEST(InfoFormat, KeysAreCutAt511Characters)
@@ -186,4 +188,4 @@ TEST(InfoFormat, RecognisedFirstLinesAreRemoved)
     EXPECT_EQ(written(marker), kHead11 + "a = 1\n");
 }
 
-}  // namespace
+} // namespace

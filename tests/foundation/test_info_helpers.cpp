@@ -67,7 +67,7 @@ TEST(InfoHelpers, MakeTxtAndBuilderOwnership)
 {
     const char *p = "p", *q = "q";
     char **shared = InfoMakeTxt(1, p, q, nullptr);
-    EXPECT_EQ(shared[0], p);   // the very pointers, not copies
+    EXPECT_EQ(shared[0], p); // the very pointers, not copies
     EXPECT_EQ(shared[1], q);
     free(shared);
     char **copies = InfoMakeTxt(0, p, q, nullptr);
@@ -91,7 +91,7 @@ TEST(InfoHelpers, MakeTxtAndBuilderOwnership)
     EXPECT_EQ(b.slots[22], nullptr);
     EXPECT_GT(b.cap, 23);
     _info_txtbuf_insert(&b, "first", 0);
-    _info_txtbuf_remove(&b, 3, 100);   // fewer when the end comes first
+    _info_txtbuf_remove(&b, 3, 100); // fewer when the end comes first
     _info_txtbuf_append_bytes(&b, "bytes!", 5);
     _info_txtbuf_append_all(&b, "m", "n", nullptr);
     char **arr = _info_txtbuf_detach(&b);
@@ -125,19 +125,19 @@ TEST(InfoHelpers, ByteReversal)
     unsigned char b8[8] = {1, 2, 3, 4, 5, 6, 7, 8}, out[8];
     _info_swap8(out, b8);
     EXPECT_EQ(std::vector<int>(out, out + 8), (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}));
-    _info_rev8(b8);   // in place: all 8 bytes
+    _info_rev8(b8); // in place: all 8 bytes
     EXPECT_EQ(std::vector<int>(b8, b8 + 8), (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}));
     double d = 1.0;
     EXPECT_EQ(_info_swap_double(_info_swap_double(d)), 1.0);
     unsigned char dbytes[8];
     double swapped = _info_swap_double(d);
     memcpy(dbytes, &swapped, 8);
-    EXPECT_EQ(dbytes[0], 0x3F);   // 1.0 is 3FF0000000000000 in big-endian order
+    EXPECT_EQ(dbytes[0], 0x3F); // 1.0 is 3FF0000000000000 in big-endian order
     EXPECT_EQ(dbytes[1], 0xF0);
     EXPECT_EQ(_info_swap_long(0x11223344L), 0x44332211L);
     EXPECT_EQ(_info_swap_float(_info_swap_float(2.5f)), 2.5f);
     _info_set_byte_order();
-    EXPECT_EQ(_info_byte_order, 1);   // x86-64 and every platform we build for are little-endian
+    EXPECT_EQ(_info_byte_order, 1); // x86-64 and every platform we build for are little-endian
 }
 
 TEST(InfoHelpers, BinarySearchFindsLastEqualOrInsertionPoint)
@@ -189,4 +189,4 @@ TEST(InfoHelpers, SmallTextHelpers)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "<one>\n<>\n<three>\n");
 }
 
-}  // namespace
+} // namespace

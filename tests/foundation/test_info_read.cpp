@@ -87,7 +87,7 @@ TEST(InfoRead, ForeignBytesInTheFirst50)
     }
     Handle late;
     std::string text = std::string(60, '#') + "\n\xff\xfe\xfd\xfc\xfb = high bytes\n";
-    EXPECT_EQ(readText(late, text), 0);   // bytes above 0x7F are fine past the first 50
+    EXPECT_EQ(readText(late, text), 0); // bytes above 0x7F are fine past the first 50
 }
 
 TEST(InfoRead, NestedIncludesParseInline)
@@ -115,15 +115,15 @@ TEST(InfoRead, IncludeLoopsAreRefusedAtTheIncludeLine)
     Handle self;
     tInfoErrMsg *e = nullptr;
     EXPECT_EQ(InfoRead(&e, self, fixture("self.info").c_str()), 1);
-    EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{
-                             {3, "Recursive include of '" + fixture("self.info") + "'"}}));
+    EXPECT_EQ(errors(e),
+              (std::vector<std::pair<int, std::string>>{{3, "Recursive include of '" + fixture("self.info") + "'"}}));
     EXPECT_EQ(str(self, "Self.After"), "2");
 
     Handle cyc;
     EXPECT_EQ(InfoRead(&e, cyc, fixture("cycle_a.info").c_str()), 1);
-    EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{
-                             {3, "Recursive include of '" + fixture("cycle_a.info") + "' (File " +
-                                     fixture("cycle_b.info") + ")"}}));
+    EXPECT_EQ(errors(e),
+              (std::vector<std::pair<int, std::string>>{{3, "Recursive include of '" + fixture("cycle_a.info") +
+                                                                "' (File " + fixture("cycle_b.info") + ")"}}));
     EXPECT_EQ(str(cyc, "A.Key"), "a");
     EXPECT_EQ(str(cyc, "B.After"), "b2");
     // the refused include line stays as it was, so the file is written back unchanged
@@ -177,9 +177,9 @@ TEST(InfoRead, FailingIncludesBecomeCommentLines)
     Handle bad;
     std::string text = kHead11 + "!include no-quotes.info\n!include \"open\n!frobnicate\n!p\nK = 1\n";
     EXPECT_EQ(InfoReadMem(&e, bad, text.data(), text.size()), 3);
-    EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{{2, "Invalid include statement"},
-                                                                  {3, "Invalid include statement"},
-                                                                  {4, "Unknown line type."}}));
+    EXPECT_EQ(errors(e),
+              (std::vector<std::pair<int, std::string>>{
+                  {2, "Invalid include statement"}, {3, "Invalid include statement"}, {4, "Unknown line type."}}));
     EXPECT_EQ(written(bad), kHead11 + "!include no-quotes.info\n!include \"open\n!frobnicate\nK = 1\n");
 }
 
@@ -193,9 +193,9 @@ TEST(InfoRead, IncludeOfADirectoryOrForeignFile)
     Handle h;
     tInfoErrMsg *e = nullptr;
     EXPECT_EQ(InfoRead(&e, h, scratch("incdir/main.info").c_str()), 3);
-    EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{{2, "Invalid file type"},
-                                                                  {3, "Invalid file data"},
-                                                                  {4, "Incompatible infofile / matrix format"}}));
+    EXPECT_EQ(errors(e),
+              (std::vector<std::pair<int, std::string>>{
+                  {2, "Invalid file type"}, {3, "Invalid file data"}, {4, "Incompatible infofile / matrix format"}}));
     EXPECT_EQ(InfoErrno, 0);
     EXPECT_EQ(InfoKeyKind(h, "x"), 0);
 }
@@ -203,8 +203,8 @@ TEST(InfoRead, IncludeOfADirectoryOrForeignFile)
 TEST(InfoRead, IncludeDirectoryOfTheReadFile)
 {
     // includes are looked up beside the file being read; a file in "/" has the directory "/"
-    const std::pair<const char *, const char *> cases[] = {
-        {"/x.info", "/"}, {"x.info", "."}, {"a/b.info", "a"}, {"/a/b.info", "/a"}, {"/", "/"}, {"a/", "a"}};
+    const std::pair<const char *, const char *> cases[] = {{"/x.info", "/"},    {"x.info", "."}, {"a/b.info", "a"},
+                                                           {"/a/b.info", "/a"}, {"/", "/"},      {"a/", "a"}};
     for (auto [path, dir] : cases)
         EXPECT_EQ(info::dirNameOf(path), dir) << path;
 }
@@ -215,7 +215,7 @@ TEST(InfoRead, PartialReadParsesTheFirstBytes)
     Handle h;
     EXPECT_EQ(InfoReadPart(h, scratch("part.info").c_str(), static_cast<int>(kHead11.size()) + 21), 0);
     EXPECT_EQ(str(h, "First"), "1");
-    EXPECT_EQ(str(h, "Second"), "22");   // the cut line is parsed as it is
+    EXPECT_EQ(str(h, "Second"), "22"); // the cut line is parsed as it is
     EXPECT_STREQ(InfoGetFilename(h), scratch("part.info").c_str());
     Handle missing;
     EXPECT_EQ(InfoReadPart(missing, scratch("nope.info").c_str(), 10), -1);
@@ -233,14 +233,26 @@ TEST(InfoRead, AReadAppendsToTheLinesAlreadyThere)
 
 TEST(InfoRead, ErrorTexts)
 {
-    const std::pair<int, const char *> cases[] = {
-        {0, "No error"}, {1, "Internal error in infofile library"}, {2, "Bad file name"},
-        {3, "Invalid file type"}, {4, "Invalid file data"}, {5, "Incompatible infofile / matrix format"},
-        {8, "Bad key"}, {9, "Bad subkey"}, {10, "Too many subkeys"}, {11, "No such key"},
-        {12, "Key type / matrix type mismatch"}, {13, "Illegal matrix type"}, {14, "Incompatible matrix format"},
-        {15, "Matrix header is not present or contains an error"}, {16, "Syntax error in table data"},
-        {17, "Illegal number of table elements"}, {28, "Corrupt binary data"}, {29, "Unknown binary format"},
-        {18, "Illegal error code (18)"}, {-3, "Illegal error code (-3)"}};
+    const std::pair<int, const char *> cases[] = {{0, "No error"},
+                                                  {1, "Internal error in infofile library"},
+                                                  {2, "Bad file name"},
+                                                  {3, "Invalid file type"},
+                                                  {4, "Invalid file data"},
+                                                  {5, "Incompatible infofile / matrix format"},
+                                                  {8, "Bad key"},
+                                                  {9, "Bad subkey"},
+                                                  {10, "Too many subkeys"},
+                                                  {11, "No such key"},
+                                                  {12, "Key type / matrix type mismatch"},
+                                                  {13, "Illegal matrix type"},
+                                                  {14, "Incompatible matrix format"},
+                                                  {15, "Matrix header is not present or contains an error"},
+                                                  {16, "Syntax error in table data"},
+                                                  {17, "Illegal number of table elements"},
+                                                  {28, "Corrupt binary data"},
+                                                  {29, "Unknown binary format"},
+                                                  {18, "Illegal error code (18)"},
+                                                  {-3, "Illegal error code (-3)"}};
     for (auto [code, text] : cases) {
         InfoErrno = code;
         EXPECT_STREQ(InfoStrError(), text) << code;
@@ -251,4 +263,4 @@ TEST(InfoRead, ErrorTexts)
     InfoErrno = 0;
 }
 
-}  // namespace
+} // namespace

@@ -34,14 +34,20 @@ TEST(InfoTraceReads, MisspellingsOfKeysAskedForAndNothingElse)
         const char *what, *file;
         std::vector<std::string> asked, expected;
     } cases[] = {
-        {"a letter dropped", "DrivMan.Init.Velocty = 10\n", {"DrivMan.Init.Velocity"},
+        {"a letter dropped",
+         "DrivMan.Init.Velocty = 10\n",
+         {"DrivMan.Init.Velocity"},
          {"DrivMan.Init.Velocty\tDrivMan.Init.Velocity"}},
-        {"letters swapped, other case", "DrivMan.1.LongDyn = x\nBody.Mass = 1\n", {"DrivMan.1.LongDny", "Body.mass"},
+        {"letters swapped, other case",
+         "DrivMan.1.LongDyn = x\nBody.Mass = 1\n",
+         {"DrivMan.1.LongDny", "Body.mass"},
          {"DrivMan.1.LongDyn\tDrivMan.1.LongDny", "Body.Mass\tBody.mass"}},
         {"found keys are read", "Body.mass = 1\n", {"Body.mass"}, {}},
         {"other numbers are other entries", "DrivMan.1.LongDyn = x\nTire.3 = y\n", {"DrivMan.0.LongDyn", "Tire.2"}, {}},
         {"another depth is another entry", "SuspF.Kin.0.L.InputSide = 1\n", {"SuspF.Kin.0.InputSide"}, {}},
-        {"a short name leaves room for one slip", "Body.Ix = 1\nBody.mas = 1\n", {"Body.m", "Body.mass"},
+        {"a short name leaves room for one slip",
+         "Body.Ix = 1\nBody.mas = 1\n",
+         {"Body.m", "Body.mass"},
          {"Body.mas\tBody.mass"}},
         {"a key of another mode, far from any asked", "Engine.Map.Speed = 1\n", {"Engine.Simple.Speed"}, {}},
         {"nothing asked for, nothing named", "Whatever = 1\n", {}, {}},
@@ -55,7 +61,7 @@ TEST(InfoTraceReads, OnlyWhileTracedAndOnlyOnce)
     Handle h;
     readText(h, kHead11 + "Velocty = 1\n");
     const char *v = nullptr;
-    InfoGetStrDef(&v, h, "Velocity", "");   // asked before the trace began
+    InfoGetStrDef(&v, h, "Velocity", ""); // asked before the trace began
     EXPECT_EQ(InfoTraceReadsEnd(h), nullptr);
     InfoTraceReads(h);
     InfoGetStrDef(&v, h, "Velocity", "");
@@ -63,7 +69,7 @@ TEST(InfoTraceReads, OnlyWhileTracedAndOnlyOnce)
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found[0], "Velocty\tVelocity");
     InfoFreeTxt(found);
-    EXPECT_EQ(InfoTraceReadsEnd(h), nullptr);   // the trace ended with the answer
+    EXPECT_EQ(InfoTraceReadsEnd(h), nullptr); // the trace ended with the answer
 }
 
 } // namespace
@@ -81,8 +87,8 @@ TEST(InfoTraceReads, TracesAreToldOncePerFileWithoutKeysAnotherHandleRead)
         const char *v = nullptr;
         InfoGetStrDef(&v, h, "Radial.Damping", "");
     }
-    iGetDblOpt(a, "Clutch.Ix", 0);   // the gearbox's key, which the file leaves out
-    iGetDblOpt(b, "Clutch.I", 0);    // the clutch's own
+    iGetDblOpt(a, "Clutch.Ix", 0); // the gearbox's key, which the file leaves out
+    iGetDblOpt(b, "Clutch.I", 0);  // the clutch's own
     tInfos *other = InfoNew();
     readText(other, kHead11 + "Kin.Radus = 1\n");
     InfoTraceReads(other);
@@ -91,7 +97,7 @@ TEST(InfoTraceReads, TracesAreToldOncePerFileWithoutKeysAnotherHandleRead)
     iReportUnreadKeysAll();
     const std::string all = testing::PrintToString(capture.problems());
     EXPECT_EQ(capture.count("that no module read: 'Radial.Dampng' (for 'Radial.Damping'?)"), 1) << all;
-    EXPECT_EQ(capture.count("'Kin.Radus' (for 'Kin.Radius'?)"), 1) << all;   // deleted before the report
+    EXPECT_EQ(capture.count("'Kin.Radus' (for 'Kin.Radius'?)"), 1) << all; // deleted before the report
     EXPECT_EQ(capture.count("Clutch"), 0) << all;
     iReportUnreadKeysAll();
     EXPECT_EQ(capture.count("that no module read"), 1) << testing::PrintToString(capture.problems());
@@ -110,7 +116,7 @@ TEST(InfoTraceReads, KeysFromAnotherFileAreNamedWithThatFile)
     InfoTraceReads(h);
     for (const char *name : {"USE_MOD", "FITTYP", "TYRESIDE"}) {
         const std::string key = std::string("Model.") + name;
-        if (iSetStrOpt(h, key.c_str(), "1") == 0) {   // the tire file's own keys stay
+        if (iSetStrOpt(h, key.c_str(), "1") == 0) { // the tire file's own keys stay
             EXPECT_EQ(InfoSetKeyOrigin(h, key.c_str(), "Tire.tir", "[MODEL]", name), 0);
         }
     }
@@ -121,9 +127,10 @@ TEST(InfoTraceReads, KeysFromAnotherFileAreNamedWithThatFile)
     iGetDblOpt(h, "Kin.Radius", 0);
     char *text = InfoTraceReadsText(h);
     ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "Keys of 'memory block' that no module read: 'Kin.Radus' (for 'Kin.Radius'?), 'Model.TYRESID' (for "
-                       "'Model.TYRESIDE'?)\n"
-                       "Keys of 'Tire.tir' that no module read: 'USE_MOD' in [MODEL] (for 'USE_MODE'?)");
+    EXPECT_STREQ(text,
+                 "Keys of 'memory block' that no module read: 'Kin.Radus' (for 'Kin.Radius'?), 'Model.TYRESID' (for "
+                 "'Model.TYRESIDE'?)\n"
+                 "Keys of 'Tire.tir' that no module read: 'USE_MOD' in [MODEL] (for 'USE_MODE'?)");
     free(text);
 }
 

@@ -82,4 +82,4 @@ TEST(InfoRoundTrip, Version10FileIsRewrittenIn11Form)
     EXPECT_EQ(str(back, "Path"), "data\\tires \\front.tir");
 }
 
-}  // namespace
+} // namespace

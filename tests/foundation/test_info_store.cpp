@@ -15,8 +15,8 @@ TEST(InfoStore, SetKeysAppendNewAndChangeOldInPlace)
     readText(h, kHead11 + "# head\na = 1\nT:\n\tx\n\ty\nb = 2\n");
     InfoSetStr(h, "new.key", "n");
     InfoSetStr(h, "a", "10");
-    InfoSetTxtV(h, "b", "p", "q", nullptr);   // a string key becomes a text key in place
-    InfoSetStr(h, "T", "now a string");        // its text lines go with it
+    InfoSetTxtV(h, "b", "p", "q", nullptr); // a string key becomes a text key in place
+    InfoSetStr(h, "T", "now a string");     // its text lines go with it
     EXPECT_EQ(written(h), kHead11 + "# head\na = 10\nT = now a string\nb:\n\tp\n\tq\nnew.key = n\n");
     EXPECT_EQ(InfoKeyKind(h, "T"), 1);
     EXPECT_EQ(InfoKeyKind(h, "b"), 2);
@@ -50,7 +50,7 @@ TEST(InfoStore, SectionNamesAreNotDeletableValues)
     Handle h;
     readText(h, kHead11 + "[S]\n.x = 1\n");
     EXPECT_EQ(InfoKeyKind(h, "S"), 0);
-    EXPECT_EQ(InfoDelKey(h, "S"), -1);   // deleting the section would re-prefix ".x"
+    EXPECT_EQ(InfoDelKey(h, "S"), -1); // deleting the section would re-prefix ".x"
     EXPECT_EQ(str(h, "S.x"), "1");
     // setting the section's name as a key leaves the section line alone
     EXPECT_EQ(InfoSetStr(h, "S", "v"), 0);
@@ -178,7 +178,7 @@ TEST(InfoStore, LocateFileInPoolsWithSuffixes)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::string(p), scratch("pool2") + "/file.info");
     free(p);
-    EXPECT_EQ(InfoLocateFile("other", 0), nullptr);   // suffixes only, never without one
+    EXPECT_EQ(InfoLocateFile("other", 0), nullptr); // suffixes only, never without one
     p = InfoLocateFile("other", 1);
     EXPECT_NE(p, nullptr);
     free(p);
@@ -196,12 +196,12 @@ TEST(InfoStore, CleanupDeletesEverythingAndSetsUpAgain)
     InfoSetValue("kept", "1");
     InfoCleanup();
     EXPECT_EQ(InfoInitialized, 0);
-    EXPECT_EQ(InfoGetValue("kept"), nullptr);   // a later call sets the library up afresh
+    EXPECT_EQ(InfoGetValue("kept"), nullptr); // a later call sets the library up afresh
     EXPECT_EQ(InfoInitialized, 1);
     (void)h;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -211,12 +211,12 @@ TEST(InfoStore, SiblingLookupsDoNotConfusePrefixes)
     Handle h;
     readText(h, kHead11 + "g.b = 1\ng.bc = 2\ng.b.x = 3\ng.a = 4\ng.bcd = 5\n");
     const std::pair<const char *, const char *> cases[] = {
-        {"g.bc", "2"}, {"g.b", "1"}, {"g.bcd", "5"}, {"g.bb", "<none>"}, {"g.b.x", "3"},
-        {"g.b.y", "<none>"}, {"g.a", "4"}, {"g", "<none>"}, {"g.", "<none>"}, {"h.b", "<none>"}};
+        {"g.bc", "2"},       {"g.b", "1"}, {"g.bcd", "5"},  {"g.bb", "<none>"}, {"g.b.x", "3"},
+        {"g.b.y", "<none>"}, {"g.a", "4"}, {"g", "<none>"}, {"g.", "<none>"},   {"h.b", "<none>"}};
     for (int round = 0; round < 2; ++round)
         for (auto [key, value] : cases)
             EXPECT_EQ(str(h, key), value) << key;
     EXPECT_EQ(keys(h, "g", 1), (std::vector<std::string>{"a", "b", "bc", "bcd"}));
 }
 
-}  // namespace
+} // namespace

@@ -20,9 +20,9 @@ protected:
 };
 
 struct RefCase {
-    const char *stored;     // as written in the file
-    const char *withX;      // read with x = 5
-    const char *withoutX;   // read without a value for x
+    const char *stored;   // as written in the file
+    const char *withX;    // read with x = 5
+    const char *withoutX; // read without a value for x
 };
 
 TEST_F(InfoSubst, ReferenceForms)
@@ -120,7 +120,7 @@ TEST_F(InfoSubst, ListValueNamesAndUnresolvedRecords)
     EXPECT_STREQ(InfoGetUnresolvedFile(0), "memory block");
     int n = 0;
     char **un = InfoGetUnresolvedNames(0, &n);
-    ASSERT_EQ(n, 2);   // names with a default are resolved
+    ASSERT_EQ(n, 2); // names with a default are resolved
     EXPECT_STREQ(un[0], "b");
     EXPECT_STREQ(un[1], "c");
     EXPECT_EQ(InfoGetUnresolvedNames(1, &n), nullptr);
@@ -168,10 +168,10 @@ TEST_F(InfoSubst, KeyValuesPerCategory)
     InfoSetKeyValueStr("Env.Wind", "3");
     EXPECT_EQ(str(run, "Env.Temp"), "35");
     EXPECT_EQ(str(other, "Env.Temp"), "20");
-    EXPECT_EQ(str(other, "Env.Wind"), "3");   // a key value creates keys the file lacks
+    EXPECT_EQ(str(other, "Env.Wind"), "3"); // a key value creates keys the file lacks
     EXPECT_EQ(InfoKeyKind(other, "Env.Wind"), 1);
     EXPECT_EQ(written(run), kHead11 + "Env.Temp = 20\n");
-    InfoSetKeyValueStr("Env.Temp", "0");   // the category's value wins over the general one
+    InfoSetKeyValueStr("Env.Temp", "0"); // the category's value wins over the general one
     EXPECT_EQ(str(run, "Env.Temp"), "35");
     EXPECT_EQ(str(other, "Env.Temp"), "0");
     InfoRemoveFromCategory(run, "TestRun");
@@ -183,7 +183,7 @@ TEST_F(InfoSubst, KeyValuesPerCategory)
     InfoIStart(it, run, "Env", 0);
     const char *k = nullptr, *v = nullptr;
     EXPECT_EQ(InfoIGetStr(&k, &v, it), 1);
-    EXPECT_STREQ(v, "20");   // the iterator reads the file's own line
+    EXPECT_STREQ(v, "20"); // the iterator reads the file's own line
     InfoIDelete(it);
 }
 
@@ -213,4 +213,4 @@ TEST_F(InfoSubst, TextKeyValuesAndTheirTable)
     EXPECT_EQ(spec, nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,10 @@ using namespace infotest;
 
 namespace {
 
-std::vector<double> vec(const double *p, int n) { return p ? std::vector<double>(p, p + n) : std::vector<double>{}; }
+std::vector<double> vec(const double *p, int n)
+{
+    return p ? std::vector<double>(p, p + n) : std::vector<double>{};
+}
 
 TEST(InfoTable, TextAndStringKeysGiveTheSameColumnWiseTable)
 {
@@ -75,7 +78,7 @@ TEST(InfoTable, FixedTables)
     EXPECT_EQ(InfoGetFixedTable(h, "S", 2, 2), nullptr);
     EXPECT_EQ(InfoErrno, 17);
     EXPECT_EQ(InfoGetFixedTable(h, "S", 6, 0), nullptr);
-    EXPECT_EQ(InfoGetFixedTable(h, "S", 65536, 65536), nullptr);   // no overflow of the count
+    EXPECT_EQ(InfoGetFixedTable(h, "S", 65536, 65536), nullptr); // no overflow of the count
     double def[1] = {0};
     EXPECT_EQ(InfoGetFixedTableDef2(h, "Missing", 1, 1, def), def);
 }
@@ -92,13 +95,12 @@ TEST(InfoTable, MatrixWrittenAndReadBack)
     EXPECT_EQ(out, kHead11 + "M:\n\t#MATRIX1 real double 6 2 2 3\n"
                              "\t1.5      -2       0.125    1e-20    1.2345679e+08 3\n");
     readText(back, out);
-    tInfoMat *r = InfoGetMat(back, "M", InfoMat_int8, 0);   // the header's type wins
+    tInfoMat *r = InfoGetMat(back, "M", InfoMat_int8, 0); // the header's type wins
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Type, InfoMat_double);
     EXPECT_EQ(r->nDims, 2);
     EXPECT_EQ(r->Dims[1], 3);
-    EXPECT_EQ(vec(static_cast<double *>(r->Re), 6),
-              (std::vector<double>{1.5, -2, 0.125, 1e-20, 123456790, 3}));
+    EXPECT_EQ(vec(static_cast<double *>(r->Re), 6), (std::vector<double>{1.5, -2, 0.125, 1e-20, 123456790, 3}));
     EXPECT_EQ(InfoMatEqual(m, r, 0), 1);
     InfoFreeMat(r);
     InfoFreeMat(m);
@@ -232,7 +234,7 @@ TEST(InfoTable, MatrixConstructorsAndEquality)
     tInfoMat *br = InfoMakeMat(InfoMat_double, 0, 2, dims, 2, borrowed, nullptr, 1);
     Handle h;
     EXPECT_EQ(InfoSetMat(h, "B", br, "%.3f"), 0);
-    EXPECT_EQ(txt(h, "B")[1], "1     2");   // trailing zeros and a lone point become blanks
+    EXPECT_EQ(txt(h, "B")[1], "1     2"); // trailing zeros and a lone point become blanks
     br->Type = 42;
     EXPECT_EQ(InfoSetMat(h, "B", br, nullptr), 13);
     for (tInfoMat *m : {a, b, c, d, e, s, z, br})
@@ -240,4 +242,4 @@ TEST(InfoTable, MatrixConstructorsAndEquality)
     EXPECT_EQ(InfoMakeMat(0, 0, 2, nullptr, 0, nullptr, nullptr, 0), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,10 @@ struct Handle {
 inline const std::string kHead11 = "#INFOFILE1.1 - Do not remove this line!\n";
 inline const std::string kHead10 = "#INFOFILE1 - Do not remove this line!\n";
 
-inline int readText(tInfos *h, const std::string &text) { return InfoReadMem(nullptr, h, text.data(), text.size()); }
+inline int readText(tInfos *h, const std::string &text)
+{
+    return InfoReadMem(nullptr, h, text.data(), text.size());
+}
 
 inline std::string slurp(const std::string &path)
 {
@@ -43,8 +46,14 @@ inline void spit(const std::string &path, const std::string &text)
     out << text;
 }
 
-inline std::string scratch(const std::string &name) { return std::string(VQ_TEST_BINARY_DIR) + "/" + name; }
-inline std::string fixture(const std::string &name) { return std::string(VQ_TEST_DATA_DIR) + "/foundation/info/" + name; }
+inline std::string scratch(const std::string &name)
+{
+    return std::string(VQ_TEST_BINARY_DIR) + "/" + name;
+}
+inline std::string fixture(const std::string &name)
+{
+    return std::string(VQ_TEST_DATA_DIR) + "/foundation/info/" + name;
+}
 
 // A scratch path of its own for every call: tests run in parallel processes.
 inline std::string uniqueScratch()
@@ -105,4 +114,4 @@ inline std::vector<std::string> keys(tInfos *h, const char *prefix, int type)
     return out;
 }
 
-}  // namespace infotest
+} // namespace infotest

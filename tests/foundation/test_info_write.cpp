@@ -29,7 +29,8 @@ TEST(InfoWrite, NewHandleWritesKeysInTheOrderFirstSet)
 TEST(InfoWrite, UnchangedLinesAreReproducedByteForByte)
 {
     Handle h;
-    std::string text = kHead11 + "# comment with   blanks  \n\n   \t\nkey   =    value with blanks   \n"
+    std::string text = kHead11 +
+                       "# comment with   blanks  \n\n   \t\nkey   =    value with blanks   \n"
                        "\"quoted key \"=\"  v  \"\n[Sec]   trailing\n.rel=1\nT:   ignored\n\tline \\\n  cont\n"
                        "    four blanks\nlong = a \\\n   b\nweird line\n";
     readText(h, text);
@@ -49,7 +50,7 @@ TEST(InfoWrite, NormalisationsOfAnUnchangedFile)
 struct FormCase {
     const char *key;
     const char *value;
-    const char *line;   // expected generated line
+    const char *line; // expected generated line
 };
 
 TEST(InfoWrite, KeyAndValueFormsSurviveARead)
@@ -57,7 +58,7 @@ TEST(InfoWrite, KeyAndValueFormsSurviveARead)
     const FormCase cases[] = {
         {"plain", "value", "plain = value"},
         {"a:b", "1", "a\\:b = 1"},
-        {"a=b:c", "1", "\"a\\=b\\:c\" = 1"},   // two separators: quoted, and escaped inside the quotes
+        {"a=b:c", "1", "\"a\\=b\\:c\" = 1"}, // two separators: quoted, and escaped inside the quotes
         {"[x]", "1", "\"\\[x\\]\" = 1"},
         {" lead", "1", "\" lead\" = 1"},
         {"q\"k\\", "1", "q\\\"k\\\\ = 1"},
@@ -223,7 +224,7 @@ TEST(InfoWrite, WhatStandsInTheFilesPlace)
 
     vqtest::MakeFifo(dir / "fifo.info");
     int rc = 0;
-    int code = 0;   // the library's error number is the writing thread's own
+    int code = 0; // the library's error number is the writing thread's own
     ASSERT_TRUE(vqtest::FinishesWithin(dir / "fifo.info", [&] {
         rc = InfoWrite(h, (dir / "fifo.info").c_str());
         code = InfoErrno;
@@ -231,7 +232,7 @@ TEST(InfoWrite, WhatStandsInTheFilesPlace)
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, InfoErr_BadFileName);
 
-    if (geteuid() != 0) {   // root may write any file
+    if (geteuid() != 0) { // root may write any file
         const std::string locked = (dir / "locked.info").string();
         spit(locked, "kept\n");
         std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
@@ -261,4 +262,4 @@ TEST(InfoWrite, KeyOrderDump)
     EXPECT_STREQ(buf, "a = 1\na.x:\n\tl\nb = 2\n");
 }
 
-}  // namespace
+} // namespace

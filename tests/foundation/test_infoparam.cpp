@@ -46,8 +46,7 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         file = dir + "/Brake.info";
-        std::filesystem::copy_file(std::string(VQ_TEST_DATA_DIR) + "/foundation/brake_params.info",
-                                   file);
+        std::filesystem::copy_file(std::string(VQ_TEST_DATA_DIR) + "/foundation/brake_params.info", file);
     }
     void TearDown() override
     {
@@ -82,10 +81,10 @@ TEST_F(InfoParamTest, OwnedHandlesAreDeletedOnce)
     tInfos *a = InfoNew(), *b = InfoNew(), *c = InfoNew();
     InfoParam_Bind(InfoParam_Brake, a);
     InfoParam_MarkForDeletion(InfoParam_Brake);
-    InfoParam_Bind(InfoParam_Brake, b);  // the owned old handle goes
+    InfoParam_Bind(InfoParam_Brake, b); // the owned old handle goes
     EXPECT_EQ(liveHandles(), base + 2);
     EXPECT_EQ(InfoParam_GetInf(InfoParam_Brake), b);
-    InfoParam_Bind(InfoParam_Brake, c);  // b was not owned: it survives
+    InfoParam_Bind(InfoParam_Brake, c); // b was not owned: it survives
     EXPECT_EQ(liveHandles(), base + 2);
     InfoDelete(b);
 
@@ -110,35 +109,36 @@ TEST_F(InfoParamTest, SharedOwnedHandleSurvivesForTheOtherId)
     InfoParam_Bind(InfoParam_SuspF, shared);
     InfoParam_Bind(InfoParam_SuspR, shared);
     InfoParam_MarkForDeletion(InfoParam_SuspF);
-    InfoParam_Bind(InfoParam_SuspF, other);  // SuspR still uses it: it now owns it
+    InfoParam_Bind(InfoParam_SuspF, other); // SuspR still uses it: it now owns it
     EXPECT_EQ(InfoParam_GetInf(InfoParam_SuspR), shared);
     EXPECT_EQ(InfoSetStr(shared, "Still", "usable"), 0);
-    InfoParam_Bind(InfoParam_SuspR, shared);  // binding the same handle again keeps it owned
+    InfoParam_Bind(InfoParam_SuspR, shared); // binding the same handle again keeps it owned
     EXPECT_EQ(liveHandles(), base + 2);
     InfoParam_PurgeBindings();
-    EXPECT_EQ(liveHandles(), base + 1);  // "other" was never owned
+    EXPECT_EQ(liveHandles(), base + 1); // "other" was never owned
     InfoDelete(other);
 }
 
 TEST_F(InfoParamTest, BoundFileChangesAreDetected)
 {
     tInfos *inf = readFile(file);
-    EXPECT_EQ(InfoParam_CheckModFName(InfoParam_Brake, file.c_str()), 1);  // nothing bound yet
+    EXPECT_EQ(InfoParam_CheckModFName(InfoParam_Brake, file.c_str()), 1); // nothing bound yet
     EXPECT_EQ(InfoParam_CheckModFName(InfoParam_Brake, nullptr), 0);
     EXPECT_EQ(InfoParam_CheckModTime(InfoParam_Brake), 0);
     InfoParam_Bind(InfoParam_Brake, inf);
     InfoParam_MarkForDeletion(InfoParam_Brake);
     EXPECT_EQ(InfoParam_CheckModTime(InfoParam_Brake), 0);
     std::string sameViaDots = std::filesystem::path(file).parent_path().string() + "/../" +
-                              std::filesystem::path(file).parent_path().filename().string() +
-                              "/Brake.info";
+                              std::filesystem::path(file).parent_path().filename().string() + "/Brake.info";
     EXPECT_EQ(InfoParam_CheckModFName(InfoParam_Brake, sameViaDots.c_str()), 0);
     EXPECT_EQ(InfoParam_CheckModFName(InfoParam_Brake, nullptr), 1);
     std::string other = std::string(VQ_TEST_DATA_DIR) + "/foundation/module_params.info";
     EXPECT_EQ(InfoParam_CheckModFName(InfoParam_Brake, other.c_str()), 1);
 
     // The file changes on disk: detected, then read again and bound anew.
-    struct utimbuf ut{1000, 2000};
+    struct utimbuf ut {
+        1000, 2000
+    };
     ASSERT_EQ(utime(file.c_str(), &ut), 0);
     EXPECT_EQ(InfoParam_CheckModTime(InfoParam_Brake), 1);
     tInfos *again = readFile(file);
@@ -151,8 +151,8 @@ TEST_F(InfoParamTest, BoundFileChangesAreDetected)
     InfoParam_MarkForDeletion(InfoParam_Brake);
     EXPECT_EQ(InfoParam_CheckModFName(InfoParam_Brake, file.c_str()), 0);
 
-    for (auto check : {InfoParam_CheckModFName(-1, nullptr), InfoParam_CheckModTime(95),
-                       InfoParam_CheckParamsChanged(95)})
+    for (auto check :
+         {InfoParam_CheckModFName(-1, nullptr), InfoParam_CheckModTime(95), InfoParam_CheckParamsChanged(95)})
         EXPECT_EQ(check, -1);
     EXPECT_EQ(errors.back(), "InfoParam_CheckParamsChanged(): Invalid file id 95");
 }
@@ -174,11 +174,15 @@ TEST_F(InfoParamTest, ModelsAreAskedWhetherTheirParametersChanged)
     asked.clear();
     auto *descr = reinterpret_cast<struct tModelDescr *>(0x1000);
     int instance = 0;
-    EXPECT_EQ(InfoParam_CheckParamsChanged(InfoParam_Brake), 0);  // nothing stored
+    EXPECT_EQ(InfoParam_CheckParamsChanged(InfoParam_Brake), 0); // nothing stored
     InfoParam_ParamsChangedFunc = modelAnswer;
-    struct Case { int id; int result; int slot; } cases[] = {
-        {InfoParam_Trailer, 1, 0}, {InfoParam_Vehicle, 1, 0}, {InfoParam_Brake, 0, 8},
-        {InfoParam_PTGearBox, 0, 9}, {InfoParam_PowerTrain, 0, 9}, {InfoParam_VhclOperator, 0, 9},
+    struct Case {
+        int id;
+        int result;
+        int slot;
+    } cases[] = {
+        {InfoParam_Trailer, 1, 0},     {InfoParam_Vehicle, 1, 0},    {InfoParam_Brake, 0, 8},
+        {InfoParam_PTGearBox, 0, 9},   {InfoParam_PowerTrain, 0, 9}, {InfoParam_VhclOperator, 0, 9},
         {InfoParam_PTBatteryCU, 0, 8},
     };
     for (const Case &c : cases) {
@@ -193,7 +197,7 @@ TEST_F(InfoParamTest, ModelsAreAskedWhetherTheirParametersChanged)
             EXPECT_EQ(asked[0].arg, &instance);
         }
     }
-    InfoParam_ParamsChangedFunc = nullptr;  // no registry: assume changed
+    InfoParam_ParamsChangedFunc = nullptr; // no registry: assume changed
     EXPECT_EQ(InfoParam_CheckParamsChanged(InfoParam_Brake), 1);
 }
 
@@ -201,7 +205,7 @@ TEST_F(InfoParamTest, ReadKeyFillsFromDefaults)
 {
     const double defaults[] = {10, 20, 30, 40, 50};
     double *v = InfoParam_ReadKey(InfoParam_Brake, "Gain", 5, defaults);
-    ASSERT_NE(v, nullptr);  // not bound yet: a copy of the defaults
+    ASSERT_NE(v, nullptr); // not bound yet: a copy of the defaults
     EXPECT_EQ(v[4], 50);
     free(v);
     EXPECT_EQ(InfoParam_ReadKey(InfoParam_Brake, "Gain", 5, nullptr), nullptr);
@@ -236,8 +240,8 @@ TEST_F(InfoParamTest, RegisteredVectorsSwitchAtOneInstant)
     EXPECT_EQ(len, 3);
     EXPECT_EQ(cur[2], 0.5);
 
-    EXPECT_EQ(InfoParam_ReadRegistered(), 0);  // the missing key falls back to its defaults
-    EXPECT_EQ(InfoParam_GetVec(gain, &len)[2], 0.5);  // the models still see the old values
+    EXPECT_EQ(InfoParam_ReadRegistered(), 0);        // the missing key falls back to its defaults
+    EXPECT_EQ(InfoParam_GetVec(gain, &len)[2], 0.5); // the models still see the old values
     InfoParam_SwitchValues();
     EXPECT_EQ(InfoParam_GetVec(gain, &len)[2], 3.5);
     EXPECT_EQ(InfoParam_GetVec(missing, &len)[1], 0.5);

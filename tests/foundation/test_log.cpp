@@ -71,14 +71,14 @@ class LogStartup : public LogTest, public testing::WithParamInterface<bool> {};
 TEST_P(LogStartup, LinesBeforeTheSessionLogAppearInItOnce)
 {
     if (GetParam())
-        VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 1);  // "-logmt"
+        VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 1); // "-logmt"
     ASSERT_EQ(LogInitSingleThread("@LogBuffer@"), 0);
     testing::internal::CaptureStdout();
     Log("early line\n");
     Log("piece ");
     Log("%s\n", "rest");
     Log("\tTabbed\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // kept, not shown
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // kept, not shown
 
     ASSERT_EQ(LogInit(path.c_str()), 0);
     EXPECT_EQ(VQTh_isActive(VQThKind_Logging), GetParam() ? 1 : 0);
@@ -93,8 +93,9 @@ TEST_P(LogStartup, LinesBeforeTheSessionLogAppearInItOnce)
     Log("second session\n");
     EXPECT_EQ(countOf(closeAndRead(), "early line"), 1);
 }
-INSTANTIATE_TEST_SUITE_P(Log, LogStartup, testing::Bool(),
-                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "WriterThread" : "SingleThread"; });
+INSTANTIATE_TEST_SUITE_P(Log, LogStartup, testing::Bool(), [](const testing::TestParamInfo<bool> &p) {
+    return p.param ? "WriterThread" : "SingleThread";
+});
 
 TEST_F(LogTest, FirstProblemShowsTheKeptLogOnScreen)
 {
@@ -117,7 +118,9 @@ TEST_F(LogTest, UnopenableFileFallsBackToStandardOutput)
 {
     const std::string outside = path + ".outside", link = path + ".link", fifo = path + ".fifo";
     unlink(link.c_str());
-    { std::ofstream(outside) << "outside\n"; }
+    {
+        std::ofstream(outside) << "outside\n";
+    }
     ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(vqtest::MakeFifo(fifo));
     const struct {
@@ -148,14 +151,14 @@ TEST_F(LogTest, WarningStormIsLimitedPerClass)
 {
     LogInitSingleThread(path.c_str());
     startRun();
-    LogDefineWarnLimit(EC_CycleTime, 100, 5.0);  // as the core does at start-up
+    LogDefineWarnLimit(EC_CycleTime, 100, 5.0); // as the core does at start-up
     for (int i = 0; i < 5; i++)
         LogWarnF(EC_General, "storm %d", i);
     for (int i = 0; i < 100; i++)
         LogWarnF(EC_CycleTime, "slow cycle %d", i);
     EXPECT_EQ(Log_nWarn, 3 + 100);
     EXPECT_EQ(Log_nError, 2);
-    LogPoll(6.0);  // the window has passed
+    LogPoll(6.0); // the window has passed
     LogWarnF(EC_General, "calm again");
     LogWarnF(EC_CycleTime, "slow cycle again");
     EXPECT_EQ(Log_nWarn, 105);
@@ -175,14 +178,14 @@ TEST_F(LogTest, ClassActionsDecideWarningOrError)
 {
     LogInitSingleThread(path.c_str());
     startRun();
-    LogErrF(EC_DataStorage, "disk slow");          // "warn": a warning within the limit
-    LogErrF(99, "no such class");                  // mapped to class 0
+    LogErrF(EC_DataStorage, "disk slow"); // "warn": a warning within the limit
+    LogErrF(99, "no such class");         // mapped to class 0
     LogDefineErrClass(40, ErrAction_Ignore, "Quiet", 0);
     LogErrF(40, "never seen");
     LogErr(EC_Sim);
     EXPECT_EQ(Log_nWarn, 1);
     EXPECT_EQ(Log_nError, 2);
-    EXPECT_EQ(Log_TriggerSave, 1);  // class "Simulation" saves
+    EXPECT_EQ(Log_TriggerSave, 1); // class "Simulation" saves
     std::string log = closeAndRead();
     EXPECT_NE(log.find("WARNING\t\tdisk slow\n"
                        "WARNING\tUndefined error class 99 mapped to EC_General\n"
@@ -205,7 +208,7 @@ TEST_F(LogTest, ClassTableGrowsAndRefusesBadNumbers)
     LogErrF(200, "far error");
     EXPECT_EQ(Log_nError, 1);
     EXPECT_EQ(Log_TriggerSave, 2);
-    EXPECT_EQ(LogPoll(9.0), 1);   // abort10 again after the reset
+    EXPECT_EQ(LogPoll(9.0), 1); // abort10 again after the reset
     EXPECT_EQ(LogPoll(10.0), 0);
 }
 
@@ -229,13 +232,16 @@ double runUntilEnd(int ec, int action)
 TEST_F(LogTest, ErrorEndsTheRunningTestRunAtTheRightTime)
 {
     LogInitSingleThread(path.c_str());
-    struct Case { int ec, action; double end; } cases[] = {
+    struct Case {
+        int ec, action;
+        double end;
+    } cases[] = {
         {EC_Sim, ErrAction_Abort, 3.125},
         {EC_Sim, ErrAction_Abort1, 4.0},
         {EC_Sim, ErrAction_Abort10, 13.0},
         {EC_Sim, ErrAction_Abort30, 33.0},
-        {EC_Sim, 0, 3.125},             // the built-in action is "abort"
-        {EC_DataStorage, 0, -1},        // "warn" within its limit ends nothing
+        {EC_Sim, 0, 3.125},      // the built-in action is "abort"
+        {EC_DataStorage, 0, -1}, // "warn" within its limit ends nothing
         {EC_Sim, ErrAction_Warn, -1},
     };
     for (const Case &c : cases)
@@ -245,11 +251,11 @@ TEST_F(LogTest, ErrorEndsTheRunningTestRunAtTheRightTime)
 TEST_F(LogTest, ErrorsOfTheStartWorkAreSeenByTheFirstPoll)
 {
     LogInitSingleThread(path.c_str());
-    LogPoll(20.0);  // end of an earlier run
+    LogPoll(20.0); // end of an earlier run
     LogReset();
     LogErrF(EC_Init, "start failed");
     EXPECT_EQ(LogPoll(0.0), 0);
-    EXPECT_EQ(LogPoll(0.1), 1);  // taken note of once
+    EXPECT_EQ(LogPoll(0.1), 1); // taken note of once
 
     // A delayed abort from the start work keeps its delay when the time starts again at 0.
     LogPoll(20.0);
@@ -267,8 +273,8 @@ TEST_F(LogTest, PollBackInTimeAndResetWriteATimeLine)
     LogPoll(7.25);
     Log("one\n");
     LogPoll(8.0);
-    Log("two\n");      // within 2 s of the last stamp: no TIME line
-    LogPoll(1.5);      // earlier than the last stamp
+    Log("two\n"); // within 2 s of the last stamp: no TIME line
+    LogPoll(1.5); // earlier than the last stamp
     Log("three\n");
     EXPECT_EQ(closeAndRead(), "TIME\t7.250\n\t\tone\n\t\ttwo\nTIME\t1.500\n\t\tthree\n");
 }
@@ -345,14 +351,14 @@ TEST_F(LogTest, OutputHookSeesAndMayConsumeLines)
     LogErrF(EC_Sim, "shown");
     Log("info\n");
     LogSpecialH(9, 0, "SIM_START", "%s", "run");
-    EXPECT_EQ(Log_nWarn, 0);  // a consumed warning is not counted
+    EXPECT_EQ(Log_nWarn, 0); // a consumed warning is not counted
     ASSERT_EQ(hooked.size(), 4u);
     EXPECT_EQ(hooked[0], "2:1:hidden 1");
     EXPECT_EQ(hooked[1], "2:2:shown");
     EXPECT_EQ(hooked[2], "-1:0:\t\tinfo\n");
     EXPECT_EQ(hooked[3], "-1:9:SIM_START\trun\n");
     EXPECT_EQ(closeAndRead(), "ERROR\t\tshown\n\t\tinfo\nSIM_START\trun\n");
-    EXPECT_EQ(LogOutputHook, nullptr);  // closing clears the hook
+    EXPECT_EQ(LogOutputHook, nullptr); // closing clears the hook
 }
 
 TEST_F(LogTest, OutsideTextIsNeverTakenAsFormat)
@@ -366,9 +372,7 @@ TEST_F(LogTest, OutsideTextIsNeverTakenAsFormat)
     Log("%s\n", long_.c_str());
     Log("tail\n");
     std::string log = closeAndRead();
-    EXPECT_NE(log.find("WARNING\t\t100%s %n done\nERROR\t\t%d%%\nno tag\nusage 3\n"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find("WARNING\t\t100%s %n done\nERROR\t\t%d%%\nno tag\nusage 3\n"), std::string::npos) << log;
     // A message is cut at 2047 characters; the pending line is handed on unfinished.
     EXPECT_NE(log.find("\t\t" + std::string(2047, 'x') + "\t\ttail\n"), std::string::npos);
     EXPECT_EQ(log.find(std::string(2048, 'x')), std::string::npos);
@@ -389,14 +393,14 @@ std::string formatted(int size, const char *format, ...)
 TEST_F(LogTest, ControlCharactersInTextsCannotStartALine)
 {
     EXPECT_EQ(formatted(64, "%s", "a\nSIM_END\tx"), "13:a\\nSIM_END\\tx");
-    EXPECT_EQ(formatted(64, "%s", "Title:\n"), "7:Title:\n");   // the message's own line end
+    EXPECT_EQ(formatted(64, "%s", "Title:\n"), "7:Title:\n"); // the message's own line end
     EXPECT_EQ(formatted(64, "%s|", "x\n"), "4:x\\n|");
     EXPECT_EQ(formatted(64, "[%-8s]", "a\tb"), "10:[a\\tb    ]");
     EXPECT_EQ(formatted(64, "%c%c%s", '\n', 'x', "\x1b[2J\x7f"), "14:\\nx\\x1b[2J\\x7f");
-    EXPECT_EQ(formatted(64, "%d %5.2f %lld %zu %x %-3c| %*d %.*s %%", -4, 2.345, 1LL << 40, (size_t)7, 255, 'q', 4,
-                        9, 2, "abc"),
+    EXPECT_EQ(formatted(64, "%d %5.2f %lld %zu %x %-3c| %*d %.*s %%", -4, 2.345, 1LL << 40, (size_t)7, 255, 'q', 4, 9,
+                        2, "abc"),
               "42:-4  2.35 1099511627776 7 ff q  |    9 ab %");
-    EXPECT_EQ(formatted(8, "%s", "abcdefghij"), "10:abcdefg");   // cut like vsnprintf
+    EXPECT_EQ(formatted(8, "%s", "abcdefghij"), "10:abcdefg"); // cut like vsnprintf
 
     LogInitSingleThread(path.c_str());
     LogSpecial(0, "SIM_END", "%s\t%gs", "Run\nSIM_END\tForged", 1.0);
@@ -437,7 +441,7 @@ TEST_F(LogTest, ErrorScopeCountsOnlyTheCallingThreadsErrors)
 TEST_F(LogTest, ManyThreadsLogWholeLines)
 {
     VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 1);
-    setenv("LOG_BUF_SIZE", "1048576", 1);  // the burst must fit between two write-outs
+    setenv("LOG_BUF_SIZE", "1048576", 1); // the burst must fit between two write-outs
     LogInit(path.c_str());
     unsetenv("LOG_BUF_SIZE");
     constexpr int nThreads = 4, nLines = 500;
@@ -457,9 +461,7 @@ TEST_F(LogTest, ManyThreadsLogWholeLines)
     std::string log = closeAndRead();
     for (int t = 0; t < nThreads; t++)
         for (int i = 0; i < nLines; i += 97)
-            EXPECT_EQ(countOf(log, "\t\tthread " + std::to_string(t) + " line " +
-                                       std::to_string(i) + "\n"),
-                      1);
+            EXPECT_EQ(countOf(log, "\t\tthread " + std::to_string(t) + " line " + std::to_string(i) + "\n"), 1);
     EXPECT_EQ(countOf(log, "\t\tthread "), nThreads * nLines);
 }
 

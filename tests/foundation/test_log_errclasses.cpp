@@ -17,7 +17,7 @@ int collect(int, const char *text, int kind)
 {
     if (kind == LogKind_Err)
         errors.emplace_back(text);
-    return 0;  // still counted and classified
+    return 0; // still counted and classified
 }
 
 class ErrClassKeys : public testing::Test {
@@ -71,11 +71,14 @@ TEST_F(ErrClassKeys, TestRunKeysSetActionsSaveModesAndLimits)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "Action for ErrorClass 'EC_General' (0) must be 'abort'. ");
     EXPECT_EQ(errors[1], "Action for ErrorClass 'EC_Sim' (2) should be 'abort'. ");
-    LogPoll(0.0);  // those errors are taken note of
+    LogPoll(0.0); // those errors are taken note of
 
     EXPECT_EQ(endTime(EC_Sim), 3.125);
     EXPECT_EQ(Log_TriggerSave, 3);
-    struct Case { int ec; double end; } own[] = {{20, 4.0}, {22, 13.0}};  // abort1, abort10
+    struct Case {
+        int ec;
+        double end;
+    } own[] = {{20, 4.0}, {22, 13.0}}; // abort1, abort10
     for (const Case &c : own) {
         startRun(inf);
         LogPoll(0.0);
@@ -128,7 +131,8 @@ TEST_F(ErrClassKeys, HostileKeysAreNamedAndIgnored)
     ASSERT_NE(fp, nullptr);
     fputs("ErrorClass.99999999999.Action = abort\nErrorClass.-3.Action = warn\n"
           "ErrorClass.x1.Action = warn\nErrorClass.7.WarningLimit = 1e308 -1\n"
-          "ErrorClass.30.Action = stop\nErrorClass.31.Text = ", fp);
+          "ErrorClass.30.Action = stop\nErrorClass.31.Text = ",
+          fp);
     fputs(std::string(300, 'T').c_str(), fp);
     fputs("\n", fp);
     fclose(fp);
@@ -143,7 +147,7 @@ TEST_F(ErrClassKeys, HostileKeysAreNamedAndIgnored)
     LogExportErrClasses_info(exported);
     EXPECT_EQ(InfoKeyKind(exported, "ErrorClass.30.Action"), 0);
     const char *v = nullptr;
-    ASSERT_EQ(InfoGetStr(&v, exported, "ErrorClass.7.WarningLimit"), -1);  // class 7 undefined
+    ASSERT_EQ(InfoGetStr(&v, exported, "ErrorClass.7.WarningLimit"), -1); // class 7 undefined
     InfoDelete(exported);
     InfoDelete(keys);
     unlink(path.c_str());
@@ -163,7 +167,7 @@ TEST_F(ErrClassKeys, ExportedLimitsAreReadBack)
     EXPECT_STREQ(v, "abort10");
     int save = -1;
     ASSERT_EQ(InfoGetInt(&save, exported, "ErrorClass.2.Save"), 0);
-    EXPECT_EQ(save, 1);  // the default save mode of "Simulation"
+    EXPECT_EQ(save, 1); // the default save mode of "Simulation"
     ASSERT_EQ(InfoGetStr(&v, exported, "ErrorClass.6.Action"), 0);
     EXPECT_STREQ(v, "warn");
 

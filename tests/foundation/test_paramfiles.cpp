@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<std::string> lines;  // everything offered to the log, errors as "E:" + text
+std::vector<std::string> lines; // everything offered to the log, errors as "E:" + text
 int collect(int, const char *text, int kind)
 {
     lines.push_back((kind == LogKind_Err ? "E:" : "") + std::string(text));
@@ -56,7 +56,7 @@ TEST_F(ParamFiles, ReadReportsMissingFilesAndSyntaxErrors)
     EXPECT_EQ(lines[0], "E:Syntax error, file '" + bad + "'");
     EXPECT_EQ(lines[1], "\tline 3: Unknown line type.\n");
     EXPECT_EQ(lines[2], "\t  \"this is no key\"\n");
-    EXPECT_EQ(iGetInt(inf, "Also.Good"), 2);  // what could be read is kept
+    EXPECT_EQ(iGetInt(inf, "Also.Good"), 2); // what could be read is kept
 }
 
 // A file of many bad lines reports a few of them and how many more: one entry per bad line would
@@ -71,7 +71,7 @@ TEST_F(ParamFiles, ManySyntaxErrorsAreSummarised)
         fputs("x\n", fp);
     fclose(fp);
     EXPECT_EQ(iRead2(nullptr, inf, path.c_str(), "Brake"), 1);
-    ASSERT_EQ(lines.size(), 12u);   // the summary, five errors with their lines, the rest counted
+    ASSERT_EQ(lines.size(), 12u); // the summary, five errors with their lines, the rest counted
     EXPECT_EQ(lines[0], "E:Brake: Syntax error, file '" + path + "'");
     EXPECT_EQ(lines[9], "\tline 7: Unknown line type.\n");
     EXPECT_EQ(lines[11], "\t... and 995 more\n");
@@ -102,9 +102,7 @@ TEST_F(ParamFiles, CallerCollectsTheErrorsInstead)
     fclose(fp);
     std::string text(buf, n);
     EXPECT_NE(text.find("  -1: Msg:  Vehicle: Syntax error"), std::string::npos) << text;
-    EXPECT_NE(text.find("   3: Msg:  Unknown line type.\n   3: Line: this is no key\n"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find("   3: Msg:  Unknown line type.\n   3: Line: this is no key\n"), std::string::npos) << text;
 
     errs = reinterpret_cast<tInfoErrMsg *>(1);
     EXPECT_EQ(iRead2(&errs, inf, data("module_params.info").c_str(), "M"), 0);
@@ -115,8 +113,7 @@ TEST_F(ParamFiles, ExtensionFileIsMergedWhenItExists)
 {
     ASSERT_EQ(iRead2(nullptr, inf, data("module_params.info").c_str(), "Vehicle"), 0);
     EXPECT_EQ(iRead2Extensions(nullptr, inf, data("no_ext.info").c_str(), "Vehicle Extensions"), 1);
-    EXPECT_EQ(iRead2Extensions(nullptr, inf, data("vehicle_ext.info").c_str(), "Vehicle Extensions"),
-              0);
+    EXPECT_EQ(iRead2Extensions(nullptr, inf, data("vehicle_ext.info").c_str(), "Vehicle Extensions"), 0);
     EXPECT_EQ(iGetDbl(inf, "Mass"), 1500);
     EXPECT_STREQ(iGetStr(inf, "Extra.Key"), "added");
     char **l = iGetTxt(inf, "Extra.Lines");
@@ -125,8 +122,7 @@ TEST_F(ParamFiles, ExtensionFileIsMergedWhenItExists)
     free(l);
     EXPECT_STREQ(iGetStr(inf, "FileIdent"), "Velmotra-Brake 1");
     // A broken extension is reported and what could be read is merged all the same.
-    EXPECT_EQ(iRead2Extensions(nullptr, inf, data("bad_syntax.info").c_str(), "Vehicle Extensions"),
-              1);
+    EXPECT_EQ(iRead2Extensions(nullptr, inf, data("bad_syntax.info").c_str(), "Vehicle Extensions"), 1);
     EXPECT_EQ(iGetInt(inf, "Also.Good"), 2);
 }
 
@@ -138,7 +134,7 @@ TEST_F(ParamFiles, KeysAreListedIntoTheLog)
     EXPECT_EQ(iLog(inf, "Nope", "Brake"), 1);
     std::string all;
     for (const std::string &l : lines)
-        all += l.substr(l.find(':') + 1);  // drop the handle's address
+        all += l.substr(l.find(':') + 1); // drop the handle's address
     EXPECT_NE(all.find(" Brake, file '" + data("module_params.info") + "'\n"), std::string::npos);
     EXPECT_NE(all.find(" Mass = '1234.5' (String_Key)\n"), std::string::npos) << all;
     EXPECT_NE(all.find(" Notes: (Text_Key)\n"), std::string::npos) << all;
@@ -175,19 +171,18 @@ TEST_F(ParamFiles, FrontEndSetsSubstitutionAndKeyValues)
     EXPECT_STREQ(InfoGetValue("Road"), "hill");
     m = msg("ifnval", 1, {z("Extra"), z("1")});
     InfoUtils_ZafMsg_Eval(m.data(), (int)m.size());
-    EXPECT_STREQ(InfoGetValue("Speed"), "30");  // flag 1 keeps the others
+    EXPECT_STREQ(InfoGetValue("Speed"), "30"); // flag 1 keeps the others
     m = msg("ifnval", 0, {});
     InfoUtils_ZafMsg_Eval(m.data(), (int)m.size());
     EXPECT_EQ(InfoGetValue("Speed"), nullptr);
 
-    m = msg("ifkval", 0, {z("TestRun:Road.FName"), z("Flat"), z("Half")});  // last entry cut
+    m = msg("ifkval", 0, {z("TestRun:Road.FName"), z("Flat"), z("Half")}); // last entry cut
     EXPECT_EQ(InfoUtils_ZafMsg_Eval(m.data(), (int)m.size() - 1), 0);
     EXPECT_STREQ(InfoGetKeyValueStr("TestRun:Road.FName"), "Flat");
     EXPECT_EQ(InfoGetKeyValueCount(), 1);
 
     // A text key value whose last line lacks its zero byte is dropped; the entries before stay.
-    m = msg("ifkvalt", 7, {z("Notes"), std::string(1, '\2'), z("a"), z("b"), z("Cut"),
-                           std::string(1, '\1'), "no end"});
+    m = msg("ifkvalt", 7, {z("Notes"), std::string(1, '\2'), z("a"), z("b"), z("Cut"), std::string(1, '\1'), "no end"});
     EXPECT_EQ(InfoUtils_ZafMsg_Eval(m.data(), (int)m.size()), 0);
     char **t = InfoGetKeyValueTxt("Notes");
     ASSERT_NE(t, nullptr);
@@ -197,8 +192,12 @@ TEST_F(ParamFiles, FrontEndSetsSubstitutionAndKeyValues)
     free(t);
     EXPECT_EQ(InfoGetKeyValueTxt("Cut"), nullptr);
 
-    struct Bad { std::string m; } bad[] = {
-        {msg("ifnvalx", 0, {})}, {std::string("ifnval\0\0", 8)}, {msg("guicmd", 0, {z("a")})},
+    struct Bad {
+        std::string m;
+    } bad[] = {
+        {msg("ifnvalx", 0, {})},
+        {std::string("ifnval\0\0", 8)},
+        {msg("guicmd", 0, {z("a")})},
     };
     for (const Bad &b : bad)
         EXPECT_EQ(InfoUtils_ZafMsg_Eval(b.m.data(), (int)b.m.size()), -1);

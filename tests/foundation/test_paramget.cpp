@@ -69,7 +69,7 @@ TEST_F(ParamGetTest, ModuleReadsItsParameters)
     EXPECT_STREQ(one[0], "1234.5");
     EXPECT_EQ(one[1], nullptr);
     free(one);
-    EXPECT_EQ(GetInfoErrorCount(), before);  // the module's constructor sees success
+    EXPECT_EQ(GetInfoErrorCount(), before); // the module's constructor sees success
     EXPECT_TRUE(errors.empty());
 }
 
@@ -84,28 +84,30 @@ TEST_F(ParamGetTest, MissingAndEmptyKeysAreCountedAndLoggedExactly)
     } cases[] = {
         {"dbl missing", "No entry 'Nope', file '" + file + "'", [&] { EXPECT_EQ(iGetDbl(inf, "Nope"), 0.0); }},
         {"dbl blank", "No value 'Blank', file '" + file + "'", [&] { EXPECT_EQ(iGetDbl(inf, "Blank"), 0.0); }},
-        {"long comment", "No entry 'Commented', file '" + file + "'", [&] { EXPECT_EQ(iGetLong(inf, "Commented"), 0); }},
+        {"long comment", "No entry 'Commented', file '" + file + "'",
+         [&] { EXPECT_EQ(iGetLong(inf, "Commented"), 0); }},
         {"int missing", "No entry 'Nope', file '" + file + "'", [&] { EXPECT_EQ(iGetInt(inf, "Nope"), 0); }},
         {"bool blank", "No entry 'Blank', file '" + file + "'", [&] { EXPECT_EQ(iGetBool(inf, "Blank"), 0); }},
         {"str missing", "No entry 'Nope', file '" + file + "'", [&] { EXPECT_EQ(iGetStr(inf, "Nope"), nullptr); }},
         {"txt missing", "No entry 'Nope', file '" + file + "'", [&] { EXPECT_EQ(iGetTxt(inf, "Nope"), nullptr); }},
-        {"table missing", "Missing entry 'Nope', file '" + file + "'", [&] {
+        {"table missing", "Missing entry 'Nope', file '" + file + "'",
+         [&] {
              int rows = 7;
              EXPECT_EQ(iGetTable2(inf, "Nope", 2, &rows), nullptr);
              EXPECT_EQ(rows, 0);
          }},
-        {"table bad", "Syntax error 'Bad.Table', file '" + file + "'", [&] {
+        {"table bad", "Syntax error 'Bad.Table', file '" + file + "'",
+         [&] {
              int rows = 7;
              EXPECT_EQ(iGetTable2(inf, "Bad.Table", 1, &rows), nullptr);
          }},
-        {"fixed table", "No (4 x 2) table 'Curve', file '" + file + "'", [&] {
-             EXPECT_EQ(iGetFixedTable2(inf, "Curve", 2, 4), nullptr);
-         }},
+        {"fixed table", "No (4 x 2) table 'Curve', file '" + file + "'",
+         [&] { EXPECT_EQ(iGetFixedTable2(inf, "Curve", 2, 4), nullptr); }},
         // A cell that is no finite number is refused as a scalar would be, saying so.
-        {"fixed table inf", "Value in table 'Point' is not a finite number, file '" + file + "'", [&] {
-             EXPECT_EQ(iGetFixedTable2(inf, "Point", 3, 1), nullptr);
-         }},
-        {"table nan", "Value in table 'Rough' is not a finite number, file '" + file + "'", [&] {
+        {"fixed table inf", "Value in table 'Point' is not a finite number, file '" + file + "'",
+         [&] { EXPECT_EQ(iGetFixedTable2(inf, "Point", 3, 1), nullptr); }},
+        {"table nan", "Value in table 'Rough' is not a finite number, file '" + file + "'",
+         [&] {
              int rows = 7;
              EXPECT_EQ(iGetTable2(inf, "Rough", 2, &rows), nullptr);
          }},
@@ -133,7 +135,10 @@ TEST_F(ParamGetTest, OptionalReadsFallBackSilently)
     EXPECT_EQ(iGetIntOpt(inf, "Hex", 0), 16);
     EXPECT_STREQ(iGetStrOpt(inf, "Nope", "dflt"), "dflt");
     EXPECT_STREQ(iGetStrOpt(inf, "Blank", "dflt"), "");
-    struct BoolCase { const char *key; int expected; } bools[] = {
+    struct BoolCase {
+        const char *key;
+        int expected;
+    } bools[] = {
         {"Flag.Yes", 1}, {"Flag.Two", 1}, {"Flag.No", 0}, {"Blank", 7}, {"Nope", 7},
     };
     for (const BoolCase &b : bools)
@@ -163,7 +168,7 @@ TEST_F(ParamGetTest, NoNumbersAreRefusedAndDoubtfulNumbersWarned)
         const char *value;
         std::function<double()> read;
         double expected;
-        std::string error, warning;   // empty: none
+        std::string error, warning; // empty: none
     };
     const Case cases[] = {
         {"0.002", [&] { return iGetDblOpt(inf, "V", 1); }, 0.002, "", ""},
@@ -172,24 +177,31 @@ TEST_F(ParamGetTest, NoNumbersAreRefusedAndDoubtfulNumbersWarned)
         {"abc", [&] { return iGetDbl(inf, "V"); }, 0, "Value of 'V' is not a number: 'abc', " + file, ""},
         {"nan", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a number: 'nan', " + file, ""},
         {"-NaN", [&] { return iGetDbl(inf, "V"); }, 0, "Value of 'V' is not a number: '-NaN', " + file, ""},
-        {"nan", [&] {
+        {"nan",
+         [&] {
              tInfos *list[] = {inf, nullptr};
              return iGetDblOptV(list, "V", 3);
-         }, 3, "Value of 'V' is not a number: 'nan', " + file, ""},
+         },
+         3, "Value of 'V' is not a number: 'nan', " + file, ""},
         {"two", [&] { return iGetIntOpt(inf, "V", 5); }, 5, "Value of 'V' is not a number: 'two', " + file, ""},
         {"two", [&] { return (double)iGetLong(inf, "V"); }, 0, "Value of 'V' is not a number: 'two', " + file, ""},
-        {"1,5", [&] { return iGetDbl(inf, "V"); }, 1, "", "Value of 'V' is not entirely a number: '1,5', taken as 1, " + file},
+        {"1,5", [&] { return iGetDbl(inf, "V"); }, 1, "",
+         "Value of 'V' is not entirely a number: '1,5', taken as 1, " + file},
         {"inf", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a finite number: 'inf', " + file, ""},
-        {"-Infinity", [&] { return iGetDbl(inf, "V"); }, 0,
-         "Value of 'V' is not a finite number: '-Infinity', " + file, ""},
-        {"1e999", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a finite number: '1e999', " + file, ""},
-        {"inf", [&] {
+        {"-Infinity", [&] { return iGetDbl(inf, "V"); }, 0, "Value of 'V' is not a finite number: '-Infinity', " + file,
+         ""},
+        {"1e999", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a finite number: '1e999', " + file,
+         ""},
+        {"inf",
+         [&] {
              tInfos *list[] = {inf, nullptr};
              return iGetDblOptV(list, "V", 3);
-         }, 3, "Value of 'V' is not a finite number: 'inf', " + file, ""},
+         },
+         3, "Value of 'V' is not a finite number: 'inf', " + file, ""},
         {"inf %", [&] { return iGetDblPercOpt(inf, "V", 10, 4); }, 4,
          "Value of 'V' is not a finite number: 'inf %', " + file, ""},
-        {"1e-999", [&] { return iGetDblOpt(inf, "V", 1); }, 0, "", "Value of 'V' is out of range: '1e-999', taken as 0, " + file},
+        {"1e-999", [&] { return iGetDblOpt(inf, "V", 1); }, 0, "",
+         "Value of 'V' is out of range: '1e-999', taken as 0, " + file},
         {"4294967298", [&] { return iGetIntOpt(inf, "V", 5); }, 2147483647, "",
          "Value of 'V' is out of range: '4294967298', taken as 2147483647, " + file},
         {"-4294967298", [&] { return iGetInt(inf, "V"); }, -2147483648.0, "",
@@ -225,8 +237,9 @@ TEST_F(ParamGetTest, CountsAreBounded)
     struct Case {
         const char *value;
         int expected;
-    } cases[] = {{"", 7}, {"0", 0}, {"3", 3}, {"1000", 1000}, {"1001", -1}, {"2000000000", -1},
-                 {"4294967298", -1}, {"-1", -1}, {"two", -1}, {"2.5", -1}, {"0x10", -1}};
+    } cases[] = {{"", 7},      {"0", 0},           {"3", 3},           {"1000", 1000},
+                 {"1001", -1}, {"2000000000", -1}, {"4294967298", -1}, {"-1", -1},
+                 {"two", -1},  {"2.5", -1},        {"0x10", -1}};
     for (const Case &c : cases) {
         errors.clear();
         int before = GetInfoErrorCount();

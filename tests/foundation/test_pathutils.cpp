@@ -19,10 +19,10 @@ namespace {
 
 std::string scratch(const std::string &name)
 {
-    std::string d = std::string(VQ_TEST_BINARY_DIR) + "/paths_" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string d =
+        std::string(VQ_TEST_BINARY_DIR) + "/paths_" + testing::UnitTest::GetInstance()->current_test_info()->name();
     if (name.empty())
-        std::filesystem::remove_all(d);  // a fresh scratch directory per test
+        std::filesystem::remove_all(d); // a fresh scratch directory per test
     return name.empty() ? d : d + "/" + name;
 }
 
@@ -50,9 +50,11 @@ TEST(Path, JoinNeverDoublesSeparators)
 
 TEST(Path, DirNameTailAndConversions)
 {
-    struct Case { const char *path, *dir; } cases[] = {
-        {"a/b", "a"}, {"/a", "/"}, {"/", "/"}, {"x", "."}, {"a/b/", "a"},
-        {"/usr/lib", "/usr"}, {"", "."}, {"a\\b", "a"},
+    struct Case {
+        const char *path, *dir;
+    } cases[] = {
+        {"a/b", "a"},  {"/a", "/"},          {"/", "/"}, {"x", "."},
+        {"a/b/", "a"}, {"/usr/lib", "/usr"}, {"", "."},  {"a\\b", "a"},
     };
     for (const Case &c : cases)
         EXPECT_STREQ(PathDirName(c.path), c.dir) << c.path;
@@ -74,9 +76,11 @@ TEST(Path, AbsoluteAndNormalize)
     EXPECT_EQ(std::string(PathAbsolute(".")), cwd);
     EXPECT_EQ(std::string(PathAbsolute("sub/f")), std::string(cwd) + "/sub/f");
     EXPECT_STREQ(PathAbsolute("/abs"), "/abs");
-    struct Case { const char *in, *out; } cases[] = {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
         {"/a/./b//c/", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/../../x", "/x"},
-        {"/a/b/..", "/a"}, {"/a/.", "/a"}, {"/", "/"},
+        {"/a/b/..", "/a"},        {"/a/.", "/a"},        {"/", "/"},
     };
     for (const Case &c : cases)
         EXPECT_STREQ(PathNormalize(c.in), c.out) << c.in;
@@ -89,7 +93,7 @@ TEST(Path, FilesDirectoriesAndTimes)
     std::string deep = scratch("one/two/three");
     ASSERT_EQ(PathCreate(deep.c_str()), 0);
     EXPECT_EQ(PathIsDir(deep.c_str()), 1);
-    EXPECT_EQ(PathCreate(deep.c_str()), 0);  // existing: fine
+    EXPECT_EQ(PathCreate(deep.c_str()), 0); // existing: fine
     std::string file = scratch("made/by/wofn/f.txt");
     ASSERT_EQ(PathCreateWOFN(file.c_str()), 0);
     EXPECT_EQ(PathIsDir(scratch("made/by/wofn").c_str()), 1);
@@ -101,7 +105,9 @@ TEST(Path, FilesDirectoriesAndTimes)
     // A plain file in the way of a directory cannot be passed.
     EXPECT_EQ(PathCreate((file + "/sub").c_str()), -1);
 
-    struct utimbuf ut{1000000, 1234567};
+    struct utimbuf ut {
+        1000000, 1234567
+    };
     ASSERT_EQ(utime(file.c_str(), &ut), 0);
     EXPECT_EQ(PathModTime(file.c_str()), 1234567);
     EXPECT_EQ(PathModTime(scratch("missing").c_str()), 0);
@@ -126,7 +132,7 @@ TEST(Path, OnlyRegularFilesAreOpenedForReading)
     FILE *fp = PathOpenRegular(file.c_str(), "r", &why);
     ASSERT_NE(fp, nullptr);
     char buf[8] = "";
-    EXPECT_EQ(fread(buf, 1, sizeof buf, fp), 4u);   // blocking reads again once opened
+    EXPECT_EQ(fread(buf, 1, sizeof buf, fp), 4u); // blocking reads again once opened
     fclose(fp);
     EXPECT_STREQ(why, "");
     const struct {
@@ -299,7 +305,7 @@ TEST(Path, ExecutableAndInstallationDirectories)
     EXPECT_EQ(owned(FindKVTHome()), "/opt/kvt");
     std::string root = scratch("kvt");
     setenv("KVTHOME", root.c_str(), 1);
-    EXPECT_EQ(owned(FindKVTHome()), "/opt/kvt");  // not a directory (yet)
+    EXPECT_EQ(owned(FindKVTHome()), "/opt/kvt"); // not a directory (yet)
     ASSERT_EQ(PathCreate((root + "/hil/linux-devel").c_str()), 0);
     EXPECT_EQ(owned(FindKVTHome()), root);
 
@@ -307,11 +313,9 @@ TEST(Path, ExecutableAndInstallationDirectories)
     setenv("VQ_HOME", "/no/such/dir", 1);
     EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")), "/no/such/dir");
     unsetenv("VQ_HOME");
-    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")),
-              root + "/hil/linux-devel");
+    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")), root + "/hil/linux-devel");
     ASSERT_EQ(PathCreate((root + "/hil/linux-1.0").c_str()), 0);
-    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")),
-              root + "/hil/linux-1.0");
+    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")), root + "/hil/linux-1.0");
     EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "win64", "1.0")), "(none)");
     unsetenv("KVTHOME");
 
@@ -331,7 +335,7 @@ TEST(Path, LibraryLoadedByPathAndMissingOneExplained)
 
     void *lib = VQ_LoadLibrary(VQ_TESTLIB_PATH);
     ASSERT_NE(lib, nullptr) << VQ_LoadingErrMsg();
-    EXPECT_EQ(VQ_LoadingErrMsg(), nullptr);  // cleared by the successful load
+    EXPECT_EQ(VQ_LoadingErrMsg(), nullptr); // cleared by the successful load
     auto answer = reinterpret_cast<int (*)(void)>(VQ_GetSymbol(lib, "VQTestLib_Answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);

@@ -15,7 +15,7 @@ TEST(SysText, EmptyLineRecognisesBlanksAndComments)
     EXPECT_EQ(isEmptyLine("   # x"), 1);
     EXPECT_EQ(isEmptyLine("  x"), 0);
     EXPECT_EQ(isEmptyLine(""), 1);
-    EXPECT_EQ(isEmptyLine(" \t\n x"), 1);  // only up to the newline
+    EXPECT_EQ(isEmptyLine(" \t\n x"), 1); // only up to the newline
     EXPECT_EQ(isEmptyLine("a # c"), 0);
 }
 
@@ -90,7 +90,9 @@ int cmpInt(const void *k, const void *e)
 TEST(SysText, BinSearchFindsLastEqualOrInsertionIndex)
 {
     const int arr[] = {1, 3, 3, 5};
-    struct Case { int key, found, index; } cases[] = {
+    struct Case {
+        int key, found, index;
+    } cases[] = {
         {3, 1, 2}, {4, 0, 3}, {0, 0, 0}, {9, 0, 4}, {1, 1, 0}, {5, 1, 3}, {2, 0, 1},
     };
     for (const Case &c : cases) {
@@ -105,12 +107,12 @@ TEST(SysText, BinSearchFindsLastEqualOrInsertionIndex)
 
 TEST(SysText, NamesToVector)
 {
-    struct Case { const char *text; std::vector<std::string> names; } cases[] = {
-        {"a, b ,c", {"a", "b", "c"}},
-        {"single", {"single"}},
-        {"", {""}},
-        {"a,,b", {"a", "", "b"}},
-        {" x , y", {"x", "y"}},
+    struct Case {
+        const char *text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a, b ,c", {"a", "b", "c"}}, {"single", {"single"}}, {"", {""}},
+        {"a,,b", {"a", "", "b"}},     {" x , y", {"x", "y"}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(VQ_CountNames(c.text), (int)c.names.size()) << c.text;

@@ -21,13 +21,13 @@ TEST(TxtArray, AddInsertAppendAndDuplicate)
     tTxt *t = Txt_New(0);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->nSlots, 16);
-    for (int i = 0; i < 40; i++)  // grows past its first capacity
+    for (int i = 0; i < 40; i++) // grows past its first capacity
         ASSERT_EQ(Txt_AddLine(t, -1, std::to_string(i).c_str()), 0);
     EXPECT_EQ(t->nLines, 40);
     EXPECT_EQ(t->Lines[40], nullptr);
     Txt_AddLine(t, 0, "first");
-    Txt_AddLine(t, 2, nullptr);      // none becomes the empty line
-    Txt_AddLine(t, 1000, "last");    // beyond the end: appended
+    Txt_AddLine(t, 2, nullptr);   // none becomes the empty line
+    Txt_AddLine(t, 1000, "last"); // beyond the end: appended
     std::vector<std::string> v = linesOf(t);
     ASSERT_EQ(v.size(), 43u);
     EXPECT_EQ(v[0], "first");
@@ -45,7 +45,7 @@ TEST(TxtArray, AddInsertAppendAndDuplicate)
     tTxt *d = Txt_Dup(t->Lines);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(linesOf(d), linesOf(t));
-    EXPECT_NE(d->Lines[0], t->Lines[0]);  // copies, not shared
+    EXPECT_NE(d->Lines[0], t->Lines[0]); // copies, not shared
     Txt_Clear(t);
     EXPECT_EQ(t->nLines, 0);
     EXPECT_EQ(t->Lines[0], nullptr);

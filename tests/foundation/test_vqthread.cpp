@@ -16,7 +16,7 @@ std::vector<std::string> logged;
 int collect(int, const char *text, int)
 {
     logged.emplace_back(text ? text : "");
-    return 1;  // keep the test output clean
+    return 1; // keep the test output clean
 }
 
 class VQThreadTest : public testing::Test {
@@ -135,7 +135,7 @@ void *hangHoldingLock(void *)
     std::lock_guard<std::mutex> lk(sharedLock);
     Log("start work hangs\n");
     VQTh_SemSignal(&startedSem);
-    VQTh_SemWait(&neverSignalled);  // a cancellation point
+    VQTh_SemWait(&neverSignalled); // a cancellation point
     return nullptr;
 }
 
@@ -160,7 +160,7 @@ TEST_F(VQThreadTest, CancelledThreadLeavesNoLockBehind)
         sharedLock.unlock();
     LogErrF(EC_General, "after cancel");
     EXPECT_EQ(logged.back(), "after cancel");
-    VQTh_Cancel(VQThKind_SimStart);  // nothing left to cancel: quiet
+    VQTh_Cancel(VQThKind_SimStart); // nothing left to cancel: quiet
     EXPECT_EQ(logged.size(), 2u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(VQThreadTest, PrioritiesApplyOrFallBackQuietly)
 {
     EXPECT_EQ(VQTh_ReconfigurePriority(0), 0);
     VQTh_AlternatePriorities(0);
-    EXPECT_EQ(VQTh_ReconfigurePriority(VQThKind_SimStart), -1);  // no thread runs
+    EXPECT_EQ(VQTh_ReconfigurePriority(VQThKind_SimStart), -1); // no thread runs
     EXPECT_EQ(VQTh_ReconfigurePriority(70), -1);
     EXPECT_TRUE(logged.empty());
 }

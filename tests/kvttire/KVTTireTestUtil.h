@@ -117,8 +117,9 @@ inline std::string gridTire(const std::vector<std::string> &params, const std::v
         t += "\n**MODELDEFINITION\n\nMODELREF  KVT-TIRE                                4.3       KVT\n";
         for (const std::string &c : b.channels)
             t += c + "\n";
-        std::snprintf(buf, sizeof buf, "\n**MODELCOEFFICIENTS\n\niaddparam  = %d\nrho   =  0.000e+00\nndim  = %d\nn_val =",
-                      b.iaddparam, d);
+        std::snprintf(buf, sizeof buf,
+                      "\n**MODELCOEFFICIENTS\n\niaddparam  = %d\nrho   =  0.000e+00\nndim  = %d\nn_val =", b.iaddparam,
+                      d);
         t += buf;
         for (int k : b.n)
             t += "   " + std::to_string(k);

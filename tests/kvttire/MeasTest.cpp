@@ -22,13 +22,25 @@ namespace {
 
 const std::string kSynthetic = dataDir() + "/synthetic.itf";
 constexpr double kDeg = M_PI / 180;
-constexpr double kDegUnit = 0.017453292;   // the unit table's factor of "deg"
+constexpr double kDegUnit = 0.017453292; // the unit table's factor of "deg"
 
 // The synthetic tire's characteristics in the C axes (see the header of synthetic.itf).
-double synFx(double fz, double k) { return fz * std::sin(1.6 * std::atan(12 * k)); }
-double synFy(double fz, double a, double g) { return -0.9 * fz * std::sin(1.4 * std::atan(10 * a)) - 0.8 * fz * g; }
-double synMz(double fz, double a, double g) { return 0.03 * fz * std::sin(2.0 * std::atan(8 * a)) + 0.01 * fz * g; }
-double synMx(double fz, double a, double g) { return -0.02 * fz * g + 0.005 * fz * a; }
+double synFx(double fz, double k)
+{
+    return fz * std::sin(1.6 * std::atan(12 * k));
+}
+double synFy(double fz, double a, double g)
+{
+    return -0.9 * fz * std::sin(1.4 * std::atan(10 * a)) - 0.8 * fz * g;
+}
+double synMz(double fz, double a, double g)
+{
+    return 0.03 * fz * std::sin(2.0 * std::atan(8 * a)) + 0.01 * fz * g;
+}
+double synMx(double fz, double a, double g)
+{
+    return -0.02 * fz * g + 0.005 * fz * a;
+}
 
 struct Sets {
     tTireData *X = InitTireData(), *Y = InitTireData();
@@ -104,8 +116,8 @@ TEST_F(Meas, BlocksAreSortedIntoTheirSetsByTheirForceChannel)
     ASSERT_EQ(x->nForce, 4);
     EXPECT_EQ(x->nLoad, 4);
     EXPECT_EQ(x->nSlip, 4);
-    EXPECT_EQ(x->nInclangl, 2);   // carried by the second block only
-    EXPECT_EQ(x->AxisCode, 1);    // the last block's force channel, FXC
+    EXPECT_EQ(x->nInclangl, 2); // carried by the second block only
+    EXPECT_EQ(x->AxisCode, 1);  // the last block's force channel, FXC
     EXPECT_EQ(x->ThirdKind, 0);
     EXPECT_NEAR(x->load[0], 3000, 1e-9);
     EXPECT_NEAR(x->load[1], 4000, 1e-9);
@@ -129,8 +141,7 @@ TEST_F(Meas, BlocksAreSortedIntoTheirSetsByTheirForceChannel)
     EXPECT_EQ(y->nXtorque, 0);
 
     Sets lower;
-    ASSERT_EQ(lower.read(writeFile(dir, "lower.tdx", "**MEASURCHANNELS\nfz\nlongslip\nfxh\n**MEASURDATA\n1 2 3\n")),
-              0);
+    ASSERT_EQ(lower.read(writeFile(dir, "lower.tdx", "**MEASURCHANNELS\nfz\nlongslip\nfxh\n**MEASURDATA\n1 2 3\n")), 0);
     EXPECT_EQ(lower.X->AxisCode, 2);
     EXPECT_EQ(lower.X->nSlip, 1);
 }
@@ -185,8 +196,9 @@ TEST_F(Meas, UnreadableFilesBlocksAndFitsFailWithoutEndingTheProgram)
         // Every wheel load 0: no smoothing makes the fit's polynomial part determined.
         {"fit", "**MEASURCHANNELS\nFZ\nLONGSLIP\nFXC\n**MEASURDATA\n0 -0.1 -5\n0 0 0\n0 0.1 5\n0 0.2 8\n",
          "Approximation with rho=1.e-4 failed -> Exit"},
-        {"blocks", "**MEASURCHANNELS\nFZ\nLONGSLIP\nFXC\n**MEASURDATA\n1000 0 0\n**MEASURCHANNELS\nFZ\nFXC\n"
-                   "**MEASURDATA\n2000 400\n",
+        {"blocks",
+         "**MEASURCHANNELS\nFZ\nLONGSLIP\nFXC\n**MEASURDATA\n1000 0 0\n**MEASURCHANNELS\nFZ\nFXC\n"
+         "**MEASURDATA\n2000 400\n",
          "The slip of the longitudinal measurements is given in some blocks only (1 of 2 points)"},
         {"empty", table, "No longitudinal or lateral force measured"},
     };
@@ -234,7 +246,9 @@ TEST_F(Meas, SupportPointsAtZeroLoadSpanTheSlips)
             // The third input runs from its minimum over 0 to its maximum, half and quarter steps between.
             const double gmin = -0.01, gmax = 0.03;
             const double expected = k < c.n       ? (j % 2 ? gmin : 0.5 * gmin)
-                                    : k < 2 * c.n ? (j % 2 ? 0 : j % 4 == 2 ? 0.25 * gmax : 0.25 * gmin)
+                                    : k < 2 * c.n ? (j % 2        ? 0
+                                                     : j % 4 == 2 ? 0.25 * gmax
+                                                                  : 0.25 * gmin)
                                                   : (j % 2 ? gmax : 0.5 * gmax);
             EXPECT_EQ(y->inclangl[j], expected) << j;
         }
@@ -288,7 +302,7 @@ TEST_F(Meas, CamberPointsNearOneDegreeOfInclination)
     ASSERT_EQ(s.block({"FZ", "SLIPANGL", "INCLANGL", "FYC"}, rows), 0);
     AddTireData(s.Y);
     const tTireData *y = s.Y;
-    const int first = 8 + 60;   // behind the measured and the zero-load points
+    const int first = 8 + 60; // behind the measured and the zero-load points
     ASSERT_EQ(y->nForce, first + 2 + 12);
     EXPECT_EQ(y->inclangl[first], kDeg);
     EXPECT_EQ(y->inclangl[first + 1], -kDeg);
@@ -321,7 +335,8 @@ TEST_F(Meas, CurvatureTransferCorrectionOfDrumMeasurements)
     ASSERT_EQ(s.block({"FZ", "SLIPANGL", "FYC", "MZC", "MXC"}, {{4000, 0.05, -2000, 40, -10}}), 0);
     CurvTrsfCorr(s.model, s.Y);
     const tITModel *m = s.model;
-    const double cF = m->CTSCOSFY + m->CTSCARFY * 0.31 * m->CURVTRSF, cM = m->CTSCOSMZ + m->CTSCARMZ * 0.31 * m->CURVTRSF;
+    const double cF = m->CTSCOSFY + m->CTSCARFY * 0.31 * m->CURVTRSF,
+                 cM = m->CTSCOSMZ + m->CTSCARMZ * 0.31 * m->CURVTRSF;
     const double hF = 1 + cF + m->CTSCALFY * 4000 / 10000, hM = 1 + cM + m->CTSCALMZ * 4000 / 10000;
     EXPECT_NEAR(s.Y->slip[0], 0.05 / hF, 1e-15);
     EXPECT_NEAR(s.Y->Ztorque[0], 40 * hM / hF, 1e-12);

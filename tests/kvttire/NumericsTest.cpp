@@ -33,9 +33,9 @@ TEST(KVTTireHelpers, EdgesOfTheVectorAndTextHelpers)
 
     struct Case {
         const char *a, *b;
-        int n, expected;   // n < 0: ti_strcasecmp
+        int n, expected; // n < 0: ti_strcasecmp
     } cases[] = {{"FyC", "fYc", -1, 0}, {"FY", "FYC", -1, -1}, {"FYC", "FY", -1, 1}, {"FYC", "FY", 2, 0},
-                 {"FYC", "FY", 3, 1},  {"abc", "xyz", 0, 0},   {"a[", "A{", -1, -1}};
+                 {"FYC", "FY", 3, 1},   {"abc", "xyz", 0, 0},  {"a[", "A{", -1, -1}};
     for (const Case &c : cases)
         EXPECT_EQ(c.n < 0 ? ti_strcasecmp(c.a, c.b) : ti_strncasecmp(c.a, c.b, c.n), c.expected) << c.a << " " << c.b;
 }
@@ -85,16 +85,16 @@ TEST(KVTTireBlocks, AFailedRequestIsRememberedAndEverythingIsFreedTogether)
     v[7] = 1;
     m[2][3] = 1;
     pts[1][2][2] = 1;
-    low[2][2 * 16 + 15] = 1;   // row 2 holds three 4 x 4 matrices
+    low[2][2 * 16 + 15] = 1; // row 2 holds three 4 x 4 matrices
     EXPECT_EQ(v[0] + m[0][0] + pts[0][0][0], 0);
     EXPECT_EQ(tire_vmalloc(vm, 7, 1, 1), nullptr);
     EXPECT_EQ(tire_vmcomplete(vm), 0);
-    tire_vmfree(vm);   // the sanitizer build reports anything left behind
+    tire_vmfree(vm); // the sanitizer build reports anything left behind
 
     tVmBlock invalid{409, 0, nullptr};
     EXPECT_EQ(tire_vmalloc(&invalid, TireVm_Vector, 1, 0), nullptr);
     EXPECT_EQ(tire_vmcomplete(&invalid), 0);
-    tire_vmfree(&invalid);   // not a list: left alone
+    tire_vmfree(&invalid); // not a list: left alone
 }
 
 // A symmetric matrix in dense and in packed upper storage.
@@ -132,7 +132,7 @@ TEST(KVTTireLinpack, SolvesIndefiniteSystemsWithEveryPivotKind)
     for (int n = 1; n <= 9; n++) {
         cases.push_back(randomSymmetric(n, 17u * n, false));
         if (n > 1)
-            cases.push_back(randomSymmetric(n, 31u * n, true));   // zero diagonal: 2 x 2 pivots
+            cases.push_back(randomSymmetric(n, 31u * n, true)); // zero diagonal: 2 x 2 pivots
     }
     // A thin-plate-like saddle point system: kernel block, polynomial columns, zero block.
     Symmetric saddle{5, std::vector<double>(25, 0)};

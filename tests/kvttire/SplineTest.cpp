@@ -46,8 +46,8 @@ struct Grid {
 
 double multilinear(const double *x)
 {
-    return 2 + 0.5 * x[0] - 3 * x[1] + 0.25 * x[0] * x[1] + 1.5 * x[2] - 0.1 * x[0] * x[2] + 0.2 * x[1] * x[2]
-           + 0.05 * x[0] * x[1] * x[2];
+    return 2 + 0.5 * x[0] - 3 * x[1] + 0.25 * x[0] * x[1] + 1.5 * x[2] - 0.1 * x[0] * x[2] + 0.2 * x[1] * x[2] +
+           0.05 * x[0] * x[1] * x[2];
 }
 
 TEST(KVTTireGridSpline, ReproducesMultilinearFunctionsInsideAndBeyondTheGrid)
@@ -64,7 +64,7 @@ TEST(KVTTireGridSpline, ReproducesMultilinearFunctionsInsideAndBeyondTheGrid)
         };
         ASSERT_EQ(g.build(f), 0);
         // Inside, on the nodes (the last one included), and beyond both ends.
-        const double probes[][3] = {{0.3, -0.7, -1.5}, {2.5, 0, 1},   {5, 1.5, 4},     {4.9, 1.49, 3.9},
+        const double probes[][3] = {{0.3, -0.7, -1.5}, {2.5, 0, 1},   {5, 1.5, 4},      {4.9, 1.49, 3.9},
                                     {-1, -2, -3},      {6, 2.5, 5.5}, {-0.5, 1.7, 2.2}, {0, -1, -2}};
         for (const auto &p : probes)
             EXPECT_NEAR(GetFSpline(p, g.s), f(p), 2e-4 * (1 + std::fabs(f(p)))) << p[0] << " " << p[1] << " " << p[2];
@@ -166,7 +166,7 @@ TEST(KVTTireThinPlate, InterpolatesThePointsAndReproducesItsPolynomials)
 
 TEST(KVTTireThinPlate, RefusesSingularSystemsBadWeightsAndOrders)
 {
-    const double p[] = {0, 0, 1, 2, 0, 0, 1, -1};   // points 0 and 1 equal
+    const double p[] = {0, 0, 1, 2, 0, 0, 1, -1}; // points 0 and 1 equal
     const double v[] = {1, 2, 3, 4}, w0[] = {1, 0, 1, 1}, w[] = {1, 1, 1, 1}, sc[] = {1, 1};
     Tps t(2, 4, 2);
     EXPECT_EQ(GenTpSpline(p, v, w, sc, t.s, 0), 1);

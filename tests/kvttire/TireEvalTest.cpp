@@ -177,9 +177,9 @@ TEST_F(Eval, ForcesFollowASlipStepThroughTheLags)
     // (ln 20 (1 - e^-2)): after one step Fx = 1000 dt / (tau_x + dt).
     const double L0 = 2 * M_PI * 0.6 / (std::log(20.0) * (1 - std::exp(-2.0)));
     const double tau0 = 1.35 * L0 * (1 - std::exp(-3 * 2000.0 / 9000)) / 10.5;
-    const double fx = 1000;   // the characteristic's value at kappa 0.05
+    const double fx = 1000; // the characteristic's value at kappa 0.05
     const double tauX = tau0 * std::exp(-30 * 0.05 * fx / 2000) * 0.05;
-    EXPECT_NEAR(t->Frc[0], fx * 0.001 / (tauX + 0.001), 1e-3);   // the grid holds single precision
+    EXPECT_NEAR(t->Frc[0], fx * 0.001 / (tauX + 0.001), 1e-3); // the grid holds single precision
     ASSERT_EQ(t.run(2000), 0);
     EXPECT_NEAR(t->Frc[0], fx, 1e-3);
 }
@@ -198,8 +198,8 @@ TEST_F(Eval, RoadFrictionStretchesAndScalesTheCharacteristics)
     };
     const double fz = 2000;
     // kappa 0.15 at mu 0.5 asks for the characteristic at 0.3, which is held at its end 0.2.
-    for (const auto &[m, expected] : {std::pair{1.0, 10 * fz * 0.15}, std::pair{0.5, 10 * fz * 0.2 * 0.5},
-                                      std::pair{0.0, 0.0}}) {
+    for (const auto &[m, expected] :
+         {std::pair{1.0, 10 * fz * 0.15}, std::pair{0.5, 10 * fz * 0.2 * 0.5}, std::pair{0.0, 0.0}}) {
         mu = m;
         Tire t(kLinear, road, reinterpret_cast<tRoadEval *>(&mu));
         uprightWheel(t.t, 0.29, 10, 0, 11.5 / 0.29);
@@ -276,8 +276,12 @@ TEST_F(Eval, LateralForceIsLimitedByTheFrictionOfTheCharacteristic)
 {
     const std::filesystem::path dir = vqtest::ScratchDir();
     Block fx{{"FXC"}, {4, 4, 4}, {0, -0.2, -1}, {9000, 0.2, 1}, {[](const double *x) { return 10 * x[0] * x[1]; }}, 1};
-    Block fy{{"FYC", "MZC"}, {4, 4, 4}, {0, -0.15, -1}, {9000, 0.15, 1},
-             {lateralWithParameter, [](const double *) { return 0.0; }}, 1};
+    Block fy{{"FYC", "MZC"},
+             {4, 4, 4},
+             {0, -0.15, -1},
+             {9000, 0.15, 1},
+             {lateralWithParameter, [](const double *) { return 0.0; }},
+             1};
     Tire t(writeFile(dir, "param.itf", gridTire({par("OVALLDIA", "", "0.6"), par("KROLRAD", "", "0.29")}, {fx, fy})));
     ASSERT_NE(t.t, nullptr) << all();
     EXPECT_EQ(t->ThirdInput, &t->AddParam);
@@ -293,22 +297,22 @@ TEST_F(Eval, OutOfRangeMessagesComeOnceInTenSecondsOfCommittedSteps)
 {
     Tire t(kLinear);
     t->TireNo = 3;
-    uprightWheel(t.t, 0.25, 10, 0, 10.5 / 0.29);   // 10 kN on a tire measured up to 9 kN
+    uprightWheel(t.t, 0.25, 10, 0, 10.5 / 0.29); // 10 kN on a tire measured up to 9 kN
     const char *head = "Out of range of tyre 3 in characteristics of longitudinal force:";
-    t.run(1, 0.25);   // the first excursion is reported at once
+    t.run(1, 0.25); // the first excursion is reported at once
     EXPECT_EQ(count(head, KVTMsg_Message), 1) << all();
     EXPECT_EQ(count("Out of range of tyre 3 in characteristics of lateral force and aligning torque:"), 1);
     EXPECT_EQ(countLine("-> maximal value of wheel load exceeded."), 2);
     EXPECT_EQ(countLine("  wheel load        =   9000.00 N"), 1);
     EXPECT_EQ(countLine("  longitudinal slip =      5.00 %"), 1);
     EXPECT_EQ(countLine("   side slip angle   =      0.00 deg"), 1);
-    t.run(40, 0.25);   // 10 s since the message, not more
+    t.run(40, 0.25); // 10 s since the message, not more
     EXPECT_EQ(count(head), 1);
     // The load is held at the upper limit of the data.
     EXPECT_NEAR(t->Frc_W[0], 10 * 9000 * 0.05, 1e-3);
     t->UpdateStates = 0;
     for (int i = 0; i < 5; i++)
-        TireEval(t.t);   // trial steps neither report nor advance the timer
+        TireEval(t.t); // trial steps neither report nor advance the timer
     EXPECT_EQ(count(head), 1);
     t.run(1, 0.25);
     EXPECT_EQ(count(head), 2);
@@ -325,7 +329,7 @@ TEST_F(Eval, VerticalOnlyResetAndADummyForceModel)
     Tire t(kLinear);
     uprightWheel(t.t, 0.31, 10, 1, 11 / 0.29);
     t.run(1, 0.001, 12);
-    EXPECT_NEAR(t->Frc[2], 200000 * (0.3 - 0.31), 1e-6);   // lifted: negative, as computed
+    EXPECT_NEAR(t->Frc[2], 200000 * (0.3 - 0.31), 1e-6); // lifted: negative, as computed
     EXPECT_EQ(t->Frc[0], 0);
     EXPECT_EQ(t->Frc[1], 0);
     EXPECT_EQ(t->Time, 0);
@@ -367,7 +371,7 @@ TEST_F(RoadContact, UprightAndInclinedOnFlatGround)
     EXPECT_NEAR(t->InclAngle, g, 1e-12);
     EXPECT_NEAR(t->RLoaded, 0.28 / c, 1e-12);
     EXPECT_NEAR(t->CP_Pos[2], 0, 1e-12);
-    EXPECT_NEAR(t->CP_Pos[1], 0.28 * s / c, 1e-12);   // in the wheel plane, below the centre along z_C
+    EXPECT_NEAR(t->CP_Pos[1], 0.28 * s / c, 1e-12); // in the wheel plane, below the centre along z_C
 }
 
 tRoadGeoEvalResult slope(const double xyz[3])
@@ -407,7 +411,7 @@ TEST_F(RoadContact, OnTheRoadOfTheRoadFunctionAndOffIt)
     EXPECT_NEAR(t->CP_Pos[1], 0, 1e-12);
     t->Mu = 0.3;
     t.run(1, 0.001, 0);
-    EXPECT_EQ(t->Mu, 0.3);   // steady state: the caller's friction
+    EXPECT_EQ(t->Mu, 0.3); // steady state: the caller's friction
     const double lastHeight = t->CP_Pos[2];
     fail = true;
     t->WC_Pos[0] = 3;
@@ -509,8 +513,8 @@ TEST_F(RoadContact, OnAHillyRoadEveryOutputKeepsItsBits)
             for (const double *o : {t->Frc_0, t->Frc_Wa, t->Frc_W, t->Frc, t->Frc_WC, t->Trq_0, t->Trq_Wa, t->Trq_W,
                                     t->Trq, t->Trq_WC, t->CP_Pos, t->RoadNormal, t->CP_Vec})
                 mix(o, 3 * sizeof(double));
-            for (double x : {t->LongSlip, t->LongSlipState, t->SlipAngle, t->SlipAngleState, t->InclAngle, t->Mu,
-                             t->R0, t->RRoll, t->RLoaded, t->dFx_dRotV})
+            for (double x : {t->LongSlip, t->LongSlipState, t->SlipAngle, t->SlipAngleState, t->InclAngle, t->Mu, t->R0,
+                             t->RRoll, t->RLoaded, t->dFx_dRotV})
                 mix(&x, sizeof x);
             mix(&t->OnRoad, sizeof t->OnRoad);
         }

@@ -77,7 +77,7 @@ TEST_F(TireFile, ParameterLinesTakeUnitsAndFactorsAndDeriveTheSizes)
     EXPECT_EQ(texts.m->ITCTSCYN, 1);
     EXPECT_EQ(rho_input, 0.001);
     EXPECT_STREQ(texts.m->IDENTITY, "Compact 205/60 R15");
-    EXPECT_STREQ(texts.m->ITFITFIL, "");   // a line of 50 characters names no file
+    EXPECT_STREQ(texts.m->ITFITFIL, ""); // a line of 50 characters names no file
 
     Model unknown({par("OVALLDIA", "furlong", "1")});
     EXPECT_EQ(KVTTIRE_ErrInd, 101);
@@ -100,8 +100,9 @@ TEST_F(TireFile, NumbersReadAsTheCLibraryReadsThem)
 
 TEST_F(TireFile, LinesKeywordsAndTables)
 {
-    const std::string path = writeFile(dir, "lines", "! comment\n$ comment too\n\nfirst line   \r\n   \n"
-                                                     "  **ModelParameters2D\nlast line without end");
+    const std::string path = writeFile(dir, "lines",
+                                       "! comment\n$ comment too\n\nfirst line   \r\n   \n"
+                                       "  **ModelParameters2D\nlast line without end");
     FILE *fp = std::fopen(path.c_str(), "r");
     char line[IT_LineSize];
     ASSERT_EQ(GetLine(line, sizeof line, fp), 10);
@@ -322,16 +323,21 @@ TEST_F(TireFile, BrokenGridFilesAreRefusedWithTheirReason)
          "n_val of the FXC block"},
         {"nvalHuge", linearWith([](std::string &t) { replace(t, "n_val =   4   5", "n_val =   1000   1000"); }),
          "at most 100000 nodes"},
-        {"axis", linearWith([](std::string &t) { replace(t, "9.000000e+03 2.000000e-01", "9.000000e+03 -2.000000e-01"); }),
+        {"axis",
+         linearWith([](std::string &t) { replace(t, "9.000000e+03 2.000000e-01", "9.000000e+03 -2.000000e-01"); }),
          "x_val_min -0.2 not below x_val_max -0.2"},
-        {"nan", linearWith([](std::string &t) { replace(t, "-6.000000e+03 -3.000000e+03", "-6.000000e+03 nan         "); }),
+        {"nan",
+         linearWith([](std::string &t) { replace(t, "-6.000000e+03 -3.000000e+03", "-6.000000e+03 nan         "); }),
          "No number in the longitudinal force grid"},
-        {"huge", linearWith([](std::string &t) { replace(t, "-6.000000e+03 -3.000000e+03", "-6.000000e+03 1e300       "); }),
+        {"huge",
+         linearWith([](std::string &t) { replace(t, "-6.000000e+03 -3.000000e+03", "-6.000000e+03 1e300       "); }),
          "No number in the longitudinal force grid"},
-        {"spacing", linearWith([](std::string &t) { replace(t, "9.000000e+03 2.000000e-01", "1.000000e-12 2.000000e-01"); }),
+        {"spacing",
+         linearWith([](std::string &t) { replace(t, "9.000000e+03 2.000000e-01", "1.000000e-12 2.000000e-01"); }),
          "Input 1 of the FXC block: 0 to 1e-12 in 4 nodes is outside the range of a characteristic"},
         {"overflow", linearWith([](std::string &t) {
-             replace(t, "x_val_max    [1 ... ndim] = 9.000000e+03 2.000000e-01", "x_val_max    [1 ... ndim] = 3.000000e-09 2.000000e-01");
+             replace(t, "x_val_max    [1 ... ndim] = 9.000000e+03 2.000000e-01",
+                     "x_val_max    [1 ... ndim] = 3.000000e-09 2.000000e-01");
              replace(t, "-6.000000e+03 -3.000000e+03", "3.000000e+38 -3.000000e+38");
          }),
          "Generating of longitudinal force spline failed (2)"},

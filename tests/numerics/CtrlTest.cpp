@@ -116,9 +116,9 @@ TEST(Ctrl, ResetAndLog)
     auto text = numtest::captureWrite([&c](FILE *fp) { Ctrl_Log(&c, fp); });
     char addr[64];
     std::snprintf(addr, sizeof addr, "%p", static_cast<void *>(&c));
-    EXPECT_EQ(std::string(text.begin(), text.end()),
-              "Ctrl: ControlPID, " + std::string(addr) + "\n  target =\t1\t+-0\n  limits =\t-3 .. 4\n"
-              "  k =\t\t2\n  pid =\t\t1\t0.5\t0.25\n  out =\t\t0\t0\t0\n");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "Ctrl: ControlPID, " + std::string(addr) +
+                                                         "\n  target =\t1\t+-0\n  limits =\t-3 .. 4\n"
+                                                         "  k =\t\t2\n  pid =\t\t1\t0.5\t0.25\n  out =\t\t0\t0\t0\n");
     tCtrl idle{};
     EXPECT_TRUE(numtest::captureWrite([&idle](FILE *fp) { Ctrl_Log(&idle, fp); }).empty());
 }

@@ -66,11 +66,12 @@ void expectClose(const char *name, const std::function<double(double)> &fast,
 TEST(FastMath, AtanAgainstLongDouble)
 {
     std::vector<double> boundaries{1.0, 1e300};
-    for (int k = 1; k < 16; ++k) {   // where the nearest sixteenth changes, and their reciprocals
+    for (int k = 1; k < 16; ++k) { // where the nearest sixteenth changes, and their reciprocals
         boundaries.push_back((k + 0.5) / 16);
         boundaries.push_back(16 / (k + 0.5));
     }
-    expectClose("atan", fastAtan, [](long double x) { return std::atan(x); }, arguments(40, boundaries));
+    expectClose(
+        "atan", fastAtan, [](long double x) { return std::atan(x); }, arguments(40, boundaries));
 }
 
 TEST(FastMath, SinCosAgainstLongDouble)
@@ -83,9 +84,11 @@ TEST(FastMath, SinCosAgainstLongDouble)
     boundaries.push_back(7.9e5);
     boundaries.push_back(8e5);
     const std::vector<double> xs = arguments(50, boundaries);
-    expectClose("sin", fastSin, [](long double x) { return std::sin(x); }, xs);
-    expectClose("cos", fastCos, [](long double x) { return std::cos(x); }, xs);
-    for (double x : {0.3, -2.0, 4.0, 1e6}) {   // the pair is the two single functions
+    expectClose(
+        "sin", fastSin, [](long double x) { return std::sin(x); }, xs);
+    expectClose(
+        "cos", fastCos, [](long double x) { return std::cos(x); }, xs);
+    for (double x : {0.3, -2.0, 4.0, 1e6}) { // the pair is the two single functions
         EXPECT_EQ(fastSinCos(x).sin, fastSin(x)) << x;
         EXPECT_EQ(fastSinCos(x).cos, fastCos(x)) << x;
     }
@@ -104,8 +107,9 @@ TEST(FastMath, Atan2AndAcosAgainstLongDouble)
             const long double want = std::atan2((long double)y, (long double)x);
             const double got = fastAtan2(y, x);
             // results below the normal range are held to the absolute error there
-            const double err = want == 0 ? (got == 0 && std::signbit(got) == std::signbit(double(want)) ? 0 : 1)
-                                         : double(std::fabs(got - want) / std::max(std::fabs(want), (long double)DBL_MIN));
+            const double err = want == 0
+                                   ? (got == 0 && std::signbit(got) == std::signbit(double(want)) ? 0 : 1)
+                                   : double(std::fabs(got - want) / std::max(std::fabs(want), (long double)DBL_MIN));
             if (!(err <= worst)) {
                 worst = err;
                 worstY = y;
@@ -122,23 +126,26 @@ TEST(FastMath, Atan2AndAcosAgainstLongDouble)
             xs.push_back(x);
     xs.push_back(std::nextafter(1.0, 0.0));
     xs.push_back(std::nextafter(-1.0, 0.0));
-    expectClose("acos", fastAcos, [](long double x) { return std::acos(x); }, xs);
+    expectClose(
+        "acos", fastAcos, [](long double x) { return std::acos(x); }, xs);
 }
 
 TEST(FastMath, ExpLogPowAgainstLongDouble)
 {
     std::vector<double> xs;
-    for (int i = -700000; i <= 700000; ++i)   // every reduction interval, many points in each
+    for (int i = -700000; i <= 700000; ++i) // every reduction interval, many points in each
         xs.push_back(i * 1e-3);
-    for (int k = -1021; k <= 1021; ++k)          // both sides of every multiple of ln 2 / 2
-        for (double x : {std::nextafter(k * 0.34657359027997264, 0.0), std::nextafter(k * 0.34657359027997264, DBL_MAX)})
+    for (int k = -1021; k <= 1021; ++k) // both sides of every multiple of ln 2 / 2
+        for (double x :
+             {std::nextafter(k * 0.34657359027997264, 0.0), std::nextafter(k * 0.34657359027997264, DBL_MAX)})
             xs.push_back(x);
-    expectClose("exp", fastExp, [](long double x) { return std::exp(x); }, xs);
+    expectClose(
+        "exp", fastExp, [](long double x) { return std::exp(x); }, xs);
 
     std::vector<double> ls;
     for (double e = -307; e <= 308; e += 0.001)
         ls.push_back(std::pow(10.0, e));
-    for (int i = 0; i <= 200000; ++i)            // around 1, where log is small, and across sqrt 2
+    for (int i = 0; i <= 200000; ++i) // around 1, where log is small, and across sqrt 2
         ls.push_back(0.5 + i * 1e-5);
     for (double x : {DBL_MIN, DBL_MAX, 1.0, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0), M_SQRT2,
                      std::nextafter(M_SQRT2, 2.0), std::nextafter(M_SQRT2, 0.0)})

@@ -67,7 +67,7 @@ TEST(LinMap2D, UnitSquareAllAxisKinds)
 TEST(LinMap2D, MixedAxesMatchExplicitEvaluation)
 {
     const std::vector<float> x1 = {0, 0.5f, 1, 1.5f, 2}; // equidistant values
-    const std::vector<float> x2 = {-1, 0, 2, 7};           // uneven
+    const std::vector<float> x2 = {-1, 0, 2, 7};         // uneven
     std::vector<float> z;
     for (size_t j = 0; j < x2.size(); ++j)
         for (size_t i = 0; i < x1.size(); ++i)

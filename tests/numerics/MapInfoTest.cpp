@@ -34,8 +34,8 @@ std::string scratchFile()
 {
     static int n = 0;
     const auto *t = testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(VQ_TEST_BINARY_DIR) + "/" + t->test_suite_name() + "." + t->name() + "." +
-           std::to_string(++n) + ".info";
+    return std::string(VQ_TEST_BINARY_DIR) + "/" + t->test_suite_name() + "." + t->name() + "." + std::to_string(++n) +
+           ".info";
 }
 
 const std::string kMappingFile = std::string(VQ_TEST_DATA_DIR) + "/numerics/mapping.info";
@@ -207,7 +207,8 @@ TEST(MappingKeys, AxisReader)
 TEST(MappingKeys, NumberVectorsAndCharacteristics)
 {
     Infos h;
-    ASSERT_EQ(readText(h, "V3 = 1, 2;3\nV4 = 1 2 3 4\nVx = 1 x 3\nC:\n\t0 1\n\t2,5\n\t4;7 extra\nBad:\n\t1 2\n\t3\n"), 0);
+    ASSERT_EQ(readText(h, "V3 = 1, 2;3\nV4 = 1 2 3 4\nVx = 1 x 3\nC:\n\t0 1\n\t2,5\n\t4;7 extra\nBad:\n\t1 2\n\t3\n"),
+              0);
     double v[3] = {0, 0, 0};
     EXPECT_EQ(MiGetDblVec(h, "V3", v, 3), 0);
     EXPECT_EQ(v[2], 3.0);
@@ -409,8 +410,8 @@ TEST(MappingFile, AnAllocationThatFailsLosesOnlyItsMap)
     const Maps whole(h);
     auto act = [&] { return std::make_unique<Maps>(h); };
     auto check = [&](const std::unique_ptr<Maps> &m, bool injected) {
-        int missing = (m->damper == nullptr) + (m->spring == nullptr) + (m->engineData == nullptr)
-                      + (m->engine == nullptr) + (m->boost == nullptr);
+        int missing = (m->damper == nullptr) + (m->spring == nullptr) + (m->engineData == nullptr) +
+                      (m->engine == nullptr) + (m->boost == nullptr);
         EXPECT_EQ(missing, injected ? 1 : 0);
         if (m->damper)
             expectSame(whole.damper, m->damper);

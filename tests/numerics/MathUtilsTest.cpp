@@ -79,7 +79,6 @@ TEST(Refal, SolvesThreeCoupledEquations)
     threeEquations(x, f, nullptr);
     for (double v : f)
         EXPECT_NEAR(v, 0, 1e-6);
-
 }
 
 int floorAt(const double *x, double *f, void *data)

@@ -17,8 +17,7 @@ namespace numtest {
 using Bytes = std::vector<unsigned char>;
 
 // Bytes that a write function produces on a memory stream.
-template <class WriteFn>
-Bytes captureWrite(WriteFn write)
+template <class WriteFn> Bytes captureWrite(WriteFn write)
 {
     FILE *fp = std::tmpfile();
     write(fp);
@@ -33,8 +32,7 @@ Bytes captureWrite(WriteFn write)
 }
 
 // Runs a read function on a stream holding exactly the given bytes.
-template <class ReadFn>
-auto readFrom(const Bytes &bytes, ReadFn read)
+template <class ReadFn> auto readFrom(const Bytes &bytes, ReadFn read)
 {
     FILE *fp = std::tmpfile();
     if (!bytes.empty())
@@ -57,8 +55,7 @@ inline Bytes swapLayout(Bytes b, const std::vector<std::pair<size_t, size_t>> &h
     return b;
 }
 
-template <class T>
-void poke(Bytes &b, size_t offset, T v)
+template <class T> void poke(Bytes &b, size_t offset, T v)
 {
     std::memcpy(b.data() + offset, &v, sizeof v);
 }
@@ -71,8 +68,7 @@ struct Corruption {
 };
 
 // Every truncation of a good file and every listed corruption must make the reader return null.
-template <class ReadFn>
-void expectRefused(const Bytes &good, std::initializer_list<Corruption> cases, ReadFn read)
+template <class ReadFn> void expectRefused(const Bytes &good, std::initializer_list<Corruption> cases, ReadFn read)
 {
     for (size_t len = 0; len < good.size(); ++len)
         EXPECT_EQ(readFrom(Bytes(good.begin(), good.begin() + long(len)), read), nullptr) << "length " << len;

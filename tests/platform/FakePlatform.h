@@ -19,7 +19,7 @@ namespace fakeplatform {
 
 struct LoadCall {
     std::string name;
-    std::string path;   // PATH while it was loaded
+    std::string path; // PATH while it was loaded
 };
 
 struct ProcessCall {
@@ -29,15 +29,15 @@ struct ProcessCall {
 
 struct State {
     std::map<std::string, std::string> env;
-    std::map<std::string, std::string> registry;   // "key\\value"
-    std::filesystem::path root;                     // where "x:/..." paths live
+    std::map<std::string, std::string> registry; // "key\\value"
+    std::filesystem::path root;                  // where "x:/..." paths live
     std::vector<std::string> opened;
-    std::vector<std::string> unopenable;            // paths that exist but do not open
+    std::vector<std::string> unopenable; // paths that exist but do not open
     int accessCalls = 0;
     std::vector<LoadCall> loads;
-    std::map<std::string, void *> libraries;        // file name as loaded -> handle; none fails
-    std::vector<void *> realLibraries;              // handles whose symbols are looked up for real
-    std::vector<void *> unloaded;                   // handles unloaded (they stay loaded in truth)
+    std::map<std::string, void *> libraries; // file name as loaded -> handle; none fails
+    std::vector<void *> realLibraries;       // handles whose symbols are looked up for real
+    std::vector<void *> unloaded;            // handles unloaded (they stay loaded in truth)
     std::vector<ProcessCall> processes;
     bool processOk = true;
     unsigned processPid = 4711;
@@ -59,8 +59,7 @@ inline std::string hostPath(const char *path)
         if (c == '\\')
             c = '/';
     if (p.size() >= 2 && p[1] == ':')
-        return (state().root / std::string(1, char(std::tolower(p[0]))) /
-                p.substr(p.size() > 2 && p[2] == '/' ? 3 : 2))
+        return (state().root / std::string(1, char(std::tolower(p[0]))) / p.substr(p.size() > 2 && p[2] == '/' ? 3 : 2))
             .string();
     if (!p.empty() && p[0] == '/')
         return (state().root / "root" / p.substr(1)).string();

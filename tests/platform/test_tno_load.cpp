@@ -34,14 +34,14 @@ TEST(TNOScanIdent, FindsTheFirstCompleteIdentification)
         std::string bytes, version;
     } cases[] = {
         {"...DELFT-TYRE MF-Tyre/MF-Swift 6.2 (64 bit)...", "6.2"},
-        {"DELFT-TYREMF-Tyre/MF-Swift6.2", "6.2"},                       // no white space at all
-        {"DELFT-TYRE\r\n  MF-Tyre/MF-Swift \n\t 6.2\n", "6.2"},        // line breaks and blanks
-        {"DELF DELFT-TYRE MF-Tyre/MF-Swift 6.2", "6.2"},                // a partial one before
-        {"DDELFT-TYRE MF-Tyre/MF-Swift 6.2", "6.2"},                    // the breaking D starts anew
+        {"DELFT-TYREMF-Tyre/MF-Swift6.2", "6.2"},               // no white space at all
+        {"DELFT-TYRE\r\n  MF-Tyre/MF-Swift \n\t 6.2\n", "6.2"}, // line breaks and blanks
+        {"DELF DELFT-TYRE MF-Tyre/MF-Swift 6.2", "6.2"},        // a partial one before
+        {"DDELFT-TYRE MF-Tyre/MF-Swift 6.2", "6.2"},            // the breaking D starts anew
         {"DELFT-TYRE MF-Tyre/MF-Swift 6.2 DELFT-TYRE MF-Tyre/MF-Swift 6.1", "6.2"},
-        {"DELFT-TYRE MF-Tyre/MF-Swift 6.2.1234567890", "6.2.123456"},   // cut to ten characters
-        {"delft-tyre mf-tyre/mf-swift 6.2", ""},                        // case matters
-        {"DELFT-TYRE MF-Tyre/MF-Swift", ""},                            // nothing after it
+        {"DELFT-TYRE MF-Tyre/MF-Swift 6.2.1234567890", "6.2.123456"}, // cut to ten characters
+        {"delft-tyre mf-tyre/mf-swift 6.2", ""},                      // case matters
+        {"DELFT-TYRE MF-Tyre/MF-Swift", ""},                          // nothing after it
         {"DELFT-TYRE MF-Tyre/MF-Swift   ", ""},
         {"no identification here", ""},
         {"", ""},
@@ -132,8 +132,8 @@ TEST_F(TNOLoad, KeysAndDefaultPath)
         {"", "C:/kvt/lib64/tno_delfttyre.dll"},
         {"TNO_MF61.LibPath = C:/tyres/lib/a.dll\n", "C:/tyres/lib/a.dll"},
         {"TNO_MF61.LibPath = C:/tyres/lib/a.dll\nTNO_MF62.LibPath = C:/tyres/lib/b.dll\n", "C:/tyres/lib/b.dll"},
-        {"TNO_MF62.LibPath = lib/x.dll\n", "C:/project/lib/x.dll"},               // relative: the project's
-        {"TNO_MF61.LibPath = C:/tyres/lib/a.dll\nTNO_MF62.LibPath =\n", "C:/project"},   // empty hides it
+        {"TNO_MF62.LibPath = lib/x.dll\n", "C:/project/lib/x.dll"},                    // relative: the project's
+        {"TNO_MF61.LibPath = C:/tyres/lib/a.dll\nTNO_MF62.LibPath =\n", "C:/project"}, // empty hides it
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);

@@ -176,7 +176,7 @@ TEST_F(TNOTire, SwitchWordOptionsAndSubSteps)
         int tireNo, iswtch, osRate, rigidRing;
     } cases[] = {
         {"ISWTCH = 2134\n", 0, 2134, 5, 1},
-        {"ISWTCH = 0\n", 1, 2114, 1, 0},   // 0 counts as absent
+        {"ISWTCH = 0\n", 1, 2114, 1, 0}, // 0 counts as absent
         {"tyre_side = right\nTyreSide = left\n", 0, 2114, 1, 0},
         {"TyreSide = mirror\ncontact_method = 3D\nslip_forces = long_only\n", 0, 4511, 1, 0},
         {"dynamics = non_linear\nOSRate = 4\n", 0, 1124, 3, 0},
@@ -212,7 +212,7 @@ TEST_F(TNOTire, InflationPressureCorrection)
     ASSERT_NE(t, nullptr);
     EXPECT_DOUBLE_EQ(t->VertStiffness, 210000);
     EXPECT_DOUBLE_EQ(t->FNominPress, 4200);
-    EXPECT_DOUBLE_EQ(t->Q_FZ1, 15);   // from the stiffness before the correction
+    EXPECT_DOUBLE_EQ(t->Q_FZ1, 15); // from the stiffness before the correction
     Tire_TNO_MF61_Delete(t);
     t = create("OperCond.INFLPRES = 220000\nVertical.PFZ1 = 0.5\n");
     ASSERT_NE(t, nullptr);
@@ -301,7 +301,7 @@ TEST_F(TNOTire, ResizingKeepsLeadingElementsAndClearsTheStates)
     EXPECT_EQ(t->deqder[1], 0);
     EXPECT_EQ(t->iwrkar[1], 9);
     EXPECT_EQ(t->ropar[4], 5);
-    t->ntypar = 5;   // grows: old ones in front, the added ones zero
+    t->ntypar = 5; // grows: old ones in front, the added ones zero
     Tire_TNO_MF61_Realloc(t);
     EXPECT_EQ(t->typarr[2], 3);
     EXPECT_EQ(t->typarr[4], 0);
@@ -326,7 +326,7 @@ TEST_F(TNOTire, ResizingKeepsLeadingElementsAndClearsTheStates)
 
 TEST_F(TNOTire, ModesWithoutALibraryCallAndTheStartUp)
 {
-    Tire_TNO_MF61_SPMMActive = [] { return 1; };   // level road
+    Tire_TNO_MF61_SPMMActive = [] { return 1; }; // level road
     tTNO_MF61 *t = create();
     ASSERT_NE(t, nullptr);
     const int created = calls();
@@ -388,7 +388,7 @@ TEST_F(TNOTire, DynamicSubStepsAndOutputs)
     EXPECT_DOUBLE_EQ(IF.vBelt, 2.9);
     EXPECT_DOUBLE_EQ(IF.CP_0[2], -0.28);
     EXPECT_EQ(IF.FrcC[0], 100);
-    EXPECT_EQ(IF.TrqC[0], 1);   // the lever is at most 0.01 m: torque alone
+    EXPECT_EQ(IF.TrqC[0], 1); // the lever is at most 0.01 m: torque alone
     EXPECT_EQ(IF.W_Tr[0][0], 1);
     EXPECT_EQ(IF.W_Tr[1][1], 1);
     EXPECT_EQ(IF.W_Tr[2][2], 1);
@@ -416,7 +416,7 @@ TEST_F(TNOTire, RigidRingSettlesAfterThreeThousandSteps)
     tTNO_MF61 *t = create("dynamics = rigid_ring\n");
     ASSERT_NE(t, nullptr);
     t->InitStatesTaken = 1;
-    const double fz[4] = {100, 100, 100, 100};   // settled from the start
+    const double fz[4] = {100, 100, 100, 100}; // settled from the start
     std::memcpy(sym<double>("fake_tno_fz"), fz, sizeof fz);
     *sym<int>("fake_tno_fz_n") = 1;
     const int created = calls();
@@ -439,8 +439,8 @@ TEST_F(TNOTire, StaticCalculationFindsTheLoad)
     EXPECT_NEAR(t->dis[2], 0.3 - 3000 / 200000.0, 1e-12);
     EXPECT_EQ(*sym<int>("fake_tno_switch"), 2104);
     EXPECT_EQ(t->iswtch, 2334);
-    EXPECT_EQ(IF.Frc_W[2], 3000);   // the caller's load stays
-    EXPECT_EQ(IF.muRoad, 0.8);      // mode 8: friction of ropar[1], the caller's stays
+    EXPECT_EQ(IF.Frc_W[2], 3000); // the caller's load stays
+    EXPECT_EQ(IF.muRoad, 0.8);    // mode 8: friction of ropar[1], the caller's stays
     EXPECT_EQ(t->tramat[0], 1);
     EXPECT_EQ(t->tramat[4], 1);
     EXPECT_EQ(t->tramat[8], 1);
@@ -478,8 +478,8 @@ RoadAnswer askRoad(int job, double ropar[5], double height = 0)
     RoadAnswer a;
     a.height = height;
     const double pos[3] = {1, 2, 99};
-    RoadEval_TNO_MF61_Wrap(nullptr, pos, nullptr, &job, nullptr, nullptr, &a.nropar, ropar, nullptr, nullptr,
-                           nullptr, nullptr, &a.out13, &a.height, a.slope, a.out16, &a.out17, a.mu, &a.err);
+    RoadEval_TNO_MF61_Wrap(nullptr, pos, nullptr, &job, nullptr, nullptr, &a.nropar, ropar, nullptr, nullptr, nullptr,
+                           nullptr, &a.out13, &a.height, a.slope, a.out16, &a.out17, a.mu, &a.err);
     return a;
 }
 
@@ -503,8 +503,8 @@ TEST_F(TNOTire, RoadCallback)
         int job;
         double mode;
         bool spmm;
-    } level[] = {{99, 6, false}, {0, 0, false}, {0, 1, false}, {0, 2, false}, {0, 4, false}, {0, 7, false},
-                 {0, 6, true}};
+    } level[] = {{99, 6, false}, {0, 0, false}, {0, 1, false}, {0, 2, false},
+                 {0, 4, false},  {0, 7, false}, {0, 6, true}};
     for (const Case &c : level) {
         SCOPED_TRACE(c.mode);
         Tire_TNO_MF61_SPMMActive = c.spmm ? +[] { return 1; } : nullptr;
@@ -588,7 +588,7 @@ TEST_F(TNOTire, RoadCallbackOnARoadThroughTheTiresHandles)
     TwinTire_RoadEval[3] = nullptr;
     TwinTire_CPMod[3] = nullptr;
     EXPECT_EQ(seen, reinterpret_cast<tTireCPMod *>(&seen));
-    EXPECT_NEAR(a.slope[0], 0.1, 1e-12);   // a road rising by 0.1 in x
+    EXPECT_NEAR(a.slope[0], 0.1, 1e-12); // a road rising by 0.1 in x
     EXPECT_EQ(a.mu[1], 0.6);
     EXPECT_EQ(q[0], 0);
     EXPECT_EQ(a.err, 3);
@@ -604,17 +604,13 @@ TEST_F(TNOTire, MessageCallback)
         int level, maxBefore, logGen;
         const char *text;
         uint64_t len;
-        const char *line;   // nullptr: nothing logged
+        const char *line; // nullptr: nothing logged
         int maxAfter;
     } cases[] = {
-        {0, 2, 0, "abc", 3, "Delft-Tyre   3 - abc", 2},
-        {5, 1, 0, "abcdef", 3, "Delft-Tyre   3 - abc", 5},
-        {0, -4, 0, "x", 1, "Delft-Tyre   3 - x", 0},
-        {0, 0, 0, "ignored", 0, "Delft-Tyre   3 - ", 0},
-        {0, 0, 0, held, 4, "Delft-Tyre   3 - ab", 0},
-        {-1, 0, 0, "general", 7, nullptr, 0},
-        {-1, 2, 1, "general", 7, "general", 2},
-        {-2, 0, 1, "below", 5, nullptr, 0},
+        {0, 2, 0, "abc", 3, "Delft-Tyre   3 - abc", 2}, {5, 1, 0, "abcdef", 3, "Delft-Tyre   3 - abc", 5},
+        {0, -4, 0, "x", 1, "Delft-Tyre   3 - x", 0},    {0, 0, 0, "ignored", 0, "Delft-Tyre   3 - ", 0},
+        {0, 0, 0, held, 4, "Delft-Tyre   3 - ab", 0},   {-1, 0, 0, "general", 7, nullptr, 0},
+        {-1, 2, 1, "general", 7, "general", 2},         {-2, 0, 1, "below", 5, nullptr, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line != nullptr ? c.line : c.text);

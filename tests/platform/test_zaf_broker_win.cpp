@@ -103,25 +103,24 @@ TEST_F(BrokerWin, RunningBrokerAgainstTheExecutablesVersion)
     struct Case {
         bool running;
         int runningVersion;
-        std::string idents;   // none: no executable
+        std::string idents; // none: no executable
         bool unopenable;
         int status, quits;
         bool started;
         std::string path;
     } cases[] = {
-        {true, 13000, ident("1.30"), false, 0, 0, false, "<none>"},              // new enough: no search
+        {true, 13000, ident("1.30"), false, 0, 0, false, "<none>"}, // new enough: no search
         {true, 12000, ident("1.30"), false, 1, 1, true, "C:\\tools\\zafbrokerd.exe"},
-        {true, 12000, ident("1.20"), false, 0, 0, false, "C:\\tools\\zafbrokerd.exe"},   // equal: stays
+        {true, 12000, ident("1.20"), false, 0, 0, false, "C:\\tools\\zafbrokerd.exe"}, // equal: stays
         {true, 0, "(@@)KVT other 9.9" + std::string(1, '\0'), false, 0, 0, false, "C:\\tools\\zafbrokerd.exe"},
         {true, 0, "(@@)LIB x 1.0" + std::string(1, '\0') + ident("1.30"), false, 1, 1, true,
-         "C:\\tools\\zafbrokerd.exe"},                                          // silent, replaced
-        {true, 12000, ident("1.30"), true, 0, 0, false, "C:\\tools\\zafbrokerd.exe"},    // cannot be read
-        {true, 12000, "", false, -1, 0, false, "<none>"},                       // none anywhere: no QUIT
-        {false, 0, ident("0.1"), false, 1, 0, true, "C:\\tools\\zafbrokerd.exe"},   // no broker: no test
+         "C:\\tools\\zafbrokerd.exe"},                                                // silent, replaced
+        {true, 12000, ident("1.30"), true, 0, 0, false, "C:\\tools\\zafbrokerd.exe"}, // cannot be read
+        {true, 12000, "", false, -1, 0, false, "<none>"},                             // none anywhere: no QUIT
+        {false, 0, ident("0.1"), false, 1, 0, true, "C:\\tools\\zafbrokerd.exe"},     // no broker: no test
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.running) + " " + std::to_string(c.runningVersion) + " " +
-                     c.idents.substr(0, 20));
+        SCOPED_TRACE(std::to_string(c.running) + " " + std::to_string(c.runningVersion) + " " + c.idents.substr(0, 20));
         fs::remove_all(dir / "c");
         if (!c.idents.empty())
             exe("C:/tools/zafbrokerd.exe", c.idents);
@@ -164,7 +163,7 @@ TEST_F(BrokerWin, SearchSourcesInTheirOrder)
     };
     env["PATH"] = "C:\\WINDOWS;C:\\path";
     EXPECT_EQ(found(), "C:\\path\\zafbrokerd.exe");
-    env["ProgramFiles(x86)"] = "C:\\x86";   // the nested parentheses name the variable
+    env["ProgramFiles(x86)"] = "C:\\x86"; // the nested parentheses name the variable
     EXPECT_EQ(found(), "C:\\x86\\KVT\\bin\\zafbrokerd.exe");
     reg["SOFTWARE\\KVT\\ZafBrokerDir"] = "C:\\reg";
     EXPECT_EQ(found(), "C:\\reg\\zafbrokerd.exe");
@@ -173,7 +172,7 @@ TEST_F(BrokerWin, SearchSourcesInTheirOrder)
     EXPECT_EQ(found(), "C:\\set\\zafbrokerd.exe");
     env["ZAFBROKERDIR"] = "C:\\dirs";
     EXPECT_EQ(found(), "C:\\dirs\\zafbrokerd.exe");
-    env["ZAFBROKER"] = "C:\\missing\\zafbrokerd.exe";   // passed over
+    env["ZAFBROKER"] = "C:\\missing\\zafbrokerd.exe"; // passed over
     EXPECT_EQ(found(), "C:\\dirs\\zafbrokerd.exe");
     env["ZAFBROKER"] = "C:/env/zafbrokerd.exe";
     EXPECT_EQ(found(), "C:/env/zafbrokerd.exe");

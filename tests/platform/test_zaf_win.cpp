@@ -28,9 +28,9 @@ protected:
 TEST_F(ZafWin, WineIsOstypeLinuxAndTheLinuxStatusFileOnDriveZ)
 {
     auto &env = fakeplatform::state().env;
-    EXPECT_EQ(running_in_wine(), 0);   // neither
+    EXPECT_EQ(running_in_wine(), 0); // neither
     status("Name:\tvelmotra\n");
-    EXPECT_EQ(running_in_wine(), 0);   // OSTYPE not set
+    EXPECT_EQ(running_in_wine(), 0); // OSTYPE not set
     for (const char *other : {"", "Linux", "LINUX", "linux-gnu"}) {
         SCOPED_TRACE(other);
         env["OSTYPE"] = other;
@@ -39,7 +39,7 @@ TEST_F(ZafWin, WineIsOstypeLinuxAndTheLinuxStatusFileOnDriveZ)
     env["OSTYPE"] = "linux";
     EXPECT_EQ(running_in_wine(), 1);
     fs::remove(dir / "z" / "proc" / "self" / "status");
-    EXPECT_EQ(running_in_wine(), 0);   // asked afresh each time
+    EXPECT_EQ(running_in_wine(), 0); // asked afresh each time
 }
 
 TEST_F(ZafWin, ProcessIdOfTheStatusFile)
@@ -50,10 +50,10 @@ TEST_F(ZafWin, ProcessIdOfTheStatusFile)
     } cases[] = {
         {"Name:\tvelmotra\nPid:\t731\nPPid:\t1\n", 731},
         {"Pid:   42", 42},
-        {"Name:\tx\nTgid:\t9\n", 0},                          // no such line
-        {"Pid:\tnone\n", 0},                                   // no digit
-        {" Pid:\t5\n", 0},                                     // only at the start of a read
-        {std::string(127, 'a') + "Pid:\t77\nPid:\t8\n", 77},   // a read of 127 characters ends there
+        {"Name:\tx\nTgid:\t9\n", 0},                         // no such line
+        {"Pid:\tnone\n", 0},                                 // no digit
+        {" Pid:\t5\n", 0},                                   // only at the start of a read
+        {std::string(127, 'a') + "Pid:\t77\nPid:\t8\n", 77}, // a read of 127 characters ends there
         {std::string(200, 'a') + "\nPid:\t8\n", 8},
     };
     for (const Case &c : cases) {
@@ -73,7 +73,7 @@ TEST_F(ZafWin, ServerInformation)
     zafs.AnchorAddr.sin_port = htons(40123);
     unsetenv("ZAFSUBSYS");
     initServerInfo();
-    EXPECT_EQ(zafs.InfoPid, 5555);   // not under Wine: the process id of the platform
+    EXPECT_EQ(zafs.InfoPid, 5555); // not under Wine: the process id of the platform
     const tZafServerInfo &info = zafs.ServerInfo;
     EXPECT_EQ(info.maxClients, 10);
     EXPECT_EQ(info.nClients, 0);

@@ -13,12 +13,12 @@ namespace dltest {
 
 // Vehicle and tires: a mass driven by four tire forces; wheel radius 0.3 m.
 struct StandIn {
-    double mass = 1200;                          // kg
-    double radius = 0.3;                         // m
-    double stiffness = 3000;                     // N per m/s of slip speed
-    std::array<double, 4> grip{4000, 4000, 4000, 4000};   // N, largest tire force per wheel
+    double mass = 1200;                                 // kg
+    double radius = 0.3;                                // m
+    double stiffness = 3000;                            // N per m/s of slip speed
+    std::array<double, 4> grip{4000, 4000, 4000, 4000}; // N, largest tire force per wheel
     std::array<double, 4> Fx{};
-    double v = 0;                                // m/s, forward
+    double v = 0; // m/s, forward
 
     // The tire torque on wheel w turning at rotv.
     double tireTorque(int w, double rotv)

@@ -87,7 +87,7 @@ inline Keys axleKeys(const char *diff, double i, double eta = 1)
 {
     std::string p = std::string("PowerTrain.DL.") + diff;
     auto k = [&p](const char *name) {
-        static std::deque<std::string> store;   // keys outlive the call
+        static std::deque<std::string> store; // keys outlive the call
         store.push_back(p + "." + name);
         return store.back().c_str();
     };

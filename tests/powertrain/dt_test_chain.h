@@ -17,14 +17,14 @@ namespace dttest {
 
 // The script: what driver and transmission control ask, and the gearbox output speed.
 struct Chain {
-    double gas = 0;           // load demand 0..1
-    double clutch = 1;        // clutch position, 1 released
-    int gear = 0;             // target gear
-    double rotvStart = 0;     // rad/s, engine speed at the start
-    double outSpeed = 0;      // rad/s, gearbox output now
-    double outTarget = 0;     // rad/s, where the output speed goes
-    double outRate = 0;       // rad/s^2, how fast
-    double rotOut = 0;        // rad
+    double gas = 0;       // load demand 0..1
+    double clutch = 1;    // clutch position, 1 released
+    int gear = 0;         // target gear
+    double rotvStart = 0; // rad/s, engine speed at the start
+    double outSpeed = 0;  // rad/s, gearbox output now
+    double outTarget = 0; // rad/s, where the output speed goes
+    double outRate = 0;   // rad/s^2, how fast
+    double rotOut = 0;    // rad
 };
 
 inline Chain &chain()
@@ -109,13 +109,11 @@ inline int chain_PreSimSetup(void *, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *
     tPTClutch_PreSimIF clutch{chain().clutch, chain().rotvStart};
     tPTGearBox_PreSimIF gearBox{pre->GearNo, chain().outSpeed, 1, 0};
     const auto &cs = powerTrain.PTClutch.Kind, &gs = powerTrain.PTGearBox.Kind;
-    if (cs.Op[PTOp_PreSimSetup] != nullptr &&
-        reinterpret_cast<tPTClutch_PreSimSetupFunc>(cs.Op[PTOp_PreSimSetup])(powerTrain.PTClutch.Inst, &clutch,
-                                                                             &PowerTrain.Clutch_IF) < 0)
+    if (cs.Op[PTOp_PreSimSetup] != nullptr && reinterpret_cast<tPTClutch_PreSimSetupFunc>(cs.Op[PTOp_PreSimSetup])(
+                                                  powerTrain.PTClutch.Inst, &clutch, &PowerTrain.Clutch_IF) < 0)
         return -1;
-    if (gs.Op[PTOp_PreSimSetup] != nullptr &&
-        reinterpret_cast<tPTGearBox_PreSimSetupFunc>(gs.Op[PTOp_PreSimSetup])(powerTrain.PTGearBox.Inst, &gearBox,
-                                                                              &PowerTrain.GearBox_IF) < 0)
+    if (gs.Op[PTOp_PreSimSetup] != nullptr && reinterpret_cast<tPTGearBox_PreSimSetupFunc>(gs.Op[PTOp_PreSimSetup])(
+                                                  powerTrain.PTGearBox.Inst, &gearBox, &PowerTrain.GearBox_IF) < 0)
         return -1;
     return 0;
 }

@@ -12,7 +12,7 @@ namespace elftest {
 
 struct Symbol {
     std::string name;
-    uint16_t shndx;          // 0: undefined (imported)
+    uint16_t shndx; // 0: undefined (imported)
 };
 
 struct Image {
@@ -59,7 +59,7 @@ inline Image build(bool is64, bool big, const std::vector<Symbol> &symbols, uint
     img.bytes[4] = is64 ? 2 : 1;
     img.bytes[5] = big ? 2 : 1;
     img.bytes[6] = 1;
-    img.put(16, 3, 2);   // a shared object
+    img.put(16, 3, 2); // a shared object
 
     std::string strtab(1, '\0');
     std::vector<size_t> names;
@@ -75,7 +75,7 @@ inline Image build(bool is64, bool big, const std::vector<Symbol> &symbols, uint
         const size_t at = img.symOff + img.symSize() * (k + 1);
         img.put(at, names[k], 4);
         img.put(at + (is64 ? 6 : 14), symbols[k].shndx, 2);
-        img.bytes[at + (is64 ? 4 : 12)] = 0x12;   // a global function
+        img.bytes[at + (is64 ? 4 : 12)] = 0x12; // a global function
     }
     img.shoff = img.bytes.size();
     img.bytes.resize(img.shoff + 3 * img.shdrSize(), 0);

@@ -56,7 +56,10 @@ inline void *anyNew(tInfos *, tPTControl_CfgIF *, const char *)
     static int instance;
     return &instance;
 }
-inline int anyCalc(void *, tPTControl_IF *, double) { return 0; }
+inline int anyCalc(void *, tPTControl_IF *, double)
+{
+    return 0;
+}
 inline void anyDelete(void *) {}
 
 class HybridTest : public dttest::DTTest {

@@ -58,8 +58,8 @@ inline void registerGenericKinds()
 // The stand-in vehicle with air drag, and the cycle around the powertrain.
 struct Road {
     dltest::StandIn car;
-    double drag = 0.35;         // N per (m/s)^2
-    double brakeTrq = 1500;     // Nm per wheel at full pedal
+    double drag = 0.35;     // N per (m/s)^2
+    double brakeTrq = 1500; // Nm per wheel at full pedal
 
     void cycle(double dt = 0.001)
     {
@@ -70,7 +70,7 @@ struct Road {
             wheel->Trq_Brake = VehicleControl.Brake * brakeTrq;
         }
         PowerTrain_Calc(dt);
-        car.Fx[0] -= drag * car.v * std::fabs(car.v);   // the air acts on the body, booked on one wheel
+        car.Fx[0] -= drag * car.v * std::fabs(car.v); // the air acts on the body, booked on one wheel
         car.move(dt);
         SimCore.Time += dt;
         SimCore.CycleNo++;

@@ -15,11 +15,11 @@ namespace pttest {
 // The engine of the test kind: full load 300 Nm, drag -30 Nm, best efficiency 200 Nm at all speeds.
 struct TestEngine {
     tLinMap *full = nullptr, *drag = nullptr, *opt = nullptr;
-    double inertia = 0.2;       // kgm^2
-    double starterTrq = 120;    // Nm at starter load 1
-    double friction = 0.02;     // Nm per rad/s
+    double inertia = 0.2;    // kgm^2
+    double starterTrq = 120; // Nm at starter load 1
+    double friction = 0.02;  // Nm per rad/s
     int calcs = 0;
-    double seenLoad = 0;        // the engine load of the last sub-step
+    double seenLoad = 0; // the engine load of the last sub-step
 };
 
 inline TestEngine &engine()
@@ -75,8 +75,8 @@ inline int testPT_Calc(void *, tPowerTrain_IF *, double dt)
         eng.Load = ecu.Load;
         e.seenLoad = eng.Load;
         double drag = LMEval(e.drag, eng.rotv);
-        eng.Trq = eng.Ignition && ecu.FuelCutOff != 1 ? eng.Load * LMEval(e.full, eng.rotv) + (1 - eng.Load) * drag
-                                                      : drag;
+        eng.Trq =
+            eng.Ignition && ecu.FuelCutOff != 1 ? eng.Load * LMEval(e.full, eng.rotv) + (1 - eng.Load) * drag : drag;
         double starterLoad = PowerTrain.PTControl_IF.ISGOut.Load;
         double starter = starterLoad > 0 ? starterLoad * e.starterTrq : 0;
         eng.rotv = std::max(0.0, eng.rotv + h * (eng.Trq + starter - e.friction * eng.rotv) / e.inertia);

@@ -6,18 +6,17 @@
 
 #include <string>
 
+using dltest::axleKeys;
 using dltest::DLTest;
 using dltest::Keys;
-using dltest::axleKeys;
 using dltest::operator+;
 
 namespace {
 
 const Keys kAxles = axleKeys("FDiff", 4) + axleKeys("RDiff", 4);
 const Keys kCenter = {{"PowerTrain.DL.CDiff.i_in2cent", "1"}, {"PowerTrain.DL.CDiff.TrqRatio_front", "0.5"}};
-const Keys kHangOn = {{"PowerTrain.DL.HangOn.i", "1"},
-                      {"PowerTrain.DL.HangOn.I_in", "0.01"},
-                      {"PowerTrain.DL.HangOn.I_out", "0.01"}};
+const Keys kHangOn = {
+    {"PowerTrain.DL.HangOn.i", "1"}, {"PowerTrain.DL.HangOn.I_in", "0.01"}, {"PowerTrain.DL.HangOn.I_out", "0.01"}};
 
 class Elements : public DLTest {};
 
@@ -26,23 +25,28 @@ TEST_F(Elements, ParameterChecksOfTheElements)
     struct Case {
         const char *label, *kind;
         Keys keys;
-        const char *message;    // null: created without an error
+        const char *message; // null: created without an error
     } cases[] = {
-        {"no ratio", "GenFront", {{"PowerTrain.DL.FDiff.I_in", "0.01"}, {"PowerTrain.DL.FDiff.I_out", "0.01"}},
+        {"no ratio",
+         "GenFront",
+         {{"PowerTrain.DL.FDiff.I_in", "0.01"}, {"PowerTrain.DL.FDiff.I_out", "0.01"}},
          "DL Generic: No entry 'PowerTrain.DL.FDiff.i'"},
         {"negative ratio", "GenFront", axleKeys("FDiff", -2),
          "DL Generic: Negative or zero differential transmission ratio 'PowerTrain.DL.FDiff.i'"},
-        {"no output inertia", "GenFront", {{"PowerTrain.DL.FDiff.i", "4"}, {"PowerTrain.DL.FDiff.I_in", "0.01"}},
+        {"no output inertia",
+         "GenFront",
+         {{"PowerTrain.DL.FDiff.i", "4"}, {"PowerTrain.DL.FDiff.I_in", "0.01"}},
          "No entry 'PowerTrain.DL.FDiff.I_out'"},
         {"efficiency 1.2", "GenFront", axleKeys("FDiff", 4, 1.2), "Differential efficiency has to be between 0...1"},
         {"unknown mount", "GenFront",
-         axleKeys("FDiff", 4) + Keys{{"PowerTrain.DL.FDiff.Cpl.Kind", "Locked"},
-                                     {"PowerTrain.DL.FDiff.Cpl.Mounting", "sideways"}},
+         axleKeys("FDiff", 4) +
+             Keys{{"PowerTrain.DL.FDiff.Cpl.Kind", "Locked"}, {"PowerTrain.DL.FDiff.Cpl.Mounting", "sideways"}},
          "DL Generic: Unknown coupling mount 'sideways' for PowerTrain.DL.FDiff.Cpl.Mounting"},
         {"unknown coupling", "GenFront", axleKeys("FDiff", 4) + Keys{{"PowerTrain.DL.FDiff.Cpl.Kind", "Nope"}},
          "DL Generic: Unknown coupling kind 'Nope'"},
         {"five center gears", "Gen4WD",
-         kAxles + Keys{{"PowerTrain.DL.CDiff.i_in2cent", "1\n2\n3\n4\n5"}, {"PowerTrain.DL.CDiff.TrqRatio_front", "0.5"}},
+         kAxles +
+             Keys{{"PowerTrain.DL.CDiff.i_in2cent", "1\n2\n3\n4\n5"}, {"PowerTrain.DL.CDiff.TrqRatio_front", "0.5"}},
          "Too many points for table 'PowerTrain.DL.CDiff.i_in2cent'"},
         {"center ratio 0", "Gen4WD",
          kAxles + Keys{{"PowerTrain.DL.CDiff.i_in2cent", "1\n0"}, {"PowerTrain.DL.CDiff.TrqRatio_front", "0.5"}},
@@ -53,10 +57,12 @@ TEST_F(Elements, ParameterChecksOfTheElements)
         {"center efficiency 1.5", "Gen4WD", kAxles + kCenter + Keys{{"PowerTrain.DL.CDiff.Eta", "1.5"}},
          "DL Generic Center Differential efficiency has to be between 0...1"},
         {"center mounting", "Gen4WD",
-         kAxles + kCenter + Keys{{"PowerTrain.DL.CDiff.Cpl.Kind", "Locked"}, {"PowerTrain.DL.CDiff.Cpl.Mounting", "up"}},
+         kAxles + kCenter +
+             Keys{{"PowerTrain.DL.CDiff.Cpl.Kind", "Locked"}, {"PowerTrain.DL.CDiff.Cpl.Mounting", "up"}},
          "DL Generic Center Differential: Unknown coupling mounting 'up'"},
         {"hang-on ratio 0", "Gen2p2Front",
-         kAxles + Keys{{"PowerTrain.DL.HangOn.i", "0"}, {"PowerTrain.DL.HangOn.I_in", "1"},
+         kAxles + Keys{{"PowerTrain.DL.HangOn.i", "0"},
+                       {"PowerTrain.DL.HangOn.I_in", "1"},
                        {"PowerTrain.DL.HangOn.I_out", "1"}},
          "DL Generic: Negative or zero hang on transmission ratio"},
         {"TrqVec on the hang-on", "Gen2p2Front", kAxles + kHangOn + Keys{{"PowerTrain.DL.HangOn.Cpl.Kind", "TrqVec"}},
@@ -70,8 +76,8 @@ TEST_F(Elements, ParameterChecksOfTheElements)
                                      {"PowerTrain.DL.FDiff.Cpl.TrqBias_Dragged", "2"}},
          "Diff Lock TrqSensing: TrqBias_Driven has to be >= 1.0, key 'PowerTrain.DL.FDiff.Cpl.TrqBias_Driven'"},
         {"torque vectoring beyond 1", "GenFront",
-         axleKeys("FDiff", 4) + Keys{{"PowerTrain.DL.FDiff.Cpl.Kind", "TrqVec"},
-                                     {"PowerTrain.DL.FDiff.Cpl.TrqRatio_left", "1.5"}},
+         axleKeys("FDiff", 4) +
+             Keys{{"PowerTrain.DL.FDiff.Cpl.Kind", "TrqVec"}, {"PowerTrain.DL.FDiff.Cpl.TrqRatio_left", "1.5"}},
          "TorqueRatio has to be >=0 or <=1.0"},
         {"empty mount", "GenFront", axleKeys("FDiff", 4) + Keys{{"PowerTrain.DL.FDiff.Cpl.Mounting", ""}}, nullptr},
         {"a whole Gen4WD", "Gen4WD", kAxles + kCenter, nullptr},
@@ -92,22 +98,21 @@ TEST_F(Elements, ParameterChecksOfTheElements)
 
 TEST_F(Elements, ElementsTakeTheirDefaultsAndTheirMounting)
 {
-    ASSERT_EQ(create("Gen2p2Front",
-                     kAxles + kHangOn +
-                         Keys{{"PowerTrain.DL.HangOn.rotv_open", "-5"},
-                              {"PowerTrain.DL.FDiff.I_Cage", "0.32"},
-                              {"PowerTrain.DL.FDiff.Cpl.Kind", "Locked"},
-                              {"PowerTrain.DL.FDiff.Cpl.Mounting", "in2left"},
-                              {"PowerTrain.DL.RDiff.Cpl.Kind", "Locked"},
-                              {"PowerTrain.DL.RDiff.Cpl.k", "25"}}),
+    ASSERT_EQ(create("Gen2p2Front", kAxles + kHangOn +
+                                        Keys{{"PowerTrain.DL.HangOn.rotv_open", "-5"},
+                                             {"PowerTrain.DL.FDiff.I_Cage", "0.32"},
+                                             {"PowerTrain.DL.FDiff.Cpl.Kind", "Locked"},
+                                             {"PowerTrain.DL.FDiff.Cpl.Mounting", "in2left"},
+                                             {"PowerTrain.DL.RDiff.Cpl.Kind", "Locked"},
+                                             {"PowerTrain.DL.RDiff.Cpl.k", "25"}}),
               0)
         << problems();
     const tDLGeneric &g = MyDLGeneric;
     EXPECT_EQ(g.HangOn.rotv_open, 0.0);
-    EXPECT_EQ(g.HangOn.Cpl.Kind.Op[PTOp_Calc], nullptr);   // no coupling: it transmits nothing
+    EXPECT_EQ(g.HangOn.Cpl.Kind.Op[PTOp_Calc], nullptr); // no coupling: it transmits nothing
     EXPECT_NEAR(g.FDiff.Diff.I_in_eff, 0.01 + 0.32 / 16, 1e-12);
     EXPECT_EQ(g.FDiff.Diff.MountFac, 0.5);
-    EXPECT_EQ(g.FDiff.Diff.Stick, 1);   // a lockable coupling starts locked
+    EXPECT_EQ(g.FDiff.Diff.Stick, 1); // a lockable coupling starts locked
     EXPECT_EQ(g.FDiff.Diff.Cpl_k, 10.0);
     EXPECT_EQ(g.RDiff.Diff.Cpl_k, 25.0);
     EXPECT_EQ(g.RDiff.Diff.MountFac, 1.0);
@@ -149,16 +154,16 @@ TEST_F(Elements, CouplingLawsAndTheSignOfAPassiveCoupling)
     const Keys visco = {{"PowerTrain.DL.FDiff.Cpl.Kind", "Visco"},
                         {"PowerTrain.DL.FDiff.Cpl.Trq_Amplify", "2"},
                         {"PowerTrain.DL.FDiff.Cpl.Trq_drotv", "0 0\n10 100"}};
-    EXPECT_NEAR(couplingTorque(visco, 0, 5), 100, 1e-4);      // amplified characteristic
+    EXPECT_NEAR(couplingTorque(visco, 0, 5), 100, 1e-4); // amplified characteristic
     EXPECT_NEAR(couplingTorque(visco, 0, -5), -100, 1e-4);
     const Keys sensing = {{"PowerTrain.DL.FDiff.Cpl.Kind", "TrqSensing"},
                           {"PowerTrain.DL.FDiff.Cpl.TrqBias_Driven", "3"},
                           {"PowerTrain.DL.FDiff.Cpl.TrqBias_Dragged", "2"}};
-    EXPECT_NEAR(couplingTorque(sensing, 100, 1), 0.5 * 400, 1e-9);     // lock ratio 0.5 of the cage torque
-    EXPECT_NEAR(couplingTorque(sensing, -100, -1), -400.0 / 3, 1e-9);  // dragged: 1/3, against the slip
-    EXPECT_NEAR(couplingTorque(sensing, 100, -1), -0.5 * 400, 1e-9);   // turned against a negative slip
+    EXPECT_NEAR(couplingTorque(sensing, 100, 1), 0.5 * 400, 1e-9);    // lock ratio 0.5 of the cage torque
+    EXPECT_NEAR(couplingTorque(sensing, -100, -1), -400.0 / 3, 1e-9); // dragged: 1/3, against the slip
+    EXPECT_NEAR(couplingTorque(sensing, 100, -1), -0.5 * 400, 1e-9);  // turned against a negative slip
     const Keys vector = {{"PowerTrain.DL.FDiff.Cpl.Kind", "TrqVec"}, {"PowerTrain.DL.FDiff.Cpl.TrqRatio_left", "0.7"}};
-    EXPECT_NEAR(couplingTorque(vector, 100, 1), 0.05 * 2 * 400 * (0.5 - 0.7), 1e-9);   // active: no sign rule
+    EXPECT_NEAR(couplingTorque(vector, 100, 1), 0.05 * 2 * 400 * (0.5 - 0.7), 1e-9); // active: no sign rule
     const Keys mounted = {{"PowerTrain.DL.FDiff.Cpl.Kind", "Locked"}, {"PowerTrain.DL.FDiff.Cpl.Mounting", "in2left"}};
     EXPECT_NEAR(couplingTorque(mounted, 0, 1), 0.5 * 100000, 1e-6);
 
@@ -180,7 +185,7 @@ TEST_F(Elements, LockedDifferentialBreaksFreeAboveItsCapacityAndRelocksAtZeroSli
     d.Cpl.CfgIF.CplType = CplType_Lockable;
     d.Cpl_k = 10;
     d.Stick = 1;
-    d.Trq_Cpl2B = 500;   // capacity as the coupling kind gave it
+    d.Trq_Cpl2B = 500; // capacity as the coupling kind gave it
     d.drotvAB = 0.1;
     Coupling_CalcStickSlip(&d, 200);
     EXPECT_EQ(d.Stick, 1);
@@ -346,7 +351,7 @@ TEST_F(Elements, ModelCheckLines)
                             "Wheel.RL.I =               1.0000000\n"
                             "Wheel.RR.I =               1.0000000\n"
                             "\n");
-    EXPECT_EQ(check(powerTrain.PTDriveLine.Inst, inf), -1);   // no design file outside a check
+    EXPECT_EQ(check(powerTrain.PTDriveLine.Inst, inf), -1); // no design file outside a check
 }
 
 } // namespace

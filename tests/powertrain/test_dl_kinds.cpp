@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+using dltest::axleKeys;
 using dltest::DLTest;
 using dltest::Keys;
-using dltest::axleKeys;
 using dltest::operator+;
 
 namespace {
@@ -86,10 +86,10 @@ TEST_F(Kinds, TorqueVectoringConvergesToItsRatioAndRepeatsExactly)
         return share;
     };
     std::vector<double> first = runOnce();
-    EXPECT_LT(first.front(), 0.6);   // the coupling's filter starts from nothing
+    EXPECT_LT(first.front(), 0.6); // the coupling's filter starts from nothing
     EXPECT_NEAR(first.back(), 0.7, 1e-6);
     EXPECT_NEAR(quant("PT.Gen.DL.FDiff.TrqRatio"), 0.7, 1e-7);
-    EXPECT_EQ(runOnce(), first);     // nothing of the first run is left in the second
+    EXPECT_EQ(runOnce(), first); // nothing of the first run is left in the second
 }
 
 TEST_F(Kinds, BrakedWheelAtRestNeverReversesAndAStoppingWheelStopsAtZero)
@@ -129,7 +129,7 @@ TEST_F(Kinds, BrakedWheelAtRestNeverReversesAndAStoppingWheelStopsAtZero)
         for (int w = 0; w < 4; w++)
             lowest = std::min(lowest, wheelSpeed(w));
     }
-    EXPECT_GT(lowest, -1e-12);   // rounding of the tire torque only
+    EXPECT_GT(lowest, -1e-12); // rounding of the tire torque only
     EXPECT_NEAR(car.v, 0, 0.01);
 }
 
@@ -137,7 +137,7 @@ TEST_F(Kinds, FinalDriveLosesOnlyWhatItsEfficiencyTakes)
 {
     // A vehicle too heavy to accelerate: the wheels settle at a constant slip.
     struct Case {
-        double eta, trq, lossShare;   // loss over input power
+        double eta, trq, lossShare; // loss over input power
     } cases[] = {{1.0, 100, 0}, {0.9, 100, 0.1}, {0.9, -100, 1 - 1 / 0.9}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "eta " << c.eta << ", torque " << c.trq);
@@ -176,7 +176,7 @@ TEST_F(Kinds, PowersOfTheLastSubStepAloneGiveEveryCycleTheSameTermsAndMotion)
         const tDLGeneric &g = MyDLGeneric;
         tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
         std::vector<double> t;
-        for (int n = 0; n < 400; n++) {   // drive, then drag against the wheels
+        for (int n = 0; n < 400; n++) { // drive, then drag against the wheels
             for (int w = 0; w < 4; w++)
                 ptIF.WheelIn[w].Trq_T2W = car.tireTorque(w, ptIF.WheelOut[w].rotv);
             PowerTrain.GearBox_IF.Trq_out = n < 250 ? 150 : -60;
@@ -234,7 +234,7 @@ TEST_F(Kinds, FlexibleGenRearRegistersFiveShaftEndsAndFindsAStableRate)
                                  &g.FDiff.HalfShaftL.rota, &g.FDiff.HalfShaftR.rota};
     for (int d = 0; d < 5; d++) {
         EXPECT_EQ(arch.Dof_rota[d], expected[d]) << d;
-        EXPECT_EQ(*arch.Dof_rota[d], 0.0) << d;   // the search leaves them at rest
+        EXPECT_EQ(*arch.Dof_rota[d], 0.0) << d; // the search leaves them at rest
     }
     EXPECT_EQ(arch.OSR.Active, 1);
     const int found = arch.OSR.OSRate;
@@ -252,11 +252,11 @@ TEST_F(Kinds, FlexibleGenRearRegistersFiveShaftEndsAndFindsAStableRate)
 
     // Rates from the parameters are sub-steps per cycle: bounded.
     ASSERT_EQ(create("GenRear", keys + Keys{{"PowerTrain.DynOSRate.OSRateMax", "2000000000"},
-                                           {"PowerTrain.DynOSRate.OSRateInit", "-7"}}),
+                                            {"PowerTrain.DynOSRate.OSRateInit", "-7"}}),
               0)
         << problems();
     EXPECT_EQ(arch.OSR.OSRateMax, 1000);
-    EXPECT_EQ(arch.OSR.OSRate, found);   // the search started from 1
+    EXPECT_EQ(arch.OSR.OSRate, found); // the search started from 1
 
     // Rigid shafts without the oversampling keys: no search, the powertrain's rate stays.
     ASSERT_EQ(create("GenRear", kAxles), 0) << problems();
@@ -276,7 +276,7 @@ TEST_F(Kinds, FlexibleShaftsStartAtTheirWheelsSpeeds)
     EXPECT_EQ(g.RDiff.HalfShaftL.rotv, 20.0);
     EXPECT_EQ(g.RDiff.HalfShaftR.rotv, 22.0);
     EXPECT_NEAR(g.RDriveShaft.rotv, 0.5 * 4 * 42, 1e-12);
-    EXPECT_EQ(g.FDiff.HalfShaftL.rotv, 0.0);   // no front differential without "TrqExt2DiffOn"
+    EXPECT_EQ(g.FDiff.HalfShaftL.rotv, 0.0); // no front differential without "TrqExt2DiffOn"
 }
 
 TEST_F(Kinds, HangOnCouplingFollowsItsCharacteristicThroughTheFilterAndOpensAboveItsSpeed)
@@ -334,7 +334,7 @@ TEST_F(Kinds, Gen4WDTakesAWrittenCenterGearAtTheNextStep)
     EXPECT_NEAR(MyDLGeneric.CDiff.i, 2, 1e-12);
     EXPECT_NEAR(quant("PT.Gen.DL.FDiff.Trq_Input") + quant("PT.Gen.DL.RDiff.Trq_Input"), 180, 1e-6);
     EXPECT_NEAR(dlIF().iDiff_mean, 8, 1e-12);
-    setQuant("PT.Gen.DL.CDiff.GearNo", 7);   // beyond the gears: the highest one
+    setQuant("PT.Gen.DL.CDiff.GearNo", 7); // beyond the gears: the highest one
     cycle(100);
     EXPECT_EQ(MyDLGeneric.CDiff.GearNo, 2);
     // The lock capacity starts at 0 and is written from outside.
@@ -344,8 +344,7 @@ TEST_F(Kinds, Gen4WDTakesAWrittenCenterGearAtTheNextStep)
 
 TEST_F(Kinds, WheelMotorsDriveTheirWheelsDirectly)
 {
-    ASSERT_EQ(create("GenFront", axleKeys("FDiff", 4) + Keys{{"PowerTrain.DL.TrqExt2WheelOn", "1"}}), 0)
-        << problems();
+    ASSERT_EQ(create("GenFront", axleKeys("FDiff", 4) + Keys{{"PowerTrain.DL.TrqExt2WheelOn", "1"}}), 0) << problems();
     EXPECT_EQ(powerTrain.PTDriveLine.CfgIF.nDriveSrc, 3);
     PowerTrain.Trq_ext[1] = 50;
     PowerTrain.Trq_ext[2] = 60;
@@ -357,15 +356,15 @@ TEST_F(Kinds, WheelMotorsDriveTheirWheelsDirectly)
     EXPECT_EQ(out[3].Trq_Drive, 60.0);
     // The motor's inertia adds to its wheel's: the same torque turns wheel 2 slower than wheel 3.
     EXPECT_LT(wheelSpeed(2) / 50, wheelSpeed(3) / 60);
-    EXPECT_GT(dlIF().DriveOut[1].rotv_in, 0.0);   // the motor turns with its wheel
+    EXPECT_GT(dlIF().DriveOut[1].rotv_in, 0.0); // the motor turns with its wheel
 }
 
 TEST_F(Kinds, GenAxleChecksItsDriveSources)
 {
     struct Case {
         const char *front, *rear;
-        const char *message;            // null: created
-        int pos[4];                     // drive-source positions when created
+        const char *message; // null: created
+        int pos[4];          // drive-source positions when created
     } cases[] = {
         {"Diff 0", "Wheel 1 2", nullptr, {PTDSPos_Front, PTDSPos_RL, PTDSPos_RR, 0}},
         {"Shaft 2 3", "Diff 1", nullptr, {0, PTDSPos_Rear, PTDSPos_FL, PTDSPos_FR}},
@@ -376,8 +375,8 @@ TEST_F(Kinds, GenAxleChecksItsDriveSources)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.front) + " / " + c.rear);
-        int rc = create("GenAxle", kAxles + Keys{{"PowerTrain.DL.FAxle.DrvSrc", c.front},
-                                                {"PowerTrain.DL.RAxle.DrvSrc", c.rear}});
+        int rc = create("GenAxle",
+                        kAxles + Keys{{"PowerTrain.DL.FAxle.DrvSrc", c.front}, {"PowerTrain.DL.RAxle.DrvSrc", c.rear}});
         if (c.message != nullptr) {
             EXPECT_EQ(rc, -1);
             EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << problems();

@@ -32,9 +32,9 @@ protected:
     }
     int create(const Keys &more, const char *gears = "3.5\n2.1\n1.4")
     {
-        return createWith(GearBox_New, [] { GearBox_Delete(); },
-                          {{"PowerTrain.GearBox.Kind", "Auto_AMT 1"}, {"PowerTrain.GearBox.iForwardGears", gears}},
-                          more);
+        return createWith(
+            GearBox_New, [] { GearBox_Delete(); },
+            {{"PowerTrain.GearBox.Kind", "Auto_AMT 1"}, {"PowerTrain.GearBox.iForwardGears", gears}}, more);
     }
     // One step in gear `gear` with clutch position pos, engine torque trq into the clutch.
     const tPTGearBox_IF &step(int gear, double pos, double trq, double rotvOut = 10)
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(AMTGearBox, SingleGearHasNoClutch)
 {
-    ASSERT_EQ(create({{"PowerTrain.GearBox.Clutch.I_in", "-1"}}, "2.0"), 0) << problems();   // not even read
+    ASSERT_EQ(create({{"PowerTrain.GearBox.Clutch.I_in", "-1"}}, "2.0"), 0) << problems(); // not even read
     ASSERT_EQ(preSim(1, 10, 0, 0), 0);
     step(1, 1, 50);
     EXPECT_EQ(IF.ClutchOut.Trq_out, 50);
@@ -83,10 +83,10 @@ TEST_F(AMTGearBox, ClutchLimitsAndStickState)
     step(1, -0.2, 0);
     EXPECT_EQ(quant("PT.C.Man.Pos"), 0);
     IF.ClutchOut.rot_in += 0.5;
-    step(1, 0.01, 0);   // still sticking
+    step(1, 0.01, 0); // still sticking
     EXPECT_NEAR(quant("PT.C.Man.drot_Stick"), 0.1 * 0.2, 1e-3);
     const double twist = quant("PT.C.Man.drot_Stick");
-    step(1, 0.0101, 0);   // slipping: the stored twist decays
+    step(1, 0.0101, 0); // slipping: the stored twist decays
     EXPECT_NEAR(quant("PT.C.Man.drot_Stick"), 0.95 * twist, 1e-12);
     // Open: nothing passes, the engine side speeds up under its own torque.
     const double before = IF.rotv_in;
@@ -103,7 +103,7 @@ TEST_F(AMTGearBox, NeutralLetsTheClutchOutputTurnFreely)
     step(0, 0, 30);
     EXPECT_EQ(IF.i, 0);
     EXPECT_EQ(IF.Inert_out, 0.05);
-    EXPECT_GT(IF.ClutchOut.rotv_out, 50);   // driven by the slipping clutch's friction
+    EXPECT_GT(IF.ClutchOut.rotv_out, 50); // driven by the slipping clutch's friction
 }
 
 // The unit
@@ -145,7 +145,8 @@ protected:
         t.GearBoxIn.Clutch.Trq_out = 0;
         t.GearBoxOut.Clutch.Pos = PT_NOTSET;
         t.GearBoxOut.GearNoTrg = (int)PT_NOTSET;
-        auto calc = reinterpret_cast<int (*)(void *, tPTTransmCU_IF *, double)>(powerTrain.PTTransmCU.Kind.Op[PTOp_Calc]);
+        auto calc =
+            reinterpret_cast<int (*)(void *, tPTTransmCU_IF *, double)>(powerTrain.PTTransmCU.Kind.Op[PTOp_Calc]);
         EXPECT_EQ(calc(powerTrain.PTTransmCU.Inst, &t, 0.001), 0);
         return t;
     }
@@ -173,11 +174,11 @@ TEST_F(AMTUnit, UpShiftRunsThreePhasesWithTheTorqueCut)
         const tPTTransmCU_IF &t = cur == 3 ? step(3, 3100, 3100) : step(4, 2250, 2200);
         if (phases.empty() || phases.back() != cc().Phase)
             phases.push_back(cc().Phase);
-        if (phase != 0) {   // a step of an opening, a gear change or a closing
+        if (phase != 0) { // a step of an opening, a gear change or a closing
             EXPECT_EQ(t.GearBoxOut.Trq_DriveSrc_trg, 0) << steps;
         }
         if (cc().Phase == 2 && t.GearBoxOut.GearNoTrg == 4)
-            cur = 4;   // the gearbox engages the gear
+            cur = 4; // the gearbox engages the gear
         if (cur == 4 && cc().Phase == 0)
             break;
     }
@@ -192,7 +193,7 @@ TEST_F(AMTUnit, LaunchClosesOnTheTorqueDifferenceWithoutCut)
     const tPTTransmCU_IF &t = step(1, 700, 0);
     EXPECT_EQ(t.GearBoxOut.Clutch.Pos, 1);
     EXPECT_EQ(cc().Phase, 0);
-    step(1, 700, 0, 10);   // more than 5 Nm across the open clutch: launch
+    step(1, 700, 0, 10); // more than 5 Nm across the open clutch: launch
     EXPECT_EQ(cc().Phase, 3);
     int n = 0;
     while (cc().Phase == 3 && n++ < 20000) {

@@ -27,7 +27,11 @@ protected:
         DTTest::SetUp();
         addQuants("Clutch-Converter");
     }
-    int create(const Keys &more = {}) { return createWith(Clutch_New, [] { Clutch_Delete(); }, kConverter, more); }
+    int create(const Keys &more = {})
+    {
+        return createWith(
+            Clutch_New, [] { Clutch_Delete(); }, kConverter, more);
+    }
     // One step of the kind with pump speed wp, turbine speed wt and the lock-up position pos.
     tPTClutch_IF step(double wp, double wt, double pos = 1, double trqIn = 0, double dt = 0.001)
     {
@@ -66,7 +70,7 @@ TEST_F(Converter, PumpAndTurbineTorquesFollowTheCharacteristics)
         EXPECT_NEAR(quant("PT.C.Conv.w_ratio"), c.nu, 1e-6);
         EXPECT_NEAR(quant("PT.C.Conv.Trq_in"), c.pump, 1e-5 * std::fabs(c.pump) + 1e-9);
         EXPECT_NEAR(quant("PT.C.Conv.Trq_out"), c.turbine, 1e-5 * std::fabs(c.turbine) + 1e-9);
-        EXPECT_NEAR(out.Trq_out, c.turbine, 1e-5 * std::fabs(c.turbine) + 1e-9);   // lock-up open
+        EXPECT_NEAR(out.Trq_out, c.turbine, 1e-5 * std::fabs(c.turbine) + 1e-9); // lock-up open
         EXPECT_NEAR(out.i_TrqIn2Out, quant("PT.C.Conv.mue"), 1e-12);
     }
 }
@@ -98,14 +102,14 @@ TEST_F(Converter, LockUpSpringStartsWithoutPreloadAndBlendsTheRatio)
     c.rotv_in = c.rotv_out = 100;
     auto calc = reinterpret_cast<tPTClutch_CalcFunc>(powerTrain.PTClutch.Kind.Op[PTOp_Calc]);
     c.Pos = 1;
-    calc(powerTrain.PTClutch.Inst, &c, 0.001);   // open: the anchors follow the angles
+    calc(powerTrain.PTClutch.Inst, &c, 0.001); // open: the anchors follow the angles
     EXPECT_EQ(quant("PT.C.Conv.Trq_Spring"), 0);
     // Half-way to the disconnect position: half the spring-damper, half the hydraulic ratio.
     c.Pos = 0.45;
     c.rotv_out = 100;
     const double rotIn = c.rot_in, rotOut = c.rot_out, wp = c.rotv_in;
     calc(powerTrain.PTClutch.Inst, &c, 0.001);
-    const double twist = (rotIn - 3) - (rotOut - 1);   // from the angles of the last open step
+    const double twist = (rotIn - 3) - (rotOut - 1); // from the angles of the last open step
     EXPECT_NEAR(quant("PT.C.Conv.Trq_Spring"), 0.5 * (1000 * twist + 50 * (wp - 100)), 1e-3);
     EXPECT_NEAR(c.i_TrqIn2Out, 0.5 * quant("PT.C.Conv.mue") + 0.5, 1e-12);
     c.Pos = 0;
@@ -120,20 +124,29 @@ TEST_F(Converter, RefusesBrokenCharacteristics)
         Keys keys;
         const char *message;
     } cases[] = {
-        {"too few rows", {{"PowerTrain.Clutch.k_E", "0 1e-4\n1 0"}}, "No or too few values for 'PowerTrain.Clutch.k_E'"},
-        {"ratio above 1", {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.5 5e-5\n1.2 0"}},
+        {"too few rows",
+         {{"PowerTrain.Clutch.k_E", "0 1e-4\n1 0"}},
+         "No or too few values for 'PowerTrain.Clutch.k_E'"},
+        {"ratio above 1",
+         {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.5 5e-5\n1.2 0"}},
          "x values outside [0 .. 1] for 'PowerTrain.Clutch.k_E'"},
-        {"no stall value", {{"PowerTrain.Clutch.k_E", "0.1 1e-4\n0.5 5e-5\n1 0"}},
+        {"no stall value",
+         {{"PowerTrain.Clutch.k_E", "0.1 1e-4\n0.5 5e-5\n1 0"}},
          "Found no values for x=0 for 'PowerTrain.Clutch.k_E'"},
-        {"ends before the coupling", {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.5 5e-5\n0.95 0"}},
+        {"ends before the coupling",
+         {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.5 5e-5\n0.95 0"}},
          "Found no values for x=1 for 'PowerTrain.Clutch.k_E'"},
-        {"capacity left at ratio 1", {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.5 5e-5\n1 1e-6"}},
+        {"capacity left at ratio 1",
+         {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.5 5e-5\n1 1e-6"}},
          "y(1)=1e-06 must be zero for 'PowerTrain.Clutch.k_E'"},
-        {"flat last segment", {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.9 0\n1 0"}},
+        {"flat last segment",
+         {{"PowerTrain.Clutch.k_E", "0 1e-4\n0.9 0\n1 0"}},
          "Negative derivation expected for 'PowerTrain.Clutch.k_E', got dy/dx(1.0000)=0"},
-        {"rising last segment, by Adjust", {{"PowerTrain.Clutch.Adjust", "-1"}},
+        {"rising last segment, by Adjust",
+         {{"PowerTrain.Clutch.Adjust", "-1"}},
          "Negative derivation expected for 'PowerTrain.Clutch.k_E', got dy/dx(1.0000)=0.0001"},
-        {"torque ratio of two rows", {{"PowerTrain.Clutch.mue", "0 2\n1 1"}},
+        {"torque ratio of two rows",
+         {{"PowerTrain.Clutch.mue", "0 2\n1 1"}},
          "No or too few values for 'PowerTrain.Clutch.mue'"},
         {"no Adjust", {{"PowerTrain.Clutch.Adjust", ""}}, "PowerTrain.Clutch.Adjust"},
     };
@@ -154,7 +167,8 @@ class AutoGearBox : public DTTest {
 protected:
     int create(const Keys &more)
     {
-        return createWith(GearBox_New, [] { GearBox_Delete(); }, kAutoGears, more);
+        return createWith(
+            GearBox_New, [] { GearBox_Delete(); }, kAutoGears, more);
     }
     int preSim(int gear, double rotvOut, double clutchPos, double rotvIn)
     {
@@ -177,12 +191,13 @@ TEST_F(AutoGearBox, AutomaticTakesOnlyAConverterInFront)
         if (c.result == 0) {
             EXPECT_EQ(powerTrain.PTGearBox.CfgIF.GBKind, PTGBKind_AutoWithManual);
         }
-        EXPECT_EQ(capture->has("PowerTrain.GearBox Automatic: With Automatic-GearBox, the Clutch 'Converter' must be taken",
-                               LogKind_Err),
-                  c.result != 0)
+        EXPECT_EQ(
+            capture->has("PowerTrain.GearBox Automatic: With Automatic-GearBox, the Clutch 'Converter' must be taken",
+                         LogKind_Err),
+            c.result != 0)
             << problems();
     }
-    EXPECT_EQ(create({{"PowerTrain.GearBox.Kind", "Automatic 1"}}), -1);   // no clutch kind at all
+    EXPECT_EQ(create({{"PowerTrain.GearBox.Kind", "Automatic 1"}}), -1); // no clutch kind at all
 }
 
 // The clutch's own file names its kind; the gearbox's handle holds no clutch kind then.
@@ -198,8 +213,10 @@ TEST_F(AutoGearBox, AutomaticFindsTheConverterInTheClutchFile)
 
 TEST_F(AutoGearBox, AutomaticStartsParkedInNeutralAndHoldsWithTheParkLock)
 {
-    ASSERT_EQ(create({{"PowerTrain.GearBox.Kind", "Automatic 1"}, {"PowerTrain.Clutch.Kind", "Converter"},
-                      {"PowerTrain.GearBox.ParkLock.c", "3000"}, {"PowerTrain.GearBox.ParkLock.d", "0"}}),
+    ASSERT_EQ(create({{"PowerTrain.GearBox.Kind", "Automatic 1"},
+                      {"PowerTrain.Clutch.Kind", "Converter"},
+                      {"PowerTrain.GearBox.ParkLock.c", "3000"},
+                      {"PowerTrain.GearBox.ParkLock.d", "0"}}),
               0)
         << problems();
     ASSERT_EQ(preSim(-9, 5, 1, 80), 0);
@@ -252,7 +269,7 @@ TEST_F(AutoGearBox, AutoConvDrivesTheGearsThroughItsConverter)
     EXPECT_NEAR(quant("PT.GearBox.Auto_Conv.Conv.Trq_out"), 3.6, 1e-5);
     EXPECT_NEAR(IF.ClutchOut.Trq_out, 3.6, 1e-5);
     EXPECT_NEAR(IF.Trq_out, 3.6 * 2.1, 1e-4);
-    EXPECT_NEAR(IF.rotv_in, 200 + (12 - 2) / 0.1 * 0.001, 1e-5);   // pump: engine side + converter inertia
+    EXPECT_NEAR(IF.rotv_in, 200 + (12 - 2) / 0.1 * 0.001, 1e-5); // pump: engine side + converter inertia
     EXPECT_NEAR(IF.ClutchOut.i_TrqIn2Out, 1.8, 1e-6);
     EXPECT_NEAR(IF.Inert_out, (1e-4 + 1e-4) * 2.1 * 2.1 + 0.05, 1e-12);
 }

@@ -59,8 +59,8 @@ TEST_F(Chain, EngineIdlesClutchEngagesAndTheShiftRunsOverFiftyMilliseconds)
         maxTrq = std::max(maxTrq, clutch.Trq_out);
     }
     run(1.0);
-    EXPECT_GT(maxTrq, 10.0);                            // the engine drove the gearbox while slipping
-    EXPECT_NEAR(clutch.rotv_in, clutch.rotv_out, 0.2);   // stuck
+    EXPECT_GT(maxTrq, 10.0);                           // the engine drove the gearbox while slipping
+    EXPECT_NEAR(clutch.rotv_in, clutch.rotv_out, 0.2); // stuck
     EXPECT_NEAR(engine.rotv, 3.5 * c.outSpeed, 0.2);
     EXPECT_GT(engine.rotv, powerTrain.PTEngine.CfgIF.rotv_off);
 
@@ -75,10 +75,10 @@ TEST_F(Chain, EngineIdlesClutchEngagesAndTheShiftRunsOverFiftyMilliseconds)
     for (; steps < 60 && gb.GearNo == 2; steps++) {
         run(0.001);
         if (gb.GearNo == 2) {
-            EXPECT_NEAR(gb.i, 2.0 - 12.0 * (steps + 1) * 0.001, 1e-9) << steps;   // -12 1/s
+            EXPECT_NEAR(gb.i, 2.0 - 12.0 * (steps + 1) * 0.001, 1e-9) << steps; // -12 1/s
         }
     }
-    EXPECT_GE(steps, 50);   // the ratio passes 1.4 in the 250th or 251st sub-step
+    EXPECT_GE(steps, 50); // the ratio passes 1.4 in the 250th or 251st sub-step
     EXPECT_LE(steps, 51);
     EXPECT_EQ(gb.GearNo, 3);
     EXPECT_DOUBLE_EQ(gb.i, 1.4);

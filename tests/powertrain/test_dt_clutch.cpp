@@ -44,7 +44,7 @@ TEST_F(Clutch, OpenLetsTheEngineRunFreeAndClosedIsRigid)
 {
     ASSERT_EQ(create({{"PowerTrain.Clutch.Kind", "Open"}, {"PowerTrain.Clutch.I_out", "0.02"}}), 0);
     EXPECT_EQ(powerTrain.PTClutch.CfgIF.ClKind, PTClKind_Open);
-    step(0, 10, 50);   // a = 10 / 0.1
+    step(0, 10, 50); // a = 10 / 0.1
     EXPECT_DOUBLE_EQ(IF.rotv_in, 0.1);
     EXPECT_DOUBLE_EQ(IF.rot_in, 0.0001);
     EXPECT_DOUBLE_EQ(IF.Trq_SuppInert, 10);
@@ -52,8 +52,10 @@ TEST_F(Clutch, OpenLetsTheEngineRunFreeAndClosedIsRigid)
     EXPECT_EQ(IF.i_TrqIn2Out, 0);
     EXPECT_EQ(IF.Inert_out, 0.02);
 
-    ASSERT_EQ(create({{"PowerTrain.Clutch.Kind", "Closed 1"}, {"PowerTrain.Clutch.I_in", "0.01"},
-                      {"PowerTrain.Clutch.I_out", "0.02"}}), 0);
+    ASSERT_EQ(create({{"PowerTrain.Clutch.Kind", "Closed 1"},
+                      {"PowerTrain.Clutch.I_in", "0.01"},
+                      {"PowerTrain.Clutch.I_out", "0.02"}}),
+              0);
     EXPECT_EQ(powerTrain.PTClutch.CfgIF.ClKind, PTClKind_Closed);
     step(0.5, 250, 80, 7);
     EXPECT_EQ(IF.rotv_in, 80);
@@ -73,10 +75,10 @@ TEST_F(Clutch, DvaTransmitsTheTorqueWrittenFromOutside)
     EXPECT_DOUBLE_EQ(IF.i_TrqIn2Out, 0.5);
     EXPECT_DOUBLE_EQ(IF.rotv_in, 50 / (0.1 + 1e-4) * 0.001);
     EXPECT_DOUBLE_EQ(IF.Trq_SuppInert, 50);
-    step(0, 0.005, 0);   // too little input torque for a ratio: it keeps the last one
+    step(0, 0.005, 0); // too little input torque for a ratio: it keeps the last one
     EXPECT_DOUBLE_EQ(IF.i_TrqIn2Out, 0.5);
     Clutch_Delete();
-    setQuant("PT.Clutch.DVA.Trq_A2B", 1);   // the name outlives the instance
+    setQuant("PT.Clutch.DVA.Trq_A2B", 1); // the name outlives the instance
 
     EXPECT_EQ(create({{"PowerTrain.Clutch.Kind", "DVA"}, {"PowerTrain.Clutch.ClKind", "Open"}}), -1);
     EXPECT_TRUE(capture->has("Open as clutch kind is not supported by the DVA clutch model", LogKind_Err));
@@ -103,7 +105,8 @@ TEST_F(Clutch, FrictionTorqueIsAPseudoTanhOfTheSlip)
     // k = 30^2 / (4 * 300) = 0.75, saturation at 2 * 300 / 30 = 20 rad/s; position 0.5 is lambda 0.5.
     const struct {
         double slip, trq;
-    } cases[] = {{0, 0}, {20, 300}, {30, 300}, {10, 300 - 0.75 * 100}, {-10, -(300 - 0.75 * 100)}, {2, 300 - 0.75 * 18 * 18}};
+    } cases[] = {
+        {0, 0}, {20, 300}, {30, 300}, {10, 300 - 0.75 * 100}, {-10, -(300 - 0.75 * 100)}, {2, 300 - 0.75 * 18 * 18}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.slip);
         IF.rotv_in = 100 + c.slip;
@@ -119,7 +122,7 @@ TEST_F(Clutch, FrictionTorqueIsAPseudoTanhOfTheSlip)
         step(p.pos, 0, 100);
         EXPECT_NEAR(IF.i_TrqIn2Out, 1 - p.lambda, 1e-12) << p.pos;
     }
-    EXPECT_EQ(IF.Trq_out, 0);   // fully disengaged
+    EXPECT_EQ(IF.Trq_out, 0); // fully disengaged
 }
 
 TEST_F(Clutch, StuckClutchIsASpringUpToItsCapacity)
@@ -152,19 +155,22 @@ TEST_F(Clutch, StuckClutchIsASpringUpToItsCapacity)
 
 TEST_F(Clutch, StickCurveAndParameterLimits)
 {
-    ASSERT_EQ(create({{"PowerTrain.Clutch.Kind", "Manual"}, {"PowerTrain.Clutch.c.Kind", "Curve"},
+    ASSERT_EQ(create({{"PowerTrain.Clutch.Kind", "Manual"},
+                      {"PowerTrain.Clutch.c.Kind", "Curve"},
                       {"PowerTrain.Clutch.c.Amplify", "0.1"},
-                      {"PowerTrain.Clutch.c.Data", "-10 -1000\n0 0\n10 1000"}}), 0) << problems();
+                      {"PowerTrain.Clutch.c.Data", "-10 -1000\n0 0\n10 1000"}}),
+              0)
+        << problems();
     IF.rot_in = 0;
     IF.rotv_in = 10;
     step(0, 0, 10);
     IF.rot_in = 0.1;
-    step(0, 0, 10);   // 0.1 rad is 5.7296 degrees: 57.296 Nm with the amplification
+    step(0, 0, 10); // 0.1 rad is 5.7296 degrees: 57.296 Nm with the amplification
     EXPECT_NEAR(IF.Trq_out, 0.1 / 0.017453292 * 100 * 0.1, 1e-3);
 
     ASSERT_EQ(create({{"PowerTrain.Clutch.Kind", "Manual"}, {"PowerTrain.Clutch.Trq_max", "5e6"}}), 0);
     IF.rotv_in = 1e5;
-    step(0.5, 0, 0);   // capacity 1e6, slope limited to 1000: saturated far below this slip
+    step(0.5, 0, 0); // capacity 1e6, slope limited to 1000: saturated far below this slip
     EXPECT_NEAR(IF.Trq_out, 0.5e6, 1e-3);
 
     struct {
@@ -201,7 +207,7 @@ TEST_F(Clutch, DiagnosticQuantitiesOnRequest)
     EXPECT_NEAR(quant("PT.C.Man.lambda"), 0.5, 1e-6);
     EXPECT_NEAR(quant("PT.C.Man.drotv_In2Out"), 10, 1e-3);
     Clutch_Delete();
-    EXPECT_EQ(quant("PT.C.Man.Trq_fric"), 0);   // moved to a placeholder, never freed memory
+    EXPECT_EQ(quant("PT.C.Man.Trq_fric"), 0); // moved to a placeholder, never freed memory
 }
 
 // Dual-mass flywheel
@@ -213,7 +219,7 @@ protected:
         Clutch::SetUp();
         addQuants("Clutch-DMF");
         saved = SimCore.State;
-        SimCore.State = SCState_Simulate;   // the stick spring acts only while simulating
+        SimCore.State = SCState_Simulate; // the stick spring acts only while simulating
     }
     void TearDown() override
     {

@@ -31,7 +31,11 @@ protected:
         Vehicle.Cfg.Engine_rotv_max = saved;
         DTTest::TearDown();
     }
-    int create(const Keys &more = {}) { return createWith(GearBox_New, [] { GearBox_Delete(); }, kCVT, more); }
+    int create(const Keys &more = {})
+    {
+        return createWith(
+            GearBox_New, [] { GearBox_Delete(); }, kCVT, more);
+    }
     const tPTGearBox_IF &step(double target, double trqIn = 0, double rotvOut = 10)
     {
         PowerTrain.TransmCU_IF.GearBoxOut.i_trg = target;
@@ -82,9 +86,9 @@ TEST_F(CVTGearBox, EfficiencyBothWaysAndItsFloor)
 {
     ASSERT_EQ(create(), 0);
     step(0);
-    step(2);   // 2.5 from neutral, then 2 at once
+    step(2); // 2.5 from neutral, then 2 at once
     step(2, -50);
-    EXPECT_NEAR(IF.Trq_out, -50 * 2 / 0.9, 1e-5);   // the maps hold floats
+    EXPECT_NEAR(IF.Trq_out, -50 * 2 / 0.9, 1e-5); // the maps hold floats
     EXPECT_NEAR(IF.i_TrqIn2Out, 1.8, 1e-6);
     step(2, 50);
     EXPECT_NEAR(IF.Trq_out, 50 * 2 * 0.9, 1e-5);
@@ -115,7 +119,7 @@ TEST_F(CVTGearBox, Refusals)
         EXPECT_EQ(create(c.keys), -1) << c.what;
         EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << c.what << problems();
     }
-    Vehicle.Cfg.Engine_rotv_max = 0;   // the speed efficiency would divide by it
+    Vehicle.Cfg.Engine_rotv_max = 0; // the speed efficiency would divide by it
     EXPECT_EQ(create(), -1);
     EXPECT_TRUE(capture->has("the engine's maximum speed is unknown", LogKind_Err));
 }
@@ -127,9 +131,9 @@ TEST_F(CVTGearBox, FastStartTakesASmallerRatio)
     tPTGearBox_PreSimIF pre{1, 310, 1, 0};
     auto f = reinterpret_cast<tPTGearBox_PreSimSetupFunc>(powerTrain.PTGearBox.Kind.Op[PTOp_PreSimSetup]);
     ASSERT_EQ(f(powerTrain.PTGearBox.Inst, &pre, &IF), 0);
-    EXPECT_LT(IF.rotv_in, 0.9 * 600);   // 2.5 would put the input at 775 rad/s
+    EXPECT_LT(IF.rotv_in, 0.9 * 600); // 2.5 would put the input at 775 rad/s
     EXPECT_NEAR(IF.i, 1.7, 1e-9);
-    pre.rotv_out = 2000;                 // even the smallest ratio is too much
+    pre.rotv_out = 2000; // even the smallest ratio is too much
     IF.i_trg = 2.5;
     f(powerTrain.PTGearBox.Inst, &pre, &IF);
     EXPECT_EQ(IF.i, 0.5);
@@ -175,7 +179,8 @@ protected:
         t.GearBoxOut.i_trg = PT_NOTSET;
         t.GearBoxIn.i = iNow;
         t.GearBoxIn.rotv_out = rotvOut;
-        auto calc = reinterpret_cast<int (*)(void *, tPTTransmCU_IF *, double)>(powerTrain.PTTransmCU.Kind.Op[PTOp_Calc]);
+        auto calc =
+            reinterpret_cast<int (*)(void *, tPTTransmCU_IF *, double)>(powerTrain.PTTransmCU.Kind.Op[PTOp_Calc]);
         EXPECT_EQ(calc(powerTrain.PTTransmCU.Inst, &t, 0.001), 0);
         return t;
     }
@@ -190,13 +195,13 @@ protected:
 TEST_F(CVTUnit, MainClutchOpensBelowIdleAndClosesWithLittleSlip)
 {
     ASSERT_EQ(create(), 0) << problems();
-    const tPTTransmCU_IF &t = step(80, 0, 2.5, 0);   // below 1.01 x idle: opens (already open)
+    const tPTTransmCU_IF &t = step(80, 0, 2.5, 0); // below 1.01 x idle: opens (already open)
     EXPECT_EQ(t.ClutchOut.Pos, 1);
-    step(100, 95, 2.5, 0);   // slip within 100 rpm: closes at 15 per second
+    step(100, 95, 2.5, 0); // slip within 100 rpm: closes at 15 per second
     EXPECT_NEAR(t.ClutchOut.Pos, 1 - 0.015, 1e-12);
     step(80, 80, 2.5, 0);
     EXPECT_NEAR(t.ClutchOut.Pos, 1 - 0.015 + 0.01, 1e-12);
-    EXPECT_EQ(t.GearBoxOut.i_trg, 2.5);   // standing: the largest ratio
+    EXPECT_EQ(t.GearBoxOut.i_trg, 2.5); // standing: the largest ratio
 }
 
 // Above 9 m/s the ratio puts the engine on the envelope: full load asks 3000 rpm, so at an output
@@ -205,7 +210,7 @@ TEST_F(CVTUnit, FollowsTheSpeedEnvelopeAbove9MetresPerSecond)
 {
     ASSERT_EQ(create(), 0);
     for (int k = 0; k < 200; k++)
-        step(300, 300, 2.5, 200);   // the clutch closes
+        step(300, 300, 2.5, 200); // the clutch closes
     ASSERT_EQ(PowerTrain.TransmCU_IF.ClutchOut.Pos, 0);
     Vehicle.v = 8;
     EXPECT_EQ(step(300, 300, 2.5, 200).GearBoxOut.i_trg, 2.5);

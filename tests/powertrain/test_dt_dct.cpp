@@ -34,7 +34,11 @@ protected:
         SimCore.State = saved;
         DTTest::TearDown();
     }
-    int create(const Keys &more = {}) { return createWith(GearBox_New, [] { GearBox_Delete(); }, kSixSpeed, more); }
+    int create(const Keys &more = {})
+    {
+        return createWith(
+            GearBox_New, [] { GearBox_Delete(); }, kSixSpeed, more);
+    }
     int preSim(int gear, double rotvOut = 0, double rotvIn = 0)
     {
         tPTGearBox_PreSimIF pre{gear, rotvOut, 1, rotvIn};
@@ -97,8 +101,8 @@ TEST_F(DCTGearBox, StartGearIsLimited)
         ASSERT_EQ(preSim(c.start, 10, 100), 0);
         EXPECT_EQ(IF.GearNo, c.gear) << c.start;
     }
-    EXPECT_NEAR(IF.ClutchOut.rotv_out, 15, 1e-12);   // third: 1.5 x 10
-    EXPECT_EQ(IF.rotv_in, 100);                      // its clutch still open
+    EXPECT_NEAR(IF.ClutchOut.rotv_out, 15, 1e-12); // third: 1.5 x 10
+    EXPECT_EQ(IF.rotv_in, 100);                    // its clutch still open
 }
 
 // After a hand-over the closed clutch sticks: the common input held twisted by 0.01 rad against
@@ -118,12 +122,12 @@ TEST_F(DCTGearBox, TheClosedClutchSticksAgainAfterAHandOver)
         IF.ClutchOut.rot_in = base;
         IF.ClutchOut.rotv_in = 0;
     };
-    step(1, 2, 0, 1);   // clutch 1 closed alone: it sticks
+    step(1, 2, 0, 1); // clutch 1 closed alone: it sticks
     holdTwisted(1, 2, "PT.GearBox.DCT.Clutch.1.Trq_out");
     // Hand over: clutch 2 closes, clutch 1 opens, second gear takes over.
     step(1, 2, 0, 0);
     step(1, 2, 1, 0);
-    step(2, 2, 1, 0);   // the swap: within its step the positions still name first gear's side
+    step(2, 2, 1, 0); // the swap: within its step the positions still name first gear's side
     ASSERT_EQ(IF.GearNo, 2);
     holdTwisted(2, 1, "PT.GearBox.DCT.Clutch.2.Trq_out");
 }
@@ -206,7 +210,7 @@ TEST_F(DCTUnit, StartsOnTheClutchOfItsGear)
     EXPECT_EQ(t.GearBoxOut.GearNoTrg, 2);
     EXPECT_EQ(t.GearBoxOut.GearNoTrg_dis, 3);
     ASSERT_EQ(create({}, 6), 0);
-    EXPECT_EQ(PowerTrain.TransmCU_IF.GearBoxOut.GearNoTrg_dis, 5);   // top gear preselects below
+    EXPECT_EQ(PowerTrain.TransmCU_IF.GearBoxOut.GearNoTrg_dis, 5); // top gear preselects below
 }
 
 TEST_F(DCTUnit, RefusesShiftSpeedsOutsideTheManualRangeAndWrongGearboxes)
@@ -356,7 +360,7 @@ protected:
         tcu.GearBoxIn.GearNo_dis = to;
         tcu.GearBoxIn.rotv_in = e;
         tcu.GearBoxIn.Trq_in = Tin;
-        tcu.GearBoxIn.Clutch.rotv_out = 1.5 * 100;   // third's shaft at an output speed of 100 rad/s
+        tcu.GearBoxIn.Clutch.rotv_out = 1.5 * 100; // third's shaft at an output speed of 100 rad/s
         tcu.GearBoxIn.Clutch_dis.rotv_out = (to == 4 ? 1.1 : 2.2) * 100;
         tcu.GearBoxIn.Clutch.Trq_out = Tin;
         tcu.GearBoxOut.Clutch.Pos = tcu.GearBoxOut.Clutch_dis.Pos = PT_NOTSET;
@@ -372,7 +376,7 @@ TEST_F(DCTChangeOver, ChoosesSpeedFirstOnlyForADownShiftUnderDriveWithoutBrakeOr
     struct Case {
         int to;
         double Tin, brake;
-        int type;   // 1 torque first, 2 speed first
+        int type; // 1 torque first, 2 speed first
     };
     for (const Case c : {Case{2, 60, 0, 2}, Case{2, 60, 0.05, 1}, Case{2, -30, 0, 1}, Case{4, -30, 0, 2},
                          Case{4, 60, 0, 1}, Case{4, -30, 0.3, 2}}) {
@@ -415,7 +419,7 @@ TEST_F(DCTChangeOver, AStallingEngineOpensBothClutchesAndEndsTheChangeOver)
             ASSERT_GE(t.Pos2, std::min(1.0, p2 + 0.01 - 1e-12)) << steps;
             steps++;
         }
-        EXPECT_LE(steps, 62);   // clutch 1 from 0.4 at 10/s, and the step that books it
+        EXPECT_LE(steps, 62); // clutch 1 from 0.4 at 10/s, and the step that books it
         EXPECT_EQ(t.Pos1, 1);
         EXPECT_EQ(t.Pos2, 1);
         EXPECT_EQ(t.GearNoTrg, to);

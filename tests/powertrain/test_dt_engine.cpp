@@ -88,7 +88,7 @@ TEST_F(Engine, DragFullLoadPairBlendsWithTheLoadExponent)
     EXPECT_NEAR(cfg().rotv_off, lo, 1e-4);
     EXPECT_NEAR(cfg().rotv_max, lo + 58 * (hi - lo) / 59, 1e-4);
     EXPECT_NEAR(cfg().rotv_idle, 800 * kRpm, 1e-9);
-    EXPECT_EQ(cfg().rotv_opt, 0);   // no fuel map
+    EXPECT_EQ(cfg().rotv_opt, 0); // no fuel map
     EXPECT_NEAR(LMEval(cfg().TrqFull, w), fullLoad(w), 2e-3);
     EXPECT_NEAR(LMEval(cfg().TrqDrag, w), drag(w), 2e-3);
     EXPECT_EQ(cfg().TrqOpt, nullptr);
@@ -97,13 +97,15 @@ TEST_F(Engine, DragFullLoadPairBlendsWithTheLoadExponent)
     EXPECT_DOUBLE_EQ(step(0, 1, 1), -80);
     EXPECT_DOUBLE_EQ(step(0, 1, -1), 80);
     EXPECT_DOUBLE_EQ(step(0, 1, 0), 0);
-    EXPECT_NEAR(step(1, 0.5, -100), -step(1, 0.5, lo), 1e-9);   // below the map: its lowest speed
+    EXPECT_NEAR(step(1, 0.5, -100), -step(1, 0.5, lo), 1e-9); // below the map: its lowest speed
 }
 
 TEST_F(Engine, MeasuredTableIsResampledOntoARegularGrid)
 {
-    ASSERT_EQ(create(kLinear2D, {{"PowerTrain.Engine.Mapping.Kind", "linear2D"},
-                                 {"PowerTrain.Engine.Mapping.Amplify", "2"}}), 0) << problems();
+    ASSERT_EQ(
+        create(kLinear2D, {{"PowerTrain.Engine.Mapping.Kind", "linear2D"}, {"PowerTrain.Engine.Mapping.Amplify", "2"}}),
+        0)
+        << problems();
     // 2000 rpm halfway between the speed lines, gas 0.5: (40 + 80) / 2, amplified.
     EXPECT_NEAR(step(1, 0.5, 2000 * kRpm), 120, 1e-3);
     EXPECT_NEAR(step(1, 0.25, 1000 * kRpm), 2 * 10, 1e-3);
@@ -130,7 +132,7 @@ TEST_F(Engine, BadMapsAndValuesFailTheCreation)
     // Maps that begin at the idle speed, without a stall speed of their own: the default, the
     // lowest map speed, is the idle speed (800 rpm lands 1.4e-6 rad/s below it as a float).
     Keys linearFromIdle = kLinear2D;
-    linearFromIdle.erase(linearFromIdle.begin() + 1);   // its "rotvOff"
+    linearFromIdle.erase(linearFromIdle.begin() + 1); // its "rotvOff"
     const Keys dragFromIdle = {{"PowerTrain.Engine.DragPower", "800 -20\n6000 -60"},
                                {"PowerTrain.Engine.FullLoadPower", "800 150\n6000 0"}};
     struct Case {
@@ -138,49 +140,87 @@ TEST_F(Engine, BadMapsAndValuesFailTheCreation)
         Keys base, more;
         const char *message;
     } cases[] = {
-        {"all capitals", kLinear2D, {{"PowerTrain.Engine.Mapping.Kind", "LINEAR2D"}},
+        {"all capitals",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Kind", "LINEAR2D"}},
          "PowerTrain.Engine Mapping: Unknown value 'LINEAR2D' for 'PowerTrain.Engine.Mapping.Kind'"},
-        {"no map kind", kLinear2D, {{"PowerTrain.Engine.Mapping.Kind", ""}},
+        {"no map kind",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Kind", ""}},
          "PowerTrain.Engine Mapping: Missing engine torque mapping kind (key 'PowerTrain.Engine.Mapping.Kind')"},
-        {"no table", kLinear2D, {{"PowerTrain.Engine.Mapping.Data", ""}},
+        {"no table",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Data", ""}},
          "PowerTrain.Engine Mapping: No entry for key 'PowerTrain.Engine.Mapping.Data'"},
-        {"falling speed", kLinear2D, {{"PowerTrain.Engine.Mapping.Data", "2000 0 -20\n2000 100 100\n1000 0 -30"}},
+        {"falling speed",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Data", "2000 0 -20\n2000 100 100\n1000 0 -30"}},
          "PowerTrain.Engine Mapping: Engine rotation speed don't increase (1000rmp < 2000rpm, trq mapping line 2)"},
-        {"two numbers", kLinear2D, {{"PowerTrain.Engine.Mapping.Data", "1000 0 -20\n3000 100"}},
+        {"two numbers",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Data", "1000 0 -20\n3000 100"}},
          "PowerTrain.Engine Mapping: Engine torque mapping: speed, gas and torque expected (line 1 of "
          "'PowerTrain.Engine.Mapping.Data')"},
-        {"101 gas points", kLinear2D, {{"PowerTrain.Engine.Mapping.Data", gasPoints}},
+        {"101 gas points",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Data", gasPoints}},
          "PowerTrain.Engine Mapping: Engine Torque mapping with too many gas points (101, line 100)"},
-        {"101 speed lines", kLinear2D, {{"PowerTrain.Engine.Mapping.Data", speedLines}},
+        {"101 speed lines",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Data", speedLines}},
          "PowerTrain.Engine Mapping: Engine torque mapping with too many speed lines (more than 100, line 200)"},
-        {"one speed line", kLinear2D, {{"PowerTrain.Engine.Mapping.Data", "1000 0 -20\n1000 100 100"}},
+        {"one speed line",
+         kLinear2D,
+         {{"PowerTrain.Engine.Mapping.Data", "1000 0 -20\n1000 100 100"}},
          "PowerTrain.Engine Mapping: Problem in engine torque mapping (rotation speeds for gas 0)"},
-        {"pushing at low speed", kLinear2D,
+        {"pushing at low speed",
+         kLinear2D,
          {{"PowerTrain.Engine.Mapping.Data", "1000 0 10\n1000 100 100\n3000 0 -40\n3000 100 200"}},
-         "PowerTrain.Engine Mapping: Engine torque must be negative for low rot. speeds ( 1000.00rpm, gas=0: T= 10.00)"},
-        {"pushing at high speed", kDragFullLoad, {{"PowerTrain.Engine.DragPower", "500 -20\n6000 5"}},
-         "PowerTrain.Engine Mapping: Engine torque must be negative for high rot. speeds ( 6000.00rpm gas=0: T=  5.00)"},
-        {"stall above idle", kLinear2D, {{"PowerTrain.Engine.rotvOff", "900"}},
+         "PowerTrain.Engine Mapping: Engine torque must be negative for low rot. speeds ( 1000.00rpm, gas=0: T= "
+         "10.00)"},
+        {"pushing at high speed",
+         kDragFullLoad,
+         {{"PowerTrain.Engine.DragPower", "500 -20\n6000 5"}},
+         "PowerTrain.Engine Mapping: Engine torque must be negative for high rot. speeds ( 6000.00rpm gas=0: T=  "
+         "5.00)"},
+        {"stall above idle",
+         kLinear2D,
+         {{"PowerTrain.Engine.rotvOff", "900"}},
          "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' = 900 rpm, "
          "'PowerTrain.Engine.nIdle' = 800 rpm)"},
-        {"stall at idle", kLinear2D, {{"PowerTrain.Engine.rotvOff", "800"}},
+        {"stall at idle",
+         kLinear2D,
+         {{"PowerTrain.Engine.rotvOff", "800"}},
          "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' = 800 rpm, "
          "'PowerTrain.Engine.nIdle' = 800 rpm)"},
-        {"measured map from idle", linearFromIdle, {{"PowerTrain.Engine.nIdle", "1000"}},
+        {"measured map from idle",
+         linearFromIdle,
+         {{"PowerTrain.Engine.nIdle", "1000"}},
          "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' not given: the "
          "lowest speed of 'PowerTrain.Engine.Mapping.Data', 1000 rpm; 'PowerTrain.Engine.nIdle' = 1000 rpm)"},
         {"power curves from idle", kDragFullLoad, dragFromIdle,
          "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' not given: the "
          "lowest speed of 'PowerTrain.Engine.DragPower', 800 rpm; 'PowerTrain.Engine.nIdle' = 800 rpm)"},
-        {"stall speed zero", kLinear2D, {{"PowerTrain.Engine.rotvOff", "0"}},
+        {"stall speed zero",
+         kLinear2D,
+         {{"PowerTrain.Engine.rotvOff", "0"}},
          "No positive engine stalling velocity (   0.000rpm)"},
-        {"Kl15 torque positive", kLinear2D, {{"PowerTrain.Engine.TrqKl15Off", "5"}},
+        {"Kl15 torque positive",
+         kLinear2D,
+         {{"PowerTrain.Engine.TrqKl15Off", "5"}},
          "PowerTrain.Engine Mapping: Engine torque for Kl15 off must be negative ('PowerTrain.Engine.TrqKl15Off')"},
-        {"inertia zero", kLinear2D, {{"PowerTrain.Engine.I", "0"}}, "Engine inertia isn't allowed to be zero or negative"},
-        {"drag table too long", kDragFullLoad, {{"PowerTrain.Engine.DragPower", longTable}},
+        {"inertia zero",
+         kLinear2D,
+         {{"PowerTrain.Engine.I", "0"}},
+         "Engine inertia isn't allowed to be zero or negative"},
+        {"drag table too long",
+         kDragFullLoad,
+         {{"PowerTrain.Engine.DragPower", longTable}},
          "PowerTrain.Engine Mapping: No DragPower characteristic PowerTrain.Engine.DragPower"},
         {"no exponent", kDragFullLoad, {{"PowerTrain.Engine.Exponent", ""}}, "No value 'PowerTrain.Engine.Exponent'"},
-        {"version 2", kLinear2D, {{"PowerTrain.Engine.Kind", "Mapping 2"}},
+        {"version 2",
+         kLinear2D,
+         {{"PowerTrain.Engine.Kind", "Mapping 2"}},
          "PowerTrain.Engine: Unsupported version (got 2, expected 0..1)"},
     };
     for (const Case &c : cases) {
@@ -214,14 +254,14 @@ TEST_F(Engine, FuelFlowFromASpecificOrAnAbsoluteMap)
     const double w = 2000 * kRpm;
     const tPTEngine_IF &IF = PowerTrain.Engine_IF;
     step(1, 1, w);
-    EXPECT_NEAR(IF.FuelFlow, 250 * 150 * w * 1e-6 / (3600 * 0.75), 1e-9);   // 2.909e-3 l/s
+    EXPECT_NEAR(IF.FuelFlow, 250 * 150 * w * 1e-6 / (3600 * 0.75), 1e-9); // 2.909e-3 l/s
     EXPECT_NEAR(quant("PT.Engine.be"), 250, 1e-3);
-    step(1, 0, w);   // at the drag torque the consumption falls to zero
+    step(1, 0, w); // at the drag torque the consumption falls to zero
     EXPECT_EQ(IF.FuelFlow, 0);
     EXPECT_EQ(quant("PT.Engine.be"), 0);
-    step(1, 1, w, 1);   // fuel cut off
+    step(1, 1, w, 1); // fuel cut off
     EXPECT_EQ(IF.FuelFlow, 0);
-    step(1, 1, 50);   // below the stall speed
+    step(1, 1, 50); // below the stall speed
     EXPECT_EQ(IF.FuelFlow, 0);
     // With the same consumption everywhere the optimal torque is 0 and the optimal speed the mean
     // of the scanned speeds from idle to the maximum speed.
@@ -244,7 +284,8 @@ TEST_F(Engine, FuelFlowFromASpecificOrAnAbsoluteMap)
 
     // A fuel map that cannot be built leaves the engine without consumption; the error stays.
     ASSERT_EQ(create(kLinear2D, {{"PowerTrain.Engine.FuelConsume", "1"},
-                                 {"PowerTrain.Engine.FuelMap.Data", "3000 0 2\n1000 0 2"}}), 0);
+                                 {"PowerTrain.Engine.FuelMap.Data", "3000 0 2\n1000 0 2"}}),
+              0);
     EXPECT_TRUE(capture->has("PowerTrain.Engine Mapping: Can't generate PowerTrain.Engine.FuelMap.Data", LogKind_Err))
         << problems();
     step(1, 1, w);
@@ -264,15 +305,15 @@ TEST_F(Engine, TurboLagsBehindAFastPedalAboveIdle)
     const double idle = 800 * kRpm;
     struct Run {
         double rotv;
-        bool interrupted;   // the drive-source torque target fell below 10 Nm just before
-        double at10, at40;  // torque 10 and 40 ms after the pedal
+        bool interrupted;  // the drive-source torque target fell below 10 Nm just before
+        double at10, at40; // torque 10 and 40 ms after the pedal
         int phaseAt40;
     } runs[] = {{1.2 * idle, false, -20, 0, 1}, {1.05 * idle, false, 100, 100, 3}, {1.2 * idle, true, 100, 100, 3}};
     for (const Run &r : runs) {
         SCOPED_TRACE(std::to_string(r.rotv) + (r.interrupted ? " interrupted" : ""));
         ASSERT_EQ(create(kLinear2D, turbo), 0) << problems();
         SimCore.CycleNo = 0;
-        SimCore.StartCycleNo = 0;   // the turbo samples every second cycle of the run: from here
+        SimCore.StartCycleNo = 0; // the turbo samples every second cycle of the run: from here
         PowerTrain.PTControl_IF.GearBoxIn.Trq_DriveSrc_trg = PT_NOTSET;
         for (int k = 0; k < 11; k++) {
             if (r.interrupted && k == 8)
@@ -280,7 +321,7 @@ TEST_F(Engine, TurboLagsBehindAFastPedalAboveIdle)
             step(1, 0, r.rotv);
         }
         PowerTrain.PTControl_IF.GearBoxIn.Trq_DriveSrc_trg = PT_NOTSET;
-        ASSERT_EQ(SimCore.CycleNo % 2, 1u);   // the pedal moves in the next cycle, a sampling one
+        ASSERT_EQ(SimCore.CycleNo % 2, 1u); // the pedal moves in the next cycle, a sampling one
         std::vector<double> trq;
         for (int k = 0; k <= 40; k++)
             trq.push_back(step(1, 1, r.rotv));
@@ -304,17 +345,19 @@ TEST_F(Engine, AmbientCorrectionAndIntakeManifold)
     Env.Temperature = 300;
     ASSERT_EQ(create(kLinear2D, {{"PowerTrain.Engine.IMP.Active", "1"},
                                  {"PowerTrain.Engine.IMP.RelRho_im.Data", "0 0 0.8\n0 1 0.8\n6000 0 0.8\n6000 1 0.8"}}),
-              0) << problems();
+              0)
+        << problems();
     step(1, 0.5, 200);
     EXPECT_NEAR(quant("PT.Engine.Mapping.IMP.pres_im"), 0.8 * 1e5 * 305 / 300, 0.1);
     EXPECT_NEAR(quant("PT.Engine.Mapping.IMP.relrho_im"), 0.8, 1e-6);
 
-    ASSERT_EQ(create(kLinear2D, {{"PowerTrain.Engine.IMP.Active", "1"},
-                                 {"PowerTrain.Engine.IMP.Kind", "Dynamic"},
-                                 {"PowerTrain.Engine.IMP.Alpha", "0 0\n1 1"},
-                                 {"PowerTrain.Engine.IMP.Lambda.Data",
-                                  "0 500 0.9\n0 1500 0.9\n6000 500 0.9\n6000 1500 0.9"}}),
-              0) << problems();
+    ASSERT_EQ(create(kLinear2D,
+                     {{"PowerTrain.Engine.IMP.Active", "1"},
+                      {"PowerTrain.Engine.IMP.Kind", "Dynamic"},
+                      {"PowerTrain.Engine.IMP.Alpha", "0 0\n1 1"},
+                      {"PowerTrain.Engine.IMP.Lambda.Data", "0 500 0.9\n0 1500 0.9\n6000 500 0.9\n6000 1500 0.9"}}),
+              0)
+        << problems();
     step(1, 0.5, 200);
     // At ambient pressure no air flows through the throttle; the cylinders draw the manifold down.
     const double dmCyl = 0.9 * 0.001 * 1.8 * 0.5 * 200 / (2 * M_PI) * 1.2922476553778017;
@@ -330,10 +373,14 @@ TEST_F(Engine, AmbientCorrectionAndIntakeManifold)
                                  {"PowerTrain.Engine.IMP.Alpha", "0.1 0\n1 1"}}),
               -1);
     EXPECT_TRUE(capture->has("PowerTrain.Engine Mapping IMP: First throttle value in look-up table "
-                             "'PowerTrain.Engine.IMP.Alpha' must be 0", LogKind_Err)) << problems();
+                             "'PowerTrain.Engine.IMP.Alpha' must be 0",
+                             LogKind_Err))
+        << problems();
     EXPECT_EQ(create(kLinear2D, {{"PowerTrain.Engine.IMP.Active", "1"}}), -1);
     EXPECT_TRUE(capture->has("PowerTrain.Engine Mapping IMP: Can't read look-up table "
-                             "'PowerTrain.Engine.IMP.RelRho_im.Data' for relative density", LogKind_Err)) << problems();
+                             "'PowerTrain.Engine.IMP.RelRho_im.Data' for relative density",
+                             LogKind_Err))
+        << problems();
 }
 
 TEST_F(Engine, LinearTorqueOverItsSpeedRange)
@@ -361,10 +408,10 @@ TEST_F(Engine, LinearTorqueOverItsSpeedRange)
         EXPECT_NEAR(step(c.ignition, c.load, c.rotv), c.trq, 1e-9);
     }
     EXPECT_NEAR(cfg().rotv_max, w2, 1e-9);
-    EXPECT_NEAR(cfg().rotv_off, w1, 1e-9);   // the lower range speed
+    EXPECT_NEAR(cfg().rotv_off, w1, 1e-9); // the lower range speed
 
     ASSERT_EQ(create(linear, {{"PowerTrain.Engine.FuelLevel", "0"}}), 0);
-    EXPECT_NEAR(step(1, 1, w1), 10, 1e-9);   // an empty tank runs on the no-load line
+    EXPECT_NEAR(step(1, 1, w1), 10, 1e-9); // an empty tank runs on the no-load line
 
     EXPECT_EQ(create(linear, {{"PowerTrain.Engine.SpeedRange", "7000 500"}}), -1);
     EXPECT_TRUE(capture->has("Wrong SpeedRange boundary (rotv_Min=7000.0rpm, rotv_Max=500.0rpm)", LogKind_Err));
@@ -378,7 +425,8 @@ TEST_F(Engine, DummyPublishesItsSpeedsOnly)
 {
     ASSERT_EQ(create({{"PowerTrain.Engine.Kind", "Dummy"},
                       {"PowerTrain.Engine.nIdle", "900"},
-                      {"PowerTrain.Engine.rotvOff", "400"}}), 0);
+                      {"PowerTrain.Engine.rotvOff", "400"}}),
+              0);
     EXPECT_NEAR(cfg().rotv_idle, 94.2477795, 1e-7);
     EXPECT_NEAR(cfg().rotv_off, 41.887902, 1e-7);
     EXPECT_EQ(MyEngine.rotv_idle, cfg().rotv_idle);
@@ -399,11 +447,11 @@ TEST_F(Engine, TorqueWrittenFromOutside)
     setQuant("PT.Engine.DVA.Trq", 120);
     EXPECT_DOUBLE_EQ(step(1, 0, 300), 120);
     EXPECT_DOUBLE_EQ(step(1, 0, -300), -120);
-    EXPECT_DOUBLE_EQ(step(0, 0, 300), -80);   // ignition off ignores the written torque
+    EXPECT_DOUBLE_EQ(step(0, 0, 300), -80); // ignition off ignores the written torque
     EXPECT_DOUBLE_EQ(PowerTrain.Engine_IF.Inert, 0.3);
     EXPECT_EQ(PowerTrain.Engine_IF.FuelFlow, 0);
     Engine_Delete();
-    setQuant("PT.Engine.DVA.Trq", 1);   // the name outlives the instance
+    setQuant("PT.Engine.DVA.Trq", 1); // the name outlives the instance
 
     ASSERT_EQ(create({{"PowerTrain.Engine.Kind", "Tolvane"}}), 0) << problems();
     EXPECT_EQ(DDictGetEntry("PT.Engine.Tolvane.Trq")->DVAPlace, DVA_None);

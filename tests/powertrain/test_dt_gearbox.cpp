@@ -31,7 +31,8 @@ class GearBox : public DTTest {
 protected:
     int create(const Keys &base, const Keys &more = {})
     {
-        return createWith(GearBox_New, [] { GearBox_Delete(); }, base, more);
+        return createWith(
+            GearBox_New, [] { GearBox_Delete(); }, base, more);
     }
     int preSim(int gear, double rotvOut)
     {
@@ -82,9 +83,9 @@ TEST_F(GearBox, ShiftRunsTheRatioOverItsTimeWhileTheOldGearIsReported)
                 break;
             EXPECT_EQ(IF.GearNo, 2);
             EXPECT_NEAR(IF.i, 2.0 + didt * k * 0.001, 1e-9);
-            EXPECT_NEAR(IF.rotv_in, IF.i * 10, 1e-9);   // torque and speed pass with the ratio under way
+            EXPECT_NEAR(IF.rotv_in, IF.i * 10, 1e-9); // torque and speed pass with the ratio under way
         }
-        EXPECT_GE(k, c.steps);   // the step in which the ratio first passes 1.4
+        EXPECT_GE(k, c.steps); // the step in which the ratio first passes 1.4
         EXPECT_LE(k, c.steps + 1);
         EXPECT_EQ(IF.GearNo, 3);
         EXPECT_EQ(IF.i, 1.4);
@@ -96,7 +97,7 @@ TEST_F(GearBox, ShiftRunsTheRatioOverItsTimeWhileTheOldGearIsReported)
     preSim(2, 10);
     for (int k = 0; k < 10; k++)
         step(3);
-    const double now = IF.i;   // 1.88
+    const double now = IF.i; // 1.88
     step(4);
     EXPECT_EQ(IF.GearNo, 2);
     EXPECT_NEAR(IF.i, now + (1.0 - now) / 50, 1e-9);
@@ -125,7 +126,7 @@ TEST_F(GearBox, RequestsStayWithinTheGearsTheBoxHas)
             keys.push_back({"PowerTrain.GearBox.iBackwardGears", c.backward});
         ASSERT_EQ(create(keys), 0) << problems();
         preSim(c.start, 10);
-        if (c.start == -5) {   // a single gear is engaged from the start
+        if (c.start == -5) { // a single gear is engaged from the start
             EXPECT_EQ(IF.GearNo, 1);
         }
         for (int k = 0; k < 200; k++)
@@ -167,7 +168,9 @@ TEST_F(GearBox, TorqueCrossesTheRatioWithTheGearsEfficiency)
 {
     ASSERT_EQ(create(kFiveSpeed, {{"PowerTrain.GearBox.EtaForwardGears", "0.97\n0.95"},
                                   {"PowerTrain.GearBox.EtaBackwardGears", "0.9"},
-                                  {"PowerTrain.GearBox.I_out", "0.02"}}), 0) << problems();
+                                  {"PowerTrain.GearBox.I_out", "0.02"}}),
+              0)
+        << problems();
     const struct {
         int gear;
         double trqIn, i, eta;
@@ -193,8 +196,9 @@ TEST_F(GearBox, TorqueCrossesTheRatioWithTheGearsEfficiency)
 
     for (const char *bad : {"0.97\n0", "1.01"}) {
         EXPECT_EQ(create(kFiveSpeed, {{"PowerTrain.GearBox.EtaForwardGears", bad}}), -1);
-        EXPECT_TRUE(capture->has("PowerTrain.GearBox Manual: Forward gear efficiency has to be between 0...1",
-                                 LogKind_Err)) << problems();
+        EXPECT_TRUE(
+            capture->has("PowerTrain.GearBox Manual: Forward gear efficiency has to be between 0...1", LogKind_Err))
+            << problems();
     }
     EXPECT_EQ(create(kFiveSpeed, {{"PowerTrain.GearBox.EtaBackwardGears", "0"}}), -1);
     EXPECT_TRUE(capture->has("PowerTrain.GearBox Manual: Backward gear efficiency has to be between 0...1"));
@@ -203,7 +207,9 @@ TEST_F(GearBox, TorqueCrossesTheRatioWithTheGearsEfficiency)
 TEST_F(GearBox, TablesAreBoundedAndEveryErrorRefusesTheGearBox)
 {
     ASSERT_EQ(create(kFiveSpeed, {{"PowerTrain.GearBox.iForwardGears", lines(42, 4.5)},
-                                  {"PowerTrain.GearBox.iBackwardGears", lines(42, -3)}}), 0) << problems();
+                                  {"PowerTrain.GearBox.iBackwardGears", lines(42, -3)}}),
+              0)
+        << problems();
     const tPTGearBox_CfgIF &cfg = powerTrain.PTGearBox.CfgIF;
     EXPECT_EQ(cfg.GBKind, PTGBKind_Manual);
     EXPECT_EQ(cfg.nFGears, 42);
@@ -217,21 +223,30 @@ TEST_F(GearBox, TablesAreBoundedAndEveryErrorRefusesTheGearBox)
         Keys more;
         const char *message;
     } cases[] = {
-        {"43 forward", {{"PowerTrain.GearBox.iForwardGears", lines(43, 4.5)}},
+        {"43 forward",
+         {{"PowerTrain.GearBox.iForwardGears", lines(43, 4.5)}},
          "PowerTrain.GearBox Manual: Too many gears in table 'PowerTrain.GearBox.iForwardGears' (43, at most 42)"},
-        {"43 backward", {{"PowerTrain.GearBox.iBackwardGears", lines(43, -3)}},
+        {"43 backward",
+         {{"PowerTrain.GearBox.iBackwardGears", lines(43, -3)}},
          "PowerTrain.GearBox Manual: Too many gears in table 'PowerTrain.GearBox.iBackwardGears' (43, at most 42)"},
-        {"43 efficiencies", {{"PowerTrain.GearBox.EtaForwardGears", lines(43, 0.99)}},
+        {"43 efficiencies",
+         {{"PowerTrain.GearBox.EtaForwardGears", lines(43, 0.99)}},
          "PowerTrain.GearBox Manual: Too many gears in table 'PowerTrain.GearBox.EtaForwardGears' (43, at most 42)"},
         {"no forward gears", {{"PowerTrain.GearBox.iForwardGears", ""}}, "'PowerTrain.GearBox.iForwardGears'"},
-        {"malformed backward", {{"PowerTrain.GearBox.iBackwardGears", "-3.2 abc"}},
+        {"malformed backward",
+         {{"PowerTrain.GearBox.iBackwardGears", "-3.2 abc"}},
          "Wrong number of elements or syntax error in 'PowerTrain.GearBox.iBackwardGears'"},
-        {"ratio 0", {{"PowerTrain.GearBox.iForwardGears", "3.5\n0\n1.4"}},
+        {"ratio 0",
+         {{"PowerTrain.GearBox.iForwardGears", "3.5\n0\n1.4"}},
          "PowerTrain.GearBox Manual: gear 2 of table 'PowerTrain.GearBox.iForwardGears' has the ratio 0"},
-        {"backward ratio 0", {{"PowerTrain.GearBox.iBackwardGears", "0"}},
+        {"backward ratio 0",
+         {{"PowerTrain.GearBox.iBackwardGears", "0"}},
          "gear 1 of table 'PowerTrain.GearBox.iBackwardGears' has the ratio 0"},
-        {"input inertia", {{"PowerTrain.GearBox.I_in", "0"}}, "Gearbox input inertia isn't allowed to be zero or negative"},
-        {"version", {{"PowerTrain.GearBox.Kind", "Manual 4"}},
+        {"input inertia",
+         {{"PowerTrain.GearBox.I_in", "0"}},
+         "Gearbox input inertia isn't allowed to be zero or negative"},
+        {"version",
+         {{"PowerTrain.GearBox.Kind", "Manual 4"}},
          "PowerTrain.GearBox: Unsupported version (got 4, expected 0..1)"},
     };
     for (const auto &c : cases) {
@@ -245,7 +260,7 @@ TEST_F(GearBox, TablesAreBoundedAndEveryErrorRefusesTheGearBox)
 TEST_F(GearBox, StartSetsGearAndSpeeds)
 {
     ASSERT_EQ(create(kFiveSpeed), 0);
-    PowerTrain.i_Ext = 0.3;   // not applied at the start
+    PowerTrain.i_Ext = 0.3; // not applied at the start
     EXPECT_EQ(preSim(2, 10), 0);
     EXPECT_EQ(IF.GearNo, 2);
     EXPECT_EQ(IF.i, 2.0);
@@ -268,9 +283,9 @@ TEST_F(GearBox, ParkLockHoldsTheOutputShaftFromWhereItEngaged)
     EXPECT_NEAR(at(1, 10.01, 0), -30, 1e-9);
     EXPECT_NEAR(at(1, 10.01, 1), -30 - 100, 1e-9);
     EXPECT_EQ(at(0, 10.01, 1), 0);
-    EXPECT_EQ(at(1, 20, 0), 0);                  // anchored anew
+    EXPECT_EQ(at(1, 20, 0), 0); // anchored anew
     EXPECT_NEAR(at(1, 19.99, 0), 30, 1e-9);
-    EXPECT_EQ(at(2, 21, 0), 0);                  // a changed request anchors anew too
+    EXPECT_EQ(at(2, 21, 0), 0); // a changed request anchors anew too
     ParkLock_Delete(pl);
 
     key("PowerTrain.GearBox.ParkLock.c", "1000");
@@ -315,7 +330,7 @@ TEST_F(GearBox, DvaRatioIsWrittenFromOutside)
     EXPECT_EQ(cfg.GBKind, PTGBKind_Manual);
 
     IF.rotv_in = 0;
-    step(3, 50, 10);   // ratio 0 until written: the input turns freely
+    step(3, 50, 10); // ratio 0 until written: the input turns freely
     EXPECT_EQ(IF.i, 0);
     EXPECT_EQ(IF.Trq_out, 0);
     EXPECT_DOUBLE_EQ(IF.rotv_in, 50 / (0.1 + 1e-4) * 0.001);
@@ -329,11 +344,12 @@ TEST_F(GearBox, DvaRatioIsWrittenFromOutside)
     EXPECT_EQ(IF.GearNo, 1);
     EXPECT_EQ(IF.rotv_in, 10);
     GearBox_Delete();
-    setQuant("PT.GearBox.DVA.i", 1);   // the name outlives the instance
+    setQuant("PT.GearBox.DVA.i", 1); // the name outlives the instance
 
     ASSERT_EQ(create({{"PowerTrain.GearBox.Kind", "DVA"}, {"PowerTrain.GearBox.nForwardGears", "50"}}), 0);
     EXPECT_TRUE(capture->has("PowerTrain.GearBox DVA: Wrong number of gears (50 forward, 1 backward; 0 .. 42 each)",
-                             LogKind_Err)) << problems();
+                             LogKind_Err))
+        << problems();
     EXPECT_EQ(cfg.nFGears, 42);
 }
 
@@ -371,7 +387,7 @@ TEST_F(GearBox, ShiftQuantitiesOnRequest)
     EXPECT_NEAR(quant("PT.GearBox.Man.iGear"), 1.4, 1e-6);
     EXPECT_NEAR(quant("PT.GearBox.i"), 2.0 - 0.012, 1e-6);
     GearBox_Delete();
-    EXPECT_EQ(quant("PT.GearBox.Man.SwitchNGears"), 0);   // on a placeholder now
+    EXPECT_EQ(quant("PT.GearBox.Man.SwitchNGears"), 0); // on a placeholder now
 }
 
 // The model-check summaries of the kinds, as the design file receives them.
@@ -381,7 +397,7 @@ TEST_F(GearBox, ModelCheckSummaries)
     auto check = [](const tPTKindOps9 &k, void *inst) {
         return reinterpret_cast<tPTGearBox_ModelCheckFunc>(k.Op[PTOp_ModelCheck])(inst, nullptr);
     };
-    EXPECT_EQ(check(powerTrain.PTGearBox.Kind, powerTrain.PTGearBox.Inst), -1);   // no design file
+    EXPECT_EQ(check(powerTrain.PTGearBox.Kind, powerTrain.PTGearBox.Inst), -1); // no design file
     key("PowerTrain.Clutch.Kind", "Manual");
     key("PowerTrain.Engine.Kind", "Linear");
     key("PowerTrain.Engine.PowerRatio", "150");

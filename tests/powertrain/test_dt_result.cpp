@@ -57,10 +57,10 @@ TEST_F(ChainRun, DrivetrainQuantitiesReachTheResultFile)
     // The engine idles with the clutch released for the whole run.
     std::vector<double> rotv = apptest::ergColumn(ergs[0], "PT.Clutch.rotv_in");
     std::vector<double> level = apptest::ergColumn(ergs[0], "PT.Engine.FuelLevel");
-    ASSERT_GE(rotv.size(), 20u);   // stored at the default 50 Hz
+    ASSERT_GE(rotv.size(), 20u); // stored at the default 50 Hz
     EXPECT_NEAR(rotv.back(), idle, 2.0);
     EXPECT_NEAR(level.front(), 80, 1e-3);
-    EXPECT_NEAR(level.back(), 80, 1e-3);   // an engine without consumption map draws no fuel
+    EXPECT_NEAR(level.back(), 80, 1e-3); // an engine without consumption map draws no fuel
 }
 
 } // namespace

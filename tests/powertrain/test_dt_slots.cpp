@@ -19,7 +19,7 @@ struct Component {
     int (*create)(tInfos *);
     tPTKindOps9 &(*ops)();
     void *&(*inst)();
-    void *(*cfgPtr)();      // the interface record's CfgIF after creation
+    void *(*cfgPtr)(); // the interface record's CfgIF after creation
     const char *goodKind;
     void (*initDefault)();
 };
@@ -63,9 +63,10 @@ TEST_F(Slots, KindSelectionFailuresLeaveTheSlotEmpty)
             capture->clear();
             InfoDelete(inf);
             inf = InfoNew();
-            comp.initDefault();   // as at every test-run start
+            comp.initDefault(); // as at every test-run start
             std::string kindKey = std::string(comp.prefix) + ".Kind";
-            std::string kind = c.kind != nullptr ? c.kind : std::string(comp.goodKind).substr(0, std::string(comp.goodKind).find(' '));
+            std::string kind =
+                c.kind != nullptr ? c.kind : std::string(comp.goodKind).substr(0, std::string(comp.goodKind).find(' '));
             if (c.kind == nullptr)
                 kind += std::string(c.label).back() == '2' ? " 2" : " -1";
             key(kindKey.c_str(), kind);
@@ -81,7 +82,7 @@ TEST_F(Slots, KindSelectionFailuresLeaveTheSlotEmpty)
             EXPECT_EQ(comp.inst(), nullptr);
             EXPECT_EQ(comp.cfgPtr(), nullptr);
 
-            key(kindKey.c_str(), comp.goodKind);   // the same slot is created afterwards
+            key(kindKey.c_str(), comp.goodKind); // the same slot is created afterwards
             InfoDelKey(inf, (std::string(comp.prefix) + ".FName").c_str());
             EXPECT_EQ(comp.create(inf), 0) << problems();
             EXPECT_NE(comp.ops().Op[PTOp_Calc], nullptr);
@@ -101,7 +102,7 @@ TEST_F(Slots, SeparateFileNamesItsKindInTheFileIdent)
     EXPECT_EQ(powerTrain.PTClutch.CfgIF.ClKind, PTClKind_Friction);
     tInfos *file = InfoParam_GetInf(InfoParam_PTClutch);
     ASSERT_NE(file, nullptr);
-    EXPECT_NE(file, inf);   // held by the registry, which frees it
+    EXPECT_NE(file, inf); // held by the registry, which frees it
     // The kind read its keys from the file: position 0.25 lies above the file's ConnectPos.
     PowerTrain.TransmCU_IF.ClutchOut.Pos = 0.25;
     PowerTrain.Clutch_IF.rotv_in = 20;
@@ -126,8 +127,10 @@ TEST_F(Slots, FuelTankKeysAreCheckedBeforeTheKind)
     } cases[] = {
         {"PowerTrain.Engine.FuelLevel", "100", nullptr},
         {"PowerTrain.Engine.FuelLevel", "0", nullptr},
-        {"PowerTrain.Engine.FuelLevel", "100.5", "PowerTrain.Engine: initial fuel tank filling must be in the range 0...100"},
-        {"PowerTrain.Engine.FuelLevel", "-1", "PowerTrain.Engine: initial fuel tank filling must be in the range 0...100"},
+        {"PowerTrain.Engine.FuelLevel", "100.5",
+         "PowerTrain.Engine: initial fuel tank filling must be in the range 0...100"},
+        {"PowerTrain.Engine.FuelLevel", "-1",
+         "PowerTrain.Engine: initial fuel tank filling must be in the range 0...100"},
         {"PowerTrain.Engine.TankVolume", "0", "PowerTrain.Engine: fuel tank volume must be positive"},
         {"PowerTrain.Engine.FuelDensity", "-0.1", "PowerTrain.Engine: fuel density must be positive"},
     };
@@ -272,7 +275,7 @@ TEST_F(Slots, ClutchAndGearBoxStepsHandOverTheirNeighboursValues)
     EXPECT_DOUBLE_EQ(c.Trq_in, 115);
     EXPECT_DOUBLE_EQ(c.rot_out, 2);
     EXPECT_DOUBLE_EQ(c.rotv_out, 50);
-    EXPECT_DOUBLE_EQ(PowerTrain.ISG_IF.rot, 2);   // the closed clutch's engine side
+    EXPECT_DOUBLE_EQ(PowerTrain.ISG_IF.rot, 2); // the closed clutch's engine side
     EXPECT_DOUBLE_EQ(PowerTrain.ISG_IF.rotv, 50);
 
     EXPECT_EQ(GearBox_Calc(0.001), 0);
@@ -293,7 +296,7 @@ TEST_F(Slots, ClutchAndGearBoxStepsHandOverTheirNeighboursValues)
     EXPECT_EQ(PowerTrain.Clutch_IF.Trq_in, 0);
     EXPECT_EQ(PowerTrain.GearBox_IF.CfgIF, nullptr);
     EXPECT_EQ(PowerTrain.GearBox_IF.i, 1);
-    EXPECT_EQ(Clutch_Calc(0.001), 0);   // an empty slot only copies
+    EXPECT_EQ(Clutch_Calc(0.001), 0); // an empty slot only copies
 }
 
 // A driveline kind that takes its drive sources from the keys and writes recognisable outputs.
@@ -350,13 +353,13 @@ TEST_F(Slots, DriveLineCopiesTheVehiclesWheelsAndAddsDriveTorques)
     PowerTrain.Retarder.Trq_R2GB_Out = -20;
     PowerTrain.Trq_ext[0] = 1;
     PowerTrain.Trq_ext[1] = 2;
-    out.Trq_Supp2BdyEng = {0.5, 0.25};   // what the architecture collected in this sub-step
+    out.Trq_Supp2BdyEng = {0.5, 0.25}; // what the architecture collected in this sub-step
     DriveTrq_Reset();
-    IF.DriveIn[1].Trq_in = 40;          // a motor's torque at drive source 1
+    IF.DriveIn[1].Trq_in = 40; // a motor's torque at drive source 1
     DriveLine_Calc(0.001);
 
     EXPECT_EQ(IF.WheelIn[1].Trq_Brake, 101);
-    EXPECT_EQ(IF.WheelIn[2].Trq_Brake, -1);   // beyond the vehicle's wheels
+    EXPECT_EQ(IF.WheelIn[2].Trq_Brake, -1); // beyond the vehicle's wheels
     EXPECT_DOUBLE_EQ(IF.DriveIn[0].Inert_in, 0.6);
     EXPECT_DOUBLE_EQ(IF.DriveIn[0].Trq_in, 200 + 10 - 20 + 1);
     EXPECT_DOUBLE_EQ(IF.DriveIn[1].Trq_in, 42);
@@ -380,17 +383,18 @@ TEST_F(Slots, DriveLineReaderRefusesUnknownPositionsAndTooManySources)
     for (int d = 0; d < 9; d++)
         key((std::string("PowerTrain.DL.DriveSourcePos") + (d ? std::to_string(d) : "")).c_str(), "Rear");
     EXPECT_EQ(DriveLine_GetCfgOutIF(inf, &cfg, "Gen"), -1);
-    EXPECT_TRUE(capture->has("PowerTrain.DL Gen: PowerTrain.DL.nDriveSource = 9 is out of range (0 .. 8)",
-                             LogKind_Err)) << problems();
-    EXPECT_EQ(cfg.ds[7].Pos, PTDSPos_Rear);   // the eight that fit are read
+    EXPECT_TRUE(capture->has("PowerTrain.DL Gen: PowerTrain.DL.nDriveSource = 9 is out of range (0 .. 8)", LogKind_Err))
+        << problems();
+    EXPECT_EQ(cfg.ds[7].Pos, PTDSPos_Rear); // the eight that fit are read
 
     capture->clear();
     cfg = tPTDriveLine_CfgIF{};
     key("PowerTrain.DL.nDriveSource", "2");
     key("PowerTrain.DL.DriveSourcePos1", "Middle");
     EXPECT_EQ(DriveLine_GetCfgOutIF(inf, &cfg, "Gen"), -1);
-    EXPECT_TRUE(capture->has("PowerTrain.DL Gen: PowerTrain.DL.DriveSourcePos1 = Middle is not a valid Drive Source "
-                             "Position. Following kinds are supported: NoPosition, Center, Front, Rear, FL, FR, RL, RR"))
+    EXPECT_TRUE(
+        capture->has("PowerTrain.DL Gen: PowerTrain.DL.DriveSourcePos1 = Middle is not a valid Drive Source "
+                     "Position. Following kinds are supported: NoPosition, Center, Front, Rear, FL, FR, RL, RR"))
         << problems();
     EXPECT_EQ(cfg.ds[0].Pos, PTDSPos_Rear);
     EXPECT_EQ(cfg.ds[1].Pos, PTDSPos_NoPosition);
@@ -402,14 +406,16 @@ TEST_F(Slots, EngineReaderReplacesBadSpeedsAndBuildsItsCurves)
     key("PowerTrain.Engine.rotv_max", "-5");
     key("PowerTrain.Engine.rotv_idle", "900");
     key("PowerTrain.Engine.TrqFull", "1000 100\n5000 200");
-    key("PowerTrain.Engine.TrqDrag", "3000 -10\n1000 -20");   // speeds must not fall
+    key("PowerTrain.Engine.TrqDrag", "3000 -10\n1000 -20"); // speeds must not fall
     tPTEngine_CfgIF cfg{};
     EXPECT_EQ(Engine_GetCfgOutIF(inf, &cfg, "DVA"), -1);
     EXPECT_TRUE(capture->has("Engine off speed isn't allowed to be zero or negative", LogKind_Err));
     EXPECT_TRUE(capture->has("Engine maximum speed isn't allowed to be zero or negative", LogKind_Err));
     EXPECT_FALSE(capture->has("Engine idle speed"));
     EXPECT_TRUE(capture->has("PowerTrain.Engine DVA: Can't initalize engine drag torque look-up table "
-                             "'PowerTrain.Engine.TrqDrag'", LogKind_Err)) << problems();
+                             "'PowerTrain.Engine.TrqDrag'",
+                             LogKind_Err))
+        << problems();
     EXPECT_DOUBLE_EQ(cfg.rotv_off, 52.3598775);
     EXPECT_DOUBLE_EQ(cfg.rotv_max, 837.75804);
     EXPECT_DOUBLE_EQ(cfg.rotv_idle, 900 * 0.104719755);
@@ -417,7 +423,7 @@ TEST_F(Slots, EngineReaderReplacesBadSpeedsAndBuildsItsCurves)
     ASSERT_NE(cfg.TrqFull, nullptr);
     EXPECT_NEAR(LMEval(cfg.TrqFull, 3000 * 0.104719755), 150, 1e-3);
     EXPECT_EQ(cfg.TrqDrag, nullptr);
-    EXPECT_EQ(cfg.TrqOpt, nullptr);   // absent
+    EXPECT_EQ(cfg.TrqOpt, nullptr); // absent
     LMDelete(cfg.TrqFull);
 }
 
@@ -430,7 +436,8 @@ TEST_F(Slots, ClutchAndGearBoxReadersCheckTheirKinds)
     key("PowerTrain.ClutchM.ClKind", "friction");
     EXPECT_EQ(Clutch_GetCfgOutIF(inf, &clutch, "FMU", "M"), -1);
     EXPECT_TRUE(capture->has("PowerTrain.ClutchM FMU: PowerTrain.ClutchM.ClKind = friction is not a valid Clutch kind",
-                             LogKind_Err)) << problems();
+                             LogKind_Err))
+        << problems();
     EXPECT_EQ(clutch.ClKind, PTClKind_Friction);
 
     auto ratios = [](int n) {
@@ -475,7 +482,7 @@ TEST_F(Slots, ClutchAndGearBoxReadersCheckTheirKinds)
             EXPECT_TRUE(capture->problems().empty()) << problems();
         if (c.nFOut == 42) {
             EXPECT_NEAR(cfg.iFGear[42], 0.9, 1e-9);
-            EXPECT_EQ(cfg.nBGears, 0);   // no backward table
+            EXPECT_EQ(cfg.nBGears, 0); // no backward table
         }
     }
 }

@@ -16,18 +16,11 @@ namespace {
 
 constexpr double kRpm = 0.104719755;
 
-const char *const kQuantities[] = {"Time",
-                                   "DM.ManNo",
-                                   "PT.GearBox.GearNo",
-                                   "PT.TCU.GB.GearNoTrg",
-                                   "PT.Engine.rotv",
-                                   "PT.Engine.Trq",
-                                   "PT.Clutch.rotv_out",
-                                   "PT.Clutch.Trq_out",
-                                   "PT.Clutch.i_TrqIn2Out",
-                                   "PT.TCU.LockUp",
-                                   "Vhcl.v"};
-constexpr double kStallCapacity = 0.0045;   // Nms^2, the converter's k_E at speed ratio 0
+const char *const kQuantities[] = {
+    "Time",          "DM.ManNo",           "PT.GearBox.GearNo", "PT.TCU.GB.GearNoTrg",   "PT.Engine.rotv",
+    "PT.Engine.Trq", "PT.Clutch.rotv_out", "PT.Clutch.Trq_out", "PT.Clutch.i_TrqIn2Out", "PT.TCU.LockUp",
+    "Vhcl.v"};
+constexpr double kStallCapacity = 0.0045; // Nms^2, the converter's k_E at speed ratio 0
 
 class AutoDrive : public testing::Test {
 protected:
@@ -113,8 +106,8 @@ TEST_F(AutoDrive, MultipliesTheTorqueBelowTheCouplingPointOnly)
 TEST_F(AutoDrive, ShiftsAtTheTableSpeedsAndLocksUp)
 {
     const std::vector<double> &target = col("PT.TCU.GB.GearNoTrg"), &turbine = col("PT.Clutch.rotv_out"),
-                              &lockUp = col("PT.TCU.LockUp"), &engine = col("PT.Engine.rotv"),
-                              &man = col("DM.ManNo"), &gear = col("PT.GearBox.GearNo");
+                              &lockUp = col("PT.TCU.LockUp"), &engine = col("PT.Engine.rotv"), &man = col("DM.ManNo"),
+                              &gear = col("PT.GearBox.GearNo");
     int upShifts = 0;
     for (size_t k = 1; k < target.size(); k++) {
         if (man[k] != 1 || target[k] != target[k - 1] + 1)

@@ -24,14 +24,15 @@ protected:
         startUp();
         for (unsigned startNo = 2; startNo <= 3; startNo++) {
             start("ConvCar");
-            SimCore.StoreMode = 2;   // the results of every run
-            EXPECT_TRUE(cycleUntil([startNo] { return SimCore.State == SCState_Idle && SimCore.StartNo == startNo; }, 300))
+            SimCore.StoreMode = 2; // the results of every run
+            EXPECT_TRUE(
+                cycleUntil([startNo] { return SimCore.State == SCState_Idle && SimCore.StartNo == startNo; }, 300))
                 << sessionLog();
         }
         const std::string log = sessionLog();
         EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
         std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-        std::sort(ergs.begin(), ergs.end());   // named by their start time
+        std::sort(ergs.begin(), ergs.end()); // named by their start time
         return ergs;
     }
 };
@@ -47,7 +48,7 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
         rowSize += q.size;
     const std::string first = apptest::slurpFile(ergs[0]), second = apptest::slurpFile(ergs[1]);
     ASSERT_GT(layout.size(), 500u);
-    ASSERT_GT(first.size(), 16 + 1000 * rowSize);   // 14.5 s every 10 ms
+    ASSERT_GT(first.size(), 16 + 1000 * rowSize); // 14.5 s every 10 ms
     ASSERT_EQ(second.size(), first.size());
     // Every value of the car, its brake, its powertrain and its driver is a number.
     for (size_t row = 16, n = 0; row + rowSize <= first.size(); row += rowSize, n++) {
@@ -92,10 +93,11 @@ TEST_F(ConvCarTwice, AKeptCarStartsAsAtItsFirstRun)
         const std::vector<double> pFL = apptest::ergColumn(erg, "Brake.Hyd.Sys.pWB_FL");
         ASSERT_GT(pFL.size(), 1000u);
         EXPECT_NEAR(pFL.front(), 0, 1e-9);
-        EXPECT_NEAR(pFL.back(), 40, 0.1);   // pedal 0.4 at the end of the run
+        EXPECT_NEAR(pFL.back(), 40, 0.1); // pedal 0.4 at the end of the run
     }
     auto columns = [&](const char *q) {
-        std::pair<std::vector<double>, std::vector<double>> c{apptest::ergColumn(ergs[0], q), apptest::ergColumn(ergs[1], q)};
+        std::pair<std::vector<double>, std::vector<double>> c{apptest::ergColumn(ergs[0], q),
+                                                              apptest::ergColumn(ergs[1], q)};
         EXPECT_GT(c.first.size(), 1000u) << q;
         EXPECT_EQ(c.second.size(), c.first.size()) << q;
         c.second.resize(c.first.size());
@@ -120,7 +122,8 @@ TEST_F(ConvCarTwice, AKeptCarStartsAsAtItsFirstRun)
             ASSERT_NEAR(second[k], first[k], q.tol) << q.name << " in sample " << k;
     }
     // The operation state, the gears and the operator's controls, sample by sample.
-    for (const char *q : {"PT.Control.OperationState", "PT.GearBox.GearNo", "DM.Key", "DM.BrakePark", "DM.GearNo", "DM.Clutch"}) {
+    for (const char *q :
+         {"PT.Control.OperationState", "PT.GearBox.GearNo", "DM.Key", "DM.BrakePark", "DM.GearNo", "DM.Clutch"}) {
         const auto [first, second] = columns(q);
         for (size_t k = 0; k < first.size(); k++)
             ASSERT_EQ(second[k], first[k]) << q << " in sample " << k;

@@ -53,14 +53,14 @@ TEST_F(Control, KeySequenceRunsTheStatesAtTheTableTimes)
     VehicleControl.Key = 1;
     double tOff = until(OperState_PowerOff);
     EXPECT_GE(tOff, 0);
-    EXPECT_LT(tOff, 0.01);   // a few calls of one step each
+    EXPECT_LT(tOff, 0.01); // a few calls of one step each
     EXPECT_EQ(PowerTrain.PowerTrain_IF.Ignition, 0);
 
     VehicleControl.Key = 3;
     double tAcc = until(OperState_PowerAcc);
-    EXPECT_NEAR(tAcc, 0.3, 0.01);    // "Key.tOff2Acc"
+    EXPECT_NEAR(tAcc, 0.3, 0.01); // "Key.tOff2Acc"
     double tOn = until(OperState_PowerOn);
-    EXPECT_NEAR(tOn, 0.3, 0.01);     // "Key.tAcc2On"
+    EXPECT_NEAR(tOn, 0.3, 0.01); // "Key.tAcc2On"
     EXPECT_EQ(PowerTrain.PowerTrain_IF.Ignition, 1);
     EXPECT_EQ(PowerTrain.EngineCU_IF.Engine_on, 0);
 
@@ -68,7 +68,7 @@ TEST_F(Control, KeySequenceRunsTheStatesAtTheTableTimes)
     double tDrive = until(OperState_Drive);
     EXPECT_GT(tDrive, 0);
     EXPECT_LT(tDrive, 1);
-    EXPECT_EQ(PowerTrain.EngineCU_IF.Engine_on, 1);   // the starter took the engine above idle
+    EXPECT_EQ(PowerTrain.EngineCU_IF.Engine_on, 1); // the starter took the engine above idle
     EXPECT_EQ(Vehicle.OperationState, OperState_Drive);
     EXPECT_EQ(PowerTrain.PTControl_IF.StrategyMode, SMode_EngDrive);
 }
@@ -80,7 +80,7 @@ TEST_F(Control, DriveHandsThePedalToTheEngineLoad)
     run(0.5);
     EXPECT_DOUBLE_EQ(PowerTrain.PTControl_IF.EngineOut.Load, 0.4);
     EXPECT_EQ(PowerTrain.PTControl_IF.EngineOut.Trq_trg, PT_NOTSET);
-    EXPECT_GE(pttest::engine().seenLoad, 0.4);   // plus what the idle controller adds
+    EXPECT_GE(pttest::engine().seenLoad, 0.4); // plus what the idle controller adds
     EXPECT_GT(PowerTrain.Engine_IF.rotv, 80);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Control, DriveSourceTorqueAboveFullLoadIsCutToFullLoad)
     EXPECT_EQ(PowerTrain.PTControl_IF.EngineOut.Load, PT_NOTSET);
     Vehicle.Trq_DriveSrc_trg[0] = -80;
     run(0.001);
-    EXPECT_DOUBLE_EQ(PowerTrain.PTControl_IF.EngineOut.Trq_trg, -30);   // not below the drag torque
+    EXPECT_DOUBLE_EQ(PowerTrain.PTControl_IF.EngineOut.Trq_trg, -30); // not below the drag torque
 }
 
 TEST_F(Control, OutsideWriteAtPTCReplacesTheLoadInTheSameCycle)
@@ -104,15 +104,15 @@ TEST_F(Control, OutsideWriteAtPTCReplacesTheLoadInTheSameCycle)
     ASSERT_EQ(DVA_WriteRequest("PT.Control.Engine.Load", 0, 1, 0, 0, 0.9), 0);
     PowerTrain_Calc(0.001);
     EXPECT_DOUBLE_EQ(PowerTrain.PTControl_IF.EngineOut.Load, 0.9);
-    EXPECT_GE(pttest::engine().seenLoad, 0.9);   // the engine control unit read it in that cycle
+    EXPECT_GE(pttest::engine().seenLoad, 0.9); // the engine control unit read it in that cycle
     PowerTrain_Calc(0.001);
-    EXPECT_DOUBLE_EQ(PowerTrain.PTControl_IF.EngineOut.Load, 0.2);   // one cycle asked for
+    EXPECT_DOUBLE_EQ(PowerTrain.PTControl_IF.EngineOut.Load, 0.2); // one cycle asked for
 }
 
 TEST_F(Control, StalledEngineLeavesDriveForPowerOn)
 {
     startEngine();
-    PowerTrain.Engine_IF.rotv = 10;   // below the off speed: the engine control unit resets
+    PowerTrain.Engine_IF.rotv = 10; // below the off speed: the engine control unit resets
     pttest::engine().starterTrq = 0;
     run(0.02);
     EXPECT_EQ(state(), OperState_PowerOn);
@@ -149,8 +149,8 @@ TEST_F(Control, CreationSetsEveryTargetToNotSetButLoadsAndStrategy)
     EXPECT_EQ(IF.PwrSupplyOut.Pwr_HV1toLV_trg, PT_NOTSET);
     EXPECT_EQ(IF.GearBoxOut.set_ParkBrake, 0);
     EXPECT_EQ(IF.StrategyMode, -1);
-    EXPECT_EQ(PowerTrain.TransmCU_IF.GearBoxOut.Trq_DriveSrc_trg, PT_NOTSET);   // TCU "null"
-    EXPECT_EQ(DDictGetEntry("PT.Control.Motor.Load"), nullptr);                  // no motors
+    EXPECT_EQ(PowerTrain.TransmCU_IF.GearBoxOut.Trq_DriveSrc_trg, PT_NOTSET); // TCU "null"
+    EXPECT_EQ(DDictGetEntry("PT.Control.Motor.Load"), nullptr);               // no motors
     EXPECT_NE(DDictGetEntry("PT.Control.GB.Clutch_dis.rotv_out_trg"), nullptr);
 }
 
@@ -167,7 +167,7 @@ TEST_F(Control, MaximumVelocityFromFullLoadPowerAndDrag)
     // No top gear ratio: ratio 1, v = 0.1 w. Power 200 w meets 4 v^3 at w^2 = 5e4.
     EXPECT_NEAR(Calc_Velocity_max(&cfg), 0.1 * std::sqrt(5e4), 0.11);
     cfg.GearBox.nFGears = 1;
-    cfg.GearBox.iFGear[1] = 20;   // drag never catches up: the engine limit decides
+    cfg.GearBox.iFGear[1] = 20; // drag never catches up: the engine limit decides
     EXPECT_NEAR(Calc_Velocity_max(&cfg), 600 * 0.3 / 20 / 3, 1e-9);
     cfg.Aero_Frcx = 0;
     EXPECT_EQ(Calc_Velocity_max(&cfg), -1);

@@ -38,8 +38,7 @@ std::string line(std::string text, const std::string &start, const std::string &
 }
 
 // A function of the stand-in library, found while the coupling holds it loaded.
-template <class F>
-F fake(const char *name)
+template <class F> F fake(const char *name)
 {
     void *lib = VQ_LoadLibrary(VQ_FAKE_CRUISE);
     void *sym = VQ_GetSymbol(lib, name);
@@ -74,11 +73,12 @@ protected:
     int start(const std::string &prj, const Keys &more = {})
     {
         std::ofstream(fs::path(dir) / "Car.prj") << prj;
-        return createWith(PowerTrain_New, [] { PowerTrain_Delete(); },
-                          {{"FileIdent", "Velmotra-Car 6"},
-                           {"PowerTrain.Kind", "AVL_CRUISE 1"},
-                           {"PowerTrain.Cruise.Project", "Car.prj"}},
-                          more);
+        return createWith(
+            PowerTrain_New, [] { PowerTrain_Delete(); },
+            {{"FileIdent", "Velmotra-Car 6"},
+             {"PowerTrain.Kind", "AVL_CRUISE 1"},
+             {"PowerTrain.Cruise.Project", "Car.prj"}},
+            more);
     }
     // A line of the log, errors and warnings as "E<class> <text>" or "W<class> <text>".
     bool logged(const std::string &text) const
@@ -138,7 +138,7 @@ TEST_F(CruiseTest, InterfaceModulesOfTheModel)
         } else {
             EXPECT_EQ(rv, -1);
             EXPECT_TRUE(logged(c.error)) << problems();
-            EXPECT_TRUE(logged("fake Cruise: Exit"));   // the library is unloaded again
+            EXPECT_TRUE(logged("fake Cruise: Exit")); // the library is unloaded again
             EXPECT_EQ(pt::cruise::Cruise, nullptr);
             EXPECT_EQ(PT_Cruise_TestRun_End_Func, nullptr);
         }
@@ -156,27 +156,46 @@ TEST_F(CruiseTest, StartRefusals)
         int rv;
         const char *message;
     } cases[] = {
-        {"version", [] { setenv("VQ_FAKE_CRUISE_VERSION", "2016.1", 1); }, {}, -1,
+        {"version",
+         [] { setenv("VQ_FAKE_CRUISE_VERSION", "2016.1", 1); },
+         {},
+         -1,
          "E1 PT AVL_CRUISE: Unsupported Cruise library version '2016.1'"},
         {"version in developer mode",
          [this] {
              setenv("VQ_FAKE_CRUISE_VERSION", "2016.1", 1);
              InfoSetStr(simParam, "Cruise.DevelVer", "1");
          },
-         {}, 0, "W1 Developer Mode: No official support."},
-        {"no project key", {}, {{"PowerTrain.Cruise.Project", ""}}, -1,
+         {},
+         0,
+         "W1 Developer Mode: No official support."},
+        {"no project key",
+         {},
+         {{"PowerTrain.Cruise.Project", ""}},
+         -1,
          "E1 PT AVL_CRUISE: Missing vehicle key 'PowerTrain.Cruise.Project'"},
-        {"no project file", {}, {{"PowerTrain.Cruise.Project", "Nope.prj"}}, -1, "Nope.prj', No such file or directory"},
+        {"no project file",
+         {},
+         {{"PowerTrain.Cruise.Project", "Nope.prj"}},
+         -1,
+         "Nope.prj', No such file or directory"},
         {"a Windows path",
          [this] {
              InfoSetStr(simParam, "Cruise.ProjectPath_win32", "C:/Projects");
              InfoSetStr(simParam, "Cruise.ProjectPath_other", dir.c_str());
          },
-         {{"PowerTrain.Cruise.Project", "c:\\projects\\Car.prj"}}, 0, nullptr},
-        {"an unknown Windows path", [this] { InfoSetStr(simParam, "Cruise.ProjectPath_win32", "D:/Projects"); },
-         {{"PowerTrain.Cruise.Project", "C:\\Projects\\Car.prj"}}, -1,
+         {{"PowerTrain.Cruise.Project", "c:\\projects\\Car.prj"}},
+         0,
+         nullptr},
+        {"an unknown Windows path",
+         [this] { InfoSetStr(simParam, "Cruise.ProjectPath_win32", "D:/Projects"); },
+         {{"PowerTrain.Cruise.Project", "C:\\Projects\\Car.prj"}},
+         -1,
          "E1 PT AVL_CRUISE: Directory <Cruise.ProjectPath_win32> not recognized in C:/Projects/Car.prj"},
-        {"no library", [this] { InfoSetStr(simParam, "Cruise.LibraryPath", "lib/none.so"); }, {}, -1,
+        {"no library",
+         [this] { InfoSetStr(simParam, "Cruise.LibraryPath", "lib/none.so"); },
+         {},
+         -1,
          "E1 PT AVL_CRUISE: Could not load Cruise library: "},
         {"the kind key's version", {}, {{"PowerTrain.Kind", "AVL_CRUISE 2"}}, -1, "Unsupported version (got 2"},
     };
@@ -206,8 +225,8 @@ TEST_F(CruiseTest, StartRefusals)
 TEST_F(CruiseTest, ConfigurationFromTheModel)
 {
     Vehicle.Cfg.Wheel_Iyy[1] = 1.5;
-    const std::string prj = line(projectText(), "gear 0 1.0", "gear 0 1.0\ngear 43 9\ngear 1.5 9\ngear -50 9\n") +
-                            "battery 40\n";
+    const std::string prj =
+        line(projectText(), "gear 0 1.0", "gear 0 1.0\ngear 43 9\ngear 1.5 9\ngear -50 9\n") + "battery 40\n";
     ASSERT_EQ(start(prj, {{"PowerTrain.PowerSupply.BattHV.SOC", "64"}}), 0) << problems();
     const tPowerTrain_CfgIF &c = cfg();
     EXPECT_EQ(c.GBKind, PTGBKind_Manual);
@@ -223,7 +242,7 @@ TEST_F(CruiseTest, ConfigurationFromTheModel)
     EXPECT_EQ(c.StartEngineWithSST, 1);
     EXPECT_DOUBLE_EQ(c.Velocity_max, 260 / 3.6);
     EXPECT_EQ(capture->count("of 'GB_RATIO_TABLE_VQ' passed over"), 3) << problems();
-    EXPECT_EQ(fake<double (*)(int)>("FakeCruise_HubInertia")(1), 1.5);   // the hub at 4: front right
+    EXPECT_EQ(fake<double (*)(int)>("FakeCruise_HubInertia")(1), 1.5); // the hub at 4: front right
     EXPECT_EQ(fake<double (*)(int)>("FakeCruise_Battery")(0), 40);
     EXPECT_EQ(fake<double (*)(int)>("FakeCruise_Battery")(1), 64);
     EXPECT_TRUE(declared("PT.Control.Consump.Elec.Act"));
@@ -287,7 +306,7 @@ TEST_F(CruiseTest, VehicleModulePorts)
     EXPECT_EQ(to.Trq_Supp2Bdy1B.rz, 7);
     EXPECT_EQ(to.WheelOut[3].Trq_Supp2WC, 4);
     EXPECT_EQ(ptControl.PwrExploited, 55);
-    EXPECT_EQ(PowerTrain.BatteryCU_IF.SOC_HV, 61);   // the model's powertrain kind is battery-electric
+    EXPECT_EQ(PowerTrain.BatteryCU_IF.SOC_HV, 61); // the model's powertrain kind is battery-electric
 }
 
 // With "PowerTrain.Idle.UsePseudoOpState" the powertrain shows the target operation state outside
@@ -311,8 +330,8 @@ TEST_F(CruiseTest, PseudoOperationState)
 // quantity are copied too); a port beyond the arrays is passed over with a warning.
 TEST_F(CruiseTest, GenericModulePorts)
 {
-    const std::string prj = line(projectText(), "module VQ-DVA 10 10",
-                                 "module VQ-DVA 200 10\ninport 120 1 double <-> Far Away\n");
+    const std::string prj =
+        line(projectText(), "module VQ-DVA 10 10", "module VQ-DVA 200 10\ninport 120 1 double <-> Far Away\n");
     ASSERT_EQ(start(prj), 0) << problems();
     EXPECT_TRUE(logged("W1 PT AVL_Cruise/VQ-DVA: input port 120 of 'Far Away' passed over (ports 0 to 99 of the value "
                        "block)"))
@@ -367,7 +386,7 @@ TEST_F(CruiseTest, FailedStepFailsTheStartAndTheCycle)
     EXPECT_EQ(start(projectText() + "fail Operate\n"), -1);
     EXPECT_TRUE(logged("E2 PT AVL_CRUISE: Cruise->Operate(-1) failed (0)")) << problems();
     EXPECT_EQ(pt::cruise::Cruise, nullptr);
-    SimCore.State = SCState_Idle;   // New's own step does not run the library while the core idles
+    SimCore.State = SCState_Idle; // New's own step does not run the library while the core idles
     EXPECT_EQ(start(projectText() + "fail Operate\n"), 0) << problems();
     SimCore.State = SCState_Simulate;
     EXPECT_EQ(PowerTrain_Calc(0.001), -1);

@@ -82,7 +82,7 @@ TEST_F(CruiseDrive, QuantitiesConfigurationAndPublishing)
     EXPECT_EQ(col("AVL_Cruise.DVA.SI.in07.Speed_Out")[last], 80);
     EXPECT_EQ(col("AVL_Cruise.efg.Engine_Power.1.2")[last], 10);
     EXPECT_EQ(col("PT.WFL.Trq_Drive")[last], 150);
-    EXPECT_EQ(col("PT.BCU.SOC_HV")[last], 61.5);   // the model's high-voltage charge: a battery-electric drive
+    EXPECT_EQ(col("PT.BCU.SOC_HV")[last], 61.5); // the model's high-voltage charge: a battery-electric drive
     EXPECT_EQ(col("Vhcl.OperationState")[last], 4);
     // 150 Nm on each front wheel over the car's mass and the wheels' inertias, less rolling resistance.
     const double a = (col("Vhcl.v")[last] - col("Vhcl.v")[500]) / (col("Time")[last] - col("Time")[500]);

@@ -169,7 +169,7 @@ TEST(DriveChecks, ContinuouslyVariableGearboxHoldsItsRatioInSteadyDrive)
     const std::vector<double> t = d.column("Time"), v = d.column("Vhcl.v"), engine = d.column("PT.Engine.rotv"),
                               i = d.column("PT.GearBox.i"), out = d.column("PT.GearBox.rotv_out");
     ASSERT_GT(t.size(), 44000u);
-    const size_t settled = 30000;   // 30 s
+    const size_t settled = 30000; // 30 s
     const auto [lo, hi] = std::minmax_element(i.begin() + settled, i.end());
     EXPECT_LT(*hi - *lo, 0.01 * *lo) << "ratio " << *lo << " .. " << *hi;
     EXPECT_LT(*hi, 2) << "on the envelope, not at the launch ratio";

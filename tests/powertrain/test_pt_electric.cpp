@@ -111,7 +111,8 @@ TEST_F(Electric, ChenRefusesZeroCircuitValuesAndBadCorrectionCurves)
         {"Capacity", "0", "Parameter 'PowerTrain.PowerSupply.BattLV.Capacity' must be positive and non zero"},
         {"R1", "0", "Parameter 'PowerTrain.PowerSupply.BattLV.R1' must be positive and non zero"},
         {"C2", "0", "Parameter 'PowerTrain.PowerSupply.BattLV.C2' must be positive and non zero"},
-        {"VoltCorr_SOC", "\n\t10 0.9\n\t100 1", "first SOC value in curve 'PowerTrain.PowerSupply.BattLV.VoltCorr_SOC'"},
+        {"VoltCorr_SOC", "\n\t10 0.9\n\t100 1",
+         "first SOC value in curve 'PowerTrain.PowerSupply.BattLV.VoltCorr_SOC'"},
         {"VoltCorr_SOC", "\n\t0 0.9\n\t90 1", "last SOC value in curve 'PowerTrain.PowerSupply.BattLV.VoltCorr_SOC'"},
         {"Kind", "Lead 1", "PowerTrain.PowerSupply.BattLV: Unknown kind 'Lead', version 1"},
     };
@@ -134,7 +135,7 @@ TEST_F(Electric, ChenHoldsItsChargeWithinEmptyAndFull)
 {
     set("PowerTrain.PowerSupply.BattLV.SOC", "1");
     ASSERT_NE(newBattery(), nullptr);
-    step(400, 1);   // 0.11 Ah out of 0.1 Ah
+    step(400, 1); // 0.11 Ah out of 0.1 Ah
     EXPECT_EQ(battery->IF.AOC, 0);
     EXPECT_EQ(battery->IF.Voltage, 0);
     EXPECT_TRUE(capture->has("Empty battery", LogKind_Err));
@@ -152,7 +153,7 @@ TEST_F(Electric, ChenPowerLimitByKind)
 {
     struct Case {
         const char *kind;
-        double before, during;   // W, before the simulation and after an outside write of 5 kW in it
+        double before, during; // W, before the simulation and after an outside write of 5 kW in it
     } cases[] = {{"Const", 100000, 100000}, {"ByCurrent", 12 * 400, 12 * 400}, {"DVA", 200000, 5000}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -185,7 +186,7 @@ TEST_F(Electric, ConverterClampsKeepsAndPaysItsEfficiency)
 {
     set("PowerTrain.PowerSupply.DCDC_HV1_LV.Eta", "0.9");
     newSupply("LV_HV1_HV2");
-    supplyStep(2);   // voltages known
+    supplyStep(2); // voltages known
     tPTControl_IF &c = PowerTrain.PTControl_IF;
     c.PwrSupplyOut.Pwr_HV1toLV_trg = 5000;
     supplyStep();
@@ -258,7 +259,7 @@ TEST_F(Electric, ElementsKeepTheirAddressesAsTheListGrows)
     newSupply("LV", "LV");
     std::vector<tPwrElm *> elms;
     for (int k = 0; k < 12; k++) {
-        if (k == 5) {   // no memory for the second block: only the new element is refused
+        if (k == 5) { // no memory for the second block: only the new element is refused
             VQ_FaultSimSet(1);
             EXPECT_EQ(PowerSupply_AddPwrElm(PTLevel_LV), nullptr);
             VQ_FaultSimSet(0);
@@ -303,9 +304,12 @@ TEST_F(Electric, SupplyRefusesBadConverterMapsAndBatteries)
     } cases[] = {
         {map, "\n\t0.1 0.9\n\t1 0.95", "first value of normed power in 'PowerTrain.PowerSupply.DCDC_HV1_LV.EtaMap'"},
         {map, "\n\t0 0.9\n\t0.9 0.95", "last value of normed power in 'PowerTrain.PowerSupply.DCDC_HV1_LV.EtaMap'"},
-        {map, "\n\t0 0.9\n\t0.5 -0.1\n\t1 0.95", "efficiency value in 'PowerTrain.PowerSupply.DCDC_HV1_LV.EtaMap' must"},
-        {"PowerTrain.PowerSupply.BattHV.Kind", "Lead 1", "PowerTrain.PowerSupply LV_HV1: Failed to initialize HV battery"},
-        {"PowerTrain.PowerSupply.BattLV.Capacity", "0", "PowerTrain.PowerSupply LV_HV1: Failed to initialize LV battery"},
+        {map, "\n\t0 0.9\n\t0.5 -0.1\n\t1 0.95",
+         "efficiency value in 'PowerTrain.PowerSupply.DCDC_HV1_LV.EtaMap' must"},
+        {"PowerTrain.PowerSupply.BattHV.Kind", "Lead 1",
+         "PowerTrain.PowerSupply LV_HV1: Failed to initialize HV battery"},
+        {"PowerTrain.PowerSupply.BattLV.Capacity", "0",
+         "PowerTrain.PowerSupply LV_HV1: Failed to initialize LV battery"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -329,7 +333,7 @@ TEST_F(Electric, ConverterEfficiencyFromItsMap)
     set("PowerTrain.PowerSupply.DCDC_HV1_LV.EtaKind", "Map");
     set("PowerTrain.PowerSupply.DCDC_HV1_LV.EtaMap", "\n\t0 0.8\n\t1 1");
     newSupply("LV_HV1");
-    PowerTrain.PTControl_IF.PwrSupplyOut.Pwr_HV1toLV_trg = -1000;   // half the 2 kW, back into HV1
+    PowerTrain.PTControl_IF.PwrSupplyOut.Pwr_HV1toLV_trg = -1000; // half the 2 kW, back into HV1
     supplyStep();
     EXPECT_NEAR(supply().Eta_HV1toLV, 0.9, 1e-6);
     EXPECT_NEAR(supply().Pwr_HV1, -900, 1e-3);
@@ -342,8 +346,8 @@ TEST_F(Electric, BatteryUnitsNeedTheBatteriesTheyWatch)
     struct Case {
         const char *supply, *bcu;
         bool ok;
-    } cases[] = {{"null", "LV", false},     {"LV", "LV", true}, {"LV", "LV_HV1", false}, {"LV", "LV_HV1_HV2", false},
-                 {"LV_HV1", "LV_HV1", true}, {"LV_HV1", "LV_HV1_HV2", true}};
+    } cases[] = {{"null", "LV", false},       {"LV", "LV", true},         {"LV", "LV_HV1", false},
+                 {"LV", "LV_HV1_HV2", false}, {"LV_HV1", "LV_HV1", true}, {"LV_HV1", "LV_HV1_HV2", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.supply) + " " + c.bcu);
         capture->clear();
@@ -355,8 +359,8 @@ TEST_F(Electric, BatteryUnitsNeedTheBatteriesTheyWatch)
         ASSERT_EQ(PowerSupply_New(inf), 0);
         ASSERT_EQ(BatteryCU_New(inf), c.ok ? 0 : -1);
         if (!c.ok) {
-            EXPECT_TRUE(capture->has(std::string(c.supply) == "null" ? "has no LV battery" : "has no HV battery",
-                                     LogKind_Err))
+            EXPECT_TRUE(
+                capture->has(std::string(c.supply) == "null" ? "has no LV battery" : "has no HV battery", LogKind_Err))
                 << testing::PrintToString(capture->problems());
             continue;
         }
@@ -415,7 +419,7 @@ TEST_F(Electric, LosslessChainClosesThePowerBalance)
     EXPECT_NEAR(PowerDelta[PwrD_PT_Battery_LV], 0, 1e-4 * shaft);
     EXPECT_NEAR(PowerDelta[PwrD_PT_Battery_HV], -(shaft + 400), 1e-4 * shaft);
     Motor_Delete(0);
-    PowerCalcOn = powerCalc;   // as the next test of the process expects it
+    PowerCalcOn = powerCalc; // as the next test of the process expects it
 }
 
 } // namespace

@@ -75,7 +75,8 @@ TEST(ElfScan, TruncatedAndHostileImages)
             {"section headers at the end of the address space", [&](Image &i) { i.putWord(i.shoffField(), huge); }},
             {"more sections than the file holds", [](Image &i) { i.put(i.shnumField(), 0xFFFF, 2); }},
             {"section header entries too small", [](Image &i) { i.put(i.shentsizeField(), 8, 2); }},
-            {"extended count far too large", [&](Image &i) {
+            {"extended count far too large",
+             [&](Image &i) {
                  i.put(i.shnumField(), 0, 2);
                  i.putWord(i.sizeField(0), huge);
              }},

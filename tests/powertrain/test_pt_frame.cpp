@@ -79,7 +79,7 @@ TEST_F(Frame, UnknownKindFallsBackToDummyAndFailsTheStart)
     EXPECT_NE(powerTrain.PowerTrain.Inst, nullptr);
     EXPECT_EQ(PowerTrain.PowerTrain_IF.CfgIF, &powerTrain.PowerTrain.CfgIF);
     EXPECT_EQ(PowerTrain_Calc(0.001), 0);
-    EXPECT_EQ(InfoParam_GetInf(InfoParam_PowerTrain), nullptr);   // the in-memory set is gone
+    EXPECT_EQ(InfoParam_GetInf(InfoParam_PowerTrain), nullptr); // the in-memory set is gone
 }
 
 // The Dummy kind has nothing to start: it is at once in the state the driver demands, so a car on
@@ -102,11 +102,11 @@ TEST_F(Frame, DummyKindIsAtOnceInTheDemandedOperationState)
 TEST_F(Frame, MissingDummyFallsBackOnceAndClearsTheRecords)
 {
     Model_Cleanup();
-    Model_Init();   // nothing registered, not even Dummy
+    Model_Init(); // nothing registered, not even Dummy
     set("PowerTrain.Kind", "Nope 1");
     PowerTrain.OSRate = 7;
     EXPECT_EQ(PowerTrain_New(inf), -1);
-    EXPECT_EQ(capture->count("Unknown kind"), 2);   // the named kind, then Dummy; no further level
+    EXPECT_EQ(capture->count("Unknown kind"), 2); // the named kind, then Dummy; no further level
     EXPECT_EQ(powerTrain.PowerTrain.Inst, nullptr);
     EXPECT_EQ(PowerTrain.PowerTrain_IF.CfgIF, nullptr);
     EXPECT_EQ(PowerTrain.OSRate, 0);
@@ -131,7 +131,7 @@ TEST_F(Frame, LegacyDriveLineKindsBecomeTheGenericPowertrain)
         EXPECT_EQ(std::string(iGetStrOpt(inf, "PowerTrain.DL.Kind", "")), std::string(legacy) + " 2");
         PowerTrain_Delete();
     }
-    set("PowerTrain.Kind", "Gen4x4 1");   // registered only as a driveline name
+    set("PowerTrain.Kind", "Gen4x4 1"); // registered only as a driveline name
     EXPECT_EQ(PowerTrain_New(inf), -1);
 }
 
@@ -150,13 +150,24 @@ TEST_F(Frame, CreationReadsOversamplingAndMinimumWheelSpeeds)
         {"zero rate", {{"PowerTrain.OSRate", "0"}}, 5, 1.0, 1.0},
         {"driveline rate", {{"PowerTrain.DL.OSRate", "3"}}, 3, 1.0, 1.0},
         {"own rate first", {{"PowerTrain.OSRate", "2"}, {"PowerTrain.DL.OSRate", "3"}}, 2, 1.0, 1.0},
-        {"rate bounded", {{"PowerTrain.OSRate", "2000000000"}}, 1000, 1.0, 1.0,
+        {"rate bounded",
+         {{"PowerTrain.OSRate", "2000000000"}},
+         1000,
+         1.0,
+         1.0,
          "PowerTrain: PowerTrain.OSRate = 2000000000 is above the largest oversampling rate, 1000 is used"},
-        {"driveline rate bounded", {{"PowerTrain.DL.OSRate", "1001"}}, 1000, 1.0, 1.0,
+        {"driveline rate bounded",
+         {{"PowerTrain.DL.OSRate", "1001"}},
+         1000,
+         1.0,
+         1.0,
          "PowerTrain: PowerTrain.DL.OSRate = 1001 is above the largest oversampling rate, 1000 is used"},
         {"largest rate", {{"PowerTrain.OSRate", "1000"}}, 1000, 1.0, 1.0},
         {"wheel and common minimum",
-         {{"PowerTrain.DL.WFL.vxMin", "0"}, {"PowerTrain.DL.Whl.vxMin", "2.5"}}, 5, 0.01, 2.5},
+         {{"PowerTrain.DL.WFL.vxMin", "0"}, {"PowerTrain.DL.Whl.vxMin", "2.5"}},
+         5,
+         0.01,
+         2.5},
     };
     for (const CreationCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -189,7 +200,7 @@ TEST_F(Frame, CreationPublishesTheDriveDataAndDefaultsTheTopSpeed)
     EXPECT_DOUBLE_EQ(powerTrain.PowerTrain.CfgIF.Iyy[2], 0.7);
     EXPECT_EQ(Vehicle.Cfg.GBKind, PTGBKind_AutoNoManual);
     EXPECT_EQ(Vehicle.Cfg.Valid, 1);
-    EXPECT_NEAR(Vehicle.Cfg.Velocity_max, 41.6667, 1e-4);   // a heavy vehicle whose kind left 0
+    EXPECT_NEAR(Vehicle.Cfg.Velocity_max, 41.6667, 1e-4); // a heavy vehicle whose kind left 0
     PowerTrain_Delete();
     EXPECT_EQ(Vehicle.Cfg.Valid, 0);
 
@@ -205,7 +216,7 @@ TEST_F(Frame, StepHandsTheDriverCommandsOverAndMapsTheManualSelector)
     VehicleControl.SelectorCtrl = 2;
     VehicleControl.GearNo = 3;
     EXPECT_EQ(PowerTrain_Calc(0.001), 0);
-    EXPECT_EQ(seen.selector, 1);   // an automatic without manual mode
+    EXPECT_EQ(seen.selector, 1); // an automatic without manual mode
     EXPECT_EQ(seen.gearTrg, 0);
 
     PowerTrain.PowerTrain_IF.WheelOut[1].Trq_B2W = 40;
@@ -241,7 +252,7 @@ TEST_F(Frame, IdleControllersHoldTheWheelsAtVehicleSpeedOutsideTheRun)
 {
     set("PowerTrain.Kind", "Probe");
     ASSERT_EQ(PowerTrain_New(inf), 0);
-    EXPECT_DOUBLE_EQ(powerTrain.IdleCtrl[0].p, 50);   // 50 times the largest inertia, at least 1
+    EXPECT_DOUBLE_EQ(powerTrain.IdleCtrl[0].p, 50); // 50 times the largest inertia, at least 1
     SimCore.State = SCState_Idle;
     Vehicle.v = 10;
     for (int k = 0; k < 3000; k++) {
@@ -252,7 +263,7 @@ TEST_F(Frame, IdleControllersHoldTheWheelsAtVehicleSpeedOutsideTheRun)
     for (int i = 0; i < 4; i++)
         EXPECT_NEAR(Vehicle.Wheel[i]->vBelt, 10, 0.01) << i;
 
-    SimCore.State = SCState_Simulate;   // the powertrain drives the wheels itself
+    SimCore.State = SCState_Simulate; // the powertrain drives the wheels itself
     Vehicle.FL.Trq_T2W = 123;
     PowerTrain_Calc(0.001);
     EXPECT_EQ(Vehicle.FL.Trq_T2W, 123);
@@ -293,7 +304,8 @@ TEST_F(Frame, VehicleWithoutPowertrainKeysRunsTheReducedPowertrain)
     // The car model's default car, without its powertrain choices, on tires of the start-up run.
     SimCore.VhclClass = VhclClass_Car;
     Car_Param_SetDummy(inf);
-    for (const char *k : {"PowerTrain.Kind", "PowerTrain.Engine.Kind", "PowerTrain.Clutch.Kind", "PowerTrain.GearBox.Kind"})
+    for (const char *k :
+         {"PowerTrain.Kind", "PowerTrain.Engine.Kind", "PowerTrain.Clutch.Kind", "PowerTrain.GearBox.Kind"})
         InfoDelKey(inf, k);
     tInfos *testRun = InfoNew();
     InfoSetStr(testRun, "~SimCore.DummyTestRun", "1");
@@ -313,7 +325,7 @@ TEST_F(Frame, VehicleWithoutPowertrainKeysRunsTheReducedPowertrain)
     Env.RouteId = -1;
     ASSERT_EQ(Vhcl_New(), 0) << testing::PrintToString(capture->problems());
     EXPECT_EQ(PowerTrainDisabled, 1);
-    PowerTrain.PowerTrain_IF.GearNo = 2;   // what outside code writes stays
+    PowerTrain.PowerTrain_IF.GearNo = 2; // what outside code writes stays
     EXPECT_EQ(Vhcl_Calc(0.001), 0);
     const tDDictEntry *rotv = DDictGetEntry("Vhcl.Engine.rotv");
     ASSERT_NE(rotv, nullptr);
@@ -355,12 +367,12 @@ TEST_F(Frame, ReducedPowertrainRollsItsWheelsFreeUnlessOutsideCodeWritesThem)
     Vehicle.RL.Trq_Brake = 1e6;
     double last[4] = {30, 30, 30, 30};
     for (int n = 0; n < 2000; n++) {
-        for (int i : {0, 1}) {   // tires at 1 m/s
+        for (int i : {0, 1}) { // tires at 1 m/s
             tVhclWheel &w = *Vehicle.Wheel[i];
             w.Trq_T2W = -k * (w.rotv - rolling);
             w.Trq_T2W_drotv = -k;
         }
-        Vehicle.RL.Trq_T2W = 5;   // a tire that does not tell its slope
+        Vehicle.RL.Trq_T2W = 5; // a tire that does not tell its slope
         ASSERT_EQ(PowerTrain_Reduced_Calc(0.001), 0);
         EXPECT_LE(Vehicle.FL.rotv, last[0]);
         EXPECT_GE(Vehicle.FL.rotv, rolling - 1e-9);
@@ -369,7 +381,7 @@ TEST_F(Frame, ReducedPowertrainRollsItsWheelsFreeUnlessOutsideCodeWritesThem)
         EXPECT_GE(Vehicle.RL.rotv, 0);
         for (int i = 0; i < 3; i++)
             last[i] = Vehicle.Wheel[i]->rotv;
-        PowerTrain.PowerTrain_IF.WheelOut[3].rotv = 12;   // outside code after the step
+        PowerTrain.PowerTrain_IF.WheelOut[3].rotv = 12; // outside code after the step
     }
     EXPECT_NEAR(Vehicle.FL.rotv, rolling, 1e-6);
     EXPECT_NEAR(Vehicle.FR.rotv, rolling - 100 / k, 1e-6);
@@ -383,7 +395,7 @@ TEST_F(Frame, SubsystemCountsAsDisabledWithoutAUsableKind)
     struct {
         const char *kind, *fname;
         int disabled;
-    } cases[] = {{nullptr, nullptr, 1}, {"", nullptr, 1},      {"none", nullptr, 1}, {"VQ4SL 1", nullptr, 1},
+    } cases[] = {{nullptr, nullptr, 1},     {"", nullptr, 1},        {"none", nullptr, 1}, {"VQ4SL 1", nullptr, 1},
                  {"Generic 1", nullptr, 0}, {nullptr, "PT_File", 0}, {nullptr, "", 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.kind ? c.kind : "-") + "/" + (c.fname ? c.fname : "-"));
@@ -416,7 +428,7 @@ TEST_F(Frame, TargetOperationStateKeepsTheStateWhileSteeringInEndIdleGet)
 struct CfgCase {
     const char *label;
     const char *ptKind, *gbKind;
-    int forwardRows, backwardRows;   // -1: no such table
+    int forwardRows, backwardRows; // -1: no such table
     int result;
     int ptKindOut, gbKindOut, nF, nB;
     const char *message;

@@ -46,8 +46,7 @@ protected:
             observe();
     }
     // Cycles until the condition holds; false after the limit.
-    template <class F>
-    bool cycleUntil(F done, double limit)
+    template <class F> bool cycleUntil(F done, double limit)
     {
         for (int k = 0; k < (int)(limit * 1000); k++) {
             if (done())
@@ -105,7 +104,7 @@ protected:
     }
 
     ptgen::Road road;
-    std::function<void()> observe;   // called after every cycle when set
+    std::function<void()> observe; // called after every cycle when set
 };
 
 TEST_F(Generic, ConventionalCarAcceleratesShiftsAndBrakes)
@@ -121,7 +120,7 @@ TEST_F(Generic, ConventionalCarAcceleratesShiftsAndBrakes)
     ptgen::write("VC.Brake", 0);
     ptgen::write("VC.Gas", 0.6);
     cycle();
-    EXPECT_LT(std::fabs(clutch.Trq_out), 1.0);   // released: it transmits nothing
+    EXPECT_LT(std::fabs(clutch.Trq_out), 1.0); // released: it transmits nothing
     double strongest = 0;
     for (int k = 0; k <= 1000; k++) {
         ptgen::write("VC.Clutch", 1 - k / 1000.0);
@@ -130,14 +129,14 @@ TEST_F(Generic, ConventionalCarAcceleratesShiftsAndBrakes)
     }
     cycle();
     EXPECT_GT(strongest, 50.0);
-    EXPECT_NEAR(clutch.rotv_in, clutch.rotv_out, 0.5);   // engaged
+    EXPECT_NEAR(clutch.rotv_in, clutch.rotv_out, 0.5); // engaged
     EXPECT_GT(road.car.v, 0.5);
 
     // Up to fourth gear, shifting near 4500 rpm: clutch in, next gear, clutch out with gas.
     std::vector<int> gears{gb.GearNo};
     struct Shift {
         int from;
-        std::vector<double> ratio;   // per cycle while the old gear is still reported
+        std::vector<double> ratio; // per cycle while the old gear is still reported
     };
     std::vector<Shift> shifts;
     double fastest = 0, lowest = 1e9;
@@ -197,7 +196,7 @@ TEST_F(Generic, ConventionalCarAcceleratesShiftsAndBrakes)
         },
         20));
     EXPECT_GT(lowest, -1e-9);
-    EXPECT_EQ(state(), OperState_Drive);   // the engine still runs
+    EXPECT_EQ(state(), OperState_Drive); // the engine still runs
     EXPECT_NEAR(engineRpm(), 800, 100);
 }
 
@@ -215,9 +214,10 @@ TEST_F(Generic, CreationTakesTheComponentsConfiguration)
     EXPECT_NEAR(v.Engine_rotv_idle, 800 * kRpm, 1e-9);
     EXPECT_EQ(MyPTGeneric.OSR.OSRate, 5);
     EXPECT_EQ(MyPTGeneric.EngineTransverse, 1);
-    EXPECT_NE(powerTrain.PTMotor[0].PwrElm, nullptr);   // the starter draws from the low voltage
-    for (const char *name : {"PT.OSRate", "PT.Engine.Trq", "PT.Clutch.Trq_out", "PT.GearBox.i", "PT.DL.DriveSrc.0.Trq_in",
-                             "PT.Gen.DL.FDiff.Trq_Input", "PT.MotorISG.Trq", "PT.MCU.ISG.Load"})
+    EXPECT_NE(powerTrain.PTMotor[0].PwrElm, nullptr); // the starter draws from the low voltage
+    for (const char *name :
+         {"PT.OSRate", "PT.Engine.Trq", "PT.Clutch.Trq_out", "PT.GearBox.i", "PT.DL.DriveSrc.0.Trq_in",
+          "PT.Gen.DL.FDiff.Trq_Input", "PT.MotorISG.Trq", "PT.MCU.ISG.Load"})
         EXPECT_TRUE(declared(name)) << name;
     EXPECT_FALSE(declared("PT.Retarder.Stage"));
 }
@@ -306,8 +306,9 @@ TEST_F(Generic, RetarderBrakesAgainstItsShaftByStage)
         PowerTrain.DriveLine_IF.WheelOut[w].rotv = wheel;
     struct Case {
         int stage;
-        double trq;   // at 2 x 10 rad/s
-    } cases[] = {{0, 0}, {2, -2 * 1.5 * (100 + 200 * 20 / (300 * kRpm))}, {1, -2 * 1.5 * (10 + 30 * 20 / (300 * kRpm))}};
+        double trq; // at 2 x 10 rad/s
+    } cases[] = {
+        {0, 0}, {2, -2 * 1.5 * (100 + 200 * 20 / (300 * kRpm))}, {1, -2 * 1.5 * (10 + 30 * 20 / (300 * kRpm))}};
     for (const Case &c : cases) {
         setQuant("PT.Retarder.Stage", c.stage);
         for (int w = 0; w < 2; w++)
@@ -450,7 +451,7 @@ TEST_F(Generic, UnitsTheCarLacksHandOnWhatEverySubStepWould)
     ASSERT_EQ(lacking.size(), having.size());
     EXPECT_GT(road.car.v, 0.5);
     constexpr size_t kValues = 13;
-    bool cranked = false;   // the supply had a power to sum
+    bool cranked = false; // the supply had a power to sum
     for (size_t k = 7; k < lacking.size(); k += kValues)
         cranked = cranked || lacking[k] > 100;
     EXPECT_TRUE(cranked);
@@ -461,14 +462,12 @@ TEST_F(Generic, UnitsTheCarLacksHandOnWhatEverySubStepWould)
 // A built-in kind under the name "Copy" whose Calc forwards to the original at another address:
 // the generic powertrain cannot tell it for the kind it knows and steps it in every sub-step.
 tModelOp copiedCalc[2];
-template <int K>
-int forwardCalc(void *inst, void *IF, double dt)
+template <int K> int forwardCalc(void *inst, void *IF, double dt)
 {
     return reinterpret_cast<int (*)(void *, void *, double)>(copiedCalc[K])(inst, IF, dt);
 }
 
-template <int K>
-void registerCopyKind(int modelClass, const char *name)
+template <int K> void registerCopyKind(int modelClass, const char *name)
 {
     const tModelDescr *d = Model_Lookup(modelClass, name);
     ASSERT_NE(d, nullptr) << name;
@@ -516,7 +515,7 @@ TEST_F(Generic, AStarterHeldAtZeroLoadHandsOnWhatEverySubStepWould)
     ASSERT_EQ(skipping.size(), stepping.size());
     EXPECT_GT(road.car.v, 0.5);
     constexpr size_t kValues = 12;
-    bool cranked = false;   // the starter drove the engine in some cycle
+    bool cranked = false; // the starter drove the engine in some cycle
     for (size_t k = 5; k < skipping.size(); k += kValues)
         cranked = cranked || skipping[k] > 1;
     EXPECT_TRUE(cranked);

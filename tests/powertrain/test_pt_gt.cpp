@@ -75,10 +75,10 @@ protected:
     {
         const std::string path = (fs::path(dir) / file).string();
         std::ofstream(path) << model;
-        return createWith(PowerTrain_New, [] { PowerTrain_Delete(); },
-                          {{"FileIdent", "Velmotra-Car 6"}, {"PowerTrain.Kind", "GT_SUITE"},
-                           {"PowerTrain.GT.ModelName", path}},
-                          more);
+        return createWith(
+            PowerTrain_New, [] { PowerTrain_Delete(); },
+            {{"FileIdent", "Velmotra-Car 6"}, {"PowerTrain.Kind", "GT_SUITE"}, {"PowerTrain.GT.ModelName", path}},
+            more);
     }
     bool logged(const std::string &text) const
     {
@@ -102,7 +102,7 @@ TEST_F(GTTest, ParameterText)
 {
     const struct {
         const char *names, *values;
-        const char *trace;   // null: refused
+        const char *trace; // null: refused
     } cases[] = {
         {nullptr, nullptr, ":::parameters 'ign;ign' (1)"},
         {"a\tb", "1 2", ":::parameters 'a\\tb;1 2' (2)"},
@@ -184,35 +184,90 @@ TEST_F(GTTest, StartChecks)
         {"no model file", {}, {{"PowerTrain.GT.ModelName", ""}}, "Car.dat", -1, "E1 GT_SUITE: Missing model file."},
         {"wrong extension", {}, {}, "Car.txt", -1, "has wrong file extension: '.txt'."},
         {"no extension", {}, {}, "Car", 0, "No extension given, using .dat file for simulation"},
-        {"not there", {}, {{"PowerTrain.GT.ModelName", "/no/such/Car.dat"}}, "Car.dat", -1,
+        {"not there",
+         {},
+         {{"PowerTrain.GT.ModelName", "/no/such/Car.dat"}},
+         "Car.dat",
+         -1,
          "E1 GT_SUITE: Specified GT data file does not exist in the working folder."},
-        {"another product", [](std::string m) { return line(m, "version", "version 2016\nproduct GT-POWER"); }, {},
-         "Car.dat", -1, "E1 GT_SUITE: Specified product code does not match"},
-        {"another version", [](std::string m) { return line(m, "version", "version 2017"); }, {}, "Car.dat", -1,
+        {"another product",
+         [](std::string m) { return line(m, "version", "version 2016\nproduct GT-POWER"); },
+         {},
+         "Car.dat",
+         -1,
+         "E1 GT_SUITE: Specified product code does not match"},
+        {"another version",
+         [](std::string m) { return line(m, "version", "version 2017"); },
+         {},
+         "Car.dat",
+         -1,
          "E1 GT_SUITE: Specified GT data file has not been created by a GT-Suite v2016 product. This component "
          "supports only v2016 GT data files."},
-        {"not preprocessed", [](std::string m) { return m + "check 5\n"; }, {}, "Car.dat", -1,
+        {"not preprocessed",
+         [](std::string m) { return m + "check 5\n"; },
+         {},
+         "Car.dat",
+         -1,
          "Please start a  'Preprocess' run with the model in GT-SUITE. (gtFileCheck_1() -> 5)"},
-        {"too few outputs", [](std::string m) { return line(m, "outputs", "outputs 50"); }, {}, "Car.dat", -1,
+        {"too few outputs",
+         [](std::string m) { return line(m, "outputs", "outputs 50"); },
+         {},
+         "Car.dat",
+         -1,
          "E1 GT_SUITE: The GT-SUITE model has 102 inputs and 50 outputs"},
-        {"a name too long", [&](std::string m) { return line(m, "inname 102", "inname 102 " + longName); }, {},
-         "Car.dat", -1, "E1 GT_SUITE: The name of input 102 is longer than 259 characters"},
-        {"no interface", [](std::string m) { return line(m, "int 16 0"); }, {}, "Car.dat", -1,
+        {"a name too long",
+         [&](std::string m) { return line(m, "inname 102", "inname 102 " + longName); },
+         {},
+         "Car.dat",
+         -1,
+         "E1 GT_SUITE: The name of input 102 is longer than 259 characters"},
+        {"no interface",
+         [](std::string m) { return line(m, "int 16 0"); },
+         {},
+         "Car.dat",
+         -1,
          "E1 GT_SUITE: No Velmotra Interface included in GT-Suite model."},
-        {"the model's driver", [](std::string m) { return line(line(m, "int 14 0", "int 14 0 1"), "int 16 0", "int 16 0 1"); },
-         {}, "Car.dat", 0, "W1 GT_SUITE: GT-Suite driver is used."},
-        {"the model's driver and our brake", [](std::string m) { return line(m, "int 14 0", "int 14 0 1"); }, {},
-         "Car.dat", -1, "E1 GT_SUITE: Not possible to use GT driver model together with Velmotra brake model."},
-        {"43 gears", [](std::string m) { return line(m, "int 15 0", "int 15 0 43"); }, {}, "Car.dat", -1,
+        {"the model's driver",
+         [](std::string m) { return line(line(m, "int 14 0", "int 14 0 1"), "int 16 0", "int 16 0 1"); },
+         {},
+         "Car.dat",
+         0,
+         "W1 GT_SUITE: GT-Suite driver is used."},
+        {"the model's driver and our brake",
+         [](std::string m) { return line(m, "int 14 0", "int 14 0 1"); },
+         {},
+         "Car.dat",
+         -1,
+         "E1 GT_SUITE: Not possible to use GT driver model together with Velmotra brake model."},
+        {"43 gears",
+         [](std::string m) { return line(m, "int 15 0", "int 15 0 43"); },
+         {},
+         "Car.dat",
+         -1,
          "E1 PowerTrain GT_SUITE: Wrong number of forward gears, got 43 (0 .. 42)"},
-        {"no top engine speed", [](std::string m) { return line(m, "real 13 0", "real 13 0 0"); }, {}, "Car.dat", -1,
+        {"no top engine speed",
+         [](std::string m) { return line(m, "real 13 0", "real 13 0 0"); },
+         {},
+         "Car.dat",
+         -1,
          "E1 PowerTrain GT_SUITE: Engine maximum velocity isn't allowed to be zero or negative"},
-        {"idle above top", [](std::string m) { return line(m, "real 14 0", "real 14 0 700"); }, {}, "Car.dat", -1,
+        {"idle above top",
+         [](std::string m) { return line(m, "real 14 0", "real 14 0 700"); },
+         {},
+         "Car.dat",
+         -1,
          "E1 PowerTrain GT_SUITE: Engine idle velocity must be smaller than the engine maximum velocity"},
         {"battery-electric needs no engine speeds",
-         [](std::string m) { return line(line(m, "int 12 0", "int 12 0 6"), "real 13 0", "real 13 0 0"); }, {},
-         "Car.dat", 0, nullptr},
-        {"start fails", [](std::string m) { return m + "fail startup\n"; }, {}, "Car.dat", -1,
+         [](std::string m) { return line(line(m, "int 12 0", "int 12 0 6"), "real 13 0", "real 13 0 0"); },
+         {},
+         "Car.dat",
+         0,
+         nullptr},
+        {"start fails",
+         [](std::string m) { return m + "fail startup\n"; },
+         {},
+         "Car.dat",
+         -1,
          "E1 GT_SUITE: An error has occurred in the GT-SUITE application during Initialization. Examine the output "
          "(*.out) file for error messages (-3.000000)"},
     };
@@ -289,7 +344,7 @@ TEST_F(GTTest, EndOfTheConnectionPerMode)
         SCOPED_TRACE(rt ? "real-time" : "link");
         setSimParams({{"GT.RT.active", rt ? "1" : "0"}, {"GT.dt", "0.002"}});
         ASSERT_EQ(start(modelText()), 0) << problems();
-        setQuant("GT.Input.101.Vhcl.PoI.ax_1", 2.5);   // an input without a quantity of its name keeps its value
+        setQuant("GT.Input.101.Vhcl.PoI.ax_1", 2.5); // an input without a quantity of its name keeps its value
         PowerTrain_Calc(0.001);
         EXPECT_EQ(quant("GT.Output.101.Echo_Out"), 2.5);
         testing::internal::CaptureStderr();

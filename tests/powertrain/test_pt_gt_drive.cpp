@@ -46,10 +46,18 @@ fs::path project(const std::string &tag, bool rt, const std::string &model = "Ca
     return p;
 }
 
-const char *const kQuants[] = {"Time",           "Vhcl.v",           "Vhcl.OperationState",
-                               "PT.WFL.rotv",    "PT.WFL.Trq_Drive", "PT.WFL.Trq_B2W",
-                               "PT.WFR.Trq_B2W", "PT.GearBox.GearNo", "GT.Input.101.Vhcl.PoI.ax_1",
-                               "Vhcl.PoI.ax_1",  "GT.Input.102.Nothing_Here", "GT.Output.101.Echo_Out"};
+const char *const kQuants[] = {"Time",
+                               "Vhcl.v",
+                               "Vhcl.OperationState",
+                               "PT.WFL.rotv",
+                               "PT.WFL.Trq_Drive",
+                               "PT.WFL.Trq_B2W",
+                               "PT.WFR.Trq_B2W",
+                               "PT.GearBox.GearNo",
+                               "GT.Input.101.Vhcl.PoI.ax_1",
+                               "Vhcl.PoI.ax_1",
+                               "GT.Input.102.Nothing_Here",
+                               "GT.Output.101.Echo_Out"};
 
 class GTDrive : public testing::Test {
 protected:
@@ -106,11 +114,15 @@ TEST(GTProgram, ModelFilesPerModeAndTooFewInputs)
         bool rt;
         const char *model;
         std::function<std::string(std::string)> edit;
-        const char *message;   // null: the run succeeds
+        const char *message; // null: the run succeeds
     } cases[] = {
         {"gt_link_gtm", false, "Car.gtm", {}, nullptr},
-        {"gt_rt_gtm", true, "Car.gtm", {},
-         "ERROR\t\tGT_SUITE: 'GT.ModelName'=Data/GT/Car.gtm  can't use .gtm file for RT application, .dat file needed."},
+        {"gt_rt_gtm",
+         true,
+         "Car.gtm",
+         {},
+         "ERROR\t\tGT_SUITE: 'GT.ModelName'=Data/GT/Car.gtm  can't use .gtm file for RT application, .dat file "
+         "needed."},
         {"gt_rt_dat", true, "Car.dat", {}, nullptr},
         {"gt_inputs", false, "Car.dat",
          [](std::string dat) { return dat.replace(dat.find("inputs 102"), 10, "inputs 20"); },

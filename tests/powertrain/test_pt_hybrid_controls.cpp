@@ -21,7 +21,7 @@ namespace {
 constexpr double kRpm = 0.104719755;
 
 class Ctrl : public HybridTest {
-public:   // the case tables of the tests change the configuration through the fixture
+public: // the case tables of the tests change the configuration through the fixture
     void SetUp() override
     {
         HybridTest::SetUp();
@@ -46,7 +46,7 @@ public:   // the case tables of the tests change the configuration through the f
         for (auto &m : IF->MotorOut)
             m.Trq_trg = m.rotv_trg = PT_NOTSET;
         for (auto &d : IF->DriveSrcIn)
-            d.Trq_trg = PT_NOTSET;   // no outside torque requests
+            d.Trq_trg = PT_NOTSET; // no outside torque requests
         IF->GearBoxIn.Trq_DriveSrc_trg = PT_NOTSET;
         for (auto &g : IF->GearBoxM_In)
             g.Trq_DriveSrc_trg = PT_NOTSET;
@@ -123,7 +123,10 @@ protected:
         c = PTControl_BEV_New(inf, &cfg, "PowerTrain.Control.Kind");
         return c != nullptr;
     }
-    bool drive() { return toDrive([this] { return PTControl_BEV_Calc(c, IF, 0.001); }); }
+    bool drive()
+    {
+        return toDrive([this] { return PTControl_BEV_Calc(c, IF, 0.001); });
+    }
     void step(int n = 1)
     {
         for (int k = 0; k < n; k++)
@@ -141,7 +144,11 @@ TEST_F(BEVControl, RefusesConfigurationsItCannotDrive)
         std::function<void(Ctrl &)> setup;
         const char *message;
     } cases[] = {
-        {"conventional powertrain", [](Ctrl &t) { t.motor(0, PTDSPos_Front); t.cfg.PTKind = PTKind_Generic; },
+        {"conventional powertrain",
+         [](Ctrl &t) {
+             t.motor(0, PTDSPos_Front);
+             t.cfg.PTKind = PTKind_Generic;
+         },
          "supports only electric powertrain"},
         {"no motor", [](Ctrl &) {}, "number of electric motors must be greater than 0"},
         {"five motors",
@@ -150,8 +157,13 @@ TEST_F(BEVControl, RefusesConfigurationsItCannotDrive)
                  t.motor(m, PTDSPos_FL + m % 4);
          },
          "number of electric motors must not be greater than 4"},
-        {"one motor on a wheel", [](Ctrl &t) { t.motor(0, PTDSPos_FL); }, "drive source 0 not connected to a differential"},
-        {"a differential and a wheel", [](Ctrl &t) { t.motor(0, PTDSPos_Front); t.motor(1, PTDSPos_RL); },
+        {"one motor on a wheel", [](Ctrl &t) { t.motor(0, PTDSPos_FL); },
+         "drive source 0 not connected to a differential"},
+        {"a differential and a wheel",
+         [](Ctrl &t) {
+             t.motor(0, PTDSPos_Front);
+             t.motor(1, PTDSPos_RL);
+         },
          "please connect either to two wheels or to two differentials"},
         {"three motors on wheels",
          [](Ctrl &t) {
@@ -165,7 +177,11 @@ TEST_F(BEVControl, RefusesConfigurationsItCannotDrive)
                  t.motor(m, m == 2 ? PTDSPos_Rear : PTDSPos_FL + m);
          },
          "drive source 2 not connected to a wheel"},
-        {"motor on low voltage", [](Ctrl &t) { t.motor(0, PTDSPos_Front); t.cfg.Motor[0].Level = PTLevel_LV; },
+        {"motor on low voltage",
+         [](Ctrl &t) {
+             t.motor(0, PTDSPos_Front);
+             t.cfg.Motor[0].Level = PTLevel_LV;
+         },
          "supports only motor 0 on high voltage 1"},
         {"manual motor gearbox",
          [](Ctrl &t) {
@@ -260,7 +276,7 @@ TEST_F(BEVControl, OutsideTargetsAndTheBatterysPowerLimitTheMotors)
     EXPECT_DOUBLE_EQ(IF->MotorOut[0].Trq_trg, -120);
     IF->GearBoxM_In[0].Trq_DriveSrc_trg = PT_NOTSET;
 
-    IF->BattHVIn.Pwr_max = 1000;   // 950 W at standstill: no limit below the motor's own
+    IF->BattHVIn.Pwr_max = 1000; // 950 W at standstill: no limit below the motor's own
     step();
     EXPECT_DOUBLE_EQ(IF->MotorIn[0].TrqMot_max, 300);
     EXPECT_DOUBLE_EQ(IF->MotorOut[0].Trq_trg, 100);
@@ -280,8 +296,8 @@ TEST_F(BEVControl, TopSpeedFromPowerDragAndTheMotorsSpeed)
 {
     const struct {
         double aero, rotvMax, expected;
-    } cases[] = {{0.4, 100, 100 * 0.3 / 3},                         // the motor's speed through the differential
-                 {0.4, 1000, std::cbrt(1000 * 200 / 0.4)},          // the drag
+    } cases[] = {{0.4, 100, 100 * 0.3 / 3},                // the motor's speed through the differential
+                 {0.4, 1000, std::cbrt(1000 * 200 / 0.4)}, // the drag
                  {0, 1000, -1}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.rotvMax);
@@ -519,7 +535,7 @@ TEST_F(PowerSplitControl, TargetsStayFiniteWithoutSlopeAndWithAnEngineAtRest)
     const struct {
         const char *label;
         tLinMap *opt;
-        const char *rotvMin;   // rad/s
+        const char *rotvMin; // rad/s
         bool slope;
     } cases[] = {
         {"flat curve", flat, "104.7", false},
@@ -540,8 +556,8 @@ TEST_F(PowerSplitControl, TargetsStayFiniteWithoutSlopeAndWithAnEngineAtRest)
         IF->ISGIn.rotv = 50;
         IF->MotorIn[0].rotv = 30;
         IF->Velocity = 3;
-        IF->Gas = gasFor(k.slope ? 120 : -10);   // no power asked for: the target rests at its lowest
-        ptControl.SetManual = 1;   // engine drive, whatever the checks would choose
+        IF->Gas = gasFor(k.slope ? 120 : -10); // no power asked for: the target rests at its lowest
+        ptControl.SetManual = 1;               // engine drive, whatever the checks would choose
         ptControl.StrategyMode = ptControl.StrategyMode_trg = SMode_EngDrive;
         for (int n = 0; n < 2000; n++)
             calc();
@@ -575,7 +591,7 @@ protected:
         cfg.GearBox.ClKind = PTClKind_Friction;
         cfg.nMotor = 1;
         motor(1, PTDSPos_Rear, PTGBKind_AutoWithManual, PTClKind_Friction);
-        cfg.Motor[1].rotv_Gen_max = 800;   // the smaller speed limits
+        cfg.Motor[1].rotv_Gen_max = 800; // the smaller speed limits
     }
     void TearDown() override
     {
@@ -605,8 +621,10 @@ TEST_F(AxleSplitControl, RefusesConfigurationsItCannotDrive)
              t.motor(3, PTDSPos_RR, PTGBKind_AutoWithManual, PTClKind_Friction);
          },
          "number of electric motors must not be greater than 2"},
-        {[](Ctrl &t) { t.cfg.DriveSource[0].Pos = PTDSPos_Center; }, "drive source 0 not connected to front or rear differential"},
-        {[](Ctrl &t) { t.cfg.DriveSource[1].Pos = PTDSPos_RL; }, "drive source 1 not connected to front or rear differential"},
+        {[](Ctrl &t) { t.cfg.DriveSource[0].Pos = PTDSPos_Center; },
+         "drive source 0 not connected to front or rear differential"},
+        {[](Ctrl &t) { t.cfg.DriveSource[1].Pos = PTDSPos_RL; },
+         "drive source 1 not connected to front or rear differential"},
         {[](Ctrl &t) {
              t.cfg.DriveSource[1].Pos = PTDSPos_RL;
              t.motor(2, PTDSPos_Rear, PTGBKind_AutoWithManual, PTClKind_Friction);
@@ -650,10 +668,10 @@ TEST_F(AxleSplitControl, DecouplesAnOverspeedingMotorAndCouplesItAgain)
     int cycles = 0;
     do {
         calc();
-        IF->GearBoxM_In[1].Clutch.Pos = clutch.Clutch.Pos;   // what the gearbox takes
+        IF->GearBoxM_In[1].Clutch.Pos = clutch.Clutch.Pos; // what the gearbox takes
         cycles++;
     } while (clutch.Clutch.Pos < 1 && cycles < 100);
-    EXPECT_EQ(cycles, 21);   // the cycle that notices it, then 20 of 1 ms
+    EXPECT_EQ(cycles, 21); // the cycle that notices it, then 20 of 1 ms
     IF->GearBoxM_In[1].Clutch.rotv_out = limit + 50;
     calc();
     EXPECT_EQ(IF->MotorOut[1].rotv_trg, 0);
@@ -762,7 +780,7 @@ TEST_F(SerialControl, RefusesConfigurationsItCannotDrive)
 TEST_F(SerialControl, OperatingLineWithinTheEnginesSpeedsAndWithoutSlope)
 {
     const struct {
-        const char *rotvMin;   // rad/s
+        const char *rotvMin; // rad/s
         double expected;
     } cases[] = {{"50", 80}, {"200", 200}, {"900", 600}};
     for (const auto &k : cases) {
@@ -794,8 +812,8 @@ TEST_F(SerialControl, OperatingLineWithinTheEnginesSpeedsAndWithoutSlope)
     cfg.Engine.TrqOpt = falling;
     cfg.ISG.rotv_Gen_max = 10;
     ASSERT_TRUE(create()) << problems();
-    EXPECT_TRUE(capture->has("maximum possible generator power is less than  maximum engine optimal power",
-                             LogKind_Warn));
+    EXPECT_TRUE(
+        capture->has("maximum possible generator power is less than  maximum engine optimal power", LogKind_Warn));
     EXPECT_DOUBLE_EQ(c->rotv_Pmax, 100);
     ASSERT_TRUE(toDrive([this] { return calc(); }));
     IF->MotorIn[0].PwrElec = 30000;

@@ -53,8 +53,7 @@ fs::path project(const std::string &tag, const std::string &keysFile, bool keepE
 
 // One run per fixture and test process, with its result columns; the fixture is its own tag, since
 // two fixtures of as many quantities must not share a run.
-template <class Fixture, size_t N>
-class Drive : public testing::Test {
+template <class Fixture, size_t N> class Drive : public testing::Test {
 protected:
     static void start(const std::string &tag, const char *keys, bool engine, const char *testRun,
                       const char *const (&quantities)[N])
@@ -65,8 +64,7 @@ protected:
     static const std::vector<double> &col(const char *q) { return run_.columns.at(q); }
     static size_t size() { return col("Time").size(); }
     // The first sample from `from` on for which the condition holds, or the end.
-    template <class F>
-    static size_t first(F cond, size_t from = 0)
+    template <class F> static size_t first(F cond, size_t from = 0)
     {
         for (size_t k = from; k < size(); k++)
             if (cond(k))
@@ -102,9 +100,11 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 
 // ---- battery-electric ------------------------------------------------------------------------
 
-const char *const kBEV[] = {"Time",          "DM.ManNo",      "VC.Gas",  "VC.Brake",
-                            "Vhcl.v",        "PT.Control.StrategyMode", "PT.Motor.Trq",
-                            "PT.WFL.Trq_BrakeReg", "PT.BCU.SOC_HV", "Vhcl.OperationState"};
+const char *const kBEV[] = {"Time",          "DM.ManNo",
+                            "VC.Gas",        "VC.Brake",
+                            "Vhcl.v",        "PT.Control.StrategyMode",
+                            "PT.Motor.Trq",  "PT.WFL.Trq_BrakeReg",
+                            "PT.BCU.SOC_HV", "Vhcl.OperationState"};
 
 class BEVDrive : public Drive<BEVDrive, std::size(kBEV)> {
 protected:
@@ -229,9 +229,9 @@ namespace {
 
 // ---- power split -----------------------------------------------------------------------------
 
-const char *const kSplit[] = {"Time",           "DM.ManNo",         "VC.SelectorCtrl",          "Vhcl.OperationState",
-                              "PT.Control.StrategyMode", "PT.Engine.rotv", "PT.MotorISG.rotv",
-                              "PT.DL.DriveSrc.0.rotv_in"};
+const char *const kSplit[] = {
+    "Time",           "DM.ManNo",         "VC.SelectorCtrl",         "Vhcl.OperationState", "PT.Control.StrategyMode",
+    "PT.Engine.rotv", "PT.MotorISG.rotv", "PT.DL.DriveSrc.0.rotv_in"};
 
 class PowerSplitDrive : public Drive<PowerSplitDrive, std::size(kSplit)> {
 protected:
@@ -278,8 +278,14 @@ namespace {
 
 // ---- serial ----------------------------------------------------------------------------------
 
-const char *const kSerial[] = {"Time", "DM.ManNo", "Vhcl.v", "PT.Control.StrategyMode", "PT.Engine.rotv",
-                               "PT.MotorISG.PwrElec", "PT.Control.ISG.rotv_trg", "PT.Motor.PwrElec"};
+const char *const kSerial[] = {"Time",
+                               "DM.ManNo",
+                               "Vhcl.v",
+                               "PT.Control.StrategyMode",
+                               "PT.Engine.rotv",
+                               "PT.MotorISG.PwrElec",
+                               "PT.Control.ISG.rotv_trg",
+                               "PT.Motor.PwrElec"};
 
 class SerialDrive : public Drive<SerialDrive, std::size(kSerial)> {
 protected:
@@ -326,7 +332,8 @@ namespace {
 
 // ---- axle split ------------------------------------------------------------------------------
 
-const char *const kAxle[] = {"Time", "Vhcl.v", "PT.Motor1.rotv", "PT.TCU.GB_M1.Clutch.Pos", "PT.GearBoxM1.Clutch.rotv_out"};
+const char *const kAxle[] = {"Time", "Vhcl.v", "PT.Motor1.rotv", "PT.TCU.GB_M1.Clutch.Pos",
+                             "PT.GearBoxM1.Clutch.rotv_out"};
 
 class AxleSplitDrive : public Drive<AxleSplitDrive, std::size(kAxle)> {
 protected:
@@ -362,8 +369,14 @@ namespace {
 
 // ---- parallel P2 -----------------------------------------------------------------------------
 
-const char *const kParallel[] = {"Time", "DM.ManNo", "Vhcl.v", "PT.Control.StrategyMode", "PT.Control.StrategyMode_trg",
-                                 "PT.Engine.rotv", "PT.Motor.Trq", "PT.Control.Clutch.Pos"};
+const char *const kParallel[] = {"Time",
+                                 "DM.ManNo",
+                                 "Vhcl.v",
+                                 "PT.Control.StrategyMode",
+                                 "PT.Control.StrategyMode_trg",
+                                 "PT.Engine.rotv",
+                                 "PT.Motor.Trq",
+                                 "PT.Control.Clutch.Pos"};
 
 class ParallelDrive : public Drive<ParallelDrive, std::size(kParallel)> {
 protected:

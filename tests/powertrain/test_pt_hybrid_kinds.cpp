@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-using hybridtest::HybridTest;
 using hybridtest::carText;
+using hybridtest::HybridTest;
 using hybridtest::replaced;
 
 namespace {
@@ -21,7 +21,10 @@ void *gearBoxNew(tInfos *, tPTGearBox_CfgIF *, const char *, const char *)
     static int instance;
     return &instance;
 }
-int gearBoxCalc(void *, tPTGearBox_IF *, double) { return 0; }
+int gearBoxCalc(void *, tPTGearBox_IF *, double)
+{
+    return 0;
+}
 void gearBoxDelete(void *) {}
 
 bool slotEmpty(int m)
@@ -53,7 +56,7 @@ TEST_F(MotorGearBox, KeysAndQuantitiesFollowTheMotorAndTheStepJoinsMotorAndDrive
     tPTMotor_IF &motor = PowerTrain.Motor_IF[2];
     motor.Trq = 12;
     motor.Inert = 0.3;
-    PowerTrain.DriveLine_IF.DriveIn[3].Trq_in = 99;   // assigned, not added to
+    PowerTrain.DriveLine_IF.DriveIn[3].Trq_in = 99; // assigned, not added to
     PowerTrain.DriveLine_IF.DriveOut[3].rotv_in = 40;
     EXPECT_EQ(GearBoxM_Calc(2, 3, 0.001), 0);
     EXPECT_DOUBLE_EQ(PowerTrain.DriveLine_IF.DriveIn[3].Trq_in, 12);
@@ -77,12 +80,15 @@ TEST_F(MotorGearBox, RefusalsLeaveTheSlotEmpty)
     const struct {
         const char *label;
         dttest::Keys keys;
-        const char *message;   // null: refused without a message of its own
+        const char *message; // null: refused without a message of its own
     } cases[] = {
         {"no kind", {}, "PowerTrain.GearBoxM1: Missing parameter 'PowerTrain.GearBoxM1.Kind'"},
-        {"file and kind", {{"PowerTrain.GearBoxM1.FName", "GB"}, {"PowerTrain.GearBoxM1.Kind", "NoGearBox 1"}},
+        {"file and kind",
+         {{"PowerTrain.GearBoxM1.FName", "GB"}, {"PowerTrain.GearBoxM1.Kind", "NoGearBox 1"}},
          "It's not allowed to use keys 'PowerTrain.GearBoxM1.Kind' and 'PowerTrain.GearBoxM1.FName' together"},
-        {"unknown kind", {{"PowerTrain.GearBoxM1.Kind", "Gears 2"}}, "PowerTrain.GearBoxM1: Unknown kind 'Gears', version 2"},
+        {"unknown kind",
+         {{"PowerTrain.GearBoxM1.Kind", "Gears 2"}},
+         "PowerTrain.GearBoxM1: Unknown kind 'Gears', version 2"},
         {"kind without Delete", {{"PowerTrain.GearBoxM1.Kind", "NoDelete 1"}}, nullptr},
         {"kind without Calc", {{"PowerTrain.GearBoxM1.Kind", "NoCalc 1"}}, nullptr},
     };
@@ -158,10 +164,10 @@ TEST_F(BEVKind, RatiosFollowEachMotorsGearBoxAndTheEngineMountStaysFree)
     for (int w = 0; w < 4; w++) {
         SCOPED_TRACE(w);
         EXPECT_EQ(IF.MotorIn[0].i_M2W[w], 0);
-        EXPECT_DOUBLE_EQ(IF.MotorIn[1].i_M2W[w], PowerTrain.DriveLine_IF.DriveOut[1].i_D2W[w] *
-                                                      PowerTrain.GearBoxM_IF[1].i_TrqIn2Out);
+        EXPECT_DOUBLE_EQ(IF.MotorIn[1].i_M2W[w],
+                         PowerTrain.DriveLine_IF.DriveOut[1].i_D2W[w] * PowerTrain.GearBoxM_IF[1].i_TrqIn2Out);
     }
-    EXPECT_GT(IF.MotorIn[1].i_M2W[2], 0);   // motor 1 drives the rear wheels only
+    EXPECT_GT(IF.MotorIn[1].i_M2W[2], 0); // motor 1 drives the rear wheels only
     EXPECT_EQ(IF.MotorIn[1].i_M2W[0], 0);
     EXPECT_EQ(PowerTrain.PowerTrain_IF.Trq_Supp2BdyEng.rx, 0);
     EXPECT_EQ(PowerTrain.PowerTrain_IF.Trq_Supp2BdyEng.ry, 0);
@@ -228,7 +234,8 @@ TEST_F(SerialKind, OpensTheClutchAndAcceptsOnlyAOneSpeedManualMotorGearBox)
     auto manual = [](const char *gears) {
         return [gears](std::string k) {
             k = replaced(k, "PowerTrain.GearBoxM.Kind = Auto_AMT 1", "PowerTrain.GearBoxM.Kind = Manual 1");
-            k = replaced(k, "PowerTrain.GearBoxM.iForwardGears:\n\t2.5", std::string("PowerTrain.GearBoxM.iForwardGears:") + gears);
+            k = replaced(k, "PowerTrain.GearBoxM.iForwardGears:\n\t2.5",
+                         std::string("PowerTrain.GearBoxM.iForwardGears:") + gears);
             k = replaced(k, "PowerTrain.TCU.Kind = Auto_AMT 1", "PowerTrain.TCU.Kind = null 1");
             return replaced(k, "PowerTrain.Control.Kind = Serial 1", "PowerTrain.Control.Kind = AnyPT");
         };
@@ -267,12 +274,11 @@ TEST_F(AxleSplitKind, WarnsOfASlowGeneratorAndIsRefusedWithoutElectricMotor)
     EXPECT_EQ(MyPTGeneric.nMotor, 2);
     PowerTrain_Delete();
 
-    load(carText("AxleSplitKeys", [](std::string k) {
-        return replaced(k, "PowerTrain.nMotor = 1", "PowerTrain.nMotor = 0");
-    }));
+    load(carText("AxleSplitKeys",
+                 [](std::string k) { return replaced(k, "PowerTrain.nMotor = 1", "PowerTrain.nMotor = 0"); }));
     EXPECT_EQ(PowerTrain_New(inf), -1);
-    EXPECT_TRUE(capture->has("PowerTrain.Control AxleSplit: number of electric motors must be greater than 0",
-                             LogKind_Err))
+    EXPECT_TRUE(
+        capture->has("PowerTrain.Control AxleSplit: number of electric motors must be greater than 0", LogKind_Err))
         << problems();
     EXPECT_EQ(powerTrain.PTMotor[2].Inst, nullptr);
 }

@@ -14,9 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const kQuantities[] = {"Time",           "VC.Brake",         "PT.Control.StrategyMode",
-                                   "PT.Engine.rotv", "PT.MotorISG.Trq",  "PT.MotorISG.PwrElec",
-                                   "PT.BCU.SOC_LV",  "PT.PwrSupply.LV.Voltage"};
+const char *const kQuantities[] = {"Time",
+                                   "VC.Brake",
+                                   "PT.Control.StrategyMode",
+                                   "PT.Engine.rotv",
+                                   "PT.MotorISG.Trq",
+                                   "PT.MotorISG.PwrElec",
+                                   "PT.BCU.SOC_LV",
+                                   "PT.PwrSupply.LV.Voltage"};
 
 constexpr int kEngineOff = 0, kEngineDrive = 8, kEngineStart = 9, kEngineStop = 11;
 
@@ -26,8 +31,8 @@ protected:
     {
         const fs::path project = apptest::copyExample("micro");
         const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "microhybrid";
-        apptest::writeFile(project / "Data/Vehicle/CompactMicro",
-                           apptest::slurpFile(project / "Data/Vehicle/Compact") + apptest::slurpFile(data / "MicroKeys"));
+        apptest::writeFile(project / "Data/Vehicle/CompactMicro", apptest::slurpFile(project / "Data/Vehicle/Compact") +
+                                                                      apptest::slurpFile(data / "MicroKeys"));
         fs::copy_file(data / "MicroStop", project / "Data/TestRun/MicroStop");
         run_.run(project, "MicroStop", 120000, kQuantities);
     }
@@ -80,18 +85,22 @@ TEST_F(MicroDrive, StopsAtAStandstillAndStartsWhenTheBrakeIsReleased)
     EXPECT_NEAR(t[crank] - t[release], 0.2, 0.0025);
     const size_t again = firstMode(kEngineDrive, crank);
     ASSERT_LT(again, n);
-    EXPECT_GT(*std::max_element(col("PT.MotorISG.Trq").begin() + (long)crank, col("PT.MotorISG.Trq").begin() + (long)again), 50);
+    EXPECT_GT(
+        *std::max_element(col("PT.MotorISG.Trq").begin() + (long)crank, col("PT.MotorISG.Trq").begin() + (long)again),
+        50);
     EXPECT_GT(engine.back(), 600 * 0.104719755);
     // The starter-generator drew its cranking power from the low-voltage battery.
-    EXPECT_GT(*std::max_element(col("PT.MotorISG.PwrElec").begin() + (long)crank, col("PT.MotorISG.PwrElec").begin() + (long)again), 500);
+    EXPECT_GT(*std::max_element(col("PT.MotorISG.PwrElec").begin() + (long)crank,
+                                col("PT.MotorISG.PwrElec").begin() + (long)again),
+              500);
     EXPECT_LT(col("PT.PwrSupply.LV.Voltage")[again], col("PT.PwrSupply.LV.Voltage")[crank - 1]);
     EXPECT_NEAR(col("PT.BCU.SOC_LV").back(), 70, 0.5);
 }
 
 namespace {
 
-const char *const kCrankQuantities[] = {"Time", "PT.Engine.rotv", "PT.MCU.ISG.Load", "PT.MotorISG.Trq",
-                                        "PT.MotorISG.PwrElec", "Vhcl.OperationState"};
+const char *const kCrankQuantities[] = {
+    "Time", "PT.Engine.rotv", "PT.MCU.ISG.Load", "PT.MotorISG.Trq", "PT.MotorISG.PwrElec", "Vhcl.OperationState"};
 
 class StarterCrank : public testing::Test {
 protected:
@@ -99,7 +108,8 @@ protected:
     {
         if (!run_.started()) {
             const fs::path project = apptest::copyExample("crank");
-            fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "microhybrid/StarterCrank", project / "Data/TestRun/StarterCrank");
+            fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "microhybrid/StarterCrank",
+                          project / "Data/TestRun/StarterCrank");
             run_.run(project, "StarterCrank", 120000, kCrankQuantities);
         }
         ASSERT_TRUE(run_.ok(kCrankQuantities, 2000));

@@ -57,7 +57,8 @@ TEST(PTModelCheck, GenericCarWritesItsForwardAndBackwardCharacteristics)
     apptest::AppProcess app(p, {"-mc", "HomeStraight"});
     ASSERT_EQ(app.wait(240000), 0) << app.output() << apptest::sessionLog(p);
     const fs::path dir = p / "SimOutput" / apptest::hostDir() / "ModelCheck";
-    const Table fwd = readTable(dir / "PowerTrain_Engine_for.dat"), back = readTable(dir / "PowerTrain_Engine_back.dat");
+    const Table fwd = readTable(dir / "PowerTrain_Engine_for.dat"),
+                back = readTable(dir / "PowerTrain_Engine_back.dat");
     ASSERT_GE(fwd.rows.size(), 5u);
     ASSERT_GE(back.rows.size(), 2u);
     EXPECT_EQ(fwd.names, (std::vector<std::string>{"vVehicle", "Frc_drive", "Pwr_drive"}));
@@ -95,7 +96,8 @@ TEST_F(PTModelCheckSkip, SkippedWhenSwitchedOffOrForAnyHybrid)
     struct Case {
         const char *key, *value;
         int ptKind;
-    } cases[] = {{"PowerTrain.DoIt", "0", PTKind_Generic}, {"EngineTrq.DoIt", "0", PTKind_Generic},
+    } cases[] = {{"PowerTrain.DoIt", "0", PTKind_Generic},
+                 {"EngineTrq.DoIt", "0", PTKind_Generic},
                  {"PowerTrain.DoIt", "1", PTKind_HEV_Any}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);

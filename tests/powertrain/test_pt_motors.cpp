@@ -36,7 +36,10 @@ protected:
         powerTrain.PTMotor[1].PwrElm->Voltage = 12;
         return true;
     }
-    void motorKey(const std::string &name, const std::string &value) { set(("PowerTrain.Motor." + name).c_str(), value); }
+    void motorKey(const std::string &name, const std::string &value)
+    {
+        set(("PowerTrain.Motor." + name).c_str(), value);
+    }
     // Steps with the load command at the shaft speed.
     tPTMotor_IF &step(double load, double rotv, int n = 1)
     {
@@ -65,11 +68,11 @@ TEST_F(Motors, MappingFollowsItsCurveThroughTheBuildUp)
     for (int k = 1; k <= 5; k++)
         EXPECT_NEAR(step(1, 0).Trq, 2 * 200 * (1 - std::pow(a, k)), 1e-9) << k;
     struct Case {
-        double shaft, trq;   // rad/s at the shaft, Nm at the shaft
+        double shaft, trq; // rad/s at the shaft, Nm at the shaft
     } cases[] = {{0, 400}, {100, 400}, {200, 2 * 50000 / 400.0}, {-200, -2 * 50000 / 400.0}, {450, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shaft);
-        const double load = c.shaft < 0 ? -1 : 1;   // reverse: the same curve, torque with the command
+        const double load = c.shaft < 0 ? -1 : 1; // reverse: the same curve, torque with the command
         step(load, c.shaft, 3000);
         EXPECT_NEAR(PowerTrain.Motor_IF[0].Trq, c.trq, 2e-3 * 400);
         EXPECT_NEAR(PowerTrain.Motor_IF[0].PwrElec, PowerTrain.Motor_IF[0].Trq * c.shaft, 1e-6);
@@ -104,7 +107,7 @@ TEST_F(Motors, MappingEfficiencyPerSide)
     step(-0.5, 100, 3000);
     EXPECT_LT(m.Trq, 0);
     EXPECT_NEAR(m.PwrElec, 0.9 * m.Trq * 100, 1e-6);
-    step(-0.5, 0.2, 3000);   // near standstill a negative command drives backwards
+    step(-0.5, 0.2, 3000); // near standstill a negative command drives backwards
     EXPECT_NEAR(m.PwrElec, m.Trq * 0.2 / 0.8, 1e-9);
 }
 
@@ -120,7 +123,7 @@ TEST_F(Motors, MappingEfficiencyMapWithZerosStaysFinite)
     EXPECT_TRUE(std::isfinite(m.PwrElec));
     EXPECT_NEAR(m.PwrElec, 0.3 * (m.Trq + 0.0003 * 0.3) / 1e-3, 1e-6 * std::fabs(m.PwrElec));
     EXPECT_EQ(capture->count("taken as 0.001"), 1) << testing::PrintToString(capture->problems());
-    const double w = 7000 * kRpm;   // the right edge of the map
+    const double w = 7000 * kRpm; // the right edge of the map
     step(1, w, 2000);
     EXPECT_NEAR(m.PwrElec, w * (m.Trq + 0.0003 * w) / 0.9, 1e-6 * m.PwrElec);
 }
@@ -136,13 +139,13 @@ TEST_F(Motors, MappingTableCurves)
     ASSERT_TRUE(create()) << testing::PrintToString(capture->problems());
     EXPECT_NEAR(step(1, 2000 * kRpm, 3000).Trq, 250, 1e-3);
     EXPECT_NEAR(powerTrain.PTMotor[1].CfgIF.rotv_Mot_max, 3000 * kRpm, 1e-4);
-    EXPECT_NEAR(step(1, 3500 * kRpm, 3000).Trq, 0, 1e-3);   // beyond 1.1 x the last speed
+    EXPECT_NEAR(step(1, 3500 * kRpm, 3000).Trq, 0, 1e-3); // beyond 1.1 x the last speed
 }
 
 TEST_F(Motors, MappingRefusesBadCurves)
 {
     struct Case {
-        const char *key, *value, *message;   // message empty: accepted
+        const char *key, *value, *message; // message empty: accepted
     } cases[] = {
         {"Ratio", "0", "PowerTrain.Motor.Ratio must be positive and non zero"},
         {"Gen.Trq_max", "0", "PowerTrain.Motor.Gen.Trq_max must be positive and non zero"},
@@ -150,7 +153,7 @@ TEST_F(Motors, MappingRefusesBadCurves)
         {"Mot.TrqMap", "\n\t0 0\n\t1000 100", ""},
         {"Mot.TrqMap", "\n\t100 100\n\t1000 100", "first rotation value in map 'PowerTrain.Motor.Mot.TrqMap'"},
         {"Mot.TrqMap", "", "can't initialize map 'PowerTrain.Motor.Mot.TrqMap'"},
-        {"Gen.rotv_Trq_max", "2387.3", ""},   // just below the corner speed, 50 kW / 200 Nm
+        {"Gen.rotv_Trq_max", "2387.3", ""}, // just below the corner speed, 50 kW / 200 Nm
         {"Gen.rotv_Trq_max", "2388.3", "generator speed for maximum torque=2388.3 rpm"},
         {"Mot.rotv_max", "1000", "PowerTrain.Motor Mapping: can't initialize torque map"},
         {"Gen.EtaMap", "", "can't initialize efficiency map 'PowerTrain.Motor.Gen.EtaMap'"},
@@ -215,7 +218,8 @@ TEST_F(Motors, ConfigurationOfAnOutsideMachine)
     cfg = tPTMotor_CfgIF{};
     EXPECT_EQ(Motor_GetCfgOutIF(inf, &cfg, "fmu", "2"), -1);
     EXPECT_TRUE(capture->has("PowerTrain.Motor2 fmu: PowerTrain.Motor2.VoltageLevel = HV3 is not a valid PowerSupply "
-                             "voltage level", LogKind_Err));
+                             "voltage level",
+                             LogKind_Err));
     LMDelete(cfg.MotTrqMap);
     LMDelete(cfg.GenTrqMap);
 }
@@ -229,7 +233,7 @@ TEST_F(PTTest, WheelBrakeTorqueUpdateHoldsTheWheels)
         powerTrain.WheelVxMin[i] = 1;
     const double in[4] = {1, 1, 1, 1};
     double inertia[4], torque[4];
-    IF.WheelOut[0].rotv = 50;   // spinning, no brake anywhere
+    IF.WheelOut[0].rotv = 50; // spinning, no brake anywhere
     Vehicle.v = 5;
     PT_Wheels_UpdateTrq(in, inertia, torque, 0.001);
     EXPECT_EQ(IF.WheelOut[0].Trq_B2W, 0);
@@ -238,8 +242,8 @@ TEST_F(PTTest, WheelBrakeTorqueUpdateHoldsTheWheels)
     IF.WheelIn[1].Trq_T2W = -20;
     IF.WheelOut[1].rotv = 0;
     PT_Wheels_UpdateTrq(in, inertia, torque, 0);
-    EXPECT_DOUBLE_EQ(IF.WheelOut[0].Trq_B2W, -300);   // as much as it has against the turning wheel
-    EXPECT_DOUBLE_EQ(IF.WheelOut[1].Trq_B2W, 20);     // just what holds the standing wheel
+    EXPECT_DOUBLE_EQ(IF.WheelOut[0].Trq_B2W, -300); // as much as it has against the turning wheel
+    EXPECT_DOUBLE_EQ(IF.WheelOut[1].Trq_B2W, 20);   // just what holds the standing wheel
     EXPECT_DOUBLE_EQ(torque[1], 0);
     struct Case {
         double v, factor;

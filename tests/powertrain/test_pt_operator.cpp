@@ -28,8 +28,8 @@ protected:
         SimCore.SimParam = InfoNew();
         SimCore.VehicleInf = inf;
         SimCore.StartNo = 5;
-        const char *keys[][2] = {{"DrivMan.nDMan", "1"}, {"DrivMan.0.LatDyn", "Step 0"},
-                                 {"DrivMan.0.LongDyn", "Manual"}};
+        const char *keys[][2] = {
+            {"DrivMan.nDMan", "1"}, {"DrivMan.0.LatDyn", "Step 0"}, {"DrivMan.0.LongDyn", "Manual"}};
         for (auto &k : keys)
             InfoSetStr(SimCore.TestRun, k[0], k[1]);
         ASSERT_EQ(DrivMan_New_PreVhcl(), 0);

@@ -60,7 +60,7 @@ TEST_F(OSM, KeyModeTurnsOffAccessoryOnAtTheKeyTimes)
     in.Key = 1;
     ASSERT_GE(until(OperState_PowerOff), 0);
     requests.clear();
-    in.Key = 3;   // from 1 to 3 in one cycle
+    in.Key = 3; // from 1 to 3 in one cycle
     EXPECT_NEAR(until(OperState_PowerAcc), 0.3, 0.005);
     EXPECT_NEAR(until(OperState_PowerOn), 0.3, 0.005);
     EXPECT_EQ(requests, (std::vector<int>{OSMFunc_PowerAcc, OSMFunc_PowerOn}));
@@ -79,13 +79,13 @@ TEST_F(OSM, KeyStartNeedsTheBrakeAndAbortsWhenTheKeyIsReleased)
     ASSERT_GE(until(OperState_PowerOn), 0);
     in.Key = 4;
     steps(100);
-    EXPECT_EQ(state(), OperState_PowerOn);   // no brake: no start
+    EXPECT_EQ(state(), OperState_PowerOn); // no brake: no start
     in.Brake = 1;
     engineOn = 0;
     steps(5);
     EXPECT_EQ(ptControl.OSM_IF.OSMFunc, OSMFunc_Start);
     requests.clear();
-    in.Key = 3;   // released before the engine ran
+    in.Key = 3; // released before the engine ran
     steps(10);
     EXPECT_EQ(state(), OperState_PowerOn);
     EXPECT_EQ(requests, (std::vector<int>{OSMFunc_SkipStart, OSMFunc_PowerOn}));
@@ -93,7 +93,7 @@ TEST_F(OSM, KeyStartNeedsTheBrakeAndAbortsWhenTheKeyIsReleased)
     in.Key = 4;
     ASSERT_GE(until(OperState_Drive, 0.1), 0);
     in.SelectorCtrl = 1;
-    in.Key = 1;   // standing: off after "Key.tDrive2Off_Stand"
+    in.Key = 1; // standing: off after "Key.tDrive2Off_Stand"
     EXPECT_NEAR(until(OperState_PowerOff), 0.3, 0.01);
 }
 
@@ -107,7 +107,7 @@ TEST_F(OSM, ButtonWithAGearEngagedOnlyPowersTheAccessories)
     in.GearNoTrg = 1;
     in.SST = 1;
     requests.clear();
-    EXPECT_NEAR(until(OperState_PowerAcc), 0.3, 0.005);   // "SST.tOff2Acc", not a start
+    EXPECT_NEAR(until(OperState_PowerAcc), 0.3, 0.005); // "SST.tOff2Acc", not a start
     EXPECT_EQ(requests, (std::vector<int>{OSMFunc_PowerAcc}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(OSM, ButtonStartAbortedByReleaseReturnsToWhereItStarted)
     struct Case {
         const char *label;
         int from;
-        std::vector<int> requests;   // after the start request
+        std::vector<int> requests; // after the start request
     } cases[] = {{"from PowerOff", OperState_PowerOff, {OSMFunc_SkipStart, OSMFunc_PowerOff}},
                  {"from PowerAcc", OperState_PowerAcc, {OSMFunc_SkipStart, OSMFunc_PowerAcc}}};
     for (const Case &c : cases) {
@@ -152,7 +152,7 @@ TEST_F(OSM, UnimplementedFunctionsAreSkippedOneCallPerStep)
 {
     create(PTGBKind_NoGearBox, false, {OSMFunc_Drive});
     in.Key = 1;
-    steps(3);   // Absent: skip, key seen, skip
+    steps(3); // Absent: skip, key seen, skip
     EXPECT_EQ(state(), OperState_Absent);
     steps(1);
     EXPECT_EQ(state(), OperState_PowerOff);
@@ -174,8 +174,8 @@ TEST_F(OSM, KindWithoutDriveFunctionIsRefused)
 {
     ptControl.OSM_CfgIF = tPTControlOSM_CfgIF{};
     EXPECT_EQ(PTControlOSM_New(inf), -1);
-    EXPECT_TRUE(capture->has("PowerTrain.ControlOSM Generic: failed to initialize operation state machine",
-                             LogKind_Err));
+    EXPECT_TRUE(
+        capture->has("PowerTrain.ControlOSM Generic: failed to initialize operation state machine", LogKind_Err));
     set("PowerTrain.ControlOSM.Kind", "Fancy 2");
     EXPECT_EQ(PTControlOSM_New(inf), -1);
     EXPECT_TRUE(capture->has("PowerTrain.ControlOSM: Unknown kind 'Fancy', version 2", LogKind_Err));

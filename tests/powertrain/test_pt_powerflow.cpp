@@ -44,7 +44,7 @@ TEST_F(PowerFlow, EngineIsASourceAndALosslessChainLosesNothing)
     PowerTrain_CalcPost(0.001);
     PowerFlow_Calc();
     EXPECT_DOUBLE_EQ(PowerDelta[PwrD_PT_Engine], -20000);
-    const tDDictEntry *e = DDictGetEntry("PwrD.PT.Engine");   // declared when the module starts
+    const tDDictEntry *e = DDictGetEntry("PwrD.PT.Engine"); // declared when the module starts
     EXPECT_EQ(e, nullptr);
     PowerTrain_DeclQuants();
     e = DDictGetEntry("PwrD.PT.Engine");
@@ -60,15 +60,15 @@ TEST_F(PowerFlow, EngineIsASourceAndALosslessChainLosesNothing)
 TEST_F(PowerFlow, LossesOfClutchBearingsAndBrakesAndTheStoredPower)
 {
     lossless(100, 200);
-    PowerTrain.Clutch_IF.rotv_out = 190;   // slipping: 1 kW into the clutch
+    PowerTrain.Clutch_IF.rotv_out = 190; // slipping: 1 kW into the clutch
     PowerTrain.GearBox_IF.rotv_in = 190;
     PowerTrain.GearBox_IF.rotv_out = 47.5;
-    PowerDelta[PwrD_PT_Inert_DL] = 300;    // written by the driveline kind
+    PowerDelta[PwrD_PT_Inert_DL] = 300; // written by the driveline kind
     Vehicle.FL.Trq_WhlBearing = -2;
-    PowerTrain.PowerTrain_IF.WheelOut[0].rotv = 50;   // copied to the wheels by the output copy
+    PowerTrain.PowerTrain_IF.WheelOut[0].rotv = 50; // copied to the wheels by the output copy
     PowerTrain.PowerTrain_IF.WheelOut[1].rotv = 50;
     PowerTrain_CalcPost(0.001);
-    Vehicle.FR.Trq_B2WC = -100;            // after the output copy, as the brake's post-step would
+    Vehicle.FR.Trq_B2WC = -100; // after the output copy, as the brake's post-step would
     PowerFlow_Calc();
     EXPECT_DOUBLE_EQ(PowerDelta[PwrD_PT_Clutch], 1000);
     EXPECT_DOUBLE_EQ(PowerDelta[PwrD_PT_DriveLine], 300 + 100);

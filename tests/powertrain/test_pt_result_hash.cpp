@@ -74,7 +74,7 @@ protected:
         EXPECT_GT(quants.size(), 100u);
         hash = 0xcbf29ce484222325ull;
         PowerCalcOn = 1;
-        std::fill(std::begin(PowerDelta), std::end(PowerDelta), 0.0);   // no terms of an earlier drive
+        std::fill(std::begin(PowerDelta), std::end(PowerDelta), 0.0); // no terms of an earlier drive
         VehicleControl = tVehicleControl{};
         VehicleControl.Brake = 1;
         for (int key : {1, 3, 4})

@@ -35,22 +35,26 @@ protected:
 TEST_F(Strategy, SocHysteresisOfBoostAndLoadShift)
 {
     tSM_Module *boost = SM_Boost_New(inf, P, M, &cfg, -1);
-    struct { double soc; int mode; int want; } boostCases[] = {
+    struct {
+        double soc;
+        int mode;
+        int want;
+    } boostCases[] = {
         {29.4, SMode_EngDrive, 0}, {29.5, SMode_EngDrive, 1}, {24.5, SMode_Boost, 1}, {24.4, SMode_Boost, 0}};
     for (const auto &c : boostCases) {
         IF.BattHVIn.SOC = c.soc;
         EXPECT_EQ(SM_Boost_Check(boost, &IF, c.mode, 310), c.want) << c.soc;
     }
     IF.BattHVIn.SOC = 50;
-    EXPECT_EQ(SM_Boost_Check(boost, &IF, SMode_EngDrive, 301.9), 0);   // 300 + 4/2 to enter
-    EXPECT_EQ(SM_Boost_Check(boost, &IF, SMode_Boost, 298.1), 1);      // 300 - 4/2 to stay
+    EXPECT_EQ(SM_Boost_Check(boost, &IF, SMode_EngDrive, 301.9), 0); // 300 + 4/2 to enter
+    EXPECT_EQ(SM_Boost_Check(boost, &IF, SMode_Boost, 298.1), 1);    // 300 - 4/2 to stay
     SM_Boost_Delete(boost);
 
     tSM_Module *shift = SM_LoadShift_New(inf, P, M, &cfg, -1);
     shift->rotv_idle = 80;
     IF.EngineIn.rotv = 100;
-    IF.BattHVIn.SOC = 40;   // at most 55 - 10/2 = 50 to enter
-    EXPECT_EQ(SM_LoadShift_Check(shift, &IF, SMode_EngDrive, 118), 1);   // 200 * 0.6 - 2
+    IF.BattHVIn.SOC = 40;                                              // at most 55 - 10/2 = 50 to enter
+    EXPECT_EQ(SM_LoadShift_Check(shift, &IF, SMode_EngDrive, 118), 1); // 200 * 0.6 - 2
     EXPECT_EQ(SM_LoadShift_Check(shift, &IF, SMode_EngDrive, 118.1), 0);
     EXPECT_EQ(SM_LoadShift_Check(shift, &IF, SMode_LoadShift, 122), 1);
     IF.BattHVIn.SOC = 51;
@@ -63,8 +67,8 @@ TEST_F(Strategy, SocLimitsOutsideTheBatteryWarnButCreate)
     set("PowerTrain.Control.Boost.SOC_lim", "19");
     tSM_Module *boost = SM_Boost_New(inf, P, M, &cfg, -1);
     ASSERT_NE(boost, nullptr);
-    EXPECT_TRUE(capture->has("PowerTrain.Control Test Boost mode: SOC_lim_out is outside of battery SOC limits",
-                             LogKind_Warn));
+    EXPECT_TRUE(
+        capture->has("PowerTrain.Control Test Boost mode: SOC_lim_out is outside of battery SOC limits", LogKind_Warn));
     EXPECT_FALSE(capture->has("SOC_lim_in is outside"));
     SM_Boost_Delete(boost);
 }
@@ -77,17 +81,17 @@ TEST_F(Strategy, PedalRangesMakeStartStopAndCoastingEasierToEnterThanToStay)
     tSM_Module *co = SM_Coasting_New(inf, P, M, &cfg, -1);
     IF.BattHVIn.SOC = 60;
     IF.Brake = 1;
-    IF.Gas = 0.06;   // StartStop: at most 0.05 + 0.02 to enter, 0.05 - 0.02 to stay
+    IF.Gas = 0.06; // StartStop: at most 0.05 + 0.02 to enter, 0.05 - 0.02 to stay
     EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_EngDrive), 1);
     EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_StartStop), 0);
     IF.Velocity = 10;
-    IF.Gas = 0.015;  // Coasting: at most 0.01 + 0.01 to enter, 0 to stay
+    IF.Gas = 0.015; // Coasting: at most 0.01 + 0.01 to enter, 0 to stay
     EXPECT_EQ(SM_Coasting_Check(co, &IF, SMode_EngDrive), 1);
     EXPECT_EQ(SM_Coasting_Check(co, &IF, SMode_Coasting), 0);
     SM_StartStop_Delete(ss);
     SM_Coasting_Delete(co);
 
-    cfg.GearBox.GBKind = PTGBKind_Manual;   // coasting needs an automatic
+    cfg.GearBox.GBKind = PTGBKind_Manual; // coasting needs an automatic
     co = SM_Coasting_New(inf, P, M, &cfg, -1);
     IF.Gas = 0;
     EXPECT_EQ(SM_Coasting_Check(co, &IF, SMode_EngDrive), 0);
@@ -105,7 +109,7 @@ TEST_F(Strategy, StartStopRefusesAfterAGearWasEngagedWhileOff)
     IF.GearNoTrg = 1;
     EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_StartStop), 0);
     IF.GearNoTrg = 0;
-    EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_StartStop), 0);   // latched until driven off
+    EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_StartStop), 0); // latched until driven off
     IF.Velocity = 3;
     SM_StartStop_Check(ss, &IF, SMode_EngDrive);
     IF.Velocity = 0;
@@ -124,7 +128,7 @@ TEST_F(Strategy, TorqueSplitsOfTheModes)
     SM_Assist_Calc(&m, &IF, 260);
     EXPECT_EQ(IF.ISGOut.Trq_trg, 60);
     EXPECT_EQ(IF.EngineOut.Trq_trg, 200);
-    IF.EngineIn.rotv = 85;   // half way up the 100 rpm band above idle
+    IF.EngineIn.rotv = 85; // half way up the 100 rpm band above idle
     SM_LoadShift_Calc(&m, &IF, 100);
     EXPECT_NEAR(IF.ISGOut.Trq_trg, -80 * (5 / 10.4719755), 1e-9);
     SM_ElecDrive_Calc(&m, &IF, 0, 150);
@@ -136,12 +140,12 @@ TEST_F(Strategy, TorqueSplitsOfTheModes)
 
     double ratios[9][16] = {};
     IF.WheelIn[0].Trq_BrakeReg_trg = 400;
-    SM_RegBrake_Calc(&m, &IF, ratios, 0, 0, -20);   // no machine-to-wheel ratio: nothing to brake
+    SM_RegBrake_Calc(&m, &IF, ratios, 0, 0, -20); // no machine-to-wheel ratio: nothing to brake
     EXPECT_EQ(IF.ISGOut.Trq_trg, 0);
     ratios[0][8] = 10;
     IF.WheelIn[1].Trq_BrakeReg_trg = 600;
     ratios[0][9] = 10;
-    SM_RegBrake_Calc(&m, &IF, ratios, 1, 0, -20);   // min |400 / 10|, with the demand: -40 - 20
+    SM_RegBrake_Calc(&m, &IF, ratios, 1, 0, -20); // min |400 / 10|, with the demand: -40 - 20
     EXPECT_EQ(IF.ISGOut.Trq_trg, -60);
 
     IF.EngineIn.Engine_on = 0;
@@ -156,11 +160,11 @@ TEST_F(Strategy, EngineStopBrakesTheEngineDownThenReleasesTheMachine)
     tSM_EngStartStop *s = SM_EngStartStop_New(inf, P, M, &cfg, -1);
     IF.EngineIn.rotv = 50;
     EXPECT_EQ(SM_EngStop_Calc(s, &IF), 0);
-    EXPECT_EQ(IF.ISGOut.Trq_trg, -50);   // -P_ISG * rotv
+    EXPECT_EQ(IF.ISGOut.Trq_trg, -50); // -P_ISG * rotv
     EXPECT_EQ(IF.EngineOut.Load, 0);
     IF.EngineIn.rotv = 200;
     EXPECT_EQ(SM_EngStop_Calc(s, &IF), 0);
-    EXPECT_EQ(IF.ISGOut.Trq_trg, -80);   // within the generating limit
+    EXPECT_EQ(IF.ISGOut.Trq_trg, -80); // within the generating limit
     IF.EngineIn.rotv = 1;
     EXPECT_EQ(SM_EngStop_Calc(s, &IF), 1);
     EXPECT_EQ(IF.ISGOut.Load, 0);
@@ -176,7 +180,7 @@ TEST_F(Strategy, EngineStopBrakesTheEngineDownThenReleasesTheMachine)
     int calls = 0;
     while (!SM_EngStart_Observe(s, 0.001))
         calls++;
-    EXPECT_EQ(calls, 199);   // 0.2 s
+    EXPECT_EQ(calls, 199); // 0.2 s
     SM_EngStartStop_Delete(s);
 }
 
@@ -189,7 +193,7 @@ TEST_F(Strategy, GasInterpreterLinearCurveAndFadeNearIdle)
     IF.EngineIn.rotv = 200;
     GasInterpret_Calc(&gi, &IF);
     EXPECT_DOUBLE_EQ(gi.Trq_trg, -10);
-    IF.EngineIn.rotv = 80;   // at idle the negative demand fades to 0
+    IF.EngineIn.rotv = 80; // at idle the negative demand fades to 0
     GasInterpret_Calc(&gi, &IF);
     EXPECT_DOUBLE_EQ(gi.Trq_trg, 0);
     IF.Gas = 1.5;
@@ -211,8 +215,9 @@ TEST_F(Strategy, GasInterpreterLinearCurveAndFadeNearIdle)
     InfoSetTxt(inf, "PowerTrain.Control.GasInterpret.NormTrq", bad);
     EXPECT_EQ(GasInterpret_New(&gi, inf, P, M, &cfg), -1);
     EXPECT_TRUE(capture->has(std::string(M) + ": first pedal value in curve "
-                             "'PowerTrain.Control.GasInterpret.NormTrq' must be zero"));
-    EXPECT_TRUE(capture->has("last normed torque value in curve 'PowerTrain.Control.GasInterpret.NormTrq' must be one"));
+                                              "'PowerTrain.Control.GasInterpret.NormTrq' must be zero"));
+    EXPECT_TRUE(
+        capture->has("last normed torque value in curve 'PowerTrain.Control.GasInterpret.NormTrq' must be one"));
     InfoDelKey(inf, "PowerTrain.Control.GasInterpret.NormTrq");
     EXPECT_EQ(GasInterpret_New(&gi, inf, P, M, &cfg), -1);
     EXPECT_TRUE(capture->has("failed to read 'PowerTrain.Control.GasInterpret.NormTrq'"));
@@ -220,7 +225,7 @@ TEST_F(Strategy, GasInterpreterLinearCurveAndFadeNearIdle)
 
 TEST_F(Strategy, BatteryPowerLimitsTorqueAndStandstillDividesBySmallSpeed)
 {
-    IF.BattHVIn.Pwr_max = 10050;   // 10 kW after the 50 W reserve
+    IF.BattHVIn.Pwr_max = 10050; // 10 kW after the 50 W reserve
     IF.ISGIn.rotv = 100;
     IF.ISGIn.TrqMot_max = 500;
     IF.ISGIn.TrqGen_max = -500;
@@ -238,7 +243,7 @@ TEST_F(Strategy, ConsumptionAtStandstillAndUnderWay)
     tPTConsump c{};
     cfg.Engine.Fuel_l2kWh = 8.5;
     EXPECT_EQ(Consump_New(&c, inf, P, M, &cfg, 0, 0), -1);
-    Vehicle.Distance = 5000;   // where the previous run ended: the new run counts from its own start
+    Vehicle.Distance = 5000; // where the previous run ended: the new run counts from its own start
     ASSERT_EQ(Consump_New(&c, inf, P, M, &cfg, 1, 1), 0);
     Vehicle.v = 0;
     Vehicle.Distance = 0;
@@ -250,7 +255,7 @@ TEST_F(Strategy, ConsumptionAtStandstillAndUnderWay)
     Vehicle.v = 20;
     Vehicle.Distance = 1000;
     Consump_Calc(&c, &IF, 1);
-    EXPECT_DOUBLE_EQ(c.Fuel.Act, 1e5 * 1e-4 / 20);   // 0.5 l/100km
+    EXPECT_DOUBLE_EQ(c.Fuel.Act, 1e5 * 1e-4 / 20); // 0.5 l/100km
     EXPECT_DOUBLE_EQ(c.Fuel.Avg, 1e5 * 2e-4 / 1000);
     EXPECT_DOUBLE_EQ(c.Comb_E.Abs, 2e-4 * 8.5);
     c.Reset = 1;

@@ -110,7 +110,7 @@ TEST_F(ShiftCtrlTest, RowsThatShiftAtSpeedsNobodyMeantAreRefused)
         {"1 0 3000\n2 2500 2000", "'PowerTrain.TCU.ShiftCtrl.nShift': gear 2 shifts down at 2500 rpm, above its "
                                   "up-shift speed of 2000 rpm"},
         {"1 0 3000\n2000000000 1000 3000", "'PowerTrain.TCU.ShiftCtrl.nShift': row 2 is for gear 2e+09, but the rows "
-                                          "must be the gears 1, 2, 3, ... in order"},
+                                           "must be the gears 1, 2, 3, ... in order"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(read({{"PowerTrain.TCU.ShiftCtrl.nShift", c.rows}}), -1) << c.rows;
@@ -156,7 +156,7 @@ TEST_F(ShiftCtrlTest, ForwardOnlyGearboxTakesReverseAsDrive)
     EXPECT_EQ(decide(0, -1, 0, 1), 1);
     EXPECT_EQ(decide(1, 2, 2000, 1, -2), 2);
     EXPECT_EQ(tcu.GearBoxOut.GearNoTrg, 2);
-    ASSERT_EQ(read({}, 1, 0), 0);   // one gear: nothing to read, nothing to shift
+    ASSERT_EQ(read({}, 1, 0), 0); // one gear: nothing to read, nothing to shift
     EXPECT_EQ(sc.Mode, 2);
     EXPECT_EQ(ShiftCtrl_StartTarget(&sc, -9), 1);
 }
@@ -164,7 +164,8 @@ TEST_F(ShiftCtrlTest, ForwardOnlyGearboxTakesReverseAsDrive)
 TEST_F(ShiftCtrlTest, Linear2DTables)
 {
     const char *const key = "PowerTrain.TCU.ShiftCtrl.nShift";
-    ASSERT_EQ(read({{"PowerTrain.TCU.ShiftCtrl.Kind", "Linear2D"}, {key, "1 0 0 2000\n1 1 0 4000\n2 0 1000 2000\n2 1 2000 4000"}}),
+    ASSERT_EQ(read({{"PowerTrain.TCU.ShiftCtrl.Kind", "Linear2D"},
+                    {key, "1 0 0 2000\n1 1 0 4000\n2 0 1000 2000\n2 1 2000 4000"}}),
               0)
         << problems();
     tcu.Load = 0.5;
@@ -195,8 +196,8 @@ TEST_F(ShiftCtrlTest, WrongManualSpeedRangeFallsBackToTheDefault)
     Keys keys = kShift;
     keys.push_back({"PowerTrain.TCU.ManShift.SpeedRange", "3000 2000"});
     ASSERT_EQ(read(keys), 0);
-    EXPECT_TRUE(capture->has("Wrong SpeedLimits for manual shifting(rotv_Min=3000.0rpm, rotv_Max=2000.0rpm)",
-                             LogKind_Err));
+    EXPECT_TRUE(
+        capture->has("Wrong SpeedLimits for manual shifting(rotv_Min=3000.0rpm, rotv_Max=2000.0rpm)", LogKind_Err));
     EXPECT_NEAR(sc.rotv_min, 83.775804, 1e-5);
     EXPECT_NEAR(sc.rotv_max, 733.038285, 1e-5);
 }
@@ -237,7 +238,8 @@ protected:
         t.ClutchIn.rotv_in = t.GearBoxIn.Clutch.rotv_in = rpm * kRpm;
         t.ClutchOut.Pos = t.GearBoxOut.Clutch.Pos = PT_NOTSET;
         t.GearBoxOut.GearNoTrg = (int)PT_NOTSET;
-        auto calc = reinterpret_cast<int (*)(void *, tPTTransmCU_IF *, double)>(powerTrain.PTTransmCU.Kind.Op[PTOp_Calc]);
+        auto calc =
+            reinterpret_cast<int (*)(void *, tPTTransmCU_IF *, double)>(powerTrain.PTTransmCU.Kind.Op[PTOp_Calc]);
         EXPECT_EQ(calc(powerTrain.PTTransmCU.Inst, &t, dt), 0);
         return t;
     }
@@ -262,12 +264,14 @@ TEST_F(AutoUnit, ConverterPlacementIsChecked)
     } cases[] = {
         {"Automatic 1", PTClKind_Converter, PTClKind_Closed, nullptr},
         {"Automatic 1", PTClKind_Friction, PTClKind_Closed, "none converter within the clutch model"},
-        {"Automatic 1", PTClKind_Converter, PTClKind_Converter, "two converters are simultaneously selected. Please "
-                                                                "deselect the converter in the gearbox"},
+        {"Automatic 1", PTClKind_Converter, PTClKind_Converter,
+         "two converters are simultaneously selected. Please "
+         "deselect the converter in the gearbox"},
         {"Auto_Conv 1", PTClKind_Closed, PTClKind_Converter, nullptr},
         {"Auto_Conv 1", PTClKind_Closed, PTClKind_Closed, "none converter within the gearbox model"},
-        {"Auto_Conv 1", PTClKind_Converter, PTClKind_Converter, "two converters are simultaneously selected. Please "
-                                                                "deselect the converter in the clutch"},
+        {"Auto_Conv 1", PTClKind_Converter, PTClKind_Converter,
+         "two converters are simultaneously selected. Please "
+         "deselect the converter in the clutch"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message != nullptr ? c.message : c.kind);
@@ -300,7 +304,7 @@ TEST_F(AutoUnit, LockUpClosesAfterTheDelayWithinNFitAndOpensOnAShift)
         step(2, 1700);
         n++;
     }
-    EXPECT_NEAR(n, 200, 1);   // nFit 200 ms
+    EXPECT_NEAR(n, 200, 1); // nFit 200 ms
     EXPECT_EQ(PowerTrain.TransmCU_IF.ClutchOut.Pos, 0);
     // An up-shift changes the target: open at once, and shut again only after the delay.
     step(2, 3100);
@@ -353,7 +357,7 @@ TEST_F(AutoUnit, WithoutLockUpControlTheConverterStaysOpenAndTheTorqueIsCutWhile
         step(2, 2000);
     const tPTTransmCU_IF &t = PowerTrain.TransmCU_IF;
     EXPECT_EQ(t.GearBoxOut.Clutch.Pos, 1);
-    EXPECT_EQ(t.ClutchOut.Pos, PT_NOTSET);   // not this unit's converter
+    EXPECT_EQ(t.ClutchOut.Pos, PT_NOTSET); // not this unit's converter
     EXPECT_EQ(t.GearBoxOut.Trq_DriveSrc_trg, PT_NOTSET);
     step(2, 3100);
     EXPECT_EQ(t.GearBoxOut.GearNoTrg, 3);

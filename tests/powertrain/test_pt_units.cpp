@@ -36,8 +36,8 @@ protected:
         PTTest::TearDown();
     }
     // One step with the engine at rotv, the given demands and idle control off unless asked.
-    const tPTEngineCU_IF &step(double rotv, double rotvTrg, double trqTrg, double load, int isc = 0,
-                               double trq = 0, int fuelCutOff = 0)
+    const tPTEngineCU_IF &step(double rotv, double rotvTrg, double trqTrg, double load, int isc = 0, double trq = 0,
+                               int fuelCutOff = 0)
     {
         tPTControl_IF &c = PowerTrain.PTControl_IF;
         c.Ignition = 1;
@@ -62,7 +62,7 @@ TEST_F(ECU, EngineMustHaveTurnedAboveIdleOnce)
     EXPECT_EQ(IF.Engine_on, 0);
     EXPECT_EQ(IF.Load, 0);
     EXPECT_EQ(IF.TrqFull, 0);
-    PowerTrain.Trq_Ext2E = 5;   // the outside torque is added to the limits in any case
+    PowerTrain.Trq_Ext2E = 5; // the outside torque is added to the limits in any case
     step(80, N, N, 0.5);
     EXPECT_EQ(IF.TrqDrag, 5);
     PowerTrain.Trq_Ext2E = 0;
@@ -71,7 +71,7 @@ TEST_F(ECU, EngineMustHaveTurnedAboveIdleOnce)
     EXPECT_DOUBLE_EQ(IF.Load, 0.5);
     EXPECT_EQ(IF.TrqFull, 300);
     EXPECT_EQ(IF.TrqDrag, -30);
-    step(70, N, N, 0.5);   // still runs above the off speed
+    step(70, N, N, 0.5); // still runs above the off speed
     EXPECT_EQ(IF.Engine_on, 1);
     step(40, N, N, 0.5);
     EXPECT_EQ(IF.Engine_on, 0);
@@ -143,7 +143,7 @@ TEST_F(ECU, SpeedAndTorqueDemandsAreLimited)
     const tPTEngineCU_IF &IF = step(100, 20, N, N);
     EXPECT_DOUBLE_EQ(unit->RotvCtrl.Load_P, 0.1 * (80 - 100));
     EXPECT_EQ(IF.Load, 0);
-    step(100, 5000, N, N);   // above the maximum: limited to 600 rad/s
+    step(100, 5000, N, N); // above the maximum: limited to 600 rad/s
     EXPECT_DOUBLE_EQ(unit->RotvCtrl.Load_P, 0.1 * (600 - 100));
     EXPECT_EQ(IF.Load, 1);
 
@@ -151,7 +151,7 @@ TEST_F(ECU, SpeedAndTorqueDemandsAreLimited)
     step(100, N, 500, N, 0, 300);
     EXPECT_DOUBLE_EQ(unit->TrqCtrl.Load_P, 0);
     EXPECT_DOUBLE_EQ(IF.Load, 1);
-    unit->Trq_lim = 135;   // the outside limit takes over: (135 + 30) / 330 = 0.5
+    unit->Trq_lim = 135; // the outside limit takes over: (135 + 30) / 330 = 0.5
     unit->TrqCtrl.Load_I = 0;
     step(100, N, 500, N, 0, 135);
     EXPECT_DOUBLE_EQ(IF.Load, 0.5);
@@ -166,7 +166,7 @@ TEST_F(ECU, LoadDemandPassesOrIsCappedByTheLimiter)
     unit->Load_lim = 1;
     unit->Trq_lim = 135;
     step(100, N, N, 0.9, 0, 135);
-    EXPECT_DOUBLE_EQ(step(100, N, N, 0.9, 0, 135).Load, 0.5);   // cap (135 + 30) / 330, limiter at 0
+    EXPECT_DOUBLE_EQ(step(100, N, N, 0.9, 0, 135).Load, 0.5); // cap (135 + 30) / 330, limiter at 0
 }
 
 TEST_F(ECU, WithoutAnyDemandTheUnitWarnsAndResets)
@@ -174,8 +174,8 @@ TEST_F(ECU, WithoutAnyDemandTheUnitWarnsAndResets)
     step(100, N, N, 0);
     const tPTEngineCU_IF &IF = step(100, N, N, N);
     EXPECT_EQ(IF.Engine_on, 0);
-    EXPECT_TRUE(capture->has("ECU Basic: target speed, torque and load are simultaneously set to NOTSET",
-                             LogKind_Warn));
+    EXPECT_TRUE(
+        capture->has("ECU Basic: target speed, torque and load are simultaneously set to NOTSET", LogKind_Warn));
 }
 
 TEST_F(ECU, IdleControllerIntegratesOnlyWithoutLoadAndFadesTowardsItsOffSpeed)
@@ -185,16 +185,16 @@ TEST_F(ECU, IdleControllerIntegratesOnlyWithoutLoadAndFadesTowardsItsOffSpeed)
     const tPTEngineCU_IF &IF = step(70, N, N, 0, 1);
     EXPECT_DOUBLE_EQ(unit->ISCtrl.Load_I, 0.01 * 10);
     EXPECT_DOUBLE_EQ(unit->ISCtrl.Load_P, 0.1 * 10);
-    EXPECT_DOUBLE_EQ(IF.Load, 1.0);   // 1.0 + 0.1, limited to LoadMax
+    EXPECT_DOUBLE_EQ(IF.Load, 1.0); // 1.0 + 0.1, limited to LoadMax
     double integral = unit->ISCtrl.Load_I;
-    step(90, N, N, 0.2, 1);           // a load above 0.001: the integral part fades, unchanged
+    step(90, N, N, 0.2, 1); // a load above 0.001: the integral part fades, unchanged
     EXPECT_DOUBLE_EQ(unit->ISCtrl.Load_I, integral);
     double fade = 1 - (90 - 80) / (unit->ISCtrl.rotvOff - 80);
     EXPECT_NEAR(unit->ISCtrl.Load, integral * fade, 1e-12);
-    step(200, N, N, 0.2, 1);          // above the off speed it lets go
+    step(200, N, N, 0.2, 1); // above the off speed it lets go
     EXPECT_EQ(unit->ISCtrl.Load_I, 0);
 
-    AppStartInfo.ModelCheckMode = 1;  // a model-check run: off, except in the powertrain check
+    AppStartInfo.ModelCheckMode = 1; // a model-check run: off, except in the powertrain check
     EXPECT_DOUBLE_EQ(step(70, N, N, 0, 1).Load, 0);
     Vehicle.PTCheckActive = 1;
     EXPECT_GT(step(70, N, N, 0, 1).Load, 0);
@@ -208,7 +208,7 @@ TEST_F(ECU, FuelIsCutWhenDraggedWithoutLoad)
     EXPECT_EQ(IF.Load, 0);
     EXPECT_EQ(step(2.5 * 80, N, N, 0.3, 0, 0, N).FuelCutOff, 0);
     unit->TrqCtrl.Load_I = 0.4;
-    EXPECT_EQ(step(100, N, N, 0.3, 0, 0, 1).Load, 0);   // asked for: load and integrators cleared
+    EXPECT_EQ(step(100, N, N, 0.3, 0, 0, 1).Load, 0); // asked for: load and integrators cleared
     EXPECT_EQ(unit->TrqCtrl.Load_I, 0);
 }
 
@@ -228,7 +228,7 @@ TEST_F(PTTest, NullTransmissionUnitOnlyCopiesAndRequestsStartUnset)
     c.GearBoxOut.GearNoTrg = 3;
     c.ClutchOut.Pos = 0.25;
     PowerTrain.TransmCU_IF.Status = 9;
-    ASSERT_EQ(TransmCU_New(inf), 0);   // no key: "null 1"
+    ASSERT_EQ(TransmCU_New(inf), 0); // no key: "null 1"
     const tPTTransmCU_IF &IF = PowerTrain.TransmCU_IF;
     EXPECT_EQ(IF.Status, 0);
     EXPECT_EQ(IF.GearBoxOut.Trq_DriveSrc_trg, PT_NOTSET);
@@ -242,9 +242,9 @@ TEST_F(PTTest, NullTransmissionUnitOnlyCopiesAndRequestsStartUnset)
     EXPECT_EQ(IF.ClutchOut.Pos, 0.25);
     EXPECT_EQ(IF.GearBoxIn.GearNo, 2);
     EXPECT_EQ(IF.GearBoxIn.Clutch.rotv_in, 55);
-    EXPECT_EQ(IF.GearBoxOut.Trq_DriveSrc_trg, PT_NOTSET);   // the unit's own request is not refreshed
+    EXPECT_EQ(IF.GearBoxOut.Trq_DriveSrc_trg, PT_NOTSET); // the unit's own request is not refreshed
 
-    set("PowerTrain.TCU.Kind", "Planetary 1");   // no such kind
+    set("PowerTrain.TCU.Kind", "Planetary 1"); // no such kind
     EXPECT_EQ(TransmCU_New(inf), -1);
     EXPECT_TRUE(capture->has("PowerTrain.TCU: Unknown kind 'Planetary', version 1", LogKind_Err));
 

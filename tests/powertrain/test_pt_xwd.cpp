@@ -42,7 +42,7 @@ int pt_Calc(void *, tPowerTrainXWD_IF *IF, double h)
     testPT.h = h;
     testPT.seen = *IF;
     IF->ECU_Status = 7;
-    IF->EngineOut.EngineOn = 0x101;   // only the low byte counts
+    IF->EngineOut.EngineOn = 0x101; // only the low byte counts
     IF->EngineOut.rotv = 200;
     IF->EngineOut.Trq = 50;
     IF->EngineOut.TrqFull = 150;
@@ -120,7 +120,7 @@ protected:
         xwdtest::registerKinds();
         registerTestPT(true);
         registerTestPT(false);
-        Vehicle.v = 20;   // above the speed below which the wheels' inertias grow
+        Vehicle.v = 20; // above the speed below which the wheels' inertias grow
     }
     void TearDown() override
     {
@@ -154,7 +154,7 @@ TEST_F(XWDTest, ReaderCodesAndWhatEachKindReads)
         const char *name;
         std::function<std::string(std::string)> edit;
         int rv;
-        const char *message;   // a problem the log must hold, or null for none at all
+        const char *message; // a problem the log must hold, or null for none at all
         std::function<void(const tPowerTrainXWD_CfgIF &)> check;
     };
     auto cut = [](std::string k, const char *from, const char *to) {
@@ -162,7 +162,10 @@ TEST_F(XWDTest, ReaderCodesAndWhatEachKindReads)
         return k.erase(a, b - a);
     };
     const Case cases[] = {
-        {"the example", {}, 0, nullptr,
+        {"the example",
+         {},
+         0,
+         nullptr,
          [](const tPowerTrainXWD_CfgIF &c) {
              EXPECT_EQ(c.PTKind, PTKind_Generic);
              EXPECT_EQ(c.ClKind, PTClKind_Friction);
@@ -190,8 +193,8 @@ TEST_F(XWDTest, ReaderCodesAndWhatEachKindReads)
         // No engine, starter-generator, clutch or gearbox key is read, and none is required.
         {"battery-electric",
          [&](std::string k) {
-             return "PowerTrain.PTKind = BEV\n" + cut(cut(k, "PowerTrain.PTKind", "PowerTrain.nMotor"), "PowerTrain.Kind",
-                                                     "PowerTrain.nMotor");
+             return "PowerTrain.PTKind = BEV\n" +
+                    cut(cut(k, "PowerTrain.PTKind", "PowerTrain.nMotor"), "PowerTrain.Kind", "PowerTrain.nMotor");
          },
          0, nullptr,
          [](const tPowerTrainXWD_CfgIF &c) {
@@ -234,10 +237,12 @@ TEST_F(XWDTest, ReaderCodesAndWhatEachKindReads)
         {"unknown powertrain kind", [](std::string k) { return replaced(k, "PTKind = Generic", "PTKind = generic"); },
          -1, "is not a valid Powertrain kind. Following kinds are supported: Generic, HEV_Parallel_P1", nullptr},
         {"unknown voltage level", [](std::string k) { return replaced(k, "VoltageLevel = HV1", "VoltageLevel = HV3"); },
-         -1, "E1 PowerTrainXWD T: PowerTrain.Motor.VoltageLevel = HV3 is not a valid PowerSupply voltage level", nullptr},
+         -1, "E1 PowerTrainXWD T: PowerTrain.Motor.VoltageLevel = HV3 is not a valid PowerSupply voltage level",
+         nullptr},
         {"missing gearbox kind",
          [&](std::string k) { return cut(k, "PowerTrain.GearBox.GBKind", "PowerTrain.GearBox.ClKind"); }, -1,
-         "No entry 'PowerTrain.GearBox.GBKind'", [](const tPowerTrainXWD_CfgIF &c) { EXPECT_EQ(c.GearBox.nFGears, 0); }},
+         "No entry 'PowerTrain.GearBox.GBKind'",
+         [](const tPowerTrainXWD_CfgIF &c) { EXPECT_EQ(c.GearBox.nFGears, 0); }},
         {"inactive batteries",
          [](std::string k) {
              return k + "PowerTrain.PowerSupply.BattLV.Active = 0\nPowerTrain.PowerSupply.BattHV.Active = 0\n"
@@ -250,9 +255,10 @@ TEST_F(XWDTest, ReaderCodesAndWhatEachKindReads)
          }},
         // A full-load curve that falls back on its speed axis cannot be a map: the reader stops.
         {"decreasing curve",
-         [](std::string k) { return replaced(k, "TrqFull:\n\t1000 100\n\t2000 150", "TrqFull:\n\t2000 100\n\t1000 150"); },
-         -1,
-         "E1 PowerTrainXWD T: Can't initalize maximum engine full torque look-up table 'PowerTrain.Engine.TrqFull'",
+         [](std::string k) {
+             return replaced(k, "TrqFull:\n\t1000 100\n\t2000 150", "TrqFull:\n\t2000 100\n\t1000 150");
+         },
+         -1, "E1 PowerTrainXWD T: Can't initalize maximum engine full torque look-up table 'PowerTrain.Engine.TrqFull'",
          [](const tPowerTrainXWD_CfgIF &c) { EXPECT_EQ(c.nMotor, 0); }},
     };
     for (const Case &c : cases) {
@@ -283,7 +289,8 @@ TEST_F(XWDTest, ReaderRefusesCountsBeyondTheRecords)
     } cases[] = {
         {"PowerTrain.nMotor = 9", "E1 Count 'PowerTrain.nMotor' must be a whole number from 0 to 8, not '9'"},
         {"PowerTrain.nGearBoxM = 9\n", "E1 Count 'PowerTrain.nGearBoxM' must be a whole number from 0 to 8"},
-        {"PowerTrain.DL.nDriveSource = 9\n", "E1 Count 'PowerTrain.DL.nDriveSource' must be a whole number from 0 to 8"},
+        {"PowerTrain.DL.nDriveSource = 9\n",
+         "E1 Count 'PowerTrain.DL.nDriveSource' must be a whole number from 0 to 8"},
         {"PowerTrain.nPlanetGear = 2\n", "E1 Count 'PowerTrain.nPlanetGear' must be a whole number from 0 to 1"},
         {gears43.c_str(), "E1 PowerTrainXWD T: 'PowerTrain.GearBox.iForwardGears' holds 43 gears, at most 42 are "
                           "supported"},
@@ -494,7 +501,7 @@ TEST_F(XWDTest, FullModelOutputsFollowTheControlUnits)
     PT_OpenXWD_Calc(nullptr, &IF(), 0.001);
     EXPECT_EQ(PowerTrain.Engine_IF.rotv, 200);
     EXPECT_EQ(PowerTrain.Engine_IF.Trq, 50);
-    EXPECT_EQ(PowerTrain.EngineCU_IF.rotv, 0);   // the unit ran before the model this step
+    EXPECT_EQ(PowerTrain.EngineCU_IF.rotv, 0); // the unit ran before the model this step
     EXPECT_EQ(testPT.seen.EngineIn.Trq_trg, 66);
 }
 
@@ -534,8 +541,10 @@ TEST_F(XWDTest, DVAOperationStatePerSimulationState)
     const struct {
         unsigned state;
         int expected;
-    } cases[] = {{SCState_StartSim, OperState_Drive}, {SCState_StartLastCycle, OperState_Drive},
-                 {SCState_End, OperState_Absent},     {SCState_EndIdleGet, OperState_Absent},
+    } cases[] = {{SCState_StartSim, OperState_Drive},
+                 {SCState_StartLastCycle, OperState_Drive},
+                 {SCState_End, OperState_Absent},
+                 {SCState_EndIdleGet, OperState_Absent},
                  {SCState_EndLastCycle, OperState_Absent}};
     for (const auto &c : cases) {
         SimCore.State = c.state;
@@ -550,10 +559,10 @@ TEST_F(XWDTest, DVAOperationStatePerSimulationState)
 // written from outside that cancels Iyy leaves the wheel's speed as it is.
 TEST_F(XWDTest, WheelIntegrationPerState)
 {
-    ASSERT_EQ(newPowerTrain(dvaKeys()), 0) << problems();   // two sub-steps per cycle
+    ASSERT_EQ(newPowerTrain(dvaKeys()), 0) << problems(); // two sub-steps per cycle
     struct Case {
         unsigned state;
-        double inertIn, rotv, rot;   // expected after one cycle from rotv 10, rot 0
+        double inertIn, rotv, rot; // expected after one cycle from rotv 10, rot 0
     };
     const double h = 0.0005, a = (80 - 20) / 1.5;
     const Case cases[] = {

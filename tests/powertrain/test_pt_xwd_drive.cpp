@@ -22,13 +22,15 @@ fs::path dataDir()
 
 // The Compact's keys without its powertrain (but its engine, starter-generator, clutch and gearbox
 // when asked for), then the keys of the file, edited by the caller.
-std::string carKeys(const std::string &keysFile, bool keepComponents, const std::function<std::string(std::string)> &edit)
+std::string carKeys(const std::string &keysFile, bool keepComponents,
+                    const std::function<std::string(std::string)> &edit)
 {
     std::istringstream in(apptest::slurpFile(fs::path(VQ_EXAMPLES_DIR) / "QuickStart/Data/Vehicle/Compact"));
     std::string out, line;
     bool skip = false;
     auto component = [](const std::string &l) {
-        for (const char *p : {"PowerTrain.Engine.", "PowerTrain.MotorISG.", "PowerTrain.Clutch.", "PowerTrain.GearBox."})
+        for (const char *p :
+             {"PowerTrain.Engine.", "PowerTrain.MotorISG.", "PowerTrain.Clutch.", "PowerTrain.GearBox."})
             if (l.rfind(p, 0) == 0)
                 return true;
         return false;
@@ -54,8 +56,7 @@ fs::path project(const std::string &tag, const std::string &keysFile, bool keepC
 
 // One run of the test program per fixture and test process, with its result columns; the fixture
 // is its own tag, since two fixtures of as many quantities must not share a run.
-template <class Fixture, size_t N>
-class Drive : public testing::Test {
+template <class Fixture, size_t N> class Drive : public testing::Test {
 protected:
     static void start(const std::string &tag, const char *keys, bool components, const char *testRun,
                       const char *const (&quantities)[N])
@@ -78,10 +79,22 @@ protected:
 
 // ---- engine drive with the user driveline -----------------------------------------------------------
 
-const char *const kEngine[] = {"Time",          "DM.ManNo",          "Vhcl.v",           "PT.Engine.rotv",
-                               "PT.GearBox.GearNo", "PT.GearBox.rotv_out", "PT.GearBox.Trq_out", "PT.WFL.rotv",
-                               "PT.WFR.rotv",   "PT.WRL.rotv",       "PT.WRR.rotv",      "PT.WFL.Trq_Drive",
-                               "PT.WRR.Trq_Drive", "PT.WFL.Inert_in", "XWDTest.DL.nCalc", "XWDTest.DL.h",
+const char *const kEngine[] = {"Time",
+                               "DM.ManNo",
+                               "Vhcl.v",
+                               "PT.Engine.rotv",
+                               "PT.GearBox.GearNo",
+                               "PT.GearBox.rotv_out",
+                               "PT.GearBox.Trq_out",
+                               "PT.WFL.rotv",
+                               "PT.WFR.rotv",
+                               "PT.WRL.rotv",
+                               "PT.WRR.rotv",
+                               "PT.WFL.Trq_Drive",
+                               "PT.WRR.Trq_Drive",
+                               "PT.WFL.Inert_in",
+                               "XWDTest.DL.nCalc",
+                               "XWDTest.DL.h",
                                "XWDTest.Ctrl.nCalc"};
 
 class EngineDrive : public Drive<EngineDrive, std::size(kEngine)> {
@@ -204,7 +217,7 @@ TEST(XWDConfig, ReaderInTheProgram)
     struct Case {
         const char *name;
         std::function<std::string(std::string)> edit;
-        const char *message;   // null: the run succeeds
+        const char *message; // null: the run succeeds
     };
     auto without = [](std::string keys, const char *first, const char *next) {
         const size_t a = keys.find(first), b = keys.find(next);
@@ -218,12 +231,10 @@ TEST(XWDConfig, ReaderInTheProgram)
                     without(k, "PowerTrain.PTKind", "PowerTrain.nMotor");
          },
          nullptr},
-        {"clutch",
-         [](std::string k) { return k.replace(k.find("ClKind = Friction"), 17, "ClKind = Dry"); },
+        {"clutch", [](std::string k) { return k.replace(k.find("ClKind = Friction"), 17, "ClKind = Dry"); },
          "ERROR\t\tPowerTrainXWD DVA: PowerTrain.Clutch.ClKind = Dry is not a valid Clutch kind. Following kinds are "
          "supported: Closed, Open, Friction, Converter"},
-        {"motors",
-         [](std::string k) { return k.replace(k.find("nMotor = 1"), 10, "nMotor = 9"); },
+        {"motors", [](std::string k) { return k.replace(k.find("nMotor = 1"), 10, "nMotor = 9"); },
          "Count 'PowerTrain.nMotor' must be a whole number from 0 to 8, not '9'"},
     };
     for (const Case &c : cases) {

@@ -16,10 +16,10 @@ namespace xwdtest {
 struct DriveLine {
     int nWheels = 0;
     double iDiff = 0;
-    int nCalc = 0;          // calls of Calc since New
-    double h = 0;           // s, the last step
+    int nCalc = 0; // calls of Calc since New
+    double h = 0;  // s, the last step
     int nPreSim = 0;
-    double preSimRotv = 0;  // rad/s, mean start wheel speed
+    double preSimRotv = 0; // rad/s, mean start wheel speed
 };
 
 inline DriveLine &dl()

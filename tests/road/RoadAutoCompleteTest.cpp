@@ -34,8 +34,15 @@ void setLanes(tRoad *road, int linkId, const std::vector<int> &left, const std::
     RoadDeleteAllLSLanes(road, ls);
     for (int side = 0; side < 2; ++side)
         for (int type : side == 0 ? left : right) {
-            tRoadLane p{type == ROAD_LANE_ROADSIDE ? 1.0 : 3.5, type == ROAD_LANE_ROADSIDE ? 1.0 : 3.5, 0, type,
-                        0, 0, 0, 0, nullptr};
+            tRoadLane p{type == ROAD_LANE_ROADSIDE ? 1.0 : 3.5,
+                        type == ROAD_LANE_ROADSIDE ? 1.0 : 3.5,
+                        0,
+                        type,
+                        0,
+                        0,
+                        0,
+                        0,
+                        nullptr};
             ASSERT_GE(RoadAddLane(road, ls, side, &p, -1), 0) << lastError(road);
         }
 }
@@ -231,7 +238,7 @@ TEST(RoadAutoComplete, MarkingsFollowTheRoadType)
         int speedType;
         double broken, solid;
         double dash;
-        int count;   // centre line, broken lane line, solid edge line
+        int count; // centre line, broken lane line, solid edge line
     };
     const Case cases[] = {{0, 0.12, 0.0, 2.0, 2}, {2, 0.15, 0.3, 3.0, 3}, {5, 0.0, 0.0, 0.0, 0}};
     for (const Case &c : cases) {

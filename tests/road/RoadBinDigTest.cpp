@@ -24,8 +24,8 @@ std::string readAll(const std::string &path)
 
 uint32_t be32(const std::string &b, size_t at)
 {
-    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16)
-         | (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+           (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
 }
 
 double beF64(const std::string &b, size_t at)
@@ -120,11 +120,11 @@ TEST(RoadBinDig, ConversionRoundTripsThroughBothReaders)
     EXPECT_EQ(b.substr(0, 8), std::string("DIGROAD\0", 8));
     EXPECT_EQ(b[8], 2);
     EXPECT_EQ(b[9], 1);
-    EXPECT_EQ(b[10], 0);              // FlatEarth
+    EXPECT_EQ(b[10], 0); // FlatEarth
     EXPECT_EQ(be32(b, 12), 432u);
     EXPECT_EQ(beF32(b, 16), 45.5f);
     EXPECT_EQ(beF32(b, 20), 3.25f);
-    EXPECT_EQ(beF32(b, 24), 3.5f);    // the caller's right width replaces the source's
+    EXPECT_EQ(beF32(b, 24), 3.5f); // the caller's right width replaces the source's
     EXPECT_EQ(be32(b, 28), 4u);
     EXPECT_EQ(b[32], 3);
     EXPECT_STREQ(b.c_str() + 33, "1.2");
@@ -133,11 +133,11 @@ TEST(RoadBinDig, ConversionRoundTripsThroughBothReaders)
     EXPECT_EQ(beF64(b, 408), 48.5);
     EXPECT_EQ(be32(b, 432), 0u);
     EXPECT_EQ(be32(b, 436), 4u);
-    EXPECT_EQ(beF64(b, 440), 1000.0);   // x comes from the second column
+    EXPECT_EQ(beF64(b, 440), 1000.0); // x comes from the second column
     EXPECT_EQ(beF64(b, 448), 100.0);
     EXPECT_EQ(beF32(b, 456), 5.0f);
     EXPECT_EQ(beF32(b, 460), 0.01f);
-    EXPECT_EQ(beF32(b, 440 + 2 * 24 + 16), 5.5f);   // a short line keeps the values before
+    EXPECT_EQ(beF32(b, 440 + 2 * 24 + 16), 5.5f); // a short line keeps the values before
     EXPECT_EQ(be32(b, b.size() - 4), 5u);
 
     tRoadBinFileInfo info;
@@ -165,7 +165,7 @@ TEST(RoadBinDig, ConversionRoundTripsThroughBothReaders)
     EXPECT_EQ(f->points[3][0], 10.0);
     EXPECT_EQ(f->points[3][1], 30.0);
     ASSERT_TRUE(f->elev && f->slope);
-    EXPECT_EQ(f->elev->items[3].value, 6.5);    // elevations as read, not relative
+    EXPECT_EQ(f->elev->items[3].value, 6.5); // elevations as read, not relative
     EXPECT_FLOAT_EQ(f->slope->items[2].value, 0.02f);
     EXPECT_NEAR(f->s[3], 10.0 + 2 * std::hypot(5.0, 10.0), 0.5);
 
@@ -262,9 +262,8 @@ TEST(RoadBinDig, ALinkInTheTargetsPlaceIsReplacedAndAFifoRefused)
     EXPECT_EQ(readAll(link).substr(0, 8), std::string("DIGROAD\0", 8));
     vqtest::MakeFifo(fifo);
     int rc = 0;
-    EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo, [&] {
-        rc = roadCreateBinDigFile(good.c_str(), fifo.c_str(), -1, -1, "", "", "", -1, "");
-    }));
+    EXPECT_TRUE(vqtest::WriterFinishesWithin(
+        fifo, [&] { rc = roadCreateBinDigFile(good.c_str(), fifo.c_str(), -1, -1, "", "", "", -1, ""); }));
     EXPECT_EQ(rc, -32);
     EXPECT_TRUE(fs::is_fifo(fifo));
     fs::remove(fifo);
@@ -402,8 +401,8 @@ TEST(RoadBinDig, FileSegmentFromABinaryRoad)
     std::string text = ":x y z\n";
     for (int i = 0; i <= 40; ++i) {
         double a = i * 0.025;
-        text += std::to_string(50.0 * std::sin(a)) + " " + std::to_string(50.0 * (1 - std::cos(a))) + " "
-              + std::to_string(2.0 + 0.05 * i) + "\n";
+        text += std::to_string(50.0 * std::sin(a)) + " " + std::to_string(50.0 * (1 - std::cos(a))) + " " +
+                std::to_string(2.0 + 0.05 * i) + "\n";
     }
     std::string src = scratchFile("arc.txt", text), bin = scratchFile("arc.dig", "");
     ASSERT_EQ(roadCreateBinDigFile(src.c_str(), bin.c_str(), -1, -1, "", "", "", -1, ""), 0);
@@ -411,7 +410,7 @@ TEST(RoadBinDig, FileSegmentFromABinaryRoad)
     tRoad *road = h.get();
     int linkId = addLink(road, 0, 0, 0, 0);
     tRoadSegment seg = fileSeg(bin.c_str());
-    seg.param[0] = 1.0;   // absolute coordinates
+    seg.param[0] = 1.0; // absolute coordinates
     seg.useElevation = 1;
     ASSERT_GE(RoadAddSegment(road, linkId, &seg, -1), 0) << lastError(road);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);

@@ -65,8 +65,7 @@ TEST(RoadBuilder, BoxesFollowTheLinkInStretches)
     tRoad *road = h.get();
     int flat = straight(road, 0, 0, 0.0, 120.0);
     int climb = straight(road, 0, 100, 0.0, 30.0);
-    tRoadNode1D elev[] = {{0.0, 0.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR},
-                          {30.0, 3.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR}};
+    tRoadNode1D elev[] = {{0.0, 0.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR}, {30.0, 3.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR}};
     tRoadZProfile zp{2, elev, 1, 0.0};
     RoadAddZProfile(road, climb, ROAD_OBJ_ZP_ELEV, &zp);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);

@@ -110,8 +110,8 @@ TEST(RoadBump, KindRecordsFromParameters)
     struct ConeCase {
         double a, b, base, top;
     };
-    for (const ConeCase &c : {ConeCase{0.5, 1.0, 1.0, 0.5}, ConeCase{1.0, 0.0, 1.0, 0.001},
-                              ConeCase{0.004, 0.003, 0.004, -0.001}}) {
+    for (const ConeCase &c :
+         {ConeCase{0.5, 1.0, 1.0, 0.5}, ConeCase{1.0, 0.0, 1.0, 0.001}, ConeCase{0.004, 0.003, 0.004, -0.001}}) {
         tRoadBumpCone p{};
         p.tRef = 100;
         p.lenBase = c.a;
@@ -152,7 +152,7 @@ TEST(RoadBump, KindRecordsFromParameters)
     EXPECT_EQ(bo.texV, 0.0);
     ASSERT_NE(bo.material, nullptr);
     EXPECT_STREQ(bo.material, "Textures/Cobble.jpg");
-    EXPECT_NE(bo.material, k.material.material);   // a copy outside the shared-text mode
+    EXPECT_NE(bo.material, k.material.material); // a copy outside the shared-text mode
     free(bo.material);
 
     // Wave fades: clipped to half the length and half the width when both do not fit.
@@ -227,7 +227,7 @@ TEST(RoadBump, MeshGridsAndProfiles)
         tRoadBumpMesh out{};
         ASSERT_EQ(RoadGetBump(road, id, &out), 0);
         ASSERT_EQ(out.nU, nU);
-        EXPECT_EQ(out.dU[1], c.dU[1]);   // the spacings as given, not the positions
+        EXPECT_EQ(out.dU[1], c.dU[1]); // the spacings as given, not the positions
         EXPECT_EQ(out.z[0][0], 0.25);
         EXPECT_NEAR(out.leadInU, c.dU[0] * 2.0, 1e-12);
         EXPECT_EQ(out.uScale, 2.0);
@@ -414,7 +414,7 @@ TEST(RoadBump, FileMeshes)
     m.fileName = const_cast<char *>(path);
     m.fileUse[0] = 1;
     m.leadInU = 0.5;
-    m.leadOutU = 1e-10;   // not above 1e-9: no lead
+    m.leadOutU = 1e-10; // not above 1e-9: no lead
     int id = RoadAddBump(road, linkId, ROAD_OBJ_BUMP_MESH, &m);
     ASSERT_GE(id, 0);
     const tRoadBumpMeshData &k = bumpRec(road, id)->k.mesh;
@@ -472,12 +472,8 @@ TEST(RoadBump, PlacementInStMode)
     };
     const double r = std::sqrt(0.5);
     const Turn turns[] = {
-        {0, {5, 7, 0, 3}},
-        {45, {5 - 3 * r, 5 + 2 * r, 0, 5 * r}},
-        {135, {5 - 5 * r, 5, -3 * r, 2 * r}},
-        {180, {3, 5, -3, 0}},
-        {225, {5 - 2 * r, 5 + 3 * r, -5 * r, 0}},
-        {315, {5, 5 + 5 * r, -2 * r, 3 * r}},
+        {0, {5, 7, 0, 3}},    {45, {5 - 3 * r, 5 + 2 * r, 0, 5 * r}},   {135, {5 - 5 * r, 5, -3 * r, 2 * r}},
+        {180, {3, 5, -3, 0}}, {225, {5 - 2 * r, 5 + 3 * r, -5 * r, 0}}, {315, {5, 5 + 5 * r, -2 * r, 3 * r}},
     };
     for (const Turn &t : turns) {
         tRoadBumpFriction f = stripe(5, 7, t.angle, 3);
@@ -700,8 +696,8 @@ TEST(RoadBumpComb, TeethOfBumps)
     tRoad *road = h.get();
     int linkId = addLanedLink(road, 20.0);
     int lineId = RoadGetLinkRefLineObjId(road, linkId);
-    tRoadBumpBeam a = beam(2, 0, 0, 1, 1, 1, 1);    // [2, 5]
-    tRoadBumpBeam b = beam(4, 0, 0, 1, 1, 2, 1);    // [4, 8]
+    tRoadBumpBeam a = beam(2, 0, 0, 1, 1, 1, 1); // [2, 5]
+    tRoadBumpBeam b = beam(4, 0, 0, 1, 1, 2, 1); // [4, 8]
     int aId = RoadAddBump(road, linkId, ROAD_OBJ_BUMP_BEAM, &a);
     int bId = RoadAddBump(road, linkId, ROAD_OBJ_BUMP_BEAM, &b);
     tRoadBumpBeam atEnd = beam(20, 0, 0, 1, 1, 1, 1);

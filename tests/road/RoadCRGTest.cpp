@@ -18,11 +18,11 @@ namespace {
 
 // An OpenCRG file: header values, channel definitions, optional sections and the data records.
 struct Crg {
-    std::string header;                 // lines of "$ROAD_CRG"
-    std::vector<std::string> defs;      // "D:" lines, in channel order
+    std::string header;            // lines of "$ROAD_CRG"
+    std::vector<std::string> defs; // "D:" lines, in channel order
     std::vector<std::vector<double>> rows;
-    std::string before;                 // sections before the channel definitions
-    std::string after;                  // sections between the definitions and "$$$$"
+    std::string before; // sections before the channel definitions
+    std::string after;  // sections between the definitions and "$$$$"
     bool isDouble = false;
     bool formatted = true;
 
@@ -77,8 +77,8 @@ Crg straightSurface(int records, double du, const std::vector<double> &vs,
 {
     Crg c;
     c.header = "reference_line_start_x = 100.0\nreference_line_start_y = 200.0\n"
-               "reference_line_start_phi = 0.5\nreference_line_increment = "
-             + std::to_string(du) + "\n";
+               "reference_line_start_phi = 0.5\nreference_line_increment = " +
+               std::to_string(du) + "\n";
     for (double v : vs)
         c.defs.push_back("long section at v = " + std::to_string(v) + ",m");
     for (int i = 0; i < records; ++i) {
@@ -118,9 +118,9 @@ TEST(RoadCRG, StraightSurfaceIsResampledWithItsGrid)
 {
     struct Case {
         int records;
-        double step;   // resampling step the length calls for
+        double step; // resampling step the length calls for
     };
-    const Case cases[] = {{31, 0.5}, {101, 1.0}, {301, 2.0}};   // 15 m, 50 m, 150 m
+    const Case cases[] = {{31, 0.5}, {101, 1.0}, {301, 2.0}}; // 15 m, 50 m, 150 m
     for (const Case &k : cases) {
         SCOPED_TRACE(k.records);
         const std::vector<double> vs = {-1.5, 0.0, 1.5};
@@ -161,7 +161,7 @@ TEST(RoadCRG, StraightSurfaceIsResampledWithItsGrid)
 TEST(RoadCRG, HeadingChannelEndsAtTheGivenEnd)
 {
     const double R = 40.0, du = 0.25, phi0 = 0.3;
-    const int N = 81;   // 20 m of arc
+    const int N = 81; // 20 m of arc
     Crg c;
     double L = (N - 1) * du;
     double xe = 10.0 + R * (std::sin(phi0 + L / R) - std::sin(phi0));
@@ -232,7 +232,7 @@ TEST(RoadCRG, ChannelsInAnyOrderAndEveryDataForm)
     Crg c;
     c.header = "reference_line_start_phi = 1.0\n";
     c.defs = {"long section at v = 2.0,m", "reference line banking,m/m", "long section at v = 0.0,m",
-              "sensor temperature,K", "reference line u,m", "long section at v = -2.0,m"};
+              "sensor temperature,K",      "reference line u,m",         "long section at v = -2.0,m"};
     for (int i = 0; i < 61; ++i) {
         double u = 5.0 + 0.5 * i;
         c.rows.push_back({0.3, 0.05, 0.3, 21.5, u, 0.3});
@@ -275,7 +275,8 @@ TEST(RoadCRG, IncludesBringModifiers)
     const Case cases[] = {
         {"$ROAD_CRG_FILE\n$VQ_CRG_TEST_DIR/mods.crg\n$\n", 2.0, 2.0},
         // The name may run over lines; the including file's own modifiers win.
-        {"$ROAD_CRG_MODS\nscale_z_grid = 3.0\n$\n$ROAD_CRG_FILE\n$VQ_CRG_TEST_DIR\n/mods.crg ! a comment\n$\n", 3.0, 1.0},
+        {"$ROAD_CRG_MODS\nscale_z_grid = 3.0\n$\n$ROAD_CRG_FILE\n$VQ_CRG_TEST_DIR\n/mods.crg ! a comment\n$\n", 3.0,
+         1.0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.after);
@@ -323,9 +324,9 @@ TEST(RoadCRG, MissingHeightsAreFilledAndCentreFound)
     EXPECT_EQ(l.f->elev->items[0].value, 0.0);
     EXPECT_FLOAT_EQ(g->heights[0][0], 1.0f);
     EXPECT_FLOAT_EQ(g->heights[0][2], 0.0f);
-    EXPECT_FLOAT_EQ(g->heights[1][0], 0.0f);   // 2 - 2
+    EXPECT_FLOAT_EQ(g->heights[1][0], 0.0f); // 2 - 2
     EXPECT_FLOAT_EQ(g->heights[1][2], 1.0f);
-    EXPECT_NEAR(g->heights[2][0], 0.0, 1e-6);  // 3, 3, 3: the last value written
+    EXPECT_NEAR(g->heights[2][0], 0.0, 1e-6); // 3, 3, 3: the last value written
     EXPECT_NEAR(l.f->elev->items[2].value, 3.0, 1e-9);
 
     // Sections all to one side of the line: the nearest end section serves as the centre.
@@ -345,12 +346,15 @@ TEST(RoadCRG, RefusedFilesNameTheirFault)
     Crg good = straightSurface(5, 1.0, {-1.0, 0.0, 1.0}, [](double, double) { return 0.0; });
     struct Case {
         std::function<void(Crg &)> change;
-        std::string raw;   // whole file instead of the changed one
+        std::string raw; // whole file instead of the changed one
         const char *message;
     };
     const Case cases[] = {
         {[](Crg &c) { c.defs[2] = "long section at v = 0.0000001,m"; }, "", "closer than 1e-6"},
-        {[](Crg &c) { c.defs = {"long section 1,m", "long section 3,m"}; }, "", "numbered 1 to 2"},
+        {[](Crg &c) {
+             c.defs = {"long section 1,m", "long section 3,m"};
+         },
+         "", "numbered 1 to 2"},
         {[](Crg &c) { c.defs[0] = "long section 1,m"; }, "", "both at v and by number"},
         {[](Crg &c) { c.defs.resize(1); }, "", "at least 2 long sections"},
         {[](Crg &c) { c.defs.push_back("reference line x,m"); }, "", "both x and y channels"},
@@ -360,8 +364,10 @@ TEST(RoadCRG, RefusedFilesNameTheirFault)
         {[](Crg &c) { c.header = "reference_line_increment = 1e6\n"; }, "", "longer than 1e+06 m"},
         {nullptr, "$ROAD_CRG\nreference_line_increment = 1\n$\n", "end of file before"},
         // "$$$$" right after a definition closes that section; the data are then no keyword.
-        {nullptr, "$KD_DEFINITION\n#:LRFI\nD:long section at v = 0,m\nD:long section at v = 1,m\n$$$$\n"
-                  "    1.0000    1.0000\n", "unexpected text '1.0000'"},
+        {nullptr,
+         "$KD_DEFINITION\n#:LRFI\nD:long section at v = 0,m\nD:long section at v = 1,m\n$$$$\n"
+         "    1.0000    1.0000\n",
+         "unexpected text '1.0000'"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.message);
@@ -407,9 +413,8 @@ TEST(RoadCRG, OptionListsKeepTheirValues)
         const char *value;
         int result;
     };
-    const Case cases[] = {{1, "4", 0}, {1, "5", -1}, {13, "1", 0}, {13, "2", -1}, {27, "2", 0},
-                          {7, "0.5", 0}, {30, "1.5", 0}, {14, "9", 0}, {20, "1", -1}, {43, "1", -1},
-                          {5, nullptr, -1}};
+    const Case cases[] = {{1, "4", 0},    {1, "5", -1}, {13, "1", 0},  {13, "2", -1}, {27, "2", 0},    {7, "0.5", 0},
+                          {30, "1.5", 0}, {14, "9", 0}, {20, "1", -1}, {43, "1", -1}, {5, nullptr, -1}};
     for (const Case &k : cases)
         EXPECT_EQ(crg_SetOptMode(&crg, k.id, k.value), k.result) << k.id;
     EXPECT_EQ(crg.options.entries[1].iValue, 4);
@@ -447,7 +452,7 @@ TEST(RoadCRG, FileSegmentGetsElevationAndMesh)
     tRoadSegment out{};
     ASSERT_EQ(RoadGetSegment(road, segId, &out), 0);
     EXPECT_EQ(out.fileKindOut, ROAD_EXTF_CRG);
-    EXPECT_EQ(out.profileFlagsOut & 36, 36);   // elevation and grid
+    EXPECT_EQ(out.profileFlagsOut & 36, 36); // elevation and grid
     free(out.fileName);
     free(out.meshMaterial);
     tRefLine *line = lineOf(road, linkId);
@@ -484,7 +489,7 @@ TEST(RoadCRG, EverySurfaceGivesALinkWithItsElevation)
         std::ofstream(path, std::ios::binary) << crg->text();
         int linkId = addLink(road, 0, 0, 0, 0);
         tRoadSegment seg = fileSeg(path.c_str());
-        seg.param[0] = 1.0;   // absolute: the line follows the file's points
+        seg.param[0] = 1.0; // absolute: the line follows the file's points
         seg.useElevation = seg.useMesh = 1;
         seg.fileScaleXY = seg.fileScale2 = seg.fileScale3 = 1.0;
         ASSERT_GE(RoadAddSegment(road, linkId, &seg, -1), 0) << lastError(road);
@@ -532,7 +537,7 @@ Polyline cobbleLine()
 {
     Polyline p;
     for (int i = 0; i < 241; ++i) {
-        p.phi.push_back(static_cast<float>(0.4 + 0.05 * i / 15.0));   // stored in single precision
+        p.phi.push_back(static_cast<float>(0.4 + 0.05 * i / 15.0)); // stored in single precision
         p.x.push_back(i == 0 ? 0.0 : p.x.back() + 0.05 * std::cos(p.phi.back()));
         p.y.push_back(i == 0 ? 0.0 : p.y.back() + 0.05 * std::sin(p.phi.back()));
     }
@@ -570,16 +575,13 @@ struct CrgRoad {
             r.linkId = -1;
         return r;
     }
-    bool found(const tRoadGeoEvalExtResult &r) const
-    {
-        return r.linkId == linkRec(h.get(), linkId)->idx;
-    }
+    bool found(const tRoadGeoEvalExtResult &r) const { return r.linkId == linkRec(h.get(), linkId)->idx; }
 };
 
 // The bilinear surface of a grid of records every du and sections at vs, as the format evaluates
 // between its nodes.
-double bilinear(const std::function<double(double, double)> &z, double du, const std::vector<double> &vs,
-                double u, double v)
+double bilinear(const std::function<double(double, double)> &z, double du, const std::vector<double> &vs, double u,
+                double v)
 {
     int i = std::min(static_cast<int>(u / du), 1 << 20);
     int j = 0;
@@ -587,8 +589,8 @@ double bilinear(const std::function<double(double, double)> &z, double du, const
         ++j;
     double fu = u / du - i, fv = (v - vs[j]) / (vs[j + 1] - vs[j]);
     auto node = [&](int a, int b) { return static_cast<double>(static_cast<float>(z(a * du, vs[b]))); };
-    return (1 - fu) * ((1 - fv) * node(i, j) + fv * node(i, j + 1))
-         + fu * ((1 - fv) * node(i + 1, j) + fv * node(i + 1, j + 1));
+    return (1 - fu) * ((1 - fv) * node(i, j) + fv * node(i, j + 1)) +
+           fu * ((1 - fv) * node(i + 1, j) + fv * node(i + 1, j + 1));
 }
 
 } // namespace
@@ -633,7 +635,7 @@ TEST(RoadCRG, LinkFollowsTheReferenceLineOfACurvedFile)
         tRoadGeoEvalExtResult at = r.at(p.x[i], p.y[i]);
         ASSERT_TRUE(r.found(at)) << i;
         worst = std::max(worst, std::fabs(at.st[1]));
-        if (i + 1 < N) {   // the polyline between the records, its sagitta 2e-5 m
+        if (i + 1 < N) { // the polyline between the records, its sagitta 2e-5 m
             tRoadGeoEvalExtResult mid = r.at(0.5 * (p.x[i] + p.x[i + 1]), 0.5 * (p.y[i] + p.y[i + 1]));
             worst = std::max(worst, std::fabs(mid.st[1]) - 2.1e-5);
         }
@@ -811,7 +813,7 @@ struct GridSurface {
     double du;
     int records;
     std::vector<double> vs;
-    std::function<double(int)> phi;   // heading of record i; null for a straight line along x
+    std::function<double(int)> phi; // heading of record i; null for a straight line along x
 
     double length() const { return du * (records - 1); }
 
@@ -864,7 +866,7 @@ struct GridSurface {
             if (!place(u, v, xy))
                 continue;
             const double expected = bilinear(z, du, vs, u, v);
-            RoadResetRoadEval(r.eval, r.h.get());   // each point found afresh, at its height
+            RoadResetRoadEval(r.eval, r.h.get()); // each point found afresh, at its height
             const tRoadGeoEvalExtResult p = r.at(xy[0], xy[1], expected);
             EXPECT_TRUE(r.found(p)) << u << " " << v;
             const double d = std::fabs(p.xyz[2] - expected);

@@ -19,7 +19,7 @@ tRoadItemHead item(double s0, double s1, int active = 1)
 
 struct CellWant {
     double s0, s1;
-    std::vector<std::pair<int, unsigned>> entries;   // item index, flags
+    std::vector<std::pair<int, unsigned>> entries; // item index, flags
 };
 
 void expectComb(const tRoadCombTooth *comb, int count, const std::vector<tRoadItemHead *> &items,
@@ -193,7 +193,8 @@ TEST(RoadMarkerPlacement, MarkersArePlacedAndCombed)
     auto marker = [&](int id) { return static_cast<tRoadMarker *>(roadGetObject(road, id, nullptr)); };
     EXPECT_EQ(marker(aId)->h.active, 1);
     EXPECT_EQ(marker(stopId)->h.active, 0);
-    EXPECT_TRUE(anyMessage(road, 0, "marker " + std::to_string(stopId) + " ignored: invalid direction validity (0) defined"));
+    EXPECT_TRUE(
+        anyMessage(road, 0, "marker " + std::to_string(stopId) + " ignored: invalid direction validity (0) defined"));
     EXPECT_EQ(marker(badId)->h.active, 0);
     EXPECT_TRUE(anyMessage(road, 0, "marker " + std::to_string(badId) + " ('DrvSpeed') ignored: invalid definition"));
     // A wind marker on the right side stands half a metre outside the right border.

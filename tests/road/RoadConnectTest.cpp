@@ -46,8 +46,8 @@ TEST(RoadConnect, LinkEndsMeetTheKnotInPositionAndHeight)
     };
     // On the knot; 5 mm off (moved, line redrawn); 0.8 m low (accepted as it is); 1.2 m low
     // (refused); 1.2 m low with adaptation (the profile is aligned).
-    const Case cases[] = {{0.0, 0.0, 0, 0}, {0.005, 0.0, 0, 0}, {0.0, -0.8, 0, 0}, {0.0, -1.2, 0, -92},
-                          {0.0, -1.2, 1, 0}};
+    const Case cases[] = {
+        {0.0, 0.0, 0, 0}, {0.005, 0.0, 0, 0}, {0.0, -0.8, 0, 0}, {0.0, -1.2, 0, -92}, {0.0, -1.2, 1, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dz));
         RoadHolder h;

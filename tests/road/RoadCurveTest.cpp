@@ -69,7 +69,7 @@ TEST(RoadCurve, MoveScaleAndMirrorPieces)
     expectPiece(out, {-8, 12, -6, 1});
     const double line[2] = {0, 1};
     ASSERT_EQ(RoadMovePolynom(1, line, out, 2.0, 0.0), 0);
-    EXPECT_EQ(out[0], 2.0);   // degree 1 shifts the other way
+    EXPECT_EQ(out[0], 2.0); // degree 1 shifts the other way
     EXPECT_EQ(RoadMovePolynom(4, cube, out, 2.0, 0.0), -1);
     double same[4] = {1, 2, 3, 4};
     ASSERT_EQ(RoadMovePolynom(3, same, same, 1e-12, 5.0), 0);
@@ -118,7 +118,7 @@ TEST(RoadCurve, PlanarPieceBetweenTwoNodesRunsOverItsLength)
     memset(&node, 0, sizeof(node));
     double p0[2] = {0, 0}, p1[2] = {10, 0}, d0[2] = {3, 0}, d1[2] = {1, 0};
     EXPECT_NEAR(roadGetNode2DCoefficients(p0, p1, d0, d1, 1, &node), 10.0, 1e-12);
-    EXPECT_EQ(d0[0], 1.0);   // directions are normalised in place
+    EXPECT_EQ(d0[0], 1.0); // directions are normalised in place
     expectPiece(node.x, {0, 1, 0, 0});
     expectPiece(node.y, {0, 0, 0, 0});
     EXPECT_NEAR(node.h.len, 10.0, 1e-12);

@@ -109,7 +109,7 @@ TEST(RoadEval, OneGlobalSearchThenContinuationThroughAJunction)
     }
     EXPECT_NE(prevArm, -2);
     EXPECT_EQ(p.evals(), 160u);
-    EXPECT_EQ(p.searches(), 1u);   // the first point only
+    EXPECT_EQ(p.searches(), 1u); // the first point only
     EXPECT_EQ(lastLink, linkRec(road, star.links[0])->idx);
 
     // Beyond the open end of a link nothing is found, and only the search says so.
@@ -132,7 +132,7 @@ TEST(RoadEval, ChecksAndMessages)
     tRoadGeoEvalResult r;
     const double xyz[3] = {50, 0, 0};
     EXPECT_EQ(RoadGeoEval(nullptr, "P", xyz, &r), ROAD_EVAL_ERR_NOHANDLE);
-    EXPECT_EQ(RoadGeoEval(p.h, "P", xyz, &r), ROAD_EVAL_ERR_UNFINISHED);   // not built yet
+    EXPECT_EQ(RoadGeoEval(p.h, "P", xyz, &r), ROAD_EVAL_ERR_UNFINISHED); // not built yet
     ASSERT_EQ(RoadBuilderFinish(road), 0);
     tRoadEval *noRoad = RoadNewRoadEval(nullptr, 0, 0, nullptr);
     EXPECT_EQ(RoadGeoEval(noRoad, "P", xyz, &r), ROAD_EVAL_ERR_NOROAD);
@@ -164,7 +164,7 @@ TEST(RoadEval, ChecksAndMessages)
     pos.id = -1;
     EXPECT_EQ(RoadLinkGeoEval(p.h, "P", &pos, &lr), ROAD_EVAL_ERR_LINKID);
     EXPECT_EQ(RoadRefLineGeoEval(p.h, "P", &pos, &lr), ROAD_EVAL_ERR_REFLINEID);
-    pos.id = linkId;   // an object, but no reference line
+    pos.id = linkId; // an object, but no reference line
     EXPECT_EQ(RoadRefLineGeoEval(p.h, "P", &pos, &lr), ROAD_EVAL_ERR_REFLINEID);
     EXPECT_EQ(p.evals(), 4u);
 
@@ -178,7 +178,7 @@ TEST(RoadEval, ChecksAndMessages)
     EXPECT_EQ(p.searches(), 0u);
     EXPECT_EQ(p.h->route, nullptr);
     EXPECT_EQ(RoadGeoEval(p.h, nullptr, xyz, &r), 0);
-    EXPECT_EQ(p.searches(), 1u);   // the reset handle starts from nowhere
+    EXPECT_EQ(p.searches(), 1u); // the reset handle starts from nowhere
 }
 
 TEST(RoadEval, LinkToleranceFollowsTheSumOfTheSteps)
@@ -220,7 +220,7 @@ TEST(RoadEval, AContinuingHandleFollowsTheLanePiecesOfItsSection)
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     ls = linkRec(road, linkId)->firstLS;
     ASSERT_EQ(ls, linkRec(road, linkId)->lastLS);
-    ASSERT_GE(ls->pieces.count, 4);   // three pieces and the end
+    ASSERT_GE(ls->pieces.count, 4); // three pieces and the end
 
     Handle walker(road, 0, 0x3ff);
     int pieceChanges = 0;
@@ -407,7 +407,7 @@ TEST(RoadEval, EvaluationOnAGivenLinkOrReferenceLine)
     EXPECT_EQ(RoadLinkGeoEval(p.h, "P", &pos, &r), ROAD_EVAL_ERR_NOTFOUND);
     ASSERT_FALSE(ErrCapture::lines().empty());
     EXPECT_EQ(ErrCapture::lines().back(), "P xy (0.500000 30.000000) not found on link " + std::to_string(east->idx));
-    pos.st[0] = 70.0;   // beyond the line
+    pos.st[0] = 70.0; // beyond the line
     pos.stMode = 1;
     EXPECT_EQ(RoadLinkGeoEval(p.h, "P", &pos, &r), ROAD_EVAL_ERR_NOTFOUND);
     EXPECT_EQ(ErrCapture::lines().back().rfind("P st 70.00 1.00 (xy", 0), 0u);
@@ -470,10 +470,10 @@ TEST(RoadLaneEval, LanesAroundThePointInBothDirections)
     const int l0 = ls->left[0]->id, l1 = ls->left[1]->id, r0 = ls->right[0]->id;
     const Case cases[] = {
         {1.0, 1, 2, 1, 0, 0, l0, 2.5, 4.5},
-        {4.4, 1, 2, 1, 1, 0, l1, 0.9, 7.9},    // beyond the carriageway, in the roadside lane
+        {4.4, 1, 2, 1, 1, 0, l1, 0.9, 7.9}, // beyond the carriageway, in the roadside lane
         {-1.0, 1, 2, 1, 0, 1, r0, 4.5, 2.5},
-        {1.0, -1, 1, 2, 0, 1, l0, 4.5, 2.5},   // against the line: its right lanes are on the left
-        {0.0, 1, 2, 1, 0, 1, r0, 3.5, 3.5},    // on the line: the first right lane, both ways
+        {1.0, -1, 1, 2, 0, 1, l0, 4.5, 2.5}, // against the line: its right lanes are on the left
+        {0.0, 1, 2, 1, 0, 1, r0, 3.5, 3.5},  // on the line: the first right lane, both ways
         {0.0, -1, 1, 2, 0, 1, r0, 3.5, 3.5},
     };
     for (const Case &c : cases) {
@@ -496,7 +496,7 @@ TEST(RoadLaneEval, LanesAroundThePointInBothDirections)
             EXPECT_NEAR(r.left[1].tCentre, 4.0, 1e-9);
             EXPECT_EQ(r.left[1].type, ROAD_LANE_ROADSIDE);
         } else {
-            EXPECT_NEAR(r.left[0].tCentre, 1.75, 1e-9);   // measured to the left of travel
+            EXPECT_NEAR(r.left[0].tCentre, 1.75, 1e-9); // measured to the left of travel
             EXPECT_NEAR(r.right[1].tCentre, -4.0, 1e-9);
         }
     }

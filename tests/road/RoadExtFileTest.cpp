@@ -82,8 +82,7 @@ TEST(RoadExtFile, PointListHeaders)
     EXPECT_EQ(roadGetDataFileType(scratchFile("list.dat", ":x y\n").c_str()), ROAD_EXTF_XY);
     EXPECT_EQ(roadGetDataFileType(scratchFile("list.KML", "<kml>").c_str()), ROAD_EXTF_UNKNOWN);
     EXPECT_EQ(roadGetDataFileType("nowhere.kml"), ROAD_EXTF_KML);
-    EXPECT_EQ(roadGetDataFileType(scratchFile("dig.bin", std::string("DIGROAD\0rest", 12)).c_str()),
-              ROAD_EXTF_DIGROAD);
+    EXPECT_EQ(roadGetDataFileType(scratchFile("dig.bin", std::string("DIGROAD\0rest", 12)).c_str()), ROAD_EXTF_DIGROAD);
 }
 
 TEST(RoadExtFile, NearPointsAreThinnedButTheLastPointStays)
@@ -170,8 +169,8 @@ TEST(RoadExtFile, LinesOfAnyLengthAreReadWhole)
     tRoad *road = h.get();
     // A data line with its extra columns far out and a comment line longer than any buffer
     // whose tail looks like a point.
-    std::string content = ":x y\n0 0\n10 0" + std::string(5000, ' ') + "77 88\n#" + std::string(6000, 'c')
-                        + " 55 66\n20 0\n";
+    std::string content =
+        ":x y\n0 0\n10 0" + std::string(5000, ' ') + "77 88\n#" + std::string(6000, 'c') + " 55 66\n20 0\n";
     int idx = roadAddExtFile(road, scratchFile("wide.txt", content).c_str(), 0);
     const tRoadExtFile *f = loaded(road, idx);
     ASSERT_NE(f, nullptr) << lastError(road);
@@ -252,8 +251,8 @@ TEST(RoadExtFile, KmlEntitiesAreNeverExpanded)
     tRoad *road = h.get();
     std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [\n <!ENTITY a \"0,0,0 0,0,0 0,0,0 0,0,0\">\n";
     for (char c = 'b'; c <= 'k'; ++c)
-        bomb += std::string(" <!ENTITY ") + c + " \"&" + static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1)
-              + ";&" + static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1) + ";\">\n";
+        bomb += std::string(" <!ENTITY ") + c + " \"&" + static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1) +
+                ";&" + static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1) + ";\">\n";
     bomb += "]>\n<kml><Placemark><LineString><coordinates>\n&k;\n</coordinates></LineString></Placemark></kml>\n";
     EXPECT_EQ(roadAddExtFile(road, scratchFile("bomb.kml", bomb).c_str(), 0), -32);
     EXPECT_TRUE(anyError(road, "bomb.kml': ")) << lastError(road);
@@ -292,7 +291,7 @@ TEST(RoadExtFile, KmlIsReadAsXml)
     EXPECT_NEAR(lle[0], 49.0, 1e-12);
     EXPECT_NEAR(lle[1], 8.0, 1e-12);
     ASSERT_NE(f->elev, nullptr);
-    const double z[] = {0, 0, 2, 2};   // above the first point, the origin
+    const double z[] = {0, 0, 2, 2}; // above the first point, the origin
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(f->elev->items[i].value, z[i], 1e-9) << i;
 }
@@ -367,7 +366,8 @@ TEST(RoadExtFile, KmlAndPointListBecomeFileSegments)
     tRefLine *l2 = lineOf(road, listLink);
     EXPECT_NEAR(l2->end[0], dx * std::cos(turn) - dy * std::sin(turn), 1e-9);
     EXPECT_NEAR(l2->end[1], 10.0 + dx * std::sin(turn) + dy * std::cos(turn), 1e-9);
-    double lastChord = std::atan2(arc->points[n - 1][1] - arc->points[n - 2][1], arc->points[n - 1][0] - arc->points[n - 2][0]);
+    double lastChord =
+        std::atan2(arc->points[n - 1][1] - arc->points[n - 2][1], arc->points[n - 1][0] - arc->points[n - 2][0]);
     EXPECT_NEAR(RoadGetLinkHeading(road, listLink, l2->length), (lastChord + turn) * 180.0 / M_PI, 1e-9);
 }
 

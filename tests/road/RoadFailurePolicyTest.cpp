@@ -12,7 +12,7 @@ namespace {
 
 struct Built {
     tRoad *road = nullptr;
-    std::vector<int> results;   // of every call, in order; negative: failed
+    std::vector<int> results; // of every call, in order; negative: failed
     double length = 0;
     int objects = 0, boxes = 0;
 };
@@ -77,8 +77,7 @@ Built build()
     tRoadSegment segs[] = {straightSeg(30.0), turnSeg(1, 50.0, 90.0), straightSeg(20.0)};
     for (tRoadSegment &seg : segs)
         note(RoadAddSegment(road, free, &seg, -1));
-    tRoadNode1D elev[] = {{0.0, 0.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR},
-                          {60.0, 3.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR}};
+    tRoadNode1D elev[] = {{0.0, 0.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR}, {60.0, 3.0, 0.1, 0, 0, 0, ROAD_NODE1D_LINEAR}};
     tRoadZProfile zp{2, elev, 1, 0.0};
     note(RoadAddZProfile(road, free, ROAD_OBJ_ZP_ELEV, &zp));
     tRoadLaneSection ls{};
@@ -123,8 +122,8 @@ bool firstErrorIsMemory(const tRoad *road)
     if (RoadGetErrorList(road, &list) < 1)
         return false;
     const std::string text = list[0].text;
-    return text.find("memory allocation failed") != std::string::npos
-           || text.find("creating object failed") != std::string::npos;
+    return text.find("memory allocation failed") != std::string::npos ||
+           text.find("creating object failed") != std::string::npos;
 }
 
 } // namespace
@@ -139,7 +138,7 @@ TEST(RoadFailurePolicy, EveryAllocationFailureBuildingANetworkIsReported)
 
     auto check = [&](const Built &b, bool injected) {
         if (!b.road) {
-            EXPECT_TRUE(injected);   // RoadNew gives no handle
+            EXPECT_TRUE(injected); // RoadNew gives no handle
             return;
         }
         bool failed = false;

@@ -134,9 +134,8 @@ void checkCircuit(tRoad *road)
     EXPECT_EQ(countOf(road, ROAD_OBJ_MARKER_USER), 1);
     struct {
         int type, count;
-    } sensors[] = {{ROAD_OBJ_MOUNT, 2},       {ROAD_OBJ_TRFSIGN, 2},   {ROAD_OBJ_TRFLIGHT, 1},
-                   {ROAD_OBJ_ROADMARKING, 2}, {ROAD_OBJ_TRFBARRIER, 1}, {ROAD_OBJ_GUIDEPOST, 1},
-                   {ROAD_OBJ_BRIDGE, 1},      {ROAD_OBJ_TUNNEL, 1}};
+    } sensors[] = {{ROAD_OBJ_MOUNT, 2},      {ROAD_OBJ_TRFSIGN, 2},   {ROAD_OBJ_TRFLIGHT, 1}, {ROAD_OBJ_ROADMARKING, 2},
+                   {ROAD_OBJ_TRFBARRIER, 1}, {ROAD_OBJ_GUIDEPOST, 1}, {ROAD_OBJ_BRIDGE, 1},   {ROAD_OBJ_TUNNEL, 1}};
     for (const auto &c : sensors)
         EXPECT_EQ(countOf(road, c.type), c.count) << c.type;
     const tRefLine *line0 = linkRec(road, RoadLinkIdGetLinkObjId(road, 0))->refLine;
@@ -200,7 +199,7 @@ TEST(RoadFileRead, HandWrittenNetworkReadsEveryWay)
         Inf testRun("#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\nRoad.FName = " + file +
                     "\nRoad.Country = FRA\n");
         ASSERT_EQ(RoadReadInf(h.road, testRun), 0) << lastError(h.road);
-        checkCircuit(h.road);   // the country comes from the file only
+        checkCircuit(h.road); // the country comes from the file only
     }
     {
         SCOPED_TRACE("road keys inside a test run");
@@ -254,9 +253,11 @@ TEST(RoadFileRead, IdentificationAndVersions)
 TEST(RoadFileRead, GeneralAndTestRunKeys)
 {
     RoadHolder h;
-    std::string text = roadHead() + "MaxUsedObjId = 40\nRMT.0 = Gate dis\nRMT.1 = Broken\nCountry = CHE\n"
+    std::string text = roadHead() +
+                       "MaxUsedObjId = 40\nRMT.0 = Gate dis\nRMT.1 = Broken\nCountry = CHE\n"
                        "GCS = FlatEarth 1 2 3 48 9 100\nRST = 10 20 30 40 50 60 70 80\nMovie = 0.5 2\n"
-                       "Settings = 3\nPathMode = 1\nFileCreator = Velmotra 6.0.2\n" + straightLink(0, 50.0);
+                       "Settings = 3\nPathMode = 1\nFileCreator = Velmotra 6.0.2\n" +
+                       straightLink(0, 50.0);
     ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
     EXPECT_GT(linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0))->id, 40);
     EXPECT_NE(RoadGetMarkerTypeInfoByName(h.road, "Gate"), nullptr);
@@ -273,7 +274,7 @@ TEST(RoadFileRead, GeneralAndTestRunKeys)
     EXPECT_EQ(movie.value[2], 0.01);
     EXPECT_EQ(h.road->settings, 3);
     EXPECT_EQ(RoadGetPathMode(h.road), 1);
-    EXPECT_EQ(h.road->compat & 2, 2);   // creator older than 6.0.3
+    EXPECT_EQ(h.road->compat & 2, 2); // creator older than 6.0.3
 
     for (const char *creator : {"Velmotra 6.0.3", "Velmotra 7.0.0"}) {
         RoadHolder c;
@@ -304,8 +305,8 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
 {
     auto dir = vqtest::ScratchDir();
     std::string notInfo = (dir / "plain.txt").string(), shortMagic = (dir / "short.rd6").string(),
-                broken = (dir / "broken.rd6").string(), self = (dir / "self.tr").string(),
-                a = (dir / "a.tr").string(), b = (dir / "b.tr").string();
+                broken = (dir / "broken.rd6").string(), self = (dir / "self.tr").string(), a = (dir / "a.tr").string(),
+                b = (dir / "b.tr").string();
     spit(notInfo, "just text\n");
     spit(shortMagic, "#INFO\nFileIdent = KVTRoad 6.0\n");
     spit(broken, "#INFOFILE9.9 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n");
@@ -319,12 +320,9 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
         int result;
         const char *message;
     } cases[] = {
-        {(dir / "missing.rd6").string(), -30, "not found"},
-        {notInfo, -40, "seems not to be a correct InfoFile"},
-        {shortMagic, -40, "seems not to be a correct InfoFile"},
-        {self, -40, "names itself through 'Road.FName'"},
-        {a, -40, "names itself through 'Road.FName'"},
-        {broken, -40, "fatal error at line"},
+        {(dir / "missing.rd6").string(), -30, "not found"},      {notInfo, -40, "seems not to be a correct InfoFile"},
+        {shortMagic, -40, "seems not to be a correct InfoFile"}, {self, -40, "names itself through 'Road.FName'"},
+        {a, -40, "names itself through 'Road.FName'"},           {broken, -40, "fatal error at line"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -373,8 +371,8 @@ TEST(RoadFileRead, IdsFromTheFileAreBounded)
     LogCatcher log;
     RoadHolder h;
     h.road->features = 1;
-    std::string text = roadHead() + "MaxUsedObjId = 4000000000\nLink.0.ID = 2147483000\nLink.0.RL.ID = 900\n" +
-                       straightLink(0, 50.0);
+    std::string text =
+        roadHead() + "MaxUsedObjId = 4000000000\nLink.0.ID = 2147483000\nLink.0.RL.ID = 900\n" + straightLink(0, 50.0);
     ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
     EXPECT_TRUE(log.has("MaxUsedObjId': 4000000000 out of range")) << log.all();
     EXPECT_TRUE(log.has("Link.0.ID': object id 2147483000 out of range")) << log.all();
@@ -387,9 +385,11 @@ TEST(RoadFileRead, JunctionsAndLinks)
     LogCatcher log;
     // Junction keys 0, 1 and 5: the third is read as junction 2, which has no knot.
     RoadHolder j;
-    std::string text = roadHead() + "Junction.0.Knot = 0 0 0\nJunction.0.MainArms = 0 1\nJunction.0.Arm.0 = 0 0 5\n"
+    std::string text = roadHead() +
+                       "Junction.0.Knot = 0 0 0\nJunction.0.MainArms = 0 1\nJunction.0.Arm.0 = 0 0 5\n"
                        "Junction.0.Arm.1 = 180 0 5\nJunction.1.Knot = 50 0 0\nJunction.1.MainArms = 0 0\n"
-                       "Junction.5.Knot = 9 9 9\n" + straightLink(0, 10.0);
+                       "Junction.5.Knot = 9 9 9\n" +
+                       straightLink(0, 10.0);
     EXPECT_EQ(readText(j.road, text), -13);
     EXPECT_EQ(lastError(j.road), "read junction 'Junction.2' failed");
     EXPECT_EQ(j.road->nLinks, 0);
@@ -405,7 +405,7 @@ TEST(RoadFileRead, JunctionsAndLinks)
     struct Case {
         std::string keys;
         int result;
-        const char *message;   // in the error list, or (for segment checks) in the error log
+        const char *message; // in the error list, or (for segment checks) in the error log
     } cases[] = {
         {"", -12, "no links defined"},
         {"Link.0.Seg.0.Param = 20\n", -12, "read link 'Link.0' failed: no segments defined"},
@@ -469,13 +469,14 @@ TEST(RoadFileRead, LaneSectionsWidthsAndProfiles)
     EXPECT_EQ(node->kind, 0);
     EXPECT_EQ(link->zp[0].smoothing, 0.0);
     for (const tRoadZP &zp : link->zp)
-        EXPECT_GE(zp.id, 0);   // every link has all three profiles
+        EXPECT_GE(zp.id, 0); // every link has all three profiles
 
     // A link's first lane section starts at 0 whatever start the file gives it.
     RoadHolder late;
-    ASSERT_EQ(readText(late.road, roadHead() + straightLink(0, 100.0) +
-                                      "Link.0.LaneSection.0.Start = 10\nLink.0.LaneSection.0.LaneR.0 = 0 3 3 0 0 0 0\n"),
-              0)
+    ASSERT_EQ(
+        readText(late.road, roadHead() + straightLink(0, 100.0) +
+                                "Link.0.LaneSection.0.Start = 10\nLink.0.LaneSection.0.LaneR.0 = 0 3 3 0 0 0 0\n"),
+        0)
         << lastError(late.road);
     const tLink *lateLink = linkRec(late.road, RoadLinkIdGetLinkObjId(late.road, 0));
     EXPECT_EQ(lateLink->firstLS->start, 0.0);
@@ -536,7 +537,7 @@ TEST(RoadFileRead, RoutesAndAreas)
     ASSERT_EQ(h.road->nRoutes, 3);
     EXPECT_STREQ(h.road->routes[0]->name, "Route_0");
     EXPECT_STREQ(h.road->routes[1]->name, "Route_1");
-    EXPECT_EQ(h.road->routes[0]->sections.count, 2);   // link 0, then the closing element
+    EXPECT_EQ(h.road->routes[0]->sections.count, 2); // link 0, then the closing element
     EXPECT_TRUE(anyMessage(h.road, 0, "link 7 is not defined"));
     EXPECT_TRUE(log.has("route 'Route.0': link 7 is not defined")) << log.all();
     EXPECT_EQ(reinterpret_cast<tRoadRouteSection *>(h.road->routes[1]->sections.elems[0])->forward, 1);
@@ -546,7 +547,8 @@ TEST(RoadFileRead, RoutesAndAreas)
 
     // Names made unique: the second unnamed route finds "Route_1" taken.
     RoadHolder n;
-    ASSERT_EQ(readText(n.road, roadHead() + straightLink(0, 100.0) + "Route.0.Name = Route_1\nRoute.0:\n\t0\n"
+    ASSERT_EQ(readText(n.road, roadHead() + straightLink(0, 100.0) +
+                                   "Route.0.Name = Route_1\nRoute.0:\n\t0\n"
                                    "Route.1:\n\t0\nArea.0.Type = 2\nArea.0.PointList:\n\t0 0 0\n\t5 5 0\n"),
               0);
     EXPECT_STREQ(n.road->routes[1]->name, "Route_1_0");
@@ -556,7 +558,8 @@ TEST(RoadFileRead, RoutesAndAreas)
 
     // A route key without links stops the routes and areas; the read still succeeds, loudly.
     RoadHolder s;
-    ASSERT_EQ(readText(s.road, roadHead() + straightLink(0, 100.0) + "Route.0.Name = Empty\n"
+    ASSERT_EQ(readText(s.road, roadHead() + straightLink(0, 100.0) +
+                                   "Route.0.Name = Empty\n"
                                    "Area.0.Type = 2\nArea.0.PointList:\n\t0 0 0\n"),
               0);
     EXPECT_TRUE(anyError(s.road, "no routes defined?"));
@@ -634,7 +637,8 @@ TEST(RoadFileRead, SensorAndSceneryObjects)
     const tRefLine *line = linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0))->refLine;
     // Markings: no points with a point interpolation, or the kind 3, are never added.
     ASSERT_EQ(line->items[ROAD_ITEMS_ROADMARKING].count, 1);
-    EXPECT_EQ(reinterpret_cast<const tRoadSensorObj *>(line->items[ROAD_ITEMS_ROADMARKING].items[0])->p.marking.nPoints, 3);
+    EXPECT_EQ(reinterpret_cast<const tRoadSensorObj *>(line->items[ROAD_ITEMS_ROADMARKING].items[0])->p.marking.nPoints,
+              3);
     // The mount reads its first two parts only; the one without a size is left out. A count of
     // parts far beyond the keys there costs nothing.
     EXPECT_EQ(countOf(h.road, ROAD_OBJ_TRFSIGN), 1);
@@ -649,7 +653,8 @@ TEST(RoadFileRead, SensorAndSceneryObjects)
     // An unreadable bridge ends the bridges; an unreadable guide post only itself.
     EXPECT_EQ(countOf(h.road, ROAD_OBJ_BRIDGE), 0);
     EXPECT_EQ(countOf(h.road, ROAD_OBJ_GUIDEPOST), 1);
-    for (int type : {ROAD_OBJ_TREESTRIP, ROAD_OBJ_SIGNPLATE, ROAD_OBJ_GEOMETRY, ROAD_OBJ_ROADPAINTING, ROAD_OBJ_TRFBARRIER})
+    for (int type :
+         {ROAD_OBJ_TREESTRIP, ROAD_OBJ_SIGNPLATE, ROAD_OBJ_GEOMETRY, ROAD_OBJ_ROADPAINTING, ROAD_OBJ_TRFBARRIER})
         EXPECT_EQ(countOf(h.road, type), 1) << type;
     const auto *barrier = reinterpret_cast<const tRoadSensorObj *>(line->items[ROAD_ITEMS_TRFBARRIER].items[0]);
     EXPECT_STREQ(barrier->p.barrier.PMaterial, "concrete");
@@ -671,8 +676,9 @@ TEST(RoadFileRead, SensorAndSceneryObjects)
               0);
     const tRefLine *oldLine = linkRec(old.road, RoadLinkIdGetLinkObjId(old.road, 0))->refLine;
     ASSERT_EQ(oldLine->items[ROAD_ITEMS_ROADPAINTING].count, 1);
-    EXPECT_EQ(reinterpret_cast<const tRoadSensorObj *>(oldLine->items[ROAD_ITEMS_ROADPAINTING].items[0])->p.painting.yaw,
-              -1.5);
+    EXPECT_EQ(
+        reinterpret_cast<const tRoadSensorObj *>(oldLine->items[ROAD_ITEMS_ROADPAINTING].items[0])->p.painting.yaw,
+        -1.5);
 }
 
 } // namespace

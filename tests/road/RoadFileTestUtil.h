@@ -55,9 +55,8 @@ inline std::string roadHead(const char *version = "6.0")
 inline std::string straightLink(int n, double length, double y = 0.0)
 {
     char buf[256];
-    snprintf(buf, sizeof(buf),
-             "Link.%d.Node0 = 0 %g 0 0\nLink.%d.Seg.0.Type = Straight\nLink.%d.Seg.0.Param = %g\n", n, y, n, n,
-             length);
+    snprintf(buf, sizeof(buf), "Link.%d.Node0 = 0 %g 0 0\nLink.%d.Seg.0.Type = Straight\nLink.%d.Seg.0.Param = %g\n", n,
+             y, n, n, length);
     return buf;
 }
 

@@ -34,8 +34,8 @@ struct Snapshot {
     {
         for (int id = 0; id <= road->maxUsedObjId; ++id) {
             int type = RoadGetObjectType(road, id);
-            bool unwritable = type == ROAD_OBJ_NODE1D || type == ROAD_OBJ_NODE2D || type == ROAD_OBJ_ARP
-                              || type == ROAD_OBJ_PATHNODE;
+            bool unwritable =
+                type == ROAD_OBJ_NODE1D || type == ROAD_OBJ_NODE2D || type == ROAD_OBJ_ARP || type == ROAD_OBJ_PATHNODE;
             if (type >= 0 && !(idsOfFileObjectsOnly && unwritable))
                 types[id] = type;
         }
@@ -311,7 +311,8 @@ TEST(RoadFileWrite, ConvertTestRunToInlineRoad)
     auto dir = vqtest::ScratchDir();
     std::string run = (dir / "Run").string();
     std::string text = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\nVehicle = Demo\n"
-                       "Road.FName = " + dataFile("Circuit.rd6") + "\nRoad.RouteId = 1\nRoad.VhclStartPos = 5 0 0\n";
+                       "Road.FName = " +
+                       dataFile("Circuit.rd6") + "\nRoad.RouteId = 1\nRoad.VhclStartPos = 5 0 0\n";
     spit(run, text);
     ASSERT_EQ(RoadConvertInfoFile(run.c_str()), 0);
     Inf converted;

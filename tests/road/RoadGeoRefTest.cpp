@@ -17,9 +17,9 @@ TEST(RoadGeoRef, RoundTripsAtAndAwayFromTheReference)
 {
     struct Case {
         const char *what;
-        double ref[3];        // latitude, longitude (degrees), elevation
+        double ref[3]; // latitude, longitude (degrees), elevation
         double point[3];
-        double xyz[3];        // expected road point; NAN: only the round trip is checked
+        double xyz[3]; // expected road point; NAN: only the round trip is checked
     } cases[] = {
         {"at the reference", {48.1, 11.6, 520.0}, {48.1, 11.6, 520.0}, {100.0, -50.0, 3.0}},
         {"away from it", {48.1, 11.6, 520.0}, {48.11, 11.62, 620.0}, {NAN, NAN, 103.0}},
@@ -140,7 +140,7 @@ TEST(RoadHeightMap, TilesAroundTheReferenceGiveItsHeight)
     EXPECT_NEAR(hm->gcs->h0, 149.5, 1e-9);
     EXPECT_NEAR(hm->gcs->xyz0[2], 149.5, 1e-9);
     EXPECT_EQ(hm->nLon, 11);
-    EXPECT_EQ(hm->gcs->hMin, 0.0);   // the no-data sample
+    EXPECT_EQ(hm->gcs->hMin, 0.0); // the no-data sample
     EXPECT_EQ(hm->gcs->hMax, 209.0);
     // At a sample the bicubic height is the sample's; outside the grid there is none.
     double sampleLle[3] = {3.0, 1.5, 0.0}, at[3];
@@ -159,8 +159,8 @@ TEST(RoadHeightMap, TilesAroundTheReferenceGiveItsHeight)
     ASSERT_EQ(GCSReadHM(held.p), 0);
     EXPECT_EQ(held.p->nLon, 5);
     EXPECT_EQ(held.p->nLat, 5);
-    EXPECT_EQ(held.p->grid[2 * 5 + 1], plane(4, 9));           // lat 2, lon 4.5: first tile
-    EXPECT_EQ(held.p->grid[2 * 5 + 4], 1000 + plane(4, 2));    // lat 2, lon 6: second tile
+    EXPECT_EQ(held.p->grid[2 * 5 + 1], plane(4, 9));        // lat 2, lon 4.5: first tile
+    EXPECT_EQ(held.p->grid[2 * 5 + 4], 1000 + plane(4, 2)); // lat 2, lon 6: second tile
     GCSDeleteHM(&held.p);
     // A reference whose tile is missing fails.
     const double far[3] = {40.0, 40.0, 0.0};

@@ -21,21 +21,23 @@ TEST(RoadGridInterp, CubicConvolution)
 {
     const double ramp[4] = {0, 1, 2, 3}, flat[4] = {5, 5, 5, 5}, bumpy[4] = {2, -1, 4, 7};
     for (double t : {-0.5, 0.0, 0.25, 0.5, 1.0, 1.5}) {
-        EXPECT_NEAR(roadCubicInterpolation(ramp, t), 1.0 + t, 1e-12) << t;   // not clamped outside
+        EXPECT_NEAR(roadCubicInterpolation(ramp, t), 1.0 + t, 1e-12) << t; // not clamped outside
         EXPECT_DOUBLE_EQ(roadCubicInterpolation(flat, t), 5.0) << t;
     }
     EXPECT_EQ(roadCubicInterpolation(bumpy, 0.0), -1.0);
     EXPECT_EQ(roadCubicInterpolation(bumpy, 1.0), 4.0);
     // Slopes at the ends are the central differences.
     double h = 1e-6;
-    EXPECT_NEAR((roadCubicInterpolation(bumpy, h) - roadCubicInterpolation(bumpy, -h)) / (2 * h), (4.0 - 2.0) / 2, 1e-6);
-    EXPECT_NEAR((roadCubicInterpolation(bumpy, 1 + h) - roadCubicInterpolation(bumpy, 1 - h)) / (2 * h), (7.0 + 1.0) / 2, 1e-6);
+    EXPECT_NEAR((roadCubicInterpolation(bumpy, h) - roadCubicInterpolation(bumpy, -h)) / (2 * h), (4.0 - 2.0) / 2,
+                1e-6);
+    EXPECT_NEAR((roadCubicInterpolation(bumpy, 1 + h) - roadCubicInterpolation(bumpy, 1 - h)) / (2 * h),
+                (7.0 + 1.0) / 2, 1e-6);
 
     double cube[4][4][4];
     for (int g = 0; g < 4; ++g)
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                cube[g][r][c] = g + 2.0 * r - c;   // linear in all three directions
+                cube[g][r][c] = g + 2.0 * r - c; // linear in all three directions
     EXPECT_NEAR(roadTriCubicInterpolation(cube, 0.25, 0.5, 0.75), 1.75 + 2.0 * 1.5 - 1.25, 1e-12);
 }
 
@@ -75,7 +77,8 @@ TEST(RoadGridInterp, HermiteAndBilinear)
     const double rec[4] = {1, 2, 0, 0};
     EXPECT_NEAR(roadCubicInterpolation_fm(rec, 0.5), 1.5, 1e-12);
     const double h = 1e-6;
-    EXPECT_NEAR((roadCubicInterpolation_fm(rec, 0.5 + h) - roadCubicInterpolation_fm(rec, 0.5 - h)) / (2 * h), 1.5, 1e-6);
+    EXPECT_NEAR((roadCubicInterpolation_fm(rec, 0.5 + h) - roadCubicInterpolation_fm(rec, 0.5 - h)) / (2 * h), 1.5,
+                1e-6);
 
     // The bicubic Hermite patch of f = 1 + 2a + 3b + ab: values, then b-derivatives, per record.
     auto f = [](double a, double b) { return 1 + 2 * a + 3 * b + a * b; };
@@ -85,8 +88,8 @@ TEST(RoadGridInterp, HermiteAndBilinear)
             EXPECT_NEAR(roadBiCubicInterpolation_fm(p, a, b), f(a, b), 1e-12) << a << " " << b;
             double dA = 0, dB = 0;
             EXPECT_NEAR(roadBiCubicInterpolationAndSlope_fm(p, &dA, &dB, b, a), f(a, b), 1e-12);
-            EXPECT_NEAR(dA, 3 + a, 1e-12);   // across the records: d/db
-            EXPECT_NEAR(dB, 2 + b, 1e-12);   // within a record: d/da
+            EXPECT_NEAR(dA, 3 + a, 1e-12); // across the records: d/db
+            EXPECT_NEAR(dB, 2 + b, 1e-12); // within a record: d/da
         }
 
     const double xb[2] = {1, 3}, yb[2] = {-1, 1}, z[4] = {1, 2, 3, 5};
@@ -95,5 +98,5 @@ TEST(RoadGridInterp, HermiteAndBilinear)
     EXPECT_EQ(roadBilinearInterpolation(xb, yb, z, 1, 1), 3.0);
     EXPECT_EQ(roadBilinearInterpolation(xb, yb, z, 3, 1), 5.0);
     EXPECT_NEAR(roadBilinearInterpolation(xb, yb, z, 2, 0), 11.0 / 4, 1e-12);
-    EXPECT_NEAR(roadBilinearInterpolation(xb, yb, z, 5, -1), 3.0, 1e-12);   // linear beyond the cell
+    EXPECT_NEAR(roadBilinearInterpolation(xb, yb, z, 5, -1), 3.0, 1e-12); // linear beyond the cell
 }

@@ -35,8 +35,7 @@ TEST(RoadHandle, NewRoadHasItsDefaultsAndBuiltInMarkerTypes)
     EXPECT_EQ(road->objCapacity, 32);
     EXPECT_EQ(road->linkCapacity, 2);
 
-    const char *names[] = {"DrvSpeed", "DrvStop", "DrvPylon", "EnvWind",
-                           "DrivManTrigger", "DrivManCmd", "DrivManJump"};
+    const char *names[] = {"DrvSpeed", "DrvStop", "DrvPylon", "EnvWind", "DrivManTrigger", "DrivManCmd", "DrivManJump"};
     const char *formats[] = {"ds", "d", "d", "dds", "ii", "s", "s"};
     ASSERT_EQ(road->nMarkerTypes, 7);
     for (int i = 0; i < 7; ++i) {
@@ -74,8 +73,8 @@ TEST(RoadHandle, ConfiguredRoadKeepsItsSettingsAndFreesThem)
     EXPECT_EQ(RoadGetSetting(road, -1, nullptr), 5);
     EXPECT_EQ(RoadGetSetting(road, 3, nullptr), -1);
 
-    tRoadMovie movie = {{1, 2, 3, 4, 5, 6, 7}, const_cast<char *>("bg.obj"), nullptr,
-                        const_cast<char *>("terrain.crg")};
+    tRoadMovie movie = {
+        {1, 2, 3, 4, 5, 6, 7}, const_cast<char *>("bg.obj"), nullptr, const_cast<char *>("terrain.crg")};
     ASSERT_EQ(RoadSetMovie(road, movie), 0);
     EXPECT_EQ(road->movie->v[3], 9.0);
     tRoadMovie out;
@@ -158,7 +157,7 @@ TEST(RoadHandle, DirtyStateFollowsChangesFileVersionAndSaving)
 {
     RoadHolder h;
     tRoad *road = h.get();
-    road->fileVersion[0] = 5;   // read from a 5.x file and converted
+    road->fileVersion[0] = 5; // read from a 5.x file and converted
     EXPECT_EQ(RoadIsDirty(road), 2);
     RoadSetDirty(road, 1);
     EXPECT_EQ(RoadIsDirty(road), 1);
@@ -358,7 +357,7 @@ TEST(RoadText, CopyIntoSlotRespectsOwnership)
     char shared[] = "keep";
     char *notOwned = shared;
     roadCpyStr("other", &notOwned, 0);
-    EXPECT_EQ(notOwned, shared);   // a slot that is not owned keeps its text
+    EXPECT_EQ(notOwned, shared); // a slot that is not owned keeps its text
     roadCpyStr("", &notOwned, 0);
     EXPECT_EQ(notOwned, nullptr);
     roadCpyStr("abc", nullptr, 1);
@@ -384,12 +383,12 @@ TEST(RoadMemory, WrappersRefuseNegativeAndOverflowingSizes)
     // 65536 x 65537 wraps to 65536 in 32-bit arithmetic; the true product is refused.
     EXPECT_EQ(roadMemCalloc(65536, 65537), nullptr);
     EXPECT_EQ(roadMemAlloc(INT32_MAX, INT32_MAX), nullptr);
-    EXPECT_EQ(roadMemRealloc(p, -2, 8), nullptr);               // old block stays valid
+    EXPECT_EQ(roadMemRealloc(p, -2, 8), nullptr); // old block stays valid
     p = roadMemRecalloc(p, 4, 8, 8);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(static_cast<char *>(p)[63], 0);
     EXPECT_EQ(roadMemRecalloc(p, 8, INT32_MAX, INT32_MAX), nullptr);
-    EXPECT_EQ(roadMemRealloc(p, 0, 8), nullptr);                // frees the block
+    EXPECT_EQ(roadMemRealloc(p, 0, 8), nullptr); // frees the block
 
     int capacity = 2;
     void *block = roadMemCalloc(capacity, sizeof(double));

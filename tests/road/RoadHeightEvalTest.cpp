@@ -72,8 +72,8 @@ void expectGradient(tRoadEval *h, double x, double y, double tol, const std::str
     EXPECT_NEAR(-c.n[1] / c.n[2], gy, tol) << what;
 }
 
-tRoadBumpBeam beamAt(double s, double t, double height, double up, double plateau, double down,
-                     double width, double friction = 0.0)
+tRoadBumpBeam beamAt(double s, double t, double height, double up, double plateau, double down, double width,
+                     double friction = 0.0)
 {
     tRoadBumpBeam b{};
     b.s = s;
@@ -141,8 +141,8 @@ TEST(RoadHeightEval, ProfilesAddUpWithTheBorderHeldBesideTheRoad)
         int mask;
         double z;
     };
-    for (const Off &o : {Off{0x401, 2.0 + 0.04 + 0.004}, Off{0x801, 6.0 + 0.004}, Off{0x1001, 6.04},
-                         Off{0x1c00, 2.0}}) {
+    for (const Off &o :
+         {Off{0x401, 2.0 + 0.04 + 0.004}, Off{0x801, 6.0 + 0.004}, Off{0x1001, 6.04}, Off{0x1c00, 2.0}}) {
         Handle q(road, o.mask, 0);
         EXPECT_NEAR(at(q.h, 40, 2).z, o.z, 1e-9) << o.mask;
     }
@@ -173,7 +173,7 @@ TEST(RoadHeightEval, EveryBumpKindAtItsEdges)
     RoadHolder hold;
     tRoad *road = hold.get();
     int id = flatLink(road);
-    tRoadBumpBeam beam = beamAt(10, 0, 0.1, 1, 2, 2, 2);   // s 10 to 15, |t| < 1
+    tRoadBumpBeam beam = beamAt(10, 0, 0.1, 1, 2, 2, 2); // s 10 to 15, |t| < 1
     ASSERT_GE(RoadAddBump(road, id, ROAD_OBJ_BUMP_BEAM, &beam), 0);
     tRoadBumpBeam turned = beamAt(90, 0, 0.2, 1, 1, 1, 1);
     turned.angle = 30.0;
@@ -305,9 +305,9 @@ TEST(RoadHeightEval, EveryBumpKindAtItsEdges)
     for (const Case &c : cases) {
         Point r = at(p.h, c.x, c.y);
         ASSERT_EQ(r.rv, 0) << c.what;
-        EXPECT_NEAR(r.z, c.z, 1e-7) << c.what << " at " << c.x << " " << c.y;   // mesh heights are floats
+        EXPECT_NEAR(r.z, c.z, 1e-7) << c.what << " at " << c.x << " " << c.y; // mesh heights are floats
     }
-    EXPECT_NEAR(at(p.h, 57.3, 0.5).z, 0.1, 1e-7);   // node (0, 0) of the half-metre mesh
+    EXPECT_NEAR(at(p.h, 57.3, 0.5).z, 0.1, 1e-7); // node (0, 0) of the half-metre mesh
     EXPECT_NEAR(at(p.h, 34, 0).z, 0.2, 1e-9);
     // A beam turned by 30 degrees rises along its own direction.
     const double c30 = std::cos(pi / 6), s30 = std::sin(pi / 6);
@@ -321,10 +321,9 @@ TEST(RoadHeightEval, EveryBumpKindAtItsEdges)
     };
     for (const G &g : {G{10.5, 0.2, "beam up"}, G{14.0, -0.3, "beam down"}, G{26.2, 0.7, "cone flank"},
                        G{24.1, -0.9, "cone flank"}, G{41.3, 1.8, "bilinear"}, G{53.3, 1.6, "bicubic"},
-                       G{52.4, 2.6, "bicubic near the edge"}, G{60.7, 0.4, "profile lead-in"},
-                       G{64.0, 1.3, "profile"}, G{76.3, 0.3, "wave lead-in"}, G{80.3, 1.6, "wave left fade"},
-                       G{81.7, -0.8, "wave"}, G{90.4, 0.1, "turned beam"}, G{57.5, 0.9, "half-metre mesh"},
-                       G{35.1, 0.6, "cone in the plane"}})
+                       G{52.4, 2.6, "bicubic near the edge"}, G{60.7, 0.4, "profile lead-in"}, G{64.0, 1.3, "profile"},
+                       G{76.3, 0.3, "wave lead-in"}, G{80.3, 1.6, "wave left fade"}, G{81.7, -0.8, "wave"},
+                       G{90.4, 0.1, "turned beam"}, G{57.5, 0.9, "half-metre mesh"}, G{35.1, 0.6, "cone in the plane"}})
         expectGradient(p.h, g.x, g.y, 2e-6, g.what);
 
     // Bump mask 0 leaves the plain road; a kind bit selects only that kind.
@@ -333,7 +332,7 @@ TEST(RoadHeightEval, EveryBumpKindAtItsEdges)
     Handle beams(road, ROAD_BUMPS_BEAM, 0);
     EXPECT_NEAR(at(beams.h, 12, 0).z, 0.1, 1e-12);
     EXPECT_NEAR(at(beams.h, 25, 0).z, 0.0, 1e-12);
-    Handle meshes(road, ROAD_BUMPS_MESHFILE, 0);   // only meshes from files
+    Handle meshes(road, ROAD_BUMPS_MESHFILE, 0); // only meshes from files
     EXPECT_NEAR(at(meshes.h, 41, 1).z, 0.0, 1e-12);
 }
 
@@ -344,8 +343,8 @@ TEST(RoadHeightEval, FrictionStripesFirstThenALaterBumpDecides)
     int id = flatLink(road);
     tRoadBumpBeam grippy = beamAt(12, 0, 0.1, 1, 2, 1, 2, 0.8);
     tRoadBumpBeam plain = beamAt(30, 0, 0.1, 1, 2, 1, 2, 0.0);
-    tRoadBumpBeam second = beamAt(15, 0, 0.05, 1, 1, 1, 2, 0.6);   // overlaps grippy at s 15 to 16
-    tRoadBumpFriction wet = stripeAt(10, 20, -1, 2, 0.3);           // added after the beams
+    tRoadBumpBeam second = beamAt(15, 0, 0.05, 1, 1, 1, 2, 0.6); // overlaps grippy at s 15 to 16
+    tRoadBumpFriction wet = stripeAt(10, 20, -1, 2, 0.3);        // added after the beams
     tRoadBumpFriction ice = stripeAt(28, 34, -1, 2, 0.0);
     for (auto [type, params] : std::vector<std::pair<int, const void *>>{{ROAD_OBJ_BUMP_BEAM, &grippy},
                                                                          {ROAD_OBJ_BUMP_BEAM, &plain},
@@ -359,11 +358,11 @@ TEST(RoadHeightEval, FrictionStripesFirstThenALaterBumpDecides)
         double x, y, friction, z;
     };
     const Case withBit[] = {
-        {11, 0, 0.3, 0.0},       // the stripe alone
-        {13.5, 0, 0.8, 0.1},     // the stripe, then the beam over it
-        {15.5, 0, 0.6, 0.075},   // two beams: heights add, the later one decides
-        {31, 0, 0.0, 0.1},       // a stripe of 0 is taken; a beam of 0 keeps it
-        {11, 1.5, 1.0, 0.0},     // beside the stripe
+        {11, 0, 0.3, 0.0},     // the stripe alone
+        {13.5, 0, 0.8, 0.1},   // the stripe, then the beam over it
+        {15.5, 0, 0.6, 0.075}, // two beams: heights add, the later one decides
+        {31, 0, 0.0, 0.1},     // a stripe of 0 is taken; a beam of 0 keeps it
+        {11, 1.5, 1.0, 0.0},   // beside the stripe
     };
     Handle p(road, 1, ROAD_EVAL_FRICTION);
     for (const Case &c : withBit) {
@@ -386,7 +385,7 @@ TEST(RoadHeightEval, BumpsOfALinkReachIntoItsJunction)
     ASSERT_EQ(RoadBuilderFinish(road), 0);
     const tLink *east = linkRec(road, star.links[1]);
     ASSERT_GT(east->node0.jEntryDist, 6.0);
-    tRoadBumpBeam beam = beamAt(3, 0, 0.1, 1, 2, 1, 2);   // link s 3 to 7, inside the junction
+    tRoadBumpBeam beam = beamAt(3, 0, 0.1, 1, 2, 1, 2); // link s 3 to 7, inside the junction
     ASSERT_GE(RoadAddBump(road, star.links[1], ROAD_OBJ_BUMP_BEAM, &beam), 0);
     ASSERT_EQ(RoadBuilderFinish(road), 0);
     Handle p(road, 1, 0x3f);
@@ -419,16 +418,16 @@ TEST(RoadHeightEval, EvaluationAtAPointOfOneBump)
     EXPECT_NEAR(r.xyz[1], 1.0, 1e-9);
     EXPECT_NEAR(r.xyz[2], 2.1, 1e-9);
     EXPECT_NEAR(r.normal[2], 1.0, 1e-9);
-    EXPECT_EQ(p.h->bumpMask, ROAD_BUMPS_ALL | ROAD_BUMPS_BEAM);   // the mask stays changed
+    EXPECT_EQ(p.h->bumpMask, ROAD_BUMPS_ALL | ROAD_BUMPS_BEAM); // the mask stays changed
     in.alone = 1;
     in.a = 0.1;
-    in.b = 0.0;   // the right edge
+    in.b = 0.0; // the right edge
     ASSERT_EQ(RoadBumpEval(p.h, &in, &r), 0);
     EXPECT_NEAR(r.xyz[1], 0.0, 1e-9);
-    EXPECT_NEAR(r.xyz[2], 2.0, 1e-9);   // not on the beam at its side edge
+    EXPECT_NEAR(r.xyz[2], 2.0, 1e-9); // not on the beam at its side edge
     in.b = 0.25;
     ASSERT_EQ(RoadBumpEval(p.h, &in, &r), 0);
-    EXPECT_NEAR(r.xyz[2], 2.04, 1e-9);   // profiles off: the height of the link's start
+    EXPECT_NEAR(r.xyz[2], 2.04, 1e-9); // profiles off: the height of the link's start
     in.bumpId = 99999;
     EXPECT_EQ(RoadBumpEval(p.h, &in, &r), -7);
     in.bumpId = id;
@@ -468,7 +467,7 @@ TEST(RoadHeightEval, FileMeshLeadsMapOntoTheGridEdges)
     road->extFiles[idx]->mesh = g;
 
     tRoadBumpMesh m{};
-    m.s = 20.0;   // the first core grid point; the lead-in of 0.5 m lies before it
+    m.s = 20.0; // the first core grid point; the lead-in of 0.5 m lies before it
     m.tRef = 100;
     m.fileName = const_cast<char *>(path);
     m.fileUse[0] = 1;
@@ -508,7 +507,7 @@ TEST(RoadLimEval, NearestLineTracksOnEitherSide)
 {
     SensorNet net;
     tRoadRoadMarking centre = markingRecord(0, 100, 0.0), edge = markingRecord(0, 100, 3.4);
-    tRoadRoadMarking shortOne = markingRecord(0, 40, 1.0);   // ends before the point
+    tRoadRoadMarking shortOne = markingRecord(0, 40, 1.0); // ends before the point
     tRoadTrafficBarrier rail = barrierRecord(20, 80, -4.0);
     int centreId = net.add(ROAD_OBJ_ROADMARKING, &centre), edgeId = net.add(ROAD_OBJ_ROADMARKING, &edge);
     net.add(ROAD_OBJ_ROADMARKING, &shortOne);
@@ -523,7 +522,7 @@ TEST(RoadLimEval, NearestLineTracksOnEitherSide)
         int id0, id1;
     };
     const Case cases[] = {
-        {1.5, 1, 1.9, 1.5, edgeId, centreId},     // looking left of the line: the left limit first
+        {1.5, 1, 1.9, 1.5, edgeId, centreId}, // looking left of the line: the left limit first
         {1.5, -1, 1.5, 1.9, centreId, edgeId},
         {-1.0, 0, 1.0, 3.0, centreId, railId},
     };

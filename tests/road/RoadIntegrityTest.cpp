@@ -63,7 +63,7 @@ TEST(RoadIntegrity, DamageToEveryKindOfRecordIsFound)
 
     // Each case damages one record and repairs it afterwards.
     struct Case {
-        const char *expected;   // part of the problem the check must report
+        const char *expected; // part of the problem the check must report
         std::function<void()> damage, repair;
     };
     tJArm *middle = junc->firstArm->next;

@@ -11,7 +11,7 @@ namespace {
 
 struct ArmRoad {
     double angle;
-    double farHeight;   // elevation at the far end of the arm's 100 m link
+    double farHeight; // elevation at the far end of the arm's 100 m link
 };
 
 // A junction at the origin with arms of extension type 0 and distance 10, each with a straight

@@ -48,7 +48,7 @@ TEST(RoadLane, TwoSectionsFollowTheirWidthTables)
     ASSERT_GE(ls1, 0) << lastError(road);
     int inner = laneId(road, ls1, 0, 0);
     tRoadLane l0{3.0, 3.0, ROAD_NODE1D_LINEAR, 0, 0, 0, 0, 0, nullptr};
-    ASSERT_EQ(RoadSetLane(road, inner, &l0), -1);   // the only lane is the outermost one
+    ASSERT_EQ(RoadSetLane(road, inner, &l0), -1); // the only lane is the outermost one
     tRoadNode1D nodes[] = {{60.0, 4.0, ROAD_NOVALUE, 0, 0, 0, ROAD_NODE1D_CONST}};
     tRoadLane l1{3.0, 4.0, ROAD_NODE1D_LINEAR, 0, 0, 0, 0, 1, nodes};
     int outer = RoadAddLane(road, ls1, 0, &l1, -1);
@@ -69,8 +69,10 @@ TEST(RoadLane, TwoSectionsFollowTheirWidthTables)
         double wInner, wOuter, wRight;
     };
     // The outer lane: linear 3 -> 4 over lane s 0..60, then constant 4 (the end width 4).
-    const Sample samples[] = {{100.0, 3.0, 3.0 + 20.0 / 60.0, 3.25}, {140.0, 3.0, 4.0, 3.25},
-                              {170.0, 3.0, 4.0, 3.25}, {200.0, 3.0, 4.0, 3.25}};
+    const Sample samples[] = {{100.0, 3.0, 3.0 + 20.0 / 60.0, 3.25},
+                              {140.0, 3.0, 4.0, 3.25},
+                              {170.0, 3.0, 4.0, 3.25},
+                              {200.0, 3.0, 4.0, 3.25}};
     for (const Sample &c : samples) {
         double w = 0, t = 0;
         ASSERT_EQ(roadLinkGetWT(link, 0, 0, &w, &t, c.s), 0) << c.s;
@@ -134,7 +136,7 @@ TEST(RoadLane, LaneAndRoadsideRules)
     // A roadside lane goes only to the outer border; other lanes go in front of it.
     int inner = laneId(road, ls, 1, 0);
     side.type = ROAD_LANE_ROADSIDE;
-    EXPECT_EQ(RoadAddLane(road, ls, 1, &side, inner), rs);   // the side already ends with one
+    EXPECT_EQ(RoadAddLane(road, ls, 1, &side, inner), rs); // the side already ends with one
     int inserted = RoadAddLane(road, ls, 1, &drive, rs);
     ASSERT_GE(inserted, 0);
     EXPECT_EQ(laneId(road, ls, 1, 1), inserted);
@@ -161,8 +163,11 @@ TEST(RoadLane, LaneAndRoadsideRules)
         double s;
         bool ok;
     };
-    const WidthCase cases[] = {{-1e-8, 0, 10.0, true}, {-1.1e-8, 0, 10.0, false}, {2.0, 1, 100.0, true},
-                               {2.0, 0, 100.5, false}, {2.0, 3, 10.0, false}};
+    const WidthCase cases[] = {{-1e-8, 0, 10.0, true},
+                               {-1.1e-8, 0, 10.0, false},
+                               {2.0, 1, 100.0, true},
+                               {2.0, 0, 100.5, false},
+                               {2.0, 3, 10.0, false}};
     for (const WidthCase &c : cases) {
         tRoadNode1D n{c.s, c.value, ROAD_NOVALUE, 0, 0, c.sRef, 0};
         int id = RoadAddNode1D(road, inner, &n);
@@ -197,7 +202,7 @@ TEST(RoadLane, RoadsideLaneMovesOnlyTheOuterEdge)
         int rv;
         double w, t;
     };
-    const Code codes[] = {{100, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 3.5}, {-1, 0, 0, -3.5}, {2, 0, 3.5, 1.75},
+    const Code codes[] = {{100, 0, 0, 0},   {0, 0, 0, 0},   {1, 0, 0, 3.5},  {-1, 0, 0, -3.5}, {2, 0, 3.5, 1.75},
                           {3, 0, 1.0, 4.0}, {12, -1, 0, 0}, {-12, -1, 0, 0}, {-3, -1, 0, 0}};
     for (const Code &c : codes) {
         double cw = -1, ct = -1, dt = -1;
@@ -238,8 +243,8 @@ TEST(RoadLane, SectionsKeepTheirOrderAndRefuseBadMoves)
         double s;
         int rv;
     };
-    const Move moves[] = {{ls1, -1.0, -25}, {ls1, 75.0, -25}, {ls2, 100.0, -25}, {ls0, 10.0, -25},
-                          {ls1, 30.0, 0}, {ls2, 60.0, 0}};
+    const Move moves[] = {{ls1, -1.0, -25}, {ls1, 75.0, -25}, {ls2, 100.0, -25},
+                          {ls0, 10.0, -25}, {ls1, 30.0, 0},   {ls2, 60.0, 0}};
     for (const Move &m : moves)
         EXPECT_EQ(RoadSetLaneSection(road, m.id, &m.s), m.rv) << m.id << " " << m.s;
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
@@ -401,7 +406,7 @@ TEST(RoadLane, HintedSectionLookupMatchesThePlainOne)
     ASSERT_GE(RoadAddLane(road, ls1, 0, &l1, -1), 0) << lastError(road);
     p.start = 150.0;
     int ls2 = RoadAddLaneSection(road, linkId, &p);
-    ASSERT_GE(RoadAddLaneSection(road, linkId, &p), 0) << lastError(road);   // length 0 at 150
+    ASSERT_GE(RoadAddLaneSection(road, linkId, &p), 0) << lastError(road); // length 0 at 150
     ASSERT_GE(ls2, 0);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
 

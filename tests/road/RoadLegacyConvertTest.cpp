@@ -77,13 +77,11 @@ TEST(RoadLegacyConvert, PositionsAlongAClothoidFollowTheNodes)
     road50Combat(road);
     EXPECT_TRUE(anyMessage(road, 0, "Updating File: from version 5.1 to version 6.0"));
     EXPECT_TRUE(RoadIsValid(road)) << lastError(road);
-    auto markerS = [&](int id) {
-        return static_cast<tRoadMarker *>(roadGetObject(road, id, nullptr))->s0;
-    };
-    EXPECT_NEAR(markerS(m1), 25.0, 1e-9);   // straight chords are exact
-    EXPECT_NEAR(markerS(m2), L, 1e-9);      // beyond the 5.x length: the end
+    auto markerS = [&](int id) { return static_cast<tRoadMarker *>(roadGetObject(road, id, nullptr))->s0; };
+    EXPECT_NEAR(markerS(m1), 25.0, 1e-9); // straight chords are exact
+    EXPECT_NEAR(markerS(m2), L, 1e-9);    // beyond the 5.x length: the end
     auto *bump = static_cast<tRoadBump *>(roadGetObject(road, b, nullptr));
-    EXPECT_EQ(bump->tRef, 100);             // measured from the reference line
+    EXPECT_EQ(bump->tRef, 100); // measured from the reference line
     EXPECT_TRUE(std::isfinite(bump->s0));
     EXPECT_GT(bump->s0, 69.0);
     EXPECT_LT(bump->s0, 71.0);
@@ -103,9 +101,10 @@ TEST(RoadLegacyConvert, PositionsAlongAClothoidFollowTheNodes)
         free(lanes);
     }
     free(ids);
-    for (tRoadItemHead *m : std::vector<tRoadItemHead *>(
-             lineOf(road, linkId)->items[ROAD_ITEMS_ROADMARKING].items,
-             lineOf(road, linkId)->items[ROAD_ITEMS_ROADMARKING].items + lineOf(road, linkId)->items[ROAD_ITEMS_ROADMARKING].count)) {
+    for (tRoadItemHead *m :
+         std::vector<tRoadItemHead *>(lineOf(road, linkId)->items[ROAD_ITEMS_ROADMARKING].items,
+                                      lineOf(road, linkId)->items[ROAD_ITEMS_ROADMARKING].items +
+                                          lineOf(road, linkId)->items[ROAD_ITEMS_ROADMARKING].count)) {
         auto *o = reinterpret_cast<tRoadSensorObj *>(m);
         EXPECT_TRUE(std::isfinite(o->p.marking.s0) && std::isfinite(o->p.marking.s1));
     }

@@ -293,9 +293,8 @@ TEST(RoadLinkSurface, BordersLanesAndLateralReferences)
         int rv;
         double w, t;
     };
-    const Ref refs[] = {{100, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 3.5}, {-1, 0, 0, -3.5},
-                        {2, 0, 3.5, 1.75}, {3, 0, 1.0, 4.0}, {-2, 0, 3.5, -1.75}, {-3, -1, 0, 0},
-                        {12, -1, 0, 0}};
+    const Ref refs[] = {{100, 0, 0, 0},   {0, 0, 0, 0},        {1, 0, 0, 3.5}, {-1, 0, 0, -3.5}, {2, 0, 3.5, 1.75},
+                        {3, 0, 1.0, 4.0}, {-2, 0, 3.5, -1.75}, {-3, -1, 0, 0}, {12, -1, 0, 0}};
     for (const Ref &r : refs) {
         w = t = -7.0;
         EXPECT_EQ(roadLinkObjectGetLatRefWT(road, linkId, r.code, &w, &t, 30.0), r.rv) << r.code;
@@ -395,7 +394,7 @@ TEST(RoadObject, DispatchAndElementGeometry)
 
     double xy[2];
     ASSERT_EQ(RoadGetObjectXY(road, linkId, xy, 1.5), 0);
-    EXPECT_NEAR(xy[0], 40.0, 1e-12);   // the inserted first segment moved the start back
+    EXPECT_NEAR(xy[0], 40.0, 1e-12); // the inserted first segment moved the start back
     ASSERT_EQ(RoadGetObjectXY(road, segId, xy, 0.5), 0);
     EXPECT_NEAR(xy[0], 20.0, 1e-12);
     EXPECT_NEAR(xy[1], 5.0, 1e-12);
@@ -414,8 +413,7 @@ TEST(RoadObject, DispatchAndElementGeometry)
     ASSERT_EQ(RoadObjectGetInfo(road, linkId, &info), 0);
     EXPECT_NEAR(info.pos[0], -10.0, 1e-12);
     EXPECT_NEAR(info.length, 50.0, 1e-12);
-    EXPECT_EQ(RoadObjectGetInfo(road, linkId, nullptr),
-              -1);
+    EXPECT_EQ(RoadObjectGetInfo(road, linkId, nullptr), -1);
     EXPECT_EQ(lastError(road), "getting object info: received NULL pointer for output handle");
 
     tRoadSegment got{};

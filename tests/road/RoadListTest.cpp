@@ -46,8 +46,8 @@ TEST(RoadList, SearchFindsThePieceContainingS)
     struct Case {
         double s;
         int idx;
-    } cases[] = {{0.0, 0}, {-5e-10, 0}, {2.0, 0}, {5.0, 1}, {9.999, 1}, {10.0, 2}, {25.0, 3},
-                 {30.0, 3}, {30.0 + 5e-10, 3}, {30.1, -1}, {-1.0, -1}};
+    } cases[] = {{0.0, 0},  {-5e-10, 0}, {2.0, 0},          {5.0, 1},   {9.999, 1}, {10.0, 2},
+                 {25.0, 3}, {30.0, 3},   {30.0 + 5e-10, 3}, {30.1, -1}, {-1.0, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.s);
         EXPECT_EQ(roadGetListId(&l.list, -1, nullptr, c.s), c.idx);
@@ -80,9 +80,9 @@ TEST(RoadList, InsertionKeepsOrderEndsAndLengths)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(l.at(i)->h.sEnd, ends[i]);
         EXPECT_EQ(l.at(i)->h.len, ends[i] - l.at(i)->h.s);
-        EXPECT_EQ(l.at(i)->h.id, -1);   // the list has no owner: nothing registered
+        EXPECT_EQ(l.at(i)->h.id, -1); // the list has no owner: nothing registered
     }
-    EXPECT_EQ(l.add(30.0 + 1e-10, 7.0), 3);   // replaces the last element
+    EXPECT_EQ(l.add(30.0 + 1e-10, 7.0), 3); // replaces the last element
     EXPECT_EQ(l.list.count, 4);
     EXPECT_EQ(l.at(3)->value, 7.0);
     EXPECT_EQ(l.add(20.0, 9.0), 2);

@@ -130,7 +130,7 @@ TEST(RoadMarkerSearch, AheadOnARouteAndTheOneAfter)
     ASSERT_EQ(RoadRouteFindMarker(e.h, &info, net.onWest(25) + 0.001, 1e9), 1);
     EXPECT_EQ(info.objId, net.sa);
     ASSERT_EQ(RoadRouteFindMarker(e.h, &info, net.onEast(20) + 0.001, 1e9), 1);
-    EXPECT_EQ(info.objId, net.s1);   // still ahead of its far end
+    EXPECT_EQ(info.objId, net.s1); // still ahead of its far end
     // A window of one point inside a marker finds it.
     ASSERT_EQ(RoadRouteFindMarker(e.h, &info, net.onEast(25), net.onEast(25)), 1);
     EXPECT_EQ(info.objId, net.s1);
@@ -165,7 +165,7 @@ TEST(RoadMarkerSearch, SameToothMasksAndWind)
     EvalHolder windOnly{RoadRouteGetMarkerEval(net.road, net.routeIdx, windBit)};
     ASSERT_EQ(RoadRouteFindMarker(windOnly.h, &info, net.onEast(25), net.onEast(25)), 1);
     EXPECT_EQ(info.objId, net.wind);
-    EXPECT_NEAR(info.t, -4.0, 1e-9);   // half a metre outside the right border
+    EXPECT_NEAR(info.t, -4.0, 1e-9); // half a metre outside the right border
 
     // A mask of 0 finds nothing.
     EvalHolder none{RoadRouteGetMarkerEval(net.road, net.routeIdx, 0)};

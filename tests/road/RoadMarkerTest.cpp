@@ -20,12 +20,8 @@ TEST(RoadMarkerType, FormatsGiveOffsetsAndBlockSizes)
 {
     RoadHolder h;
     const FormatCase cases[] = {
-        {"i d", 16, 2, {0, 8}},
-        {"c3d", 16, 2, {0, 8}},
-        {"x3i", 7, 1, {3}},
-        {"dds", 24, 3, {0, 8, 16}},
-        {"\ti2f", 12, 2, {0, 8}},
-        {"", 0, 0, {}},
+        {"i d", 16, 2, {0, 8}},     {"c3d", 16, 2, {0, 8}},   {"x3i", 7, 1, {3}},
+        {"dds", 24, 3, {0, 8, 16}}, {"\ti2f", 12, 2, {0, 8}}, {"", 0, 0, {}},
     };
     int n = 0;
     for (const FormatCase &c : cases) {
@@ -57,7 +53,7 @@ TEST(RoadMarkerType, RegistrationRefusesConflictsAndOverfullFormats)
     EXPECT_EQ(RoadAddMarkerType(road, "Many", std::string(33, 'i').c_str()), -18);
     EXPECT_GE(RoadAddMarkerType(road, "Thirty2", "i32"), 7);
     EXPECT_EQ(RoadGetMarkerTypeInfoByName(road, "Thirty2")->size, 128);
-    EXPECT_EQ(RoadAddMarkerType(road, "Split", "i16d16i"), -18);   // 33 values in all
+    EXPECT_EQ(RoadAddMarkerType(road, "Split", "i16d16i"), -18); // 33 values in all
 }
 
 TEST(RoadMarkerType, CountsInAFormatCannotWrapPastTheLimits)
@@ -66,8 +62,8 @@ TEST(RoadMarkerType, CountsInAFormatCannotWrapPastTheLimits)
     tRoad *road = h.get();
     // Counts that wrap a 32-bit integer to 1 or to a negative number, a zero count that
     // would place an entry outside its block, and padding beyond the 16-bit offsets.
-    const char *hostile[] = {"i4294967297", "d2147483649", "s18446744073709551617", "i0",
-                             "x70000i", "x65535d", "c65536", "i99999999999999999999999"};
+    const char *hostile[] = {"i4294967297", "d2147483649", "s18446744073709551617",   "i0", "x70000i",
+                             "x65535d",     "c65536",      "i99999999999999999999999"};
     for (const char *format : hostile)
         EXPECT_EQ(RoadAddMarkerType(road, "Hostile", format), -18) << format;
     EXPECT_EQ(road->nMarkerTypes, 7);
@@ -389,7 +385,7 @@ TEST_F(RoadMarkerTest, DeletionReleasesMarkersAndTheirObjects)
     RoadDeleteMarker(road, a);
     EXPECT_EQ(RoadGetObjectCount(road), count - 1);
     EXPECT_EQ(markers()->count, 1);
-    RoadDeleteMarker(road, net.link.id);   // not a marker: ignored
+    RoadDeleteMarker(road, net.link.id); // not a marker: ignored
     EXPECT_EQ(RoadGetObjectType(road, net.link.id), ROAD_OBJ_LINK);
     roadDeleteMarkerList(road, markers());
     EXPECT_EQ(markers()->count, 0);

@@ -174,7 +174,8 @@ TEST(RoadMount, AMountWithPartsIsNotDeleted)
     int signId = net.part(ROAD_OBJ_TRFSIGN, &sign, postId);
     int lightId = net.part(ROAD_OBJ_TRFLIGHT, &light, postId);
     EXPECT_EQ(RoadDeleteSensorObject(net.road, postId), -2);
-    EXPECT_EQ(messageCount(net.road, 0, "delete mount failed: please delete traffic signs and traffic lights first"), 1);
+    EXPECT_EQ(messageCount(net.road, 0, "delete mount failed: please delete traffic signs and traffic lights first"),
+              1);
     int *ids = nullptr;
     ASSERT_EQ(RoadGetTrfLightObjIds(net.road, postId, &ids), 1);
     EXPECT_EQ(ids[0], lightId);
@@ -202,7 +203,7 @@ TEST(RoadMount, ChangedSignsMoveWithTheNextPlacement)
     tRoadTrfSignObj s{};
     ASSERT_EQ(RoadGetTrfSignObj(net.road, signId, &s), 0);
     EXPECT_NEAR(s.z, 3.0, 1e-9);
-    EXPECT_NEAR(s.heading, 270.0, 1e-9);   // facing turned with its yaw
+    EXPECT_NEAR(s.heading, 270.0, 1e-9); // facing turned with its yaw
     EXPECT_EQ(s.valid, 1);
     free(s.type);
     free(s.variant);

@@ -13,7 +13,7 @@ struct WordTable {
     const char *name;
     int (*toCode)(const char *);
     const char *(*toWord)(int);
-    int first, last;   // codes that read back to themselves
+    int first, last; // codes that read back to themselves
 };
 
 TEST(RoadNames, EveryWrittenWordReadsBackToItsCode)
@@ -44,18 +44,30 @@ TEST(RoadNames, ReadingIsExactAndUnknownWordsGiveTheFallback)
         const char *text;
         int code;
     } cases[] = {
-        {RoadGCSStr2Mode, "flatearth", 2},     {RoadGCSStr2Mode, "FlatEarth ", 2},
-        {RoadGCSStr2Mode, "", 2},              {RoadGCSStr2Mode, "GaussKrueger", 1},
-        {RoadBridgeStr2Type, "standard", -99}, {RoadBridgeStr2Type, "None", 0},
-        {RoadBridgePillarStr2Type, "Standard", 1}, {RoadBridgePillarStr2Type, "Type1", 1},
-        {RoadBridgePillarStr2Type, "Type4", -99}, {RoadTunnelStr2Type, "Standard", 0},
-        {RoadTunnelStr2Type, "None", -99},     {RoadSegStr2Type, "Connect", 8},
-        {RoadSegStr2Type, "connect", 9},       {RoadMarkerStr2Type, "Pylon", 2},
-        {RoadMarkerStr2Type, "Wind", 3},       {RoadMarkerStr2Type, "Trigger", 4},
-        {RoadMarkerStr2Type, "Unknown", -1},   {RoadBumpStr2Type, "LatProfileMR", 204},
-        {RoadBumpStr2Type, "LatProfileML", 204}, {RoadBumpStr2Type, "Friction", 202},
-        {RoadBumpStr2Type, "beam", -1},        {RoadSpeedStr2Type, "undefined", 7},
-        {RoadSpeedStr2Type, "Urban", 7},       {RoadSpeedStr2Type, "user", 6},
+        {RoadGCSStr2Mode, "flatearth", 2},
+        {RoadGCSStr2Mode, "FlatEarth ", 2},
+        {RoadGCSStr2Mode, "", 2},
+        {RoadGCSStr2Mode, "GaussKrueger", 1},
+        {RoadBridgeStr2Type, "standard", -99},
+        {RoadBridgeStr2Type, "None", 0},
+        {RoadBridgePillarStr2Type, "Standard", 1},
+        {RoadBridgePillarStr2Type, "Type1", 1},
+        {RoadBridgePillarStr2Type, "Type4", -99},
+        {RoadTunnelStr2Type, "Standard", 0},
+        {RoadTunnelStr2Type, "None", -99},
+        {RoadSegStr2Type, "Connect", 8},
+        {RoadSegStr2Type, "connect", 9},
+        {RoadMarkerStr2Type, "Pylon", 2},
+        {RoadMarkerStr2Type, "Wind", 3},
+        {RoadMarkerStr2Type, "Trigger", 4},
+        {RoadMarkerStr2Type, "Unknown", -1},
+        {RoadBumpStr2Type, "LatProfileMR", 204},
+        {RoadBumpStr2Type, "LatProfileML", 204},
+        {RoadBumpStr2Type, "Friction", 202},
+        {RoadBumpStr2Type, "beam", -1},
+        {RoadSpeedStr2Type, "undefined", 7},
+        {RoadSpeedStr2Type, "Urban", 7},
+        {RoadSpeedStr2Type, "user", 6},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.toCode(c.text), c.code) << "'" << c.text << "'";
@@ -87,8 +99,10 @@ TEST(RoadNames, NumbersAreWrittenWithFifteenDigits)
         double value;
         const char *text;
     } cases[] = {
-        {0, 5e-10, "0"},           {0, -5e-10, "0"},
-        {0, 0.1, "0.1"},           {0, 1e20, "1e+20"},
+        {0, 5e-10, "0"},
+        {0, -5e-10, "0"},
+        {0, 0.1, "0.1"},
+        {0, 1e20, "1e+20"},
         {0, 123456789.123, "123456789.123"},
         {1, 0.1, "1.000000000000000e-01"},
         {1, -1.5e-100, "-1.500000000000000e-100"},
@@ -137,7 +151,7 @@ TEST(RoadGeo2D, AnglesOffsetsAndReferenceCodes)
     ASSERT_EQ(roadGetXYDistToLine(p, l, d, &off), 0);
     EXPECT_EQ(off, 1.0);
     ASSERT_EQ(roadGetXYDistToLine(p, l, d2, &off), 0);
-    EXPECT_EQ(off, 0.5);   // in units of |d|^2
+    EXPECT_EQ(off, 0.5); // in units of |d|^2
     const double tiny[2] = {1e-4, 0}, tinyDiag[2] = {1e-3, 1e-3}, q[2] = {-1, 0};
     EXPECT_EQ(roadGetXYDistToLine(p, l, tiny, &off), 4);
     EXPECT_EQ(roadGetXYDistToLine(q, l, tinyDiag, &off), 3);

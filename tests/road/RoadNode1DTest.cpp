@@ -83,9 +83,12 @@ TEST(RoadNode1D, KindsEvaluateToTheirClosedForms)
 {
     RoadHolder h;
     NodeList l(h.get(), ROAD_OBJ_ZP_ELEV,
-               {{0, 0, 0, ROAD_NODE1D_CUBIC}, {10, 1, 0, ROAD_NODE1D_LINEAR},
-                {20, 6, NS, ROAD_NODE1D_CONST}, {30, 8, NS, ROAD_NODE1D_CONSTNEXT},
-                {40, 2, NS, ROAD_NODE1D_LINEAR}, {50, 4, NS, ROAD_NODE1D_LINEAR}});
+               {{0, 0, 0, ROAD_NODE1D_CUBIC},
+                {10, 1, 0, ROAD_NODE1D_LINEAR},
+                {20, 6, NS, ROAD_NODE1D_CONST},
+                {30, 8, NS, ROAD_NODE1D_CONSTNEXT},
+                {40, 2, NS, ROAD_NODE1D_LINEAR},
+                {50, 4, NS, ROAD_NODE1D_LINEAR}});
     l.update();
     for (double s : {0.0, 2.5, 5.0, 7.5, 9.999}) {
         EXPECT_NEAR(l.value(s), smoothstep(s / 10.0), 1e-12) << s;
@@ -96,7 +99,7 @@ TEST(RoadNode1D, KindsEvaluateToTheirClosedForms)
     EXPECT_EQ(l.value(25.0), 6.0);
     EXPECT_EQ(l.value(35.0), 2.0);
     EXPECT_DOUBLE_EQ(l.value(45.0), 3.0);
-    EXPECT_DOUBLE_EQ(l.value(50.0), 4.0);   // the end closes the last piece
+    EXPECT_DOUBLE_EQ(l.value(50.0), 4.0); // the end closes the last piece
     double v = 0;
     EXPECT_EQ(roadCalcNode1DList(l.list, &v, nullptr, 50.5), -1);
 
@@ -128,8 +131,10 @@ TEST(RoadNode1D, RunOfMissingSlopesIsFittedByOneSpline)
     RoadHolder h;
     // y = s^2 with the true end slopes: the clamped spline holds the parabola exactly.
     NodeList l(h.get(), ROAD_OBJ_ZP_ELEV,
-               {{0, 0, 0, ROAD_NODE1D_CUBIC}, {1, 1, NS, ROAD_NODE1D_CUBIC},
-                {2, 4, NS, ROAD_NODE1D_CUBIC}, {3, 9, 6, ROAD_NODE1D_CUBIC}});
+               {{0, 0, 0, ROAD_NODE1D_CUBIC},
+                {1, 1, NS, ROAD_NODE1D_CUBIC},
+                {2, 4, NS, ROAD_NODE1D_CUBIC},
+                {3, 9, 6, ROAD_NODE1D_CUBIC}});
     l.update();
     for (double s : {0.25, 0.5, 1.5, 2.5, 2.9}) {
         EXPECT_NEAR(l.value(s), s * s, 1e-12) << s;
@@ -142,8 +147,7 @@ TEST(RoadNode1D, RunOfTwoNodesKeepsTheHermitePiece)
     RoadHolder h;
     // A linear piece leads into a cubic node without slope: the run spans nodes 1 and 2 only.
     NodeList l(h.get(), ROAD_OBJ_ZP_ELEV,
-               {{0, 0, NS, ROAD_NODE1D_LINEAR}, {10, 10, NS, ROAD_NODE1D_CUBIC},
-                {20, 10, 0, ROAD_NODE1D_CUBIC}});
+               {{0, 0, NS, ROAD_NODE1D_LINEAR}, {10, 10, NS, ROAD_NODE1D_CUBIC}, {20, 10, 0, ROAD_NODE1D_CUBIC}});
     l.update();
     // Start slope 1 from the linear piece, end slope 0 given.
     tRoadCubicCoeff expected;
@@ -159,13 +163,15 @@ TEST(RoadNode1D, CubicAfterAGivenPieceStartsWithItsEndSlope)
     RoadHolder h;
     // Given piece 0 + 1 d + 0.5 d^2 over 2 m: ends at 4 with slope 3 per metre.
     NodeList l(h.get(), ROAD_OBJ_ZP_ELEV,
-               {{0, 0, 1, ROAD_NODE1D_GIVEN}, {2, 4, NS, ROAD_NODE1D_CUBIC},
-                {6, 10, NS, ROAD_NODE1D_LINEAR}, {8, 12, NS, ROAD_NODE1D_LINEAR}});
+               {{0, 0, 1, ROAD_NODE1D_GIVEN},
+                {2, 4, NS, ROAD_NODE1D_CUBIC},
+                {6, 10, NS, ROAD_NODE1D_LINEAR},
+                {8, 12, NS, ROAD_NODE1D_LINEAR}});
     l.at(0)->a[2] = 0.5;
     l.update();
     EXPECT_NEAR(l.value(2.0 - 1e-7), 4.0, 1e-6);
     EXPECT_NEAR(l.deriv(2.0 - 1e-7), 3.0, 1e-6);
-    EXPECT_NEAR(l.deriv(2.0), 3.0, 1e-12);   // no kink at the join
+    EXPECT_NEAR(l.deriv(2.0), 3.0, 1e-12); // no kink at the join
     EXPECT_NEAR(l.value(6.0 - 1e-9), 10.0, 1e-6);
 }
 
@@ -207,12 +213,11 @@ TEST(RoadNode1D, ReversedLateralOffsetSwapsConstantKindsAndSigns)
 {
     RoadHolder h;
     NodeList l(h.get(), ROAD_OBJ_LATOFFSET,
-               {{0, 1, NS, ROAD_NODE1D_CONST}, {4, 2, 0.5, ROAD_NODE1D_CONSTNEXT},
-                {10, 3, NS, ROAD_NODE1D_LINEAR}});
+               {{0, 1, NS, ROAD_NODE1D_CONST}, {4, 2, 0.5, ROAD_NODE1D_CONSTNEXT}, {10, 3, NS, ROAD_NODE1D_LINEAR}});
     ASSERT_EQ(roadReverseNode1DList(h.get(), l.list, 10.0), 0);
     ASSERT_EQ(l.list->count, 3);
-    EXPECT_EQ(l.at(0)->kind, ROAD_NODE1D_CONST);        // was the constant-next piece
-    EXPECT_EQ(l.at(1)->kind, ROAD_NODE1D_CONSTNEXT);    // was the constant piece
+    EXPECT_EQ(l.at(0)->kind, ROAD_NODE1D_CONST);     // was the constant-next piece
+    EXPECT_EQ(l.at(1)->kind, ROAD_NODE1D_CONSTNEXT); // was the constant piece
     EXPECT_EQ(l.at(2)->kind, ROAD_NODE1D_LINEAR);
     EXPECT_EQ(l.at(0)->value, -3.0);
     EXPECT_EQ(l.at(1)->slope, -0.5);
@@ -238,8 +243,7 @@ TEST(RoadNode1D, ReversedProfileEvaluatesMirrored)
         EXPECT_NEAR(l.value(s), smoothstep((10.0 - s) / 10.0), 1e-12) << s;
 
     // A given piece of a slope profile is mirrored and, like the node values, changes sign.
-    NodeList slope(h.get(), ROAD_OBJ_ZP_SLOPE,
-                   {{0, 0.1, 0.01, ROAD_NODE1D_GIVEN}, {10, 0.2, NS, ROAD_NODE1D_CONST}});
+    NodeList slope(h.get(), ROAD_OBJ_ZP_SLOPE, {{0, 0.1, 0.01, ROAD_NODE1D_GIVEN}, {10, 0.2, NS, ROAD_NODE1D_CONST}});
     slope.update();
     double before = slope.value(3.0);
     roadReverseNode1DList(h.get(), slope.list, 10.0);
@@ -252,10 +256,10 @@ TEST(RoadNode1D, ReversedProfileEvaluatesMirrored)
 TEST(RoadNode1D, ResortPlacesNodesMeasuredFromTheEnd)
 {
     RoadHolder h;
-    NodeList l(h.get(), ROAD_OBJ_LANE,
-               {{0, 3.5, NS, ROAD_NODE1D_LINEAR}, {2, 3.0, NS, ROAD_NODE1D_LINEAR, 1},
-                {1, 9.9, NS, ROAD_NODE1D_LINEAR, 7}});
-    int dropped = l.at(1)->h.id;   // s reference 7 sits at s 1
+    NodeList l(
+        h.get(), ROAD_OBJ_LANE,
+        {{0, 3.5, NS, ROAD_NODE1D_LINEAR}, {2, 3.0, NS, ROAD_NODE1D_LINEAR, 1}, {1, 9.9, NS, ROAD_NODE1D_LINEAR, 7}});
+    int dropped = l.at(1)->h.id; // s reference 7 sits at s 1
     ASSERT_EQ(l.at(1)->h.sRef, 7);
     ASSERT_EQ(roadResortNode1DList(h.get(), l.list, 50.0), 0);
     ASSERT_EQ(l.list->count, 2);
@@ -310,7 +314,7 @@ TEST(RoadNode1D, PathNodesAreAllTreatedAsCubic)
         n.sIn = s;
         n.t = 0.2 * s;
         n.slope = s == 10.0 ? NS : 0.2;
-        n.refId = 7;   // a reference object id, not an interpolation kind
+        n.refId = 7; // a reference object id, not an interpolation kind
         roadListAddElement(h.get(), &list, &n, -1, s);
     }
     ASSERT_EQ(roadUpdatePathNodeList(h.get(), &list, 0.0), 0);

@@ -296,8 +296,8 @@ TEST(RoadObjQuery, LongitudinalReferencesConvertOnALink)
         int from, to;
         double v, expected;
     } cases[] = {
-        {2, 0, 5, 15}, {3, 1, 5, 15}, {0, 3, 50, 40}, {0, 1, 30, 70}, {1, 2, 30, 60},
-        {1, 3, 30, 20}, {2, 1, 5, 85}, {2, 3, 5, 75}, {3, 0, 5, 85}, {3, 2, 5, 75}, {0, 2, 50, 40},
+        {2, 0, 5, 15}, {3, 1, 5, 15}, {0, 3, 50, 40}, {0, 1, 30, 70}, {1, 2, 30, 60}, {1, 3, 30, 20},
+        {2, 1, 5, 85}, {2, 3, 5, 75}, {3, 0, 5, 85},  {3, 2, 5, 75},  {0, 2, 50, 40},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
@@ -306,8 +306,7 @@ TEST(RoadObjQuery, LongitudinalReferencesConvertOnALink)
     EXPECT_EQ(RoadObjectConvertS(road, net.link.id, 4, 0, 5), -1.0);
     EXPECT_DOUBLE_EQ(RoadObjectConvertS(road, net.ls.id, 0, 1, 30), 70.0);
     EXPECT_EQ(RoadObjectConvertS(road, net.ls.id, 2, 0, 30), -1.0);
-    EXPECT_EQ(lastError(road),
-              "converting s: invalid lateral reference for object of type LaneSection: '2' 0'");
+    EXPECT_EQ(lastError(road), "converting s: invalid lateral reference for object of type LaneSection: '2' 0'");
 }
 
 TEST(RoadObjQuery, IdListsOfLinksSectionsLanesAndChildren)
@@ -323,8 +322,7 @@ TEST(RoadObjQuery, IdListsOfLinksSectionsLanesAndChildren)
     EXPECT_EQ(ids, nullptr);
     EXPECT_EQ(idsOf([&](int **p) { return RoadGetLaneSectionObjIds(road, a.link.id, p); }),
               (std::vector<int>{a.ls.id}));
-    EXPECT_EQ(idsOf([&](int **p) { return RoadGetLaneObjIds(road, b.ls.id, 1, p); }),
-              (std::vector<int>{b.laneR.id}));
+    EXPECT_EQ(idsOf([&](int **p) { return RoadGetLaneObjIds(road, b.ls.id, 1, p); }), (std::vector<int>{b.laneR.id}));
     EXPECT_EQ(RoadGetLaneObjIds(road, b.ls.id, 2, &ids), -1);
     EXPECT_EQ(lastError(road), "getting lane objIds - invalid value for side '2'");
     EXPECT_EQ(idsOf([&](int **p) { return RoadGetRefLineObjIds(road, a.link.id, p); }), (std::vector<int>{a.line.id}));
@@ -334,7 +332,7 @@ TEST(RoadObjQuery, IdListsOfLinksSectionsLanesAndChildren)
 
     EXPECT_EQ(idsOf([&](int **p) { return RoadGetAllChildObjIds(road, -1, p); }),
               (std::vector<int>{a.link.id, b.link.id}));
-    EXPECT_EQ(RoadGetRouteObjIds(road, b.link.id, &ids), -1);   // no routes yet
+    EXPECT_EQ(RoadGetRouteObjIds(road, b.link.id, &ids), -1); // no routes yet
 
     // A route over link b: found from b, not from a, and listed after the links.
     tRoadRoute route{};
@@ -348,8 +346,7 @@ TEST(RoadObjQuery, IdListsOfLinksSectionsLanesAndChildren)
     road->routes = routes;
     road->routeCapacity = 2;
     road->nRoutes = 1;
-    EXPECT_EQ(idsOf([&](int **p) { return RoadGetRouteObjIds(road, b.link.id, p); }),
-              (std::vector<int>{route.id}));
+    EXPECT_EQ(idsOf([&](int **p) { return RoadGetRouteObjIds(road, b.link.id, p); }), (std::vector<int>{route.id}));
     EXPECT_EQ(RoadGetRouteObjIds(road, a.link.id, &ids), 0);
     EXPECT_EQ(idsOf([&](int **p) { return RoadGetAllChildObjIds(road, -1, p); }),
               (std::vector<int>{a.link.id, b.link.id, route.id}));

@@ -90,7 +90,8 @@ TEST(RoadLanePath, FollowsItsLaneAndTogglesWhereTheLaneIsTooNarrow)
     EXPECT_NEAR(narrow->toggles[0], 30.2, 1e-6);
     EXPECT_NEAR(narrow->toggles[1], 70.0, 1e-6);
     EXPECT_TRUE(narrow->flags & ROAD_LANEPATH_STARTHOLDS);
-    const tLanePath *border = lanePathRec(road, static_cast<tLane *>(roadGetObject(road, stripLane, nullptr))->lanePathId);
+    const tLanePath *border =
+        lanePathRec(road, static_cast<tLane *>(roadGetObject(road, stripLane, nullptr))->lanePathId);
     EXPECT_EQ(border->wMin, 0.25);
     EXPECT_EQ(border->flags & (ROAD_LANEPATH_ATLEAST | ROAD_LANEPATH_STARTHOLDS), 0u);
     (void)narrowLane;
@@ -123,7 +124,7 @@ TEST(RoadLanePath, SectionOutsideItsLinkIsFlagged)
         EXPECT_EQ((path->flags & ROAD_LANEPATH_OUTSIDE) != 0, outside);
         EXPECT_EQ(roadLanePathGetLinkSRange(p.road, path->id, &start, &end), outside ? -1 : 0);
     }
-    EXPECT_EQ(start, 10.0);   // clamped to the link proper
+    EXPECT_EQ(start, 10.0); // clamped to the link proper
     EXPECT_EQ(end, 50.0);
 }
 
@@ -156,7 +157,7 @@ TEST(RoadConPath, JunctionsGetOneConnectionPathPerLanePair)
     tRoadConPath def{0.0, 0.0, 1.0, 1.0, 1.0, 2.0, 1, 0, westIn, northOut, 31};
     int id = roadAddConPath(p.road, p.t.junc, &def, -1);
     ASSERT_GE(id, 0);
-    EXPECT_EQ(junc->nConPaths, 6);   // the same connection is not made twice
+    EXPECT_EQ(junc->nConPaths, 6); // the same connection is not made twice
     const tConPath *con = conPathRec(p.road, id);
     EXPECT_NEAR(con->x[0], -10.0, tol);
     EXPECT_NEAR(con->y[0], -1.75, tol);
@@ -175,7 +176,7 @@ TEST(RoadConPath, JunctionsGetOneConnectionPathPerLanePair)
     int other = roadAddConPath(p.road, p.t.junc, &def, -1);
     EXPECT_NE(other, id);
     EXPECT_EQ(junc->nConPaths, 7);
-    EXPECT_EQ(roadAddConPath(p.road, p.t.links[0], &def, -1), -1);   // parent not a junction
+    EXPECT_EQ(roadAddConPath(p.road, p.t.links[0], &def, -1), -1); // parent not a junction
     // Deleting a lane path deletes the connection paths listed at its ends; one not listed
     // yet goes with the next update.
     roadDeleteLanePath(p.road, westIn);
@@ -232,15 +233,15 @@ TEST(RoadUserPath, RunsThroughItsNodes)
     tRoadUserPath def{{1.0, 2.0}};
     int path = RoadAddUserPath(road, link, &def);
     ASSERT_GE(path, 0);
-    EXPECT_EQ(RoadAddUserPath(road, path, &def), -1);   // not on a link
+    EXPECT_EQ(RoadAddUserPath(road, path, &def), -1); // not on a link
     int rightLane = linkRec(road, link)->firstLS->right[0]->id;
     struct Case {
         tRoadPathNode def;
         double linkS, t;
     } cases[] = {
-        {{10.0, 1.0, 0.0, 2, link}, 10.0, 1.0},                  // from the link's start
-        {{5.0, 1.0, 0.0, 3, link}, 95.0, 1.0},                   // 5 m before the link's end
-        {{50.0, 0.5, ROAD_NOVALUE, 0, rightLane}, 50.0, -1.25},  // on the right lane, 0.5 m left
+        {{10.0, 1.0, 0.0, 2, link}, 10.0, 1.0},                 // from the link's start
+        {{5.0, 1.0, 0.0, 3, link}, 95.0, 1.0},                  // 5 m before the link's end
+        {{50.0, 0.5, ROAD_NOVALUE, 0, rightLane}, 50.0, -1.25}, // on the right lane, 0.5 m left
     };
     std::vector<int> nodes;
     for (const Case &c : cases) {
@@ -255,7 +256,7 @@ TEST(RoadUserPath, RunsThroughItsNodes)
         EXPECT_EQ(back.s, c.def.s);
         EXPECT_EQ(back.sMode, c.def.sMode);
     }
-    tRoadPathNode bad{0.0, 0.0, ROAD_NOVALUE, 2, rightLane};   // lanes know s modes 0 and 1
+    tRoadPathNode bad{0.0, 0.0, ROAD_NOVALUE, 2, rightLane}; // lanes know s modes 0 and 1
     EXPECT_EQ(RoadAddPathNode(road, path, &bad), -1);
     ASSERT_EQ(roadUpdateUserPathGeo(road, path), 0);
     double xy[2], dir[2];

@@ -197,13 +197,12 @@ TEST_F(Read45, MarkersOfEveryKind)
     RoadSetPathMode(road, 1);
     ASSERT_EQ(read({ident, "Straight 200", "Marker VelSign 50 80", "Marker VelSign 10 20 30 kmh 2",
                     "Marker Stop 60 0 3", "Marker Pylon 70 1.5 2", "Marker SideWind 80 10 5 30",
-                    "Marker TriggerPoint 90 0 7 8", "Marker Cmd 95 0 DVA write Car.v 1",
-                    "Marker DMjmp 96 0", "Marker Traffic 100 5 1.5 \"two words\" word",
-                    "Marker Stop 120", "+Marker Pylon 5 -2 1"}),
+                    "Marker TriggerPoint 90 0 7 8", "Marker Cmd 95 0 DVA write Car.v 1", "Marker DMjmp 96 0",
+                    "Marker Traffic 100 5 1.5 \"two words\" word", "Marker Stop 120", "+Marker Pylon 5 -2 1"}),
               0)
         << lastError(road);
     std::vector<tRoadItemHead *> markers = items(ROAD_ITEMS_MARKER);
-    ASSERT_EQ(markers.size(), 9u);   // DMjmp without text and Stop without its value add nothing
+    ASSERT_EQ(markers.size(), 9u); // DMjmp without text and Stop without its value add nothing
     auto get = [&](int type, double s, auto *rec) {
         for (tRoadItemHead *m : markers) {
             auto *mk = reinterpret_cast<tRoadMarker *>(m);
@@ -216,9 +215,9 @@ TEST_F(Read45, MarkersOfEveryKind)
     ASSERT_TRUE(get(ROAD_OBJ_MARKER_DRVSPEED, 50.0, &speed));
     EXPECT_EQ(speed.s0, 50.0);
     EXPECT_EQ(speed.speed, 80.0);
-    EXPECT_EQ(speed.s1Ref, 1);   // no range: to the end
+    EXPECT_EQ(speed.s1Ref, 1); // no range: to the end
     EXPECT_STREQ(speed.unit, "ms");
-    EXPECT_EQ(speed.tRef, 1);    // the path mode "left" gives direction 1
+    EXPECT_EQ(speed.tRef, 1); // the path mode "left" gives direction 1
     free(speed.unit);
     free(speed.options);
     tRoadMarkerDrvPoint pylon{};
@@ -268,21 +267,19 @@ TEST_F(Read45, RoadMarkingsBridgesAndMeshes)
     ASSERT_EQ(read({ident, "Straight 100",
                     "Marker RoadMarking 0 -1 1.5 b DottedLine 0 - - 0 0 0 white PolygonOffset=2 ColorIdx=3",
                     "Marker RoadMarking 10 20 0 ,,x, Line 0.2 - - 1 0 0 yellow",
-                    "Marker RoadMarking 10 20 0 c Line 0.2 - - 0 0 0 yellow MatXY=bad",
-                    "Marker RoadMarking 30 5 0",
+                    "Marker RoadMarking 10 20 0 c Line 0.2 - - 0 0 0 yellow MatXY=bad", "Marker RoadMarking 30 5 0",
                     "Marker Bridge 40 20 6 1 2 10 20 - None",
                     "Mesh 50 -1 0 0 0.9 grey; uScale 2; 0.5 1 1 0.5; 0.5 0 0.1 0; 1 0 0.2 0; 1 0 0.1 0; 0.5",
-                    "Mesh 60 0 0 0 1 grey; 0.5 1 0.5; 0.5 0 0.1; 1 0",
-                    "Mesh 70 0 0 x 1 grey"}),
+                    "Mesh 60 0 0 0 1 grey; 0.5 1 0.5; 0.5 0 0.1; 1 0", "Mesh 70 0 0 x 1 grey"}),
               0)
         << lastError(road);
     std::vector<tRoadItemHead *> marks = items(ROAD_ITEMS_ROADMARKING);
-    ASSERT_EQ(marks.size(), 2u);   // "b" gives left and right; the list ",,x," and a bad MatXY none
+    ASSERT_EQ(marks.size(), 2u); // "b" gives left and right; the list ",,x," and a bad MatXY none
     for (tRoadItemHead *m : marks) {
         tRoadRoadMarking rm{};
         ASSERT_EQ(RoadGetSensorObject(road, m->objId, &rm), 0);
         EXPECT_EQ(rm.width, 0.15);
-        EXPECT_EQ(rm.patternLen1, 0.15);   // dotted: dash and gap equal the width
+        EXPECT_EQ(rm.patternLen1, 0.15); // dotted: dash and gap equal the width
         EXPECT_EQ(rm.patternLen2, 0.15);
         EXPECT_EQ(rm.s1Ref, 1);
         EXPECT_EQ(rm.flag, 1);
@@ -304,7 +301,7 @@ TEST_F(Read45, RoadMarkingsBridgesAndMeshes)
     EXPECT_STREQ(br.material, "Textures/Concrete_1.jpg");
     free(br.material);
     std::vector<tRoadItemHead *> meshes = items(ROAD_ITEMS_BUMP);
-    ASSERT_EQ(meshes.size(), 1u);   // the second grid is not closed, the third line is refused
+    ASSERT_EQ(meshes.size(), 1u); // the second grid is not closed, the third line is refused
     EXPECT_TRUE(anyMessage(road, 0, "Mesh ignored: wrong parameters"));
     tRoadBumpMesh m{};
     ASSERT_EQ(RoadGetBump(road, meshes[0]->objId, &m), 0);
@@ -312,7 +309,7 @@ TEST_F(Read45, RoadMarkingsBridgesAndMeshes)
     EXPECT_EQ(m.nV, 3);
     EXPECT_EQ(m.uScale, 2.0);
     EXPECT_EQ(m.dV[3], 0.5);
-    EXPECT_FLOAT_EQ(static_cast<float>(m.z[1][1]), 0.2f);   // u column 1, v row 1
+    EXPECT_FLOAT_EQ(static_cast<float>(m.z[1][1]), 0.2f); // u column 1, v row 1
     EXPECT_FLOAT_EQ(static_cast<float>(m.z[1][0]), 0.1f);
     for (int i = 0; i < m.nU; ++i)
         free(m.z[i]);
@@ -326,8 +323,8 @@ TEST_F(Read45, RoadMarkingsBridgesAndMeshes)
 TEST_F(Read45, CurbsAndRoadsideRaiseTheMargins)
 {
     ASSERT_EQ(read({ident, "Straight 100", "Curbs 20 30 l 0.15 0.3 0.5 0 0 kerb; latTType 2",
-                    "Roadside 40 -1 r 0 2; 1 0.1 2 0.3; 0.5 0.4", "Curbs 60 0 b 1 1 1 0 0",
-                    "Roadside 70 10 l 0 1; 5", "Curbs 10 10 l"}),
+                    "Roadside 40 -1 r 0 2; 1 0.1 2 0.3; 0.5 0.4", "Curbs 60 0 b 1 1 1 0 0", "Roadside 70 10 l 0 1; 5",
+                    "Curbs 10 10 l"}),
               0)
         << lastError(road);
     std::vector<tRoadItemHead *> profiles = items(ROAD_ITEMS_BUMP);
@@ -373,7 +370,7 @@ TEST_F(Read45, OpenCRGLinesBecomeSegmentsOrMeshes)
     EXPECT_EQ(road->nOldRecs, 0);
     int *segs = nullptr;
     int n = RoadGetSegmentObjIds(road, link(), &segs);
-    ASSERT_EQ(n, 3);   // straight, the surface's File segment, straight
+    ASSERT_EQ(n, 3); // straight, the surface's File segment, straight
     tRoadSegment file{};
     ASSERT_EQ(RoadGetSegment(road, segs[1], &file), 0);
     free(segs);
@@ -414,11 +411,11 @@ TEST_F(Read45, DigitisedRoadsTakeWidthsFromTheFileOrTheLines)
     std::string list = scratchFile("dig.txt", text);
     ASSERT_EQ(read({ident, "DigRoad " + list, "Straight 50 6 6 2"}), 0) << lastError(road);
     EXPECT_NEAR(RoadGetLinkLength(road, link()), 100.0, 1e-3);
-    EXPECT_NEAR(width(0, 0.0), 3.0, 1e-3);     // from the file, not the line's 6
+    EXPECT_NEAR(width(0, 0.0), 3.0, 1e-3); // from the file, not the line's 6
     EXPECT_NEAR(width(0, 75.0), 4.0, 1e-3);
     EXPECT_NEAR(width(1, 50.0), 3.2, 1e-3);
     EXPECT_NEAR(margin(0, 25.0), 2.0, 1e-9);
-    EXPECT_NEAR(margin(0, 75.0), 1.0, 1e-9);   // the rest gets the default margin
+    EXPECT_NEAR(margin(0, 75.0), 1.0, 1e-9); // the rest gets the default margin
     EXPECT_NEAR(z(50.0), 1.0, 1e-3);
 
     // The same track as a binary file named by the caller: widths from the lines.
@@ -470,7 +467,7 @@ TEST_F(Read45, PositionsAlongAClothoidAreConverted)
             // On the straight the 5.x length is exact; beyond the end it is the end.
             EXPECT_NEAR(mk->s0, mk->s0 < 40.0 ? 25.0 : L, 1e-6);
         } else {
-            EXPECT_EQ(mk->tRef, 100);   // link objects measured from the reference line
+            EXPECT_EQ(mk->tRef, 100); // link objects measured from the reference line
         }
     }
 }
@@ -502,8 +499,7 @@ TEST_F(Read45, SignsAndLightsOnMounts)
                     "GeoData=5,0.8,0.9,0.5,0.3,0,0,1 Rx=2 Attr=a1 Suppl0.Attr=s0",
                     "Marker TrfSign 30 0 Stop 3 ,,l,,r,x, b - - 0 0 0 0 - - 0 0 - -",
                     "Marker TrfSign 40 0 " + std::string(40, 'N') + " 3 l p - - 0 0 0 0 - - 0 0 - -",
-                    "Marker TrfSign 40 0 Stop",
-                    "Marker TrfLight 50 0 1 3 r p \"\" 3 0 0 1 2 10 11 12 13 14 start",
+                    "Marker TrfSign 40 0 Stop", "Marker TrfLight 50 0 1 3 r p \"\" 3 0 0 1 2 10 11 12 13 14 start",
                     "Marker TrfLight 60 0 1 3 l p - 3 1 0 1 2 10 11 12 13 14 start",
                     "Marker TrfLight 70 0 1 3 l p Named 3 1 0 1 2 10 11 12 13 start"}),
               0)
@@ -511,7 +507,7 @@ TEST_F(Read45, SignsAndLightsOnMounts)
     EXPECT_TRUE(anyMessage(road, 0, "TrafficSign ignored: wrong parameters"));
     EXPECT_TRUE(anyMessage(road, 0, "TrafficLight ignored: wrong parameters"));
     std::vector<tRoadItemHead *> signs = items(ROAD_ITEMS_TRFSIGN), lights = items(ROAD_ITEMS_TRFLIGHT);
-    ASSERT_EQ(signs.size(), 3u);   // one, then two for "l" and "r"; the long name adds none
+    ASSERT_EQ(signs.size(), 3u); // one, then two for "l" and "r"; the long name adds none
     ASSERT_EQ(lights.size(), 2u);
     tRoadTrafficSign sign{};
     bool found = false;
@@ -546,11 +542,11 @@ TEST_F(Read45, SignsAndLightsOnMounts)
                     sign.Suppl0.Attr, sign.Suppl1.type, sign.Suppl1.variant, sign.Suppl1.Attr})
         free(t);
     std::vector<tRoadItemHead *> mounts = items(ROAD_ITEMS_MOUNT);
-    ASSERT_EQ(mounts.size(), 4u);   // both signs at s 30 hang on one gantry
+    ASSERT_EQ(mounts.size(), 4u); // both signs at s 30 hang on one gantry
     tRoadMount mount{};
     ASSERT_EQ(RoadGetSensorObject(road, mounts[0]->objId, &mount), 0);
     EXPECT_EQ(mount.s, 20.0);
-    EXPECT_EQ(mount.t, -4.0);   // right: t negated
+    EXPECT_EQ(mount.t, -4.0); // right: t negated
     EXPECT_EQ(mount.tRef, -1);
     EXPECT_EQ(mount.yaw, 10.0);
     EXPECT_EQ(mount.roll, 2.0);
@@ -573,33 +569,32 @@ TEST_F(Read45, SignsAndLightsOnMounts)
 
 TEST_F(Read45, BarriersAndSceneryObjects)
 {
-    ASSERT_EQ(read({ident, "Straight 100", "Marker TrfBarrier 0 -1 2 b GuardRail 0 - - 1 0 MatBXY=2:3",
-                    "Marker TrfBarrier 10 20 1 c JerseyBarrier 0.05 - - 0 0 MatB=stone MatBXY=4:5 0 0 10 0 20 1",
-                    "Marker TrfBarrier 10 20 1 c Wall1 0.05 - - 0 0 MatAXY=bad",
-                    "Marker TrfBarrier 10 20",
-                    "Marker GuidePost 0 100 50 6 b", "Marker TreeStrip 0 100 20 15 l 1 2 3 4 5 trees",
-                    "Marker GeoObj 10 50 25 8 C 1 2 3 1 4 0.5 house.obj opts",
-                    "Marker SignPlate 30 0 1 2 3 4 5 6 plate.png", "Marker RoadPainting 40 0 1 2 3 4 0 x arrow",
-                    "Marker Tunnel 60 30 1 2 3 4 5"}),
-              0)
+    ASSERT_EQ(
+        read({ident, "Straight 100", "Marker TrfBarrier 0 -1 2 b GuardRail 0 - - 1 0 MatBXY=2:3",
+              "Marker TrfBarrier 10 20 1 c JerseyBarrier 0.05 - - 0 0 MatB=stone MatBXY=4:5 0 0 10 0 20 1",
+              "Marker TrfBarrier 10 20 1 c Wall1 0.05 - - 0 0 MatAXY=bad", "Marker TrfBarrier 10 20",
+              "Marker GuidePost 0 100 50 6 b", "Marker TreeStrip 0 100 20 15 l 1 2 3 4 5 trees",
+              "Marker GeoObj 10 50 25 8 C 1 2 3 1 4 0.5 house.obj opts", "Marker SignPlate 30 0 1 2 3 4 5 6 plate.png",
+              "Marker RoadPainting 40 0 1 2 3 4 0 x arrow", "Marker Tunnel 60 30 1 2 3 4 5"}),
+        0)
         << lastError(road);
     EXPECT_TRUE(anyMessage(road, 0, "TrafficBarrier ignored: wrong parameters"));
     std::vector<tRoadItemHead *> barriers = items(ROAD_ITEMS_TRFBARRIER);
-    ASSERT_EQ(barriers.size(), 3u);   // "b": left and right; the jersey barrier at the centre
+    ASSERT_EQ(barriers.size(), 3u); // "b": left and right; the jersey barrier at the centre
     for (tRoadItemHead *h : barriers) {
         tRoadTrafficBarrier b{};
         ASSERT_EQ(RoadGetSensorObject(road, h->objId, &b), 0);
         if (b.type == 1) {
-            EXPECT_EQ(b.s1Ref, 1);        // to the end of the road
+            EXPECT_EQ(b.s1Ref, 1); // to the end of the road
             EXPECT_EQ(b.t, b.tRef == -1 ? -2.0 : 2.0);
-            EXPECT_EQ(b.segLength, 1.0);  // size 0 takes the kind's
+            EXPECT_EQ(b.segLength, 1.0); // size 0 takes the kind's
             EXPECT_STREQ(b.GMaterial, "Textures/Infrastructure/GuardRail_1.jpg");
             EXPECT_EQ(b.PTexScale[1], 3.0);
-            EXPECT_EQ(b.auxInt2, 0);      // v = 1
+            EXPECT_EQ(b.auxInt2, 0); // v = 1
         } else {
             EXPECT_EQ(b.type, 4);
             EXPECT_EQ(b.segLength, 3.0);
-            EXPECT_STREQ(b.GMaterial, "stone");   // material A takes B with its texture values
+            EXPECT_STREQ(b.GMaterial, "stone"); // material A takes B with its texture values
             EXPECT_EQ(b.GTexScale[0], 4.0);
             EXPECT_EQ(b.PMaterial, nullptr);
             EXPECT_EQ(b.interpolation, 2);
@@ -616,7 +611,7 @@ TEST_F(Read45, BarriersAndSceneryObjects)
     tRoadTreeStrip ts{};
     ASSERT_EQ(RoadGetSensorObject(road, items(ROAD_ITEMS_TREESTRIP)[0]->objId, &ts), 0);
     EXPECT_EQ(ts.t, 15.0);
-    EXPECT_EQ(ts.stripWidth, 3.0);   // e3, e2, e1, e5, e4
+    EXPECT_EQ(ts.stripWidth, 3.0); // e3, e2, e1, e5, e4
     EXPECT_EQ(ts.treeVar1, 5.0);
     free(ts.options);
     ASSERT_EQ(items(ROAD_ITEMS_ROADPAINTING).size(), 1u);

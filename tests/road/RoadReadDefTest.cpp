@@ -32,9 +32,9 @@ struct TestRun {
 // first straight rises by 1 %, the last falls again; the cross slope is 3 % at the start and
 // 3.5 % at the end.
 const std::vector<std::string> loop = {
-    "FileIdent KVTRoad 4.5", "Straight 50 - - - - 1 3", "TurnLeft 20 90 - - - - 0 3", "Straight 50 - - - - 0 3",
-    "TurnLeft 20 90 - - - - 0 3", "Straight 50 - - - - 0 3", "TurnLeft 20 90 - - - - 0 3",
-    "Straight 50 - - - - -1 3", "TurnLeft 20 90 - - - - 0 3.5"};
+    "FileIdent KVTRoad 4.5",      "Straight 50 - - - - 1 3",    "TurnLeft 20 90 - - - - 0 3",
+    "Straight 50 - - - - 0 3",    "TurnLeft 20 90 - - - - 0 3", "Straight 50 - - - - 0 3",
+    "TurnLeft 20 90 - - - - 0 3", "Straight 50 - - - - -1 3",   "TurnLeft 20 90 - - - - 0 3.5"};
 
 } // namespace
 
@@ -44,11 +44,11 @@ TEST(RoadReadDef, LoopGetsItsClosingJunctionAndRoutes)
     tr.definition(loop);
     ASSERT_GE(tr.read(), 0) << lastError(tr.road);
     tRoad *road = tr.road;
-    EXPECT_EQ(RoadIsDirty(road), 2);   // no unsaved change, but a network of an old format
+    EXPECT_EQ(RoadIsDirty(road), 2); // no unsaved change, but a network of an old format
     ASSERT_EQ(RoadGetJunctionCount(road), 1);
     EXPECT_TRUE(anyMessage(road, 0, "Added Junction to link (Start 0.00 0.00 0.00 (0.00) End "));
     tJunc *junc = road->juncs[0];
-    EXPECT_EQ(junc->friction, 1.0);   // the default friction, not none
+    EXPECT_EQ(junc->friction, 1.0); // the default friction, not none
     ASSERT_EQ(junc->nArms, 2);
     EXPECT_NEAR(junc->arms[0]->angle, 0.0, 1e-6);
     EXPECT_NEAR(junc->arms[1]->angle, 180.0, 1e-6);
@@ -140,7 +140,8 @@ TEST(RoadReadDef, RefusedDefinitions)
         EXPECT_LT(notFinite.read(), 0) << line;
         EXPECT_TRUE(anyError(notFinite.road, "line 3: '")) << line << ": " << lastError(notFinite.road);
         EXPECT_TRUE(anyError(notFinite.road, "' of the '" + std::string(line).substr(0, std::string(line).find(' ')) +
-                                                 "' line is no finite number")) << lastError(notFinite.road);
+                                                 "' line is no finite number"))
+            << lastError(notFinite.road);
     }
 }
 

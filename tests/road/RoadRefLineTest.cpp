@@ -76,8 +76,8 @@ double hermite(double s0, double v0, double m0, double s1, double v1, double m1,
     double h = s1 - s0, u = (s - s0) / h;
     double h00 = 2 * u * u * u - 3 * u * u + 1, h10 = u * u * u - 2 * u * u + u;
     double h01 = -2 * u * u * u + 3 * u * u, h11 = u * u * u - u * u;
-    *dv = ((6 * u * u - 6 * u) * v0 + (-6 * u * u + 6 * u) * v1) / h + (3 * u * u - 4 * u + 1) * m0
-        + (3 * u * u - 2 * u) * m1;
+    *dv = ((6 * u * u - 6 * u) * v0 + (-6 * u * u + 6 * u) * v1) / h + (3 * u * u - 4 * u + 1) * m0 +
+          (3 * u * u - 2 * u) * m1;
     return h00 * v0 + h10 * h * m0 + h01 * v1 + h11 * h * m1;
 }
 
@@ -123,8 +123,7 @@ struct CourseLink {
             straightSeg(50.0),
             turnSeg(1, c.R, c.arcDeg),
             clothSeg(3, c.R1, c.R2, c.clothDeg),
-            pointListSeg({{10, 0}, {20, 0}, {30, 0}}, std::cos(c.endHeading()), std::sin(c.endHeading()),
-                         false),
+            pointListSeg({{10, 0}, {20, 0}, {30, 0}}, std::cos(c.endHeading()), std::sin(c.endHeading()), false),
         };
         for (tRoadSegment &seg : segs)
             EXPECT_GE(RoadAddSegment(road, linkId, &seg, -1), 0) << lastError(road);
@@ -220,7 +219,9 @@ TEST(RoadSegment, EachKindIsValidatedBeforeItIsAdded)
         {"clothoid of one radius", clothSeg(3, 100, 100, 10), false, {"same start and end radius is not allowed"}},
         {"clothoid turning back", clothSeg(4, 100, 50, -10), false, {"invalid angle '-10'"}},
         {"clothoid with R/A beyond 7", clothSeg(3, 1000, 1, 1500), false, {"invalid clothoide definition R/A="}},
-        {"point list without points and direction", pointListSeg({}, 0, 0, false), false,
+        {"point list without points and direction",
+         pointListSeg({}, 0, 0, false),
+         false,
          {"invalid end direction vector 0 0", "invalid number of points"}},
         {"point list without direction", pointListSeg({{1, 0}}, 0, 0, false), false, {"invalid end direction vector"}},
         {"file without name", fileSeg(nullptr), false, {"no file defined"}},
@@ -232,8 +233,8 @@ TEST(RoadSegment, EachKindIsValidatedBeforeItIsAdded)
         int id = RoadAddSegment(h.get(), linkId, &c.seg, -1);
         EXPECT_EQ(id >= 0, c.accepted) << c.what;
         if (!c.errors.empty()) {
-            EXPECT_TRUE(anyError(h.get(), "adding segment of type '" + std::string(RoadSegType2Str(c.seg.kind))
-                                               + "' to reference line"))
+            EXPECT_TRUE(anyError(h.get(), "adding segment of type '" + std::string(RoadSegType2Str(c.seg.kind)) +
+                                              "' to reference line"))
                 << c.what;
         }
         for (const std::string &e : c.errors)
@@ -257,8 +258,8 @@ TEST(RoadSegment, ClothoidDerivedValuesAndHugeRadii)
     int id = RoadAddSegment(h.get(), linkId, &huge, -1);
     ASSERT_GE(id, 0);
     EXPECT_EQ(huge.param[0], 1e150);
-    EXPECT_TRUE(anyMessage(h.get(), 0, "invalid start radius '1e+200', changed to 1.000000000000000e+150")
-                || anyMessage(h.get(), 0, "changed to 1e+150"));
+    EXPECT_TRUE(anyMessage(h.get(), 0, "invalid start radius '1e+200', changed to 1.000000000000000e+150") ||
+                anyMessage(h.get(), 0, "changed to 1e+150"));
     // A clothoid from a practically straight start ends turned by its angle.
     ASSERT_EQ(RoadBuilderFinish(h.get()), 0) << lastError(h.get());
     EXPECT_NEAR(RoadGetLinkHeading(h.get(), linkId, RoadGetLinkLength(h.get(), linkId)), 20.0, 1e-6);
@@ -496,8 +497,7 @@ TEST(RoadRefLine, InsertionAtAnSPositionSplitsTheCoveringSegment)
     tRoadSegment seg = straightSeg(100.0);
     ASSERT_GE(RoadAddSegment(road, linkId, &seg, -1), 0);
     ASSERT_EQ(RoadBuilderFinish(road), 0);
-    ASSERT_EQ(roadInsert45CRGSegment(road, linkRec(road, linkId)->idx, 30.0, turnSeg(1, 200.0, 20.0 / 200.0 / deg)),
-              0);
+    ASSERT_EQ(roadInsert45CRGSegment(road, linkRec(road, linkId)->idx, 30.0, turnSeg(1, 200.0, 20.0 / 200.0 / deg)), 0);
     int *ids = nullptr;
     ASSERT_EQ(RoadGetSegmentObjIds(road, linkId, &ids), 3);
     double lengths[3], kinds[3];

@@ -27,7 +27,7 @@ TEST(RoadRouteAutoPath, DrivingLaneOnTheSideTrafficKeepsTo)
     struct Case {
         int mode;
         double t;
-        Nodes west, north;   // lanes in link terms: the west link runs against the route
+        Nodes west, north; // lanes in link terms: the west link runs against the route
     } cases[] = {
         {-1, -1.75, {{2, 0.0}, {2, 39.99}}, {{-2, 0.0}, {-2, 39.99}}},
         {1, 1.75, {{-2, 0.0}, {-2, 39.99}}, {{2, 0.0}, {2, 39.99}}},
@@ -48,7 +48,7 @@ TEST(RoadRouteAutoPath, DrivingLaneOnTheSideTrafficKeepsTo)
         ASSERT_EQ(RoadRouteFinish(road, id), 0);
         if (c.mode != 0) {
             EXPECT_NEAR(routePathT(route, 20.0), c.t, tol);
-            EXPECT_NEAR(routePathT(route, 47.0), c.t, tol);   // in the transit
+            EXPECT_NEAR(routePathT(route, 47.0), c.t, tol); // in the transit
             EXPECT_NEAR(routePathT(route, route->length), c.t, tol);
         }
         RoadDeleteRoute(road, id);

@@ -81,7 +81,7 @@ TEST(RoadRouteEval, AProbeRoundACircuitKeepsAContinuousRouteS)
         if (prev >= 0.0) {
             double step = r.st[0] - prev;
             if (step < 0.0)
-                step += loopLength;   // wraps by the loop length, without a jump
+                step += loopLength; // wraps by the loop length, without a jump
             EXPECT_NEAR(step, 0.7, 0.61) << s;
         }
         prev = r.st[0];
@@ -104,7 +104,7 @@ TEST(RoadRouteEval, AProbeRoundACircuitKeepsAContinuousRouteS)
     EXPECT_EQ(r.inJunction, 1);
     EXPECT_NEAR(r.xyz[0], linkRec(road, c.links[0])->refLine->start[0] + 10.0, 1e-6);
     in.s = route->length + 1e-3;
-    EXPECT_EQ(RoadRouteEvalExt(p.h, nullptr, 0, &in, &r), ROAD_EVAL_ERR_NOTFOUND);   // not wrapped
+    EXPECT_EQ(RoadRouteEvalExt(p.h, nullptr, 0, &in, &r), ROAD_EVAL_ERR_NOTFOUND); // not wrapped
 }
 
 TEST(RoadRouteEval, PointsAtRouteSAndTOnBothDirectionsOfLinks)
@@ -129,7 +129,7 @@ TEST(RoadRouteEval, PointsAtRouteSAndTOnBothDirectionsOfLinks)
     EXPECT_EQ(r.laneCountRight, 1);
     EXPECT_EQ(r.onRightSide, 0);
     EXPECT_NEAR(r.lanesLeft[0].tCentre, 1.75, 1e-9);
-    EXPECT_EQ(r.lanesLeft[0].direction, -1);   // right-hand traffic: the left lane runs against
+    EXPECT_EQ(r.lanesLeft[0].direction, -1); // right-hand traffic: the left lane runs against
     EXPECT_EQ(r.lanesRight[0].direction, 1);
     // In the transit and on the east link.
     struct Case {
@@ -167,7 +167,7 @@ TEST(RoadRouteEval, CurvatureAgainstTheLinkHasTheSignOfTheDrivingDirection)
     RoadHolder hold;
     tRoad *road = hold.get();
     int arc = addLink(road, 0, 0, 0, 0);
-    tRoadSegment seg = turnSeg(1, 50.0, 90.0);   // turning left along its s
+    tRoadSegment seg = turnSeg(1, 50.0, 90.0); // turning left along its s
     RoadAddSegment(road, arc, &seg, -1);
     ASSERT_EQ(RoadBuilderFinish(road), 0);
     int along = buildRoute(road, {{arc, 0}}), against = buildRoute(road, {{arc, 1}});
@@ -180,7 +180,7 @@ TEST(RoadRouteEval, CurvatureAgainstTheLinkHasTheSignOfTheDrivingDirection)
     }
     struct Case {
         int routeObj;
-        double reference, path;   // curvature of the reference and of the path
+        double reference, path; // curvature of the reference and of the path
     };
     for (const Case &c : {Case{along, 1 / 50.0, 1 / 48.0}, Case{against, -1 / 50.0, -1 / 52.0}}) {
         Handle p(road, 1, ROAD_EVAL_CURVEXY);
@@ -210,11 +210,11 @@ TEST(RoadRouteEval, TRelativeToTheRoutePath)
     tRoadRouteEvalIn in{20, 0, 0, 0, 0};
     tRoadRouteEvalResult r;
     ASSERT_EQ(RoadRouteEval(p.h, nullptr, 0, &in, &r), 0);
-    EXPECT_NEAR(r.xyz[1], 1.5, 1e-9);   // on the path
+    EXPECT_NEAR(r.xyz[1], 1.5, 1e-9); // on the path
     EXPECT_NEAR(r.st[1], 0.0, 1e-9);
     EXPECT_NEAR(p.h->routeT, 1.5, 1e-9);
     EXPECT_NEAR(r.curveXY, 0.0, 1e-9);
-    EXPECT_NEAR(r.widthLeft, 2.0, 1e-9);   // to the edges of its lane, which spans 0 to 3.5
+    EXPECT_NEAR(r.widthLeft, 2.0, 1e-9); // to the edges of its lane, which spans 0 to 3.5
     EXPECT_NEAR(r.widthRight, 1.5, 1e-9);
     double w[2];
     ASSERT_EQ(RoadRouteGetWidth(p.h, w, 20.0), 0);
@@ -227,7 +227,7 @@ TEST(RoadRouteEval, TRelativeToTheRoutePath)
     tRoadRouteEvalExtResult e;
     EXPECT_EQ(RoadRouteEvalExt(p.h, nullptr, 1, &far, &e), ROAD_EVAL_ERR_NOTFOUND);
     far.x = 0;
-    EXPECT_EQ(RoadRouteEval(p.h, nullptr, 0, &far, &r), ROAD_EVAL_ERR_NOTFOUND);   // st mode needs it
+    EXPECT_EQ(RoadRouteEval(p.h, nullptr, 0, &far, &r), ROAD_EVAL_ERR_NOTFOUND); // st mode needs it
 
     // Binding checks.
     EXPECT_EQ(RoadEvalSetRoute(p.h, route->routeId + 5, 0), -21);
@@ -236,7 +236,7 @@ TEST(RoadRouteEval, TRelativeToTheRoutePath)
     ASSERT_GE(RoadRouteAddDrvPath(x.road, drv), 0);
     ASSERT_EQ(RoadBuilderFinish(x.road), 0);
     Handle q(x.road, 1, 0);
-    EXPECT_EQ(RoadEvalSetRoute(q.h, routeIdOf(x.road, drv), 1), 1);   // no sections: no path
+    EXPECT_EQ(RoadEvalSetRoute(q.h, routeIdOf(x.road, drv), 1), 1); // no sections: no path
     EXPECT_EQ(q.h->pathMode, 0);
 }
 
@@ -289,7 +289,7 @@ TEST(RoadRouteEval, RouteAndPathFromOneSearchMatchTwoSearches)
         EXPECT_EQ(eB.linkId, eA.linkId) << s;
         EXPECT_EQ(eB.inJunction, eA.inJunction) << s;
         EXPECT_EQ(pB.st[0], pA.st[0]) << s;
-        EXPECT_EQ(pB.st[1], pA.st[1]) << s;   // relative to the path
+        EXPECT_EQ(pB.st[1], pA.st[1]) << s; // relative to the path
         EXPECT_EQ(pB.slope, pA.slope) << s;
         EXPECT_EQ(pB.camber, pA.camber) << s;
         EXPECT_EQ(pB.curveXY, pA.curveXY) << s;
@@ -298,7 +298,7 @@ TEST(RoadRouteEval, RouteAndPathFromOneSearchMatchTwoSearches)
     EXPECT_GT(transits, 10);
     unsigned st[2];
     RoadEvalGetStat(pathB.h, st);
-    EXPECT_EQ(st[1], 0u);   // the path handle never searched
+    EXPECT_EQ(st[1], 0u); // the path handle never searched
 
     // A point the route does not reach: its failure, and no path evaluation.
     tRoadRouteEvalIn off{sA, 0, 500, 500, 0};
@@ -339,8 +339,8 @@ TEST(RoadRouteEval, PointResultIsTheWholeResultWithoutTheLanes)
                     if (rw != 0)
                         continue;
                     ++checked;
-                    EXPECT_EQ(memcmp(&p, &w, sizeof p), 0) << "mask " << mask << " path " << pathFlag << " mode "
-                                                           << mode << " s " << s;
+                    EXPECT_EQ(memcmp(&p, &w, sizeof p), 0)
+                        << "mask " << mask << " path " << pathFlag << " mode " << mode << " s " << s;
                 }
                 EXPECT_GT(checked, 30) << "mask " << mask << " path " << pathFlag << " mode " << mode;
             }
@@ -359,7 +359,7 @@ TEST(RoadRouteEval, WidthsBorderAndDistanceQueries)
     EXPECT_EQ(RoadRouteGetWidth(p.h, w, 101.0), -1);
     EXPECT_EQ(w[0], 0.0);
     ASSERT_EQ(RoadRouteGetBorderT(p.h, w, 10.0), 0);
-    EXPECT_NEAR(w[0], 3.5, 1e-9);   // in link terms
+    EXPECT_NEAR(w[0], 3.5, 1e-9); // in link terms
     EXPECT_NEAR(w[1], -3.5, 1e-9);
     tRoadRouteEvalIn in{30, 0, 0, 0, 0};
     tRoadRouteEvalResult r;
@@ -368,7 +368,7 @@ TEST(RoadRouteEval, WidthsBorderAndDistanceQueries)
     in.s = 50;
     ASSERT_EQ(RoadRouteEval(p.h, nullptr, 0, &in, &r), 0);
     EXPECT_EQ(RoadRouteGetDistToNextJunction(p.h), 0.0);
-    EXPECT_GT(r.widthLeft, 0.0);   // the transit's border curves
+    EXPECT_GT(r.widthLeft, 0.0); // the transit's border curves
 }
 
 TEST(RoadRouteSpeed, LimitsFromRoadTypesAndMarkersAlongTheRoute)
@@ -381,13 +381,13 @@ TEST(RoadRouteSpeed, LimitsFromRoadTypesAndMarkersAlongTheRoute)
     linkRec(road, x.star.links[1])->speedType = 2;
     juncRec(road, x.star.junc)->speedType = 0;
     tRoadMarkerDrvSpeed m{};
-    m.s0 = 20;   // link s: route s 70 to 80
+    m.s0 = 20; // link s: route s 70 to 80
     m.s1 = 30;
     m.tRef = 100;
     m.direction = 1;
     m.speed = 5.0;
     ASSERT_GE(RoadAddMarker(road, x.star.links[1], ROAD_OBJ_MARKER_DRVSPEED, &m), 0);
-    m.direction = -1;   // for the other direction only
+    m.direction = -1; // for the other direction only
     m.speed = 1.0;
     m.s0 = 35;
     m.s1 = 40;
@@ -398,9 +398,7 @@ TEST(RoadRouteSpeed, LimitsFromRoadTypesAndMarkersAlongTheRoute)
     ASSERT_EQ(RoadRouteGetSpeedEval(road, route->routeId, nullptr, 15.0), nullptr);
     tRoadSpeedEval *h = RoadRouteGetSpeedEval(road, route->routeId, "driver", 15.0);
     ASSERT_NE(h, nullptr);
-    auto limitAt = [](double s) {
-        return s < 40 ? 11.0 : (s < 60 ? 10.0 : (s < 70 || s > 80 ? 12.0 : 5.0));
-    };
+    auto limitAt = [](double s) { return s < 40 ? 11.0 : (s < 60 ? 10.0 : (s < 70 || s > 80 ? 12.0 : 5.0)); };
     const double changes[] = {40, 60, 70, 80};
     tRoadSpeedLimit out[3];
     for (double s = 0.25; s < 100; s += 0.5) {
@@ -419,7 +417,7 @@ TEST(RoadRouteSpeed, LimitsFromRoadTypesAndMarkersAlongTheRoute)
             }
         EXPECT_EQ(n, k) << s;
     }
-    EXPECT_EQ(RoadRouteGetSpeed(h, out, 100.0), 0);   // an open route ends there
+    EXPECT_EQ(RoadRouteGetSpeed(h, out, 100.0), 0); // an open route ends there
     // Moving back recomputes the limit at s.
     ASSERT_GE(RoadRouteGetSpeed(h, out, 5.0), 1);
     EXPECT_EQ(out[0].speed, 11.0);
@@ -514,7 +512,7 @@ TEST(RoadRouteQuery, AccessorsOfRoutes)
     EXPECT_EQ(juncs[0].linkId, west->idx);
     EXPECT_EQ(juncs[0].nextLinkId, linkRec(road, x.star.links[1])->idx);
     free(juncs);
-    EXPECT_EQ(RoadRouteGetJuncList(road, routeRec(road, second)->routeId, &juncs), 0);   // one link, open
+    EXPECT_EQ(RoadRouteGetJuncList(road, routeRec(road, second)->routeId, &juncs), 0); // one link, open
     EXPECT_EQ(RoadRouteGetLinkList(road, rid + 9, &links), -1);
 
     // The main route: the first one; a drawing client is told about a change.
@@ -568,8 +566,8 @@ TEST(RoadRouteEval, AProbeOverEveryKindOfRoadAlongARoute)
         RoadAddSegment(road, east, &seg, -1);
     addArmLink(road, junc, 2, 30.0);
     addArmLink(road, junc, 3, 30.0);
-    tRoadNode1D elev[] = {{0, 0, ROAD_NOVALUE, 0, 0, 0, 0}, {60, 2, ROAD_NOVALUE, 0, 0, 0, 0},
-                          {120, -1, ROAD_NOVALUE, 0, 0, 0, 0}};
+    tRoadNode1D elev[] = {
+        {0, 0, ROAD_NOVALUE, 0, 0, 0, 0}, {60, 2, ROAD_NOVALUE, 0, 0, 0, 0}, {120, -1, ROAD_NOVALUE, 0, 0, 0, 0}};
     tRoadZProfile ze{3, elev, 1, 0.0};
     ASSERT_GE(RoadAddZProfile(road, east, ROAD_OBJ_ZP_ELEV, &ze), 0);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
@@ -623,9 +621,12 @@ TEST(RoadRouteEval, AProbeOverEveryKindOfRoadAlongARoute)
     wet.tRef = 100;
     wet.width = 8;
     wet.friction = 0.4;
-    for (auto [type, params] : std::vector<std::pair<int, const void *>>{
-             {ROAD_OBJ_BUMP_BEAM, &beam}, {ROAD_OBJ_BUMP_CONE, &cone}, {ROAD_OBJ_BUMP_WAVE, &wave},
-             {ROAD_OBJ_BUMP_MESH, &mesh}, {ROAD_OBJ_BUMP_LATPROFILE, &lat}, {ROAD_OBJ_BUMP_FRICTION, &wet}})
+    for (auto [type, params] : std::vector<std::pair<int, const void *>>{{ROAD_OBJ_BUMP_BEAM, &beam},
+                                                                         {ROAD_OBJ_BUMP_CONE, &cone},
+                                                                         {ROAD_OBJ_BUMP_WAVE, &wave},
+                                                                         {ROAD_OBJ_BUMP_MESH, &mesh},
+                                                                         {ROAD_OBJ_BUMP_LATPROFILE, &lat},
+                                                                         {ROAD_OBJ_BUMP_FRICTION, &wet}})
         ASSERT_GE(RoadAddBump(road, east, type, params), 0) << type;
     tRoadMarkerDrvSpeed limit{};
     limit.s0 = 40;
@@ -640,7 +641,7 @@ TEST(RoadRouteEval, AProbeOverEveryKindOfRoadAlongARoute)
     int routeObj = buildRoute(road, {{west, 1}, {east, 0}});
     const tRoadRoute *route = routeRec(road, routeObj);
     const tRoadRouteSection *second = sectionRec(route, 1);
-    const double eastStart = second->h.s - linkRec(road, east)->node0.jEntryDist;   // route s of link s 0
+    const double eastStart = second->h.s - linkRec(road, east)->node0.jEntryDist; // route s of link s 0
     ASSERT_NEAR(route->length, 50.0 + 20.0 + eastEnd - 10.0, 0.5);
 
     // The probe drives 2 cm per cycle, 1.75 m right of the route (in the right lane).
@@ -678,7 +679,7 @@ TEST(RoadRouteEval, AProbeOverEveryKindOfRoadAlongARoute)
             ASSERT_EQ(roadLinkCalcZ(linkRec(road, east), &zProfile, nullptr, nullptr, probe.h->s, probe.h->t), 0);
             double bump = r.xyz[2] - zProfile;
             bumpsFelt += bump > 1e-6;
-            EXPECT_GE(bump, -1e-9) << s;   // bumps only add
+            EXPECT_GE(bump, -1e-9) << s; // bumps only add
         }
         if (prevS > 0.02)
             maxStepZ = std::fmax(maxStepZ, std::fabs(r.xyz[2] - prevZ));
@@ -698,7 +699,7 @@ TEST(RoadRouteEval, AProbeOverEveryKindOfRoadAlongARoute)
     EXPECT_TRUE(sawMarkerSpeed);
     EXPECT_EQ(lowestFriction, 0.4);
     EXPECT_GT(bumpsFelt, 500);
-    EXPECT_LT(maxStepZ, 0.02);   // no jumps in height along the way
+    EXPECT_LT(maxStepZ, 0.02); // no jumps in height along the way
     EXPECT_LE(probe.searches(), 1u);
     RoadRouteDeleteSpeedEval(speed);
 }

@@ -11,11 +11,10 @@
 // A junction whose arms carry straight links of the given length leaving it (free far ends).
 struct StarNet {
     int junc = -1;
-    std::vector<int> links;   // object ids, one per arm in slot order
+    std::vector<int> links; // object ids, one per arm in slot order
 };
 
-inline StarNet buildStar(tRoad *road, const std::vector<double> &angles, double armDist = 10.0,
-                         double length = 50.0)
+inline StarNet buildStar(tRoad *road, const std::vector<double> &angles, double armDist = 10.0, double length = 50.0)
 {
     StarNet net;
     const double knot[3] = {0, 0, 0};

@@ -102,7 +102,8 @@ struct RandomNet {
         for (int s = 0; s < junc->armCapacity; ++s)
             if (junc->arms[s] && junc->arms[s]->linkId >= 0)
                 there.push_back(junc->arms[s]->linkId);
-        return there.empty() ? links[pick(static_cast<int>(links.size()))] : there[pick(static_cast<int>(there.size()))];
+        return there.empty() ? links[pick(static_cast<int>(links.size()))]
+                             : there[pick(static_cast<int>(there.size()))];
     }
 };
 

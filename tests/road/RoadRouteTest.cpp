@@ -150,14 +150,14 @@ TEST(RoadRoute, LinksThatCannotBeAppendedAreRefused)
     ASSERT_EQ(RoadBuilderFinish(t.road), 0) << lastError(t.road);
     int id = RoadAddRoute(t.road);
     RoadSetValid(t.road, 0);
-    EXPECT_EQ(RoadRouteAddLink(t.road, id, t.link(0), 0), -6);   // network not prepared
+    EXPECT_EQ(RoadRouteAddLink(t.road, id, t.link(0), 0), -6); // network not prepared
     RoadSetValid(t.road, 1);
     ASSERT_EQ(RoadRouteAddLink(t.road, id, t.link(0), 0), 0);
     EXPECT_EQ(RoadRouteAddLink(t.road, id, free, 0), -21);
     EXPECT_EQ(RoadRouteAddLink(t.road, id, t.star.junc, 0), -12);
-    EXPECT_TRUE(anyMessage(t.road, 0, "adding link (" + std::to_string(t.star.junc) + ") to route ("
-                                          + std::to_string(id) + ") failed"));
-    EXPECT_EQ(RoadRouteAddLink(t.road, t.link(1), t.link(1), 0), -21);   // not a route
+    EXPECT_TRUE(anyMessage(
+        t.road, 0, "adding link (" + std::to_string(t.star.junc) + ") to route (" + std::to_string(id) + ") failed"));
+    EXPECT_EQ(RoadRouteAddLink(t.road, t.link(1), t.link(1), 0), -21); // not a route
     EXPECT_EQ(routeRec(t.road, id)->sections.count, 1);
     EXPECT_NEAR(routeRec(t.road, id)->length, 40.0, tol);
 }
@@ -203,8 +203,11 @@ std::vector<std::pair<int, int>> buildLollipop(tRoad *road)
     RoadConnect(road, k1, 1, k2, 0);
     RoadConnect(road, k2, 1, k3, 0);
     RoadConnect(road, k3, 1, j, 2);
-    return {{stem, 1}, {linkOnArm(road, j, 1), 0}, {linkOnArm(road, k1, 1), 0},
-            {linkOnArm(road, k2, 1), 0}, {linkOnArm(road, k3, 1), 0}};
+    return {{stem, 1},
+            {linkOnArm(road, j, 1), 0},
+            {linkOnArm(road, k1, 1), 0},
+            {linkOnArm(road, k2, 1), 0},
+            {linkOnArm(road, k3, 1), 0}};
 }
 
 TEST(RoadRoute, ClosedRouteWrapsByItsLoopWithoutAJump)
@@ -215,17 +218,22 @@ TEST(RoadRoute, ClosedRouteWrapsByItsLoopWithoutAJump)
         int loopSection;
         bool closingTransit;
     } cases[] = {
-        {"four corners", [](tRoad *r) {
+        {"four corners",
+         [](tRoad *r) {
              Circuit c = buildCircuit(r);
-             return std::vector<std::pair<int, int>>{{c.links[0], 0}, {c.links[1], 0}, {c.links[2], 0}, {c.links[3], 0}};
-         }, 0, true},
-        {"straight closing junction", [](tRoad *r) {
+             return std::vector<std::pair<int, int>>{
+                 {c.links[0], 0}, {c.links[1], 0}, {c.links[2], 0}, {c.links[3], 0}};
+         },
+         0, true},
+        {"straight closing junction",
+         [](tRoad *r) {
              StraightJoinCircuit c = buildStraightJoinCircuit(r);
              std::vector<std::pair<int, int>> links;
              for (int l : c.links)
                  links.emplace_back(l, 0);
              return links;
-         }, 0, false},
+         },
+         0, false},
         {"stem and loop", buildLollipop, 1, true},
     };
     for (const Case &c : cases) {
@@ -293,12 +301,10 @@ TEST(RoadRoute, FinishingCompletesThePathNodesAndCurvesThem)
         double s, userS, t;
         int lane;
     } want[] = {
-        {a, 0.0, -1.0, -1.75, 2},      // section start: the first node's lane, no offset
-        {a, 5.0, 5.0, -1.25, 2},       // the caller's node
-        {a, aLen, -1.0, -1.75, 0},     // end of the transit: where the next section's path starts
-        {b, 0.0, -1.0, -1.75, -2},
-        {b, 20.0, 20.0, -1.75, -2},
-        {b, 40.0, -1.0, -1.75, -2},
+        {a, 0.0, -1.0, -1.75, 2},  // section start: the first node's lane, no offset
+        {a, 5.0, 5.0, -1.25, 2},   // the caller's node
+        {a, aLen, -1.0, -1.75, 0}, // end of the transit: where the next section's path starts
+        {b, 0.0, -1.0, -1.75, -2}, {b, 20.0, 20.0, -1.75, -2}, {b, 40.0, -1.0, -1.75, -2},
     };
     ASSERT_EQ(a->pathNodes.count, 3);
     ASSERT_EQ(b->pathNodes.count, 3);
@@ -338,10 +344,10 @@ TEST(RoadRoute, PathNodesAreCompletedUpToTheFirstSectionWithoutNodes)
     int counts[4];
     for (int i = 0; i < 4; ++i)
         counts[i] = sectionRec(route, i)->pathNodes.count;
-    EXPECT_EQ(counts[0], 3);   // completed at both ends
-    EXPECT_EQ(counts[1], 2);   // at its start; its end would follow from the next section
-    EXPECT_EQ(counts[2], 0);   // the completion stops here
-    EXPECT_EQ(counts[3], 1);   // a single node keeps its curve as it is
+    EXPECT_EQ(counts[0], 3); // completed at both ends
+    EXPECT_EQ(counts[1], 2); // at its start; its end would follow from the next section
+    EXPECT_EQ(counts[2], 0); // the completion stops here
+    EXPECT_EQ(counts[3], 1); // a single node keeps its curve as it is
     EXPECT_EQ(nodeRec(sectionRec(route, 3), 0)->tCurve[0], 0.0);
     EXPECT_NE(nodeRec(sectionRec(route, 1), 1)->tCurve[0], 0.0);
 }
@@ -368,7 +374,7 @@ TEST(RoadRoute, TangentFactorsShapeTheTransitOnly)
     expectNear2(d1, 0.0, 1.0);
     EXPECT_EQ(n.h.len, L);
     EXPECT_EQ(horner3(a->leftBorder, 0.0), left0);
-    EXPECT_EQ(RoadRouteSectionSetSVFac(t.road, id, 2, 1.0, 1.0), -21);   // the closing element
+    EXPECT_EQ(RoadRouteSectionSetSVFac(t.road, id, 2, 1.0, 1.0), -21); // the closing element
     EXPECT_EQ(RoadRouteSectionSetSVFac(t.road, id, -1, 1.0, 1.0), -21);
 }
 
@@ -486,7 +492,7 @@ TEST(RoadRoute, LifeCycle)
     EXPECT_EQ(roadRouteAddDrvPath(t.road, third, -1), -1);
     EXPECT_EQ(lastError(t.road), "route add drive path: drive path already exists");
     EXPECT_EQ(roadRouteAddDrvPath(t.road, t.link(0), -1), -1);
-    EXPECT_EQ(RoadIsValid(t.road), 0);   // a new driving path asks for the network to be prepared
+    EXPECT_EQ(RoadIsValid(t.road), 0); // a new driving path asks for the network to be prepared
     ASSERT_EQ(RoadBuilderFinish(t.road), 0);
     EXPECT_EQ(routeRec(t.road, third)->finished, 1);
     EXPECT_EQ(routeRec(t.road, third)->length, 0.0);

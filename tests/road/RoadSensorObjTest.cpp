@@ -21,7 +21,7 @@ TEST(RoadSensorObj, BuilderPlacesEveryKindAndNamesTheRefusedOnes)
     EveryKind net;
     struct Case {
         int type;
-        const char *message;   // null: placed without a message
+        const char *message; // null: placed without a message
         bool valid;
         int id = -1;
     };
@@ -48,7 +48,7 @@ TEST(RoadSensorObj, BuilderPlacesEveryKindAndNamesTheRefusedOnes)
     add(ROAD_OBJ_ROADMARKING, &noLine, "roadmarking", false);
     tRoadRoadPainting arrow{50.0, -1.75, 0.0, 4.0, 1.0, 0, 100, paint, nullptr};
     tRoadRoadPainting lost = arrow;
-    lost.tRef = 50;   // no such lateral reference
+    lost.tRef = 50; // no such lateral reference
     add(ROAD_OBJ_ROADPAINTING, &arrow, nullptr, true);
     add(ROAD_OBJ_ROADPAINTING, &lost, "road painting", false);
     tRoadGuidePost posts{0.0, 100.0, -6.0, 25.0, 0, 0, 100, nullptr};
@@ -124,7 +124,7 @@ TEST(RoadSensorObj, ParentsAndKindsAreChecked)
     EXPECT_EQ(net.add(599, &sign), -1);
     EXPECT_TRUE(anyError(net.road, "Adding sensor object: invalid object type (599)"));
     RoadClearErrorList(net.road);
-    EXPECT_EQ(net.add(650, &sign), -1);   // inside the range but no kind: silent
+    EXPECT_EQ(net.add(650, &sign), -1); // inside the range but no kind: silent
     EXPECT_EQ(lastError(net.road), "");
     EXPECT_EQ(net.add(ROAD_OBJ_TRFSIGN, &sign, 99999), -1);
     EXPECT_TRUE(anyError(net.road, "Adding sensor object: invalid object id '99999'"));
@@ -171,7 +171,7 @@ TEST(RoadSensorObj, SignTypesShareIdsAndTheTableRefusesWhenFull)
     EXPECT_EQ(net.add(ROAD_OBJ_TRFSIGN, &over, mountId), -1);
     EXPECT_TRUE(anyError(net.road, "traffic sign type table full"));
     EXPECT_EQ(RoadGetTrfSignTypeId(net.road, "Over"), -1);
-    EXPECT_GE(net.add(ROAD_OBJ_TRFSIGN, &a, mountId), 0);   // known names still go
+    EXPECT_GE(net.add(ROAD_OBJ_TRFSIGN, &a, mountId), 0); // known names still go
     int *ids = nullptr;
     EXPECT_EQ(RoadGetTrfSignObjIds(net.road, mountId, &ids), 5);
     free(ids);
@@ -204,11 +204,11 @@ TEST(RoadSensorObj, LightsWithoutNameAreCountedAndSignsKeepTheirTexts)
     free(out.startCond);
 
     tRoadTrafficSign sign = signRecord("Speed", 2.0);
-    sign.code = 300;              // kept as a signed 8-bit value
-    sign.val0 = 1.0 / 3.0;        // kept in single precision
+    sign.code = 300;       // kept as a signed 8-bit value
+    sign.val0 = 1.0 / 3.0; // kept in single precision
     sign.orientation = -4;
     sign.Suppl0.type = const_cast<char *>("Trucks");
-    sign.Suppl0.val1 = 2.0 / 3.0;   // in single precision too
+    sign.Suppl0.val1 = 2.0 / 3.0; // in single precision too
     sign.Suppl1.type = const_cast<char *>("");
     int signId = net.add(ROAD_OBJ_TRFSIGN, &sign, mountId);
     ASSERT_GE(signId, 0);
@@ -223,9 +223,8 @@ TEST(RoadSensorObj, LightsWithoutNameAreCountedAndSignsKeepTheirTexts)
     EXPECT_EQ(got.Suppl0.val1, static_cast<double>(static_cast<float>(2.0 / 3.0)));
     EXPECT_EQ(got.Suppl1.type, nullptr);
     EXPECT_DOUBLE_EQ(got.mountZ, 2.0);
-    EXPECT_DOUBLE_EQ(got.width, 0.6);   // no display list: the record's size
-    for (char *p : {got.type, got.Attr, got.variant, got.options, got.Suppl0.type, got.Suppl0.Attr,
-                    got.Suppl0.variant})
+    EXPECT_DOUBLE_EQ(got.width, 0.6); // no display list: the record's size
+    for (char *p : {got.type, got.Attr, got.variant, got.options, got.Suppl0.type, got.Suppl0.Attr, got.Suppl0.variant})
         free(p);
 }
 
@@ -237,8 +236,8 @@ TEST(RoadSensorObj, BarrierDefaultsByTypeAndRefusedInterpolations)
         double width, height;
         double wantWidth, wantHeight;
     };
-    const Case cases[] = {{1, 0.0, 0.0, 0.205, 0.75},  {3, -1.0, 0.0, 0.205, 1.05}, {4, 0.0, 0.0, 0.82, 1.07},
-                          {6, -1.0, 0.0, 0.0, 5.0},    {7, 0.4, 2.0, 0.4, 2.0},     {9, 0.0, -2.0, 0.0, -2.0}};
+    const Case cases[] = {{1, 0.0, 0.0, 0.205, 0.75}, {3, -1.0, 0.0, 0.205, 1.05}, {4, 0.0, 0.0, 0.82, 1.07},
+                          {6, -1.0, 0.0, 0.0, 5.0},   {7, 0.4, 2.0, 0.4, 2.0},     {9, 0.0, -2.0, 0.0, -2.0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         tRoadTrafficBarrier b = barrierRecord(10.0, 20.0, -6.0, c.type);
@@ -289,7 +288,7 @@ TEST(RoadSensorObj, MarkingLineTypesAndDottedPatterns)
         tRoadRoadMarking m = markingRecord(0.0, 100.0, 0.0, lineType);
         EXPECT_EQ(net.add(ROAD_OBJ_ROADMARKING, &m), -1);
     }
-    EXPECT_EQ(lastError(net.road), "");   // logged only in mode 1
+    EXPECT_EQ(lastError(net.road), ""); // logged only in mode 1
     RoadSetMode(net.road, 1);
     tRoadRoadMarking bad = markingRecord(0.0, 100.0, 0.0, 13);
     EXPECT_EQ(net.add(ROAD_OBJ_ROADMARKING, &bad), -1);
@@ -340,8 +339,8 @@ TEST(RoadSensorObj, BoardsOfADisplayListSizeTheSign)
     RoadGetTrfSignDspList = saved;
     ASSERT_GE(id, 0);
     const tRoadMountPart &part = sensorObj(net.road, mountId)->e.mount.parts[0];
-    EXPECT_NEAR(part.width, 0.8, 1e-6);              // the widest board
-    EXPECT_NEAR(part.height, 0.5 + 0.3 + 0.02, 1e-6);  // stacked, 2 cm apart
+    EXPECT_NEAR(part.width, 0.8, 1e-6);               // the widest board
+    EXPECT_NEAR(part.height, 0.5 + 0.3 + 0.02, 1e-6); // stacked, 2 cm apart
 }
 
 namespace {
@@ -369,7 +368,7 @@ TEST(RoadSensorObj, GeometryNeedsAFileAndTakesItsScaledBox)
     int id = net.add(ROAD_OBJ_GEOMETRY, &g);
     ASSERT_GE(id, 0);
     const tRoadSensorObj *obj = sensorObj(net.road, id);
-    EXPECT_DOUBLE_EQ(obj->bbMax[0], 10.0);   // default box (0, -2.5, 0) .. (5, 2.5, 5) scaled
+    EXPECT_DOUBLE_EQ(obj->bbMax[0], 10.0); // default box (0, -2.5, 0) .. (5, 2.5, 5) scaled
     EXPECT_DOUBLE_EQ(obj->bbMin[1], -2.5);
     EXPECT_DOUBLE_EQ(obj->bbMax[2], 2.5);
     auto saved = RoadGetObjectBB;
@@ -379,7 +378,7 @@ TEST(RoadSensorObj, GeometryNeedsAFileAndTakesItsScaledBox)
     ASSERT_GE(unit, 0);
     obj = sensorObj(net.road, unit);
     EXPECT_DOUBLE_EQ(obj->bbMin[0], -1.0);
-    EXPECT_DOUBLE_EQ(obj->bbMax[0], 1.0);   // unscaled
+    EXPECT_DOUBLE_EQ(obj->bbMax[0], 1.0); // unscaled
     EXPECT_DOUBLE_EQ(obj->bbMax[2], 1.0);
 }
 

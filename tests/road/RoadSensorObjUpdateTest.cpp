@@ -42,7 +42,7 @@ TEST(RoadSensorObjUpdate, PointsGiveRangesSplinesAndPolylines)
     b.points = pts;
     int splineId = net.add(ROAD_OBJ_TRFBARRIER, &b);
     tRoadTrafficBarrier over = b;
-    over.s0 = 85.0;   // the last point lands at 105 on a 100 m line
+    over.s0 = 85.0; // the last point lands at 105 on a 100 m line
     int overId = net.add(ROAD_OBJ_TRFBARRIER, &over);
     tRoadRoadPainting arrow{1.0, 0.0, 0.0, 4.0, 1.0, 0, 100, paint, nullptr};
     int arrowId = net.add(ROAD_OBJ_ROADPAINTING, &arrow);
@@ -115,8 +115,8 @@ TEST(RoadSensorObjUpdate, MirroringTurnsDefinitionsAndTwiceGivesTheOriginal)
     EXPECT_NEAR(p->h.pos[0], postAt[0], 1e-9);
     EXPECT_NEAR(p->h.pos[1], postAt[1], 1e-9);
     EXPECT_EQ(sensorObj(net.road, signId)->p.sign.orientation, -1);
-    EXPECT_NEAR(sensorObj(net.road, signId)->h.pos[0], signAt[0], 1e-9);   // still facing the same way
-    EXPECT_NEAR(sensorObj(net.road, treeId)->h.sMin, 100.0 - 40.0, 1e-9);   // [10, 40] became [60, 90]
+    EXPECT_NEAR(sensorObj(net.road, signId)->h.pos[0], signAt[0], 1e-9);  // still facing the same way
+    EXPECT_NEAR(sensorObj(net.road, treeId)->h.sMin, 100.0 - 40.0, 1e-9); // [10, 40] became [60, 90]
 
     ASSERT_EQ(RoadLinkReverse(net.road, net.linkId), 0);
     mark = sensorObj(net.road, lineMark);
@@ -172,7 +172,7 @@ TEST(RoadSensorObjUpdate, GuidePostsAndGeometryRowsExpand)
     ASSERT_EQ(again.n, before.n);
     EXPECT_EQ(memcmp(again.list, before.list, sizeof(tRoadSensorObjInst) * again.n), 0);
     Instances tail(net.road, ids[2]);
-    EXPECT_NEAR(tail.list[0].y, -3.5 - 1.0, 1e-9);   // the right border and the offset
+    EXPECT_NEAR(tail.list[0].y, -3.5 - 1.0, 1e-9); // the right border and the offset
     Instances geo(net.road, geoId);
     ASSERT_EQ(geo.n, 1);
     EXPECT_NEAR(geo.list[0].x, 35.0, 1e-9);

@@ -46,7 +46,7 @@ std::vector<double> weights(int n, double w, double ends)
 TEST(RoadSpline, InterpolatingEndsNaturalAndClamped)
 {
     const double x[] = {0, 1, 2}, line[] = {1, 3, 5};
-    Spline1D natural(SplineNew(3, x, line, 0, nullptr, 7.0, 7.0));   // end values ignored
+    Spline1D natural(SplineNew(3, x, line, 0, nullptr, 7.0, 7.0)); // end values ignored
     ASSERT_NE(natural.sp, nullptr);
     for (int i = 0; i < 2; ++i) {
         tRoadCubicCoeff c;
@@ -94,11 +94,11 @@ TEST(RoadSpline, ConstructorRefusesWhatItCannotSolve)
     const double dup[] = {0, 1, 1, 2};
     const double w[] = {1, 1, 1, 1, 1, 1};
     EXPECT_EQ(SplineNew(2, x, y, 2, nullptr, 0, 0), nullptr);
-    EXPECT_EQ(SplineNew(4, x, y, 7, w, 0, 0), nullptr);        // smoothing needs 5 nodes
-    EXPECT_EQ(SplineNew(6, x, y, 7, nullptr, 0, 0), nullptr);  // and weights
+    EXPECT_EQ(SplineNew(4, x, y, 7, w, 0, 0), nullptr);       // smoothing needs 5 nodes
+    EXPECT_EQ(SplineNew(6, x, y, 7, nullptr, 0, 0), nullptr); // and weights
     EXPECT_EQ(SplineNew(6, x, y, 11, w, 0, 0), nullptr);
     EXPECT_EQ(SplineNew(6, x, y, 9, w, 0, 0), nullptr);
-    EXPECT_EQ(SplineNew(6, x, y, 1, nullptr, 0, 0), nullptr);  // no end condition
+    EXPECT_EQ(SplineNew(6, x, y, 1, nullptr, 0, 0), nullptr); // no end condition
     EXPECT_EQ(SplineNew(4, dup, y, 2, nullptr, 0, 0), nullptr);
     EXPECT_EQ(SplineNew(ROAD_SPLINE_MAXNODES + 1, x, y, 2, nullptr, 0, 0), nullptr);
     tRoadSpline *none = nullptr;
@@ -204,7 +204,7 @@ TEST(RoadSpline, PlanarParametrisationByChordsAndArcs)
     EXPECT_DOUBLE_EQ(s[1], std::sqrt(2.0));
     EXPECT_DOUBLE_EQ(s[2], 2.0 * std::sqrt(2.0));
     ASSERT_EQ(roadCalc2DParametrization(3, x, y, 1, s), 0);
-    EXPECT_NEAR(s[1], pi / 2.0, 1e-12);   // the quarter circle through the three points
+    EXPECT_NEAR(s[1], pi / 2.0, 1e-12); // the quarter circle through the three points
     EXPECT_NEAR(s[2], pi, 1e-12);
 
     // A closed polygon on a circle takes its wrapped neighbours: every chord becomes its arc.
@@ -278,10 +278,10 @@ TEST(RoadSpline, CircleSplineKnowsItsCurvatureAndNormal)
     Spline2DCalc(arc.sp, xy, nullptr, 10.0 * pi);
     Spline2DGetNormVecAndCurvature(arc.sp, normal, &kappa, 10.0 * pi);
     EXPECT_NEAR(kappa, 1.0 / 20.0, 1e-3);
-    EXPECT_NEAR(normal[0], -xy[0] / 20.0, 1e-3);   // towards the centre
+    EXPECT_NEAR(normal[0], -xy[0] / 20.0, 1e-3); // towards the centre
     EXPECT_NEAR(normal[1], -xy[1] / 20.0, 1e-3);
     calcSpline2Dline_2(arc.sp, xy, t, 1, &signedK, 10.0 * pi);
-    EXPECT_NEAR(signedK, 1.0 / 20.0, 1e-3);        // a left bend
+    EXPECT_NEAR(signedK, 1.0 / 20.0, 1e-3); // a left bend
 
     int idx = -1;
     EXPECT_EQ(checkSpline2DCurvature(arc.sp, normal, &kappa, &idx, 0.5, 0.06), 0);
@@ -297,7 +297,7 @@ TEST(RoadSpline, PointGeneratorsSampleTheCurve)
     ASSERT_NE(line.sp, nullptr);
     double fixN[3][2];
     ASSERT_EQ(calcSpline2DlinePtsFixN(line.sp, 3, fixN), 0);
-    EXPECT_NEAR(fixN[1][0], 2.5, 1e-12);   // k L / (N + 1)
+    EXPECT_NEAR(fixN[1][0], 2.5, 1e-12); // k L / (N + 1)
     EXPECT_NEAR(fixN[2][0], 10.0, 1e-12);
     EXPECT_EQ(calcSpline2DlinePtsFixN(line.sp, 0, fixN), -1);
 
@@ -305,7 +305,7 @@ TEST(RoadSpline, PointGeneratorsSampleTheCurve)
     double(*dt)[2] = nullptr;
     ASSERT_EQ(calcSpline2DlinePtsFixDT(line.sp, &count, &dt, 3.0), 0);
     ASSERT_EQ(count, 4);
-    EXPECT_NEAR(dt[1][0], 10.0 / 3.0, 1e-12);   // step adjusted to divide the length
+    EXPECT_NEAR(dt[1][0], 10.0 / 3.0, 1e-12); // step adjusted to divide the length
     EXPECT_NEAR(dt[3][0], 10.0, 1e-12);
     free(dt);
     EXPECT_EQ(calcSpline2DlinePtsFixDT(line.sp, &count, &dt, 0.0), -1);
@@ -421,8 +421,7 @@ TEST(RoadSplineFront, PointListBecomesNodePiecesAndAnEndRay)
     }
     double dir0[2] = {1, 0}, dir1[2] = {2 * std::cos(1.2), 2 * std::sin(1.2)};
     const double range[2] = {-4.0, 4.0};
-    ASSERT_EQ(roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0, n, 0, range,
-                                            dir0, dir1, &nodes),
+    ASSERT_EQ(roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0, n, 0, range, dir0, dir1, &nodes),
               0);
     ASSERT_EQ(nodes.count, n);
     auto *first = static_cast<tRefLineNode *>(roadListGetElement(&nodes, 0));
@@ -445,15 +444,15 @@ TEST(RoadSplineFront, PointListBecomesNodePiecesAndAnEndRay)
     EXPECT_EQ(ray->tMax, -1e9);
     EXPECT_EQ(ray->x[2], 0.0);
 
-    EXPECT_EQ(roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0,
-                                            ROAD_SPLINE_MAXNODES + 1, 0, range, dir0, dir1, &nodes),
+    EXPECT_EQ(roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0, ROAD_SPLINE_MAXNODES + 1, 0,
+                                            range, dir0, dir1, &nodes),
               -1);
     // A list that refuses the pieces: the computation reports it instead of claiming success.
     tRoadList refusing = nodes;
     refusing.type = 0;
-    EXPECT_EQ(roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0, n, 0, range,
-                                            dir0, dir1, &refusing),
-              -1);
+    EXPECT_EQ(
+        roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0, n, 0, range, dir0, dir1, &refusing),
+        -1);
     EXPECT_EQ(refusing.count, n);
     roadListDeleteElementList(h.get(), &nodes);
 }

@@ -122,8 +122,8 @@ inline tRoadSegment clothSeg(int kind, double r1, double r2, double angleDeg)
     return seg;
 }
 
-inline tRoadSegment pointListSeg(const std::vector<std::pair<double, double>> &pts, double dirX,
-                                 double dirY, bool absolute)
+inline tRoadSegment pointListSeg(const std::vector<std::pair<double, double>> &pts, double dirX, double dirY,
+                                 bool absolute)
 {
     tRoadSegment seg{};
     seg.kind = ROAD_SEG_POINTLIST;
@@ -143,7 +143,7 @@ inline tRoadSegment fileSeg(const char *name)
     tRoadSegment seg{};
     seg.kind = ROAD_SEG_FILE;
     seg.fileName = const_cast<char *>(name);
-    seg.param[5] = 1.0;   // height factor
+    seg.param[5] = 1.0; // height factor
     return seg;
 }
 
@@ -204,8 +204,8 @@ inline bool anyMessage(const tRoad *road, int kind, const std::string &part)
 }
 
 // A junction at knot with arms at the given angles (extension type 0 and the given distance).
-inline int addJunction(tRoad *road, const double knot[3], const std::vector<double> &angles,
-                       double dist = 0.0, int extType = 0)
+inline int addJunction(tRoad *road, const double knot[3], const std::vector<double> &angles, double dist = 0.0,
+                       int extType = 0)
 {
     tRoadJunc j{knot[0], knot[1], knot[2], 1.0, 7, nullptr};
     int id = RoadAddJunction(road, &j);

@@ -37,7 +37,7 @@ struct StraightNet : SensorNet {
         tRoadRoadMarking m = markingRecord(0.0, 0.0, 0.0, 2);
         m.s1Ref = 1;
         centre = add(ROAD_OBJ_ROADMARKING, &m);
-        m.param2 = 0.0;   // not a line track
+        m.param2 = 0.0; // not a line track
         m.t = 1.0;
         hidden = add(ROAD_OBJ_ROADMARKING, &m);
         tRoadTrafficBarrier b = barrierRecord(0.0, 0.0, -6.0);
@@ -81,7 +81,7 @@ TEST(RoadTrack, KindsArgumentsAndObjectsThatAreNoTracks)
         if (c.kinds == 2) {
             EXPECT_EQ(t.ObjId, net.rail);
             EXPECT_EQ(t.LineType, 12);
-            EXPECT_FLOAT_EQ(t.Param, 0.75f);   // the guard rail's default height
+            EXPECT_FLOAT_EQ(t.Param, 0.75f); // the guard rail's default height
             EXPECT_EQ(t.AttrInt, 7);
         } else if (c.kinds == 1) {
             EXPECT_EQ(t.ObjId, net.centre);
@@ -125,7 +125,7 @@ TEST(RoadTrack, AMovingFieldOfViewCutsTheTracksAtItsBorder)
             for (int i = 0; i < t.nPt; ++i) {
                 EXPECT_NEAR(t.Pt[i][1], y, 1e-6);
                 if (i > 0) {
-                    EXPECT_GE(t.Pt[i][0], t.Pt[i - 1][0]);   // a point on the border repeats
+                    EXPECT_GE(t.Pt[i][0], t.Pt[i - 1][0]); // a point on the border repeats
                     EXPECT_LE(t.Pt[i][0] - t.Pt[i - 1][0], 2.0 + 1e-9);
                 }
             }
@@ -185,7 +185,7 @@ TEST(RoadTrack, PointListsGiveTheirOwnPointsAndLongTracksAreCut)
     EXPECT_NEAR(out->Track[0].Pt[1][0], 92.0, 1e-9);
     EXPECT_NEAR(out->Track[0].Pt[1][1], 2.0, 1e-9);
     const tRoadTrackSlot &slot = h.eval->Track[h.eval->Active[0]];
-    EXPECT_EQ(slot.Last - slot.First, 1);   // the two points of the list, not one every step
+    EXPECT_EQ(slot.Last - slot.First, 1); // the two points of the list, not one every step
 
     // A dense track inside a wide field of view is cut after 200 points.
     tRoadRoadMarking line = markingRecord(0.0, 300.0, -1.0);
@@ -300,7 +300,7 @@ TEST(RoadTrack, TheWindowReachesBeyondTheJunctionOnlyNearIt)
     for (int k = 0; k < out->nTracks; ++k) {
         if (out->Track[k].ObjId != net.marks[1])
             continue;
-        EXPECT_NEAR(out->Track[k].Pt[0][0], 0.0, 1e-6);   // in order of increasing s
+        EXPECT_NEAR(out->Track[k].Pt[0][0], 0.0, 1e-6); // in order of increasing s
         EXPECT_NEAR(out->Track[k].Pt[out->Track[k].nPt - 1][0], -25.0, 1e-6);
     }
 }
@@ -362,14 +362,14 @@ TEST(RoadTrack, LaneLimiterFitsLinesInTheSensorFrame)
     int found = 0;
     for (int k = 0; k < 3; ++k) {
         const tRoadLaneLimiter &L = out->Limiter[k];
-        if (std::fabs(L.c[0] + 3.0) < 1e-6) {   // the straight one
+        if (std::fabs(L.c[0] + 3.0) < 1e-6) { // the straight one
             ++found;
             EXPECT_EQ(L.nPieces, 1);
             EXPECT_NEAR(L.c[2], 0.0, 1e-9);
             EXPECT_NEAR(L.Piece1[3], 0.0, 1e-9);
             EXPECT_NEAR(L.xStart, 2.0, 1e-6);
             EXPECT_NEAR(L.xEnd, 20.0, 1e-6);
-        } else if (L.xStart > 1.0) {            // inflection at sqrt(10)
+        } else if (L.xStart > 1.0) { // inflection at sqrt(10)
             ++found;
             ASSERT_EQ(L.nPieces, 2);
             EXPECT_NEAR(L.xSplit, std::sqrt(10.0), 1e-4);
@@ -379,7 +379,7 @@ TEST(RoadTrack, LaneLimiterFitsLinesInTheSensorFrame)
             x = L.xEnd;
             y = ((L.Piece2[3] * x + L.Piece2[2]) * x + L.Piece2[1]) * x + L.Piece2[0];
             EXPECT_NEAR(y, 1e-5 * 160000.0 - 6e-4 * 400.0, 1e-6);
-        } else {                                 // inflection at 0.32: one cubic
+        } else { // inflection at 0.32: one cubic
             ++found;
             EXPECT_EQ(L.nPieces, 1);
             EXPECT_DOUBLE_EQ(L.xSplit, L.xEnd);

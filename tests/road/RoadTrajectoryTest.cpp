@@ -87,7 +87,7 @@ TEST(RoadTrajectory, LaneMarkingsFollowTheLaneEdges)
     TrackNet net;
     const tLaneSection *ls = linkRec(net.road, net.linkId)->firstLS;
     struct Case {
-        int side;     // 0 left lane, 1 right lane
+        int side; // 0 left lane, 1 right lane
         int tRef;
         double t;
     };
@@ -131,7 +131,7 @@ TEST(RoadTrajectory, SingleObjectTrackFunctions)
     tRoadTrajectory *list = nullptr;
     ASSERT_EQ(RoadGetTrackList(net.road, markId, 1, &length, &count, &list), 0);
     EXPECT_EQ(count, 1);
-    EXPECT_NEAR(length, 30.0, 1e-9);   // s extent
+    EXPECT_NEAR(length, 30.0, 1e-9); // s extent
     ASSERT_EQ(RoadGetTrackList(net.road, barrierId, 0, &length, &count, &list), 0);
     EXPECT_GT(length, 10.0);
     EXPECT_EQ(RoadGetTrackList(net.road, barrierId, 1, &length, &count, &list), -1);

@@ -83,9 +83,9 @@ TEST(RoadTrfSign, TheFortyNearestComeSortedAndEqualDistancesKeepTheirOrder)
     tRoadTrfSignList list;
     ASSERT_EQ(RoadGetTrfSigns(h.eval, &area, &list), 40);
     EXPECT_EQ(list.Sign[0].ObjId, ids[22]);
-    EXPECT_EQ(list.Sign[1].ObjId, ids[21]);   // x 22 before x 24: found first
+    EXPECT_EQ(list.Sign[1].ObjId, ids[21]); // x 22 before x 24: found first
     EXPECT_EQ(list.Sign[2].ObjId, ids[23]);
-    EXPECT_EQ(list.Sign[39].ObjId, ids[2]);   // distance 20: x 3 in, x 43 out
+    EXPECT_EQ(list.Sign[39].ObjId, ids[2]); // distance 20: x 3 in, x 43 out
     for (int i = 1; i < 40; ++i)
         EXPECT_LE(list.Sign[i - 1].Dist2, list.Sign[i].Dist2);
     EXPECT_NEAR(list.Sign[39].Dist2, 400.0, 1e-9);
@@ -116,11 +116,11 @@ TEST(RoadTrfSign, TypeFiltersAndTheBlocksOfAListRecord)
     tRoadTrfSignInfo *all = nullptr;
     ASSERT_EQ(RoadGetAllTrfSigns(net.road, -1, &all), 4);
     EXPECT_EQ(all[2].ObjId, longId);
-    EXPECT_EQ(strlen(all[2].Main.Type), 31u);   // cut to its room
+    EXPECT_EQ(strlen(all[2].Main.Type), 31u); // cut to its room
     EXPECT_EQ(all[2].Suppl0.Type[0], '\0');
     EXPECT_EQ(all[2].Dist2, 0.0);
     free(all);
-    EXPECT_EQ(RoadGetTrfSignEval(net.road, 0, 0, nullptr), nullptr);   // no route 0
+    EXPECT_EQ(RoadGetTrfSignEval(net.road, 0, 0, nullptr), nullptr); // no route 0
     EXPECT_EQ(RoadGetTrfSignEval(nullptr, -1, 0, nullptr), nullptr);
 }
 
@@ -137,7 +137,7 @@ TEST(RoadTrfSign, LightsAlongARouteWithTheirStopPoints)
         int mountId = RoadAddSensorObject(road, lineIdOf(road, linkId), ROAD_OBJ_MOUNT, &post);
         tRoadTrafficLight l = lightRecord(name);
         l.orientation = orientation;
-        l.yaw = 90.0;   // facing across the road: the housing's offset keeps its station
+        l.yaw = 90.0; // facing across the road: the housing's offset keeps its station
         l.startCond = const_cast<char *>("Time > 3");
         return RoadAddSensorObject(road, mountId, ROAD_OBJ_TRFLIGHT, &l);
     };
@@ -159,8 +159,8 @@ TEST(RoadTrfSign, LightsAlongARouteWithTheirStopPoints)
         int orient;
         double sRoute;
     };
-    const Want want[] = {{qFar, -1, qEnd - 70.0 + 2.0}, {qNear, 1, qEnd - 20.0 - 2.0},
-                         {p, 1, pSection + 50.0 - pStart - 2.0}};
+    const Want want[] = {
+        {qFar, -1, qEnd - 70.0 + 2.0}, {qNear, 1, qEnd - 20.0 - 2.0}, {p, 1, pSection + 50.0 - pStart - 2.0}};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(list[k].ObjId, want[k].id);
@@ -191,7 +191,7 @@ TEST(RoadTrfSign, LightsAlongARouteWithTheirStopPoints)
     tRoadTrfLightPos *pos = nullptr;
     ASSERT_EQ(RoadGetAllLinkTrfLights(road, linkRec(road, Q)->idx, &pos), 2);
     EXPECT_NEAR(pos[0].Pos[0], -20.0, 1e-6);
-    EXPECT_NEAR(pos[0].Pos[1], 5.0 - 0.08, 1e-6);   // the light post's radius towards its face
+    EXPECT_NEAR(pos[0].Pos[1], 5.0 - 0.08, 1e-6); // the light post's radius towards its face
     free(pos);
     EXPECT_EQ(RoadGetAllLinkTrfLights(road, 99, &pos), -1);
 }

@@ -5,17 +5,16 @@
 
 namespace sensortest {
 
-constexpr const char *kMarkedRoad =
-    "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-    "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
-    "Link.0.LaneSection.0.Start = 0\n"
-    "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
-    "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-    "Link.0.RoadMarking.0 = 0 0 0 1 0 100 0.12 0 1 0 0 0 0 1 0 0 white\n"
-    "Link.0.RoadMarking.1 = 0 0 0 1 3.5 100 0.15 0 1 0 0 0 0 1 0 0 white\n"
-    "Link.0.RoadMarking.2 = 0 0 0 1 -3.5 100 0.2 0 1 0 0 0 0 1 0 0 white\n"
-    "Link.0.Marker.0.Type = Pylon\nLink.0.Marker.0.Param = 60 0 -0.8 0 0 0 0.3\n"
-    "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+constexpr const char *kMarkedRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                                    "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
+                                    "Link.0.LaneSection.0.Start = 0\n"
+                                    "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+                                    "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+                                    "Link.0.RoadMarking.0 = 0 0 0 1 0 100 0.12 0 1 0 0 0 0 1 0 0 white\n"
+                                    "Link.0.RoadMarking.1 = 0 0 0 1 3.5 100 0.15 0 1 0 0 0 0 1 0 0 white\n"
+                                    "Link.0.RoadMarking.2 = 0 0 0 1 -3.5 100 0.2 0 1 0 0 0 0 1 0 0 white\n"
+                                    "Link.0.Marker.0.Type = Pylon\nLink.0.Marker.0.Param = 60 0 -0.8 0 0 0 0.3\n"
+                                    "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
 
 // Five stop signs on posts 5 m right of the reference line, every 5 m from s = 30.
 inline std::string signs()

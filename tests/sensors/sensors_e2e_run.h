@@ -30,8 +30,8 @@ struct SensorRunResult {
 
 // The example's Compact with the sensor keys, on a road of the test's own or the example's circuit.
 inline SensorRunResult run(const std::string &tag, const std::string &vehicleKeys, const std::string &testRunKeys,
-        const std::string &road = "", const std::string &simKeys = "",
-        const std::function<void(const fs::path &)> &prepare = {})
+                           const std::string &road = "", const std::string &simKeys = "",
+                           const std::function<void(const fs::path &)> &prepare = {})
 {
     SensorRunResult r;
     r.project = apptest::copyExample(tag);
@@ -47,7 +47,8 @@ inline SensorRunResult run(const std::string &tag, const std::string &vehicleKey
         storing += "DStore.OutQuants = Time Sensor.* PylonDetect.* Vhcl.* Car.Road.sRoad\n";
     apptest::writeFile(r.project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\n" + storing + simKeys);
+                       "SimParam.DeltaT = 0.001\n" +
+                           storing + simKeys);
     const std::string car = apptest::slurpFile(r.project / "Data/Vehicle/Compact");
     apptest::writeFile(r.project / "Data/Vehicle/SensorCar", car + vehicleKeys);
     apptest::addTestRun(r.project, "Run", "Vehicle = SensorCar\n" + testRunKeys);

@@ -44,8 +44,8 @@ protected:
 
 TEST_F(BodyFrames, RegistrationNamesAndMountIndex)
 {
-    static tBdyFrame own;   // outlives the registry, as an owner's record does
-    own.t_0[0] = 5;         // zeroed by the registration
+    static tBdyFrame own; // outlives the registry, as an owner's record does
+    own.t_0[0] = 5;       // zeroed by the registration
     tBdyFrame *fr1 = BdyFrame_Register("Vehicle_Fr1A", &own);
     ASSERT_EQ(fr1, &own);
     EXPECT_EQ(own.t_0[0], 0);
@@ -77,7 +77,7 @@ TEST_F(BodyFrames, GrowingRegistryKeepsEarlierFrames)
     EXPECT_EQ(BdyFrame_Lookup("Frame0", 0, 0), first);
     EXPECT_NE(BdyFrame_Lookup("Frame10", 0, 0), nullptr);
     SimCore.VhclLoad = 0;
-    BdyFrame_Delete();   // a start that keeps the vehicle keeps its frames
+    BdyFrame_Delete(); // a start that keeps the vehicle keeps its frames
     EXPECT_EQ(BdyFrame_Lookup("Frame0", 0, 0), first);
     SimCore.VhclLoad = 1;
     BdyFrame_Delete();
@@ -110,15 +110,15 @@ TEST_F(BodyFrames, DerivedFieldsOncePerCycleForUsedFrames)
         f->omega_0[2] = 2;
         f->alpha_0[0] = 1;
     }
-    fixed->v_1[0] = 7;   // the owner's own value for a fixed mount frame
+    fixed->v_1[0] = 7; // the owner's own value for a fixed mount frame
     fixed->Used = other->Used = 1;
     EXPECT_EQ(BdyFrame_Calc(), 0);
     EXPECT_EQ(fixed->v_1[0], 7);
     EXPECT_EQ(other->v_1[0], 3);
     EXPECT_EQ(other->omega_1[2], 2);
     EXPECT_EQ(other->g_1[2], -9.806);
-    EXPECT_EQ(other->AccTrf_0[0][0], -4);   // -(wy^2 + wz^2)
-    EXPECT_EQ(other->AccTrf_0[1][2], -1);   // wy wz - ax
+    EXPECT_EQ(other->AccTrf_0[0][0], -4); // -(wy^2 + wz^2)
+    EXPECT_EQ(other->AccTrf_0[1][2], -1); // wy wz - ax
     EXPECT_EQ(other->AccTrf_0[2][1], 1);
     EXPECT_EQ(other->CycleNo, 1);
     EXPECT_EQ(unused->CycleNo, -1);
@@ -146,7 +146,7 @@ TEST_F(BodyFrames, DerivedByItsOwnerOutsideTheCycle)
     EXPECT_EQ(f->v_1[0], 3);
     f->v_0[0] = 4;
     BdyFrame_Calc();
-    EXPECT_EQ(f->v_1[0], 3);   // kept
+    EXPECT_EQ(f->v_1[0], 3); // kept
     f->CycleNo = -1;
     BdyFrame_Calc();
     EXPECT_EQ(f->v_1[0], 4);
@@ -160,7 +160,7 @@ TEST_F(BodyFrames, ModelFrameListOfUserCode)
     BdyFrame_Register("Vehicle_Fr1A", nullptr);
     MdlBdyFrame_Add(list);
     MdlBdyFrame_Add(empty);
-    EXPECT_EQ(MdlBdyFrame_RegisterAll(), 1);   // the second name is taken
+    EXPECT_EQ(MdlBdyFrame_RegisterAll(), 1); // the second name is taken
     EXPECT_EQ(BdyFrame_Lookup("Mirror_Left", 0, 0), &list[0].Frame);
     EXPECT_EQ(MdlBdyFrame_Lookup(list, "Vehicle_Fr1A"), &list[1].Frame);
     EXPECT_EQ(MdlBdyFrame_Lookup(list, "Mirror_Right"), nullptr);
@@ -189,15 +189,15 @@ TEST_F(BodySensors, PointOnAMovingFrame)
     const double pos[3] = {2, 0, 0}, rot[3] = {0, 0, 0};
     ASSERT_EQ(BdySensor_Init(&s, pos, rot, "Nose", "Vehicle_Fr1A"), 0);
     EXPECT_EQ(fr1->Used, 1);
-    BdySensor_SelectSignals(&s, 0);   // none chosen: both
+    BdySensor_SelectSignals(&s, 0); // none chosen: both
     EXPECT_EQ(s.Signals, 3u);
-    EXPECT_EQ(s.Acc_B[2], 9.806);     // a level sensor at rest before its first computation
+    EXPECT_EQ(s.Acc_B[2], 9.806); // a level sensor at rest before its first computation
     BdySensor_CalcSpX(&s);
     EXPECT_EQ(s.Pos_0[0], 12);
-    EXPECT_EQ(s.Vel_0[1], 1);         // omega x r
-    EXPECT_EQ(s.Acc_0[0], -0.5);      // centripetal: -w^2 r
+    EXPECT_EQ(s.Vel_0[1], 1);    // omega x r
+    EXPECT_EQ(s.Acc_0[0], -0.5); // centripetal: -w^2 r
     EXPECT_EQ(s.Vel_B[0], 1);
-    EXPECT_EQ(s.Acc_B[2], 9.806);     // gravity term
+    EXPECT_EQ(s.Acc_B[2], 9.806); // gravity term
     // turned by 90 degrees about z: the forward motion appears along -y of the sensor
     tBdySensor turned;
     const double rotZ[3] = {0, 0, std::numbers::pi / 2}, origin[3] = {0, 0, 0};
@@ -209,7 +209,7 @@ TEST_F(BodySensors, PointOnAMovingFrame)
     EXPECT_NEAR(turned.Vel_B[0], 0, 1e-12);
     EXPECT_NEAR(turned.Vel_B[1], -1, 1e-12);
     EXPECT_EQ(turned.Acc_B[2], 0);
-    EXPECT_EQ(turned.Vel_0[0], 1);    // global vectors are never turned
+    EXPECT_EQ(turned.Vel_0[0], 1); // global vectors are never turned
     // only global signals: the local ones stay
     tBdySensor global;
     ASSERT_EQ(BdySensor_Init(&global, pos, rot, "", "Vehicle_Fr1A"), 0);
@@ -245,7 +245,7 @@ struct MountCase {
     const char *keys;
     int rc;
     const char *frame;
-    double posX;   // after subtracting the reference point
+    double posX; // after subtracting the reference point
 };
 
 class SensorMounting : public BodySensors, public testing::WithParamInterface<MountCase> {};

@@ -36,7 +36,7 @@ protected:
         DDictDisableSending();
         ASSERT_TRUE(road.ok());
         Env.Road = road.road();
-        ObjId_Offset.Traffic = 30;   // the objects' ids are not their indices
+        ObjId_Offset.Traffic = 30; // the objects' ids are not their indices
         ASSERT_EQ(Traffic_Init(), 0);
         CollisionSensor_Init();
         // The outer skin: 4 m from x = -1, 1.8 m wide, 1.5 m high from the ground plane of Fr1.
@@ -46,7 +46,7 @@ protected:
             Vehicle.Fr1.Tr2Fr0[i][i] = 1;
         Vehicle.Cfg.nWheels = 4;
         const double wheels[4][2] = {{2.5, 0.75}, {2.5, -0.75}, {0, 0.75}, {0, -0.75}};
-        tVhclWheel *records[8] = {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR,
+        tVhclWheel *records[8] = {&Vehicle.FL,  &Vehicle.FR,  &Vehicle.RL,  &Vehicle.RR,
                                   &Vehicle.RL2, &Vehicle.RR2, &Vehicle.FL2, &Vehicle.FR2};
         memcpy(Vehicle.Wheel, records, sizeof records);
         for (int i = 0; i < 4; i++) {
@@ -121,7 +121,7 @@ TEST_F(Collision, ContactEventsOfTheBody)
     EXPECT_EQ(s.Fr1.ObjId, -1);
     EXPECT_EQ(s.Fr1.Count, 0);
     EXPECT_NEAR(s.Outline.Radius, std::sqrt(1.5 * 1.5 / 4 + 16 + 1.8 * 1.8 / 4), 1e-12);
-    EXPECT_NE(DDictGetEntry("Sensor.Collision.Vhcl.WRR.ObjId"), nullptr);   // declared without wheels too
+    EXPECT_NE(DDictGetEntry("Sensor.Collision.Vhcl.WRR.ObjId"), nullptr); // declared without wheels too
     const struct {
         double x;
         int touching, count;
@@ -148,8 +148,10 @@ TEST_F(Collision, HeightsAndRoofs)
         {"through the roof", "", 1.7, 0},
         {"through the roof, top face on", "Sensor.Collision.Fr1.AboveBelowOn = 1\n", 1.7, 1},
         {"through the floor, bottom face on", "Sensor.Collision.Fr1.AboveBelowOn = 1\n", -0.2, 1},
-        {"above a lower outline, top face on", "Sensor.Collision.Fr1.AboveBelowOn = 1\n"
-                                               "Sensor.Collision.Fr1.Contour.height = 1\n", 1.7, 0},
+        {"above a lower outline, top face on",
+         "Sensor.Collision.Fr1.AboveBelowOn = 1\n"
+         "Sensor.Collision.Fr1.Contour.height = 1\n",
+         1.7, 0},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(start(std::string("Sensor.Collision.Active = 1\n") + c.keys), 0) << c.what;
@@ -168,7 +170,7 @@ TEST_F(Collision, TwoAtOnceAndHiddenObjects)
     const int second = place(1, 2.5, 0, 0.75);
     cycle();
     ASSERT_EQ(s.Fr1.ObjId, second);
-    place(0, -4.5, 0, 0.75);   // the first comes in at the rear as well
+    place(0, -4.5, 0, 0.75); // the first comes in at the rear as well
     for (int k = 0; k < 3; k++) {
         cycle();
         EXPECT_EQ(s.Fr1.ObjId, second);
@@ -176,7 +178,7 @@ TEST_F(Collision, TwoAtOnceAndHiddenObjects)
     EXPECT_EQ(s.Fr1.Count, 1);
     traffic.Objs[1].State = 0;
     cycle();
-    EXPECT_EQ(s.Fr1.ObjId, traffic.Objs[0].ObjId);   // a change of object counts again
+    EXPECT_EQ(s.Fr1.ObjId, traffic.Objs[0].ObjId); // a change of object counts again
     EXPECT_EQ(s.Fr1.Count, 2);
     traffic.Objs[0].State = 0;
     cycle();
@@ -225,7 +227,8 @@ TEST_F(Collision, ContourOutlineAndItsMessage)
     objects({"1 1 1"});
     ASSERT_EQ(start("Sensor.Collision.Active = 1\nSensor.Collision.Fr1.AboveBelowOn = 1\n"
                     "Sensor.Collision.Fr1.Contour:\n\t0 0\n\t0 0.8\n\t4 0.8\n\t4 0\n"),
-              0) << ::testing::PrintToString(log.problems());
+              0)
+        << ::testing::PrintToString(log.problems());
     EXPECT_EQ(s.Outline.Kind, 1);
     EXPECT_EQ(s.AboveBelowOn, 0);
     EXPECT_EQ(s.Length, 4);
@@ -250,7 +253,7 @@ TEST_F(Collision, ContourOutlineAndItsMessage)
               (std::vector<uint8_t>{0x40, 0x80, 0, 0, 0xBF, 0x4C, 0xCC, 0xCD}));
     EXPECT_EQ(m.data.back(), 0);
 
-    place(0, 0.5, 0, 1.7);   // through the roof: a contour has none
+    place(0, 0.5, 0, 1.7); // through the roof: a contour has none
     cycle();
     EXPECT_EQ(s.Fr1.ObjId, -1);
     const int id = place(0, 2.5, 0, 0.75);

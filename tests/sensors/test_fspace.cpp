@@ -54,9 +54,9 @@ struct Grid {
     Grid(int nHor, int nVer, double halfHorDeg, double halfVerDeg, double rangeIn = 100) : range(rangeIn)
     {
         const double rot[3] = {0, 0, 0};
-        EXPECT_EQ(FSpaceSensor_AllocAndPrepSegmSens(&g, rot, &nHor, nVer, 0, "G", halfHorDeg * kDeg, 1.0,
-                                                    halfVerDeg * kDeg),
-                  0);
+        EXPECT_EQ(
+            FSpaceSensor_AllocAndPrepSegmSens(&g, rot, &nHor, nVer, 0, "G", halfHorDeg * kDeg, 1.0, halfVerDeg * kDeg),
+            0);
         FSpaceSensor_CalcSegmInFr0(&g);
         clear();
     }
@@ -97,8 +97,9 @@ TEST(SegmSens, GridCountsAndCorrections)
     EXPECT_EQ(g.nCorner, 31 * 3);
     EXPECT_EQ(g.nPlaneH, 30 * 3);
     EXPECT_TRUE(log.has("FS: maxumim horizontal segment angle is set to 3, number of horizontal segments corrected "
-                        "to 30", LogKind_Warn));
-    EXPECT_NEAR(g.MountMat[1][0], 1, 1e-9);   // sensor x along the mount's y
+                        "to 30",
+                        LogKind_Warn));
+    EXPECT_NEAR(g.MountMat[1][0], 1, 1e-9); // sensor x along the mount's y
     // Segment (1, 0): the lower row's left column, its rays in the cycle bottom-left first.
     const tSegmSensSegm &s = g.Segm[30];
     EXPECT_EQ(s.CornerRef[0], &g.Corner[2 * 31 + 0]);
@@ -131,7 +132,7 @@ TEST(SegmSens, PointsAndFacesOutsideTheView)
         int outside;
     } points[] = {
         {"ahead", {10, 0, 0}, 0, 0},
-        {"left of the view", {10, 5, 0}, 0, 1},        // 26.6 degrees left
+        {"left of the view", {10, 5, 0}, 0, 1}, // 26.6 degrees left
         {"left, within the margin", {10, 5, 0}, 2, 0},
         {"right of the view", {10, -5, 0}, 0, 1},
         {"above", {10, 0, 3}, 0, 1},
@@ -173,7 +174,7 @@ TEST(SegmSens, NearestPointPerSegmentOfAWall)
         EXPECT_EQ(grid.g.Segm[c].ObjId, 3) << c;
         EXPECT_NEAR(grid.ds(c), want[c], 1e-9) << c;
     }
-    EXPECT_NEAR(grid.g.Segm[0].P_0[1], 10 * std::tan(15 * kDeg), 1e-9);   // at the left column's right edge
+    EXPECT_NEAR(grid.g.Segm[0].P_0[1], 10 * std::tan(15 * kDeg), 1e-9); // at the left column's right edge
     EXPECT_NEAR(grid.g.Segm[0].P_0[2], 0, 1e-9);
 
     // A later, farther face never replaces a nearer point.
@@ -197,7 +198,7 @@ TEST(SegmSens, RaysAndPlanesFollowTheAxes)
         grid.clear();
     };
     const tEnvelopeFace ahead = wall(10, -1, 1, -1, 1);
-    tEnvelopeFace side = ahead;   // the same wall at y = 10, facing -y
+    tEnvelopeFace side = ahead; // the same wall at y = 10, facing -y
     for (int k = 0; k < 3; k++) {
         const double P[3] = {-ahead.P[1], ahead.P[0], ahead.P[2]}, E1[3] = {-ahead.E1[1], ahead.E1[0], 0},
                      N[3] = {-ahead.N[1], ahead.N[0], 0};
@@ -241,7 +242,7 @@ TEST(SegmSens, NearestPointWhereAnEdgeRisesIntoTheView)
     ASSERT_EQ(grid.search(f, 6, a), 0);
     EXPECT_EQ(grid.g.Segm[1].ObjId, -1);
     for (int c : {0, 2}) {
-        const double *n = grid.g.PlaneH[grid.g.nHor + c].n;   // the column's bottom boundary
+        const double *n = grid.g.PlaneH[grid.g.nHor + c].n; // the column's bottom boundary
         const double y = -(n[0] * x + n[2] * zTop) / n[1];
         EXPECT_EQ(grid.g.Segm[c].ObjId, 6) << c;
         EXPECT_NEAR(grid.ds(c), std::sqrt(x * x + y * y + zTop * zTop), 1e-9) << c;
@@ -286,7 +287,7 @@ protected:
         SimCore.VhclLoad = 1;
         ASSERT_TRUE(road.ok());
         Env.Road = road.road();
-        ObjId_Offset.Traffic = 30;   // the objects' ids are not their indices
+        ObjId_Offset.Traffic = 30; // the objects' ids are not their indices
         ASSERT_EQ(Traffic_Init(), 0);
         ASSERT_EQ(FSpaceSensor_Init(), 0);
         vehicle = InfoNew();
@@ -329,11 +330,12 @@ protected:
         return o;
     }
     void sensor(const std::string &more, const std::string &geometry = "Sensor.FSpace.0.alpha = 50\n"
-                                                                          "Sensor.FSpace.0.nHorSegm = 5\n")
+                                                                       "Sensor.FSpace.0.nHorSegm = 5\n")
     {
         const std::string text = "Sensor.FSpace.N = 1\nSensor.FSpace.0.name = FS00\nSensor.FSpace.0.pos = 0 0 0.5\n"
                                  "Sensor.FSpace.0.rot = 0 0 0\nSensor.FSpace.0.range = 50\n"
-                                 "Sensor.FSpace.0.theta = 20\n" + geometry + more;
+                                 "Sensor.FSpace.0.theta = 20\n" +
+                                 geometry + more;
         InfoDelete(vehicle);
         vehicle = InfoNew();
         SimCore.VehicleInf = vehicle;
@@ -369,7 +371,7 @@ TEST_F(FSpaceRun, NearestObjectsAndTheirApproach)
     cycle();
     const tFSpaceSegm &mid = segm(2);
     EXPECT_EQ(mid.ObjId, ahead);
-    EXPECT_NEAR(mid.ds, 20, 1e-9);   // the perpendicular foot on its rear face
+    EXPECT_NEAR(mid.ds, 20, 1e-9); // the perpendicular foot on its rear face
     EXPECT_NEAR(mid.dsVec[0], 20, 1e-9);
     EXPECT_NEAR(mid.dsVec[1], 0, 1e-9);
     EXPECT_NEAR(mid.dv, -5, 1e-9);
@@ -462,8 +464,8 @@ TEST_F(FSpaceRun, SensorsAtOneOriginSeeWhatEachSeesAlone)
             std::string keys = p + kSensors[which[i]];
             for (size_t at; (at = keys.find("{}")) != std::string::npos;)
                 keys.replace(at, 2, p);
-            text += p + "name = FS0" + std::to_string(i) + "\n" + keys + p + "alpha = 60\n" + p +
-                    "nHorSegm = 6\n" + p + "theta = 20\n";
+            text += p + "name = FS0" + std::to_string(i) + "\n" + keys + p + "alpha = 60\n" + p + "nHorSegm = 6\n" + p +
+                    "theta = 20\n";
         }
         InfoDelete(vehicle);
         vehicle = InfoNew();
@@ -530,7 +532,7 @@ TEST_F(FSpaceRun, FieldOfViewLimitsAndRefusals)
     EXPECT_TRUE(log.has("Vehicle FSpaceSensor 0: max. horizontal field of view is 180deg. Value is limited to 180deg",
                         LogKind_Warn));
     EXPECT_NEAR(FSpaceSensor[0].alpha, 1.57079628, 1e-12);
-    EXPECT_EQ(FSpaceSensor[0].nHorSegm, 20);   // 9 degrees each, below 30
+    EXPECT_EQ(FSpaceSensor[0].nHorSegm, 20); // 9 degrees each, below 30
     const struct {
         const char *key, *value, *message;
     } refused[] = {
@@ -703,8 +705,9 @@ TEST_F(PlusRun, InstancesByTiming)
 TEST_F(PlusRun, SetUpMessagesAndResultBound)
 {
     tSimCoreSensorInst *inst = instance(3, raystelId);
-    plusSensor("Sensor.FSpace.0.Plus.AddQuants = ObjectId Bogus NormalVec\nSensor.FSpace.0.Plus.Filter = strongest\n"
-               "Sensor.FSpace.0.Plus.nSegmResHor = 4\nSensor.FSpace.0.UpdRate = 100\nSensor.FSpace.0.movietheme = Red\n");
+    plusSensor(
+        "Sensor.FSpace.0.Plus.AddQuants = ObjectId Bogus NormalVec\nSensor.FSpace.0.Plus.Filter = strongest\n"
+        "Sensor.FSpace.0.Plus.nSegmResHor = 4\nSensor.FSpace.0.UpdRate = 100\nSensor.FSpace.0.movietheme = Red\n");
     ASSERT_EQ(FSpaceSensor_New(), 0) << ::testing::PrintToString(log.problems());
     EXPECT_EQ(inst->State, SCSensor_Assigned);
     EXPECT_EQ(FSpaceSensor[0].Plus_Filter, 0);
@@ -724,10 +727,10 @@ TEST_F(PlusRun, SetUpMessagesAndResultBound)
     // clang-format on
     EXPECT_EQ(m44.data, want44);
     ASSERT_EQ(m27.data.size(), 4u + 44 + 5);
-    const std::vector<uint8_t> head27 = {0, 27, 0, 1, 0, 5, 0, 1, 0x42, 0x48, 0, 0};   // 5 x 1 segments, 50 m
+    const std::vector<uint8_t> head27 = {0, 27, 0, 1, 0, 5, 0, 1, 0x42, 0x48, 0, 0}; // 5 x 1 segments, 50 m
     EXPECT_EQ(std::vector<uint8_t>(m27.data.begin(), m27.data.begin() + 12), head27);
-    EXPECT_EQ(m27.data[4 + 40], 4);   // red
-    EXPECT_EQ(m27.data[4 + 41], 0);   // Fr1A
+    EXPECT_EQ(m27.data[4 + 40], 4); // red
+    EXPECT_EQ(m27.data[4 + 41], 0); // Fr1A
     EXPECT_NE(DDictGetEntry("Sensor.FSpace.FP00.Segm.4.ObjId"), nullptr);
     EXPECT_NE(DDictGetEntry("Sensor.FSpace.FP00.Segm.4.nuv.z"), nullptr);
     EXPECT_EQ(DDictGetEntry("Sensor.FSpace.FP00.Segm.4.dv"), nullptr);
@@ -749,7 +752,7 @@ TEST_F(PlusRun, JobsAndTheirResults)
     pollFor(20);
     SimCore_Sensors_SetState(inst, SCSensor_Ready);
 
-    SimCore.Time = -0.001;   // the first update at time 0 starts no job
+    SimCore.Time = -0.001; // the first update at time 0 starts no job
     cycle();
     EXPECT_EQ(inst->State, SCSensor_Ready);
     cycle();
@@ -773,7 +776,7 @@ TEST_F(PlusRun, JobsAndTheirResults)
     deliver(*raystel, longName);
     deliver(*raystel, result("FP01", 0.75, 0.004f, recs));
     EXPECT_EQ(inst->State, SCSensor_Processing);
-    EXPECT_EQ(segm(2).ObjId, 0);   // zero until the first result
+    EXPECT_EQ(segm(2).ObjId, 0); // zero until the first result
     EXPECT_EQ(segm(2).ds, 0);
 
     deliver(*raystel, good);
@@ -787,7 +790,7 @@ TEST_F(PlusRun, JobsAndTheirResults)
     EXPECT_NEAR(segm(2).P_0[0], 12, 1e-6);
     EXPECT_NEAR(segm(2).dv, -5, 1e-9);
     EXPECT_EQ(segm(0).ObjId, 4242);
-    EXPECT_EQ(segm(0).dv, 0);   // no traffic object of that id
+    EXPECT_EQ(segm(0).dv, 0); // no traffic object of that id
 
     // A late result of an instance given up is taken, but does not bring the instance back.
     inst->State = SCSensor_Disabled;
@@ -812,13 +815,13 @@ TEST_F(PlusRun, NoJobWithoutDataAndNoneOnAFailedConnection)
     tSimCoreSensorInst *inst = instance(1, raystelId);
     plusSensor("");
     ASSERT_EQ(FSpaceSensor_New(), 0);
-    ASSERT_TRUE(raystel->subscribe({"Raystel.Pose"}, 100));   // sent on its own, not on request
+    ASSERT_TRUE(raystel->subscribe({"Raystel.Pose"}, 100)); // sent on its own, not on request
     pollFor(20);
     SimCore_Sensors_SetState(inst, SCSensor_Ready);
     cycle();
     EXPECT_EQ(inst->State, SCSensor_Ready);
     EXPECT_TRUE(log.has("Unable to send data vector to Raystel Raystel.1"));
-    cycle();   // and the next update tries again
+    cycle(); // and the next update tries again
     EXPECT_EQ(log.count("Unable to send data vector to Raystel Raystel.1"), 2);
 
     // An update that finds the last result missing is skipped and told.

@@ -37,8 +37,8 @@ const double kReceiver[3] = {4197489.2433718275, 815909.2567288639, 4717247.9024
 const struct {
     int prn;
     double azim, elev;
-} kSky[] = {{1, 90, 60}, {3, 120, 30}, {5, 200, 55}, {8, 250, 20}, {12, 280, 75}, {17, 160, 15}, {22, 180, 85},
-            {28, 230, -20}};
+} kSky[] = {{1, 90, 60},   {3, 120, 30},  {5, 200, 55},  {8, 250, 20},
+            {12, 280, 75}, {17, 160, 15}, {22, 180, 85}, {28, 230, -20}};
 
 std::string slurp(const fs::path &p)
 {
@@ -61,7 +61,7 @@ std::string header()
         at = all.find('\n', at) + 1;
     return all.substr(0, at);
 }
-std::string record(int prn, const std::string &date)   // date: "yy mm dd hh mi ss" as written
+std::string record(int prn, const std::string &date) // date: "yy mm dd hh mi ss" as written
 {
     const std::string all = slurp(kFixture);
     const size_t first = all.find(" 1 14  1  1 12  0  0.0");
@@ -82,8 +82,8 @@ TEST(GNavSat, GpsTime)
     } cases[] = {
         {1980, 1, 6, 0, 0, 0, 0, 0, 6},
         {2016, 12, 31, 23, 59, 59, 1929, 604799, 366},
-        {2014, 1, 1, 12, 0, 0, 1773, 302400, 1},   // a Wednesday
-        {2000, 3, 1, 0, 0, 0, 1051, 259200, 61},   // the leap day of a year divisible by 400 is counted
+        {2014, 1, 1, 12, 0, 0, 1773, 302400, 1}, // a Wednesday
+        {2000, 3, 1, 0, 0, 0, 1051, 259200, 61}, // the leap day of a year divisible by 400 is counted
     };
     for (const auto &c : cases) {
         tGpsTime t{};
@@ -140,8 +140,10 @@ TEST_F(Rinex, TwoDigitYears)
     const struct {
         int prn;
         const char *date;
-        int year;   // 0: after the time asked for
-    } cases[] = {{1, "79  1  1 12  0  0.0", 0}, {2, "80  1  6  0  0  0.0", 1980}, {3, "99  7  1  0  0  0.0", 1999},
+        int year; // 0: after the time asked for
+    } cases[] = {{1, "79  1  1 12  0  0.0", 0},
+                 {2, "80  1  6  0  0  0.0", 1980},
+                 {3, "99  7  1  0  0  0.0", 1999},
                  {4, "00  7  1  0  0  0.0", 2000}};
     std::string text = header();
     for (const auto &c : cases)
@@ -165,7 +167,7 @@ TEST_F(Rinex, CutLinesAndRefusals)
 {
     std::string rec = record(5, "14  1  1 12  0  0.0");
     const size_t line3 = rec.find('\n', rec.find('\n') + 1) + 1;
-    rec.replace(line3, rec.find('\n', line3) - line3, "    0.0D+00  .6D-02");   // e only, no sqrtA
+    rec.replace(line3, rec.find('\n', line3) - line3, "    0.0D+00  .6D-02"); // e only, no sqrtA
     ASSERT_EQ(read(header() + rec + record(7, "14  1  1 12  0  0.0").substr(0, 200)), 0);
     EXPECT_EQ(priv.Sat[5].Eph.PRN, 5);
     EXPECT_DOUBLE_EQ(priv.Sat[5].Eph.e, 0.006);
@@ -177,9 +179,11 @@ TEST_F(Rinex, CutLinesAndRefusals)
         std::string text;
         const char *message;
     } refused[] = {
-        {"version 3", "     3.02           NAVIGATION DATA\n", "GNavSensor: Wrong RINEX version! Used version 3, but need version 2."},
+        {"version 3", "     3.02           NAVIGATION DATA\n",
+         "GNavSensor: Wrong RINEX version! Used version 3, but need version 2."},
         {"empty", "", "GNavSensor: Wrong RINEX version! Used version 0, but need version 2."},
-        {"observations", "     2              OBSERVATION DATA\n", "GNavSensor: Incorrect file type! Need Navigation Message File."},
+        {"observations", "     2              OBSERVATION DATA\n",
+         "GNavSensor: Incorrect file type! Need Navigation Message File."},
         {"short first line", "     2\n", "GNavSensor: Incorrect file type! Need Navigation Message File."},
     };
     for (const auto &r : refused) {
@@ -196,7 +200,7 @@ TEST_F(Rinex, LeapSeconds)
     write(dir / "nav.14n", slurp(kFixture));
     snprintf(s.RinexPath, sizeof s.RinexPath, "%s", (dir / "nav.14n").c_str());
     s.GPSWeek = 1773;
-    s.secsOfWeek = 604790;   // ten seconds before the week ends
+    s.secsOfWeek = 604790; // ten seconds before the week ends
     s.yday = 4;
     EXPECT_EQ(getLeapSecsfromRinex(&s), 1);
     EXPECT_EQ(s.LeapSecs, 16);
@@ -205,7 +209,7 @@ TEST_F(Rinex, LeapSeconds)
     EXPECT_EQ(s.yday, 5);
     write(dir / "nav.14n", header().replace(header().find("    16  "), 6, "    xx"));
     s.secsOfWeek = 100;
-    EXPECT_EQ(getLeapSecsfromRinex(&s), 0);   // unreadable: the leap seconds read before
+    EXPECT_EQ(getLeapSecsfromRinex(&s), 0); // unreadable: the leap seconds read before
     EXPECT_EQ(s.secsOfWeek, 116);
 }
 
@@ -224,9 +228,11 @@ TEST(GNavSat, OrbitPositionAndVelocity)
     const struct {
         double t, pos[3], vel[3];
     } cases[] = {
-        {302400, {14011609.507526953, 13282425.968316339, 18058514.90211943},
+        {302400,
+         {14011609.507526953, 13282425.968316339, 18058514.90211943},
          {-2320.9554341379553, 71.8988757096231, 1769.507722299546}},
-        {302500, {13778436.792145822, 13290233.916038414, 18233511.25710565},
+        {302500,
+         {13778436.792145822, 13290233.916038414, 18233511.25710565},
          {-2342.404677834362, 84.31091438792646, 1730.357549533248}},
     };
     for (const auto &c : cases) {
@@ -297,10 +303,11 @@ TEST(GNavSat, VisibilityAndDelays)
     p.Beta1 = 100000;
     const double F = 1 + 16 * std::pow(0.53 - 0.5, 3);
     EXPECT_NEAR(gnav::klobucharDelay(p, 48 * gnav::kDeg2Rad, 0, 90, 0, 50400), F * (5e-9 + 2e-8), 1e-20);
-    EXPECT_NEAR(gnav::klobucharDelay(p, 48 * gnav::kDeg2Rad, 0, 90, 0, 50400 + 43200), F * 5e-9, 1e-20);   // night
+    EXPECT_NEAR(gnav::klobucharDelay(p, 48 * gnav::kDeg2Rad, 0, 90, 0, 50400 + 43200), F * 5e-9, 1e-20); // night
 
     // Hopfield at the zenith: both layers a fifth of their height times their refractivity.
-    const double zenith = 0.2 * (42.97388694218283 * 0.0002683723959044369 + 11.50540255429806 * 0.000049682229801733296) * 1000;
+    const double zenith =
+        0.2 * (42.97388694218283 * 0.0002683723959044369 + 11.50540255429806 * 0.000049682229801733296) * 1000;
     EXPECT_NEAR(gnav::hopfieldDelay(90), zenith, 1e-9);
     EXPECT_NEAR(zenith, 2.42, 0.01);
     EXPECT_EQ(gnav::hopfieldDelay(-5), gnav::hopfieldDelay(0));
@@ -398,7 +405,7 @@ TEST_F(Receiver, SeesTheSkyAndFindsItsPosition)
     for (int k = 0; k < 3; k++)
         EXPECT_EQ(s.ECEFVel[k], 0) << k;
     EXPECT_EQ(s.SatNoOverElevMask, 7);
-    EXPECT_EQ(s.SatNoDirectView, 7);   // without traffic objects
+    EXPECT_EQ(s.SatNoDirectView, 7); // without traffic objects
     // 16 s after the satellites were placed (the leap seconds): up to 60 km along their orbits,
     // a tenth of a degree, which near the zenith is a degree in azimuth.
     for (const auto &sky : kSky) {
@@ -450,7 +457,7 @@ TEST_F(Receiver, StartTimesAndTheirFiles)
         int secs;
         double deltaUTC;
         int year, yday;
-        const char *file;   // the last file read
+        const char *file; // the last file read
     } cases[] = {
         {"half past midnight", 1800, 0, 2014, 1, "rinex_2013/brdc3650.13n"},
         {"one hour earlier in UTC", 1800, -1, 2013, 365, "rinex_2013/brdc3650.13n"},
@@ -539,7 +546,8 @@ TEST_F(Receiver, NoEphemerisInTheFileIsWarnedOfOnce)
         const std::vector<std::string> problems = log.problems();
         ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
         EXPECT_NE(problems[0].find("no ephemeris record for the start time in \"" + nav.string() + "\""),
-                  std::string::npos) << problems[0];
+                  std::string::npos)
+            << problems[0];
     }
     // The fixture itself gives no such warning.
     fs::copy_file(kFixture, nav, fs::copy_options::overwrite_existing);
@@ -555,7 +563,7 @@ TEST_F(Receiver, NoiseRepeatsFromStartToStart)
     keys("Sensor.GNav.ReceiverNoise.Active = 1\nSensor.GNav.ReceiverNoise.stdPsr = 5\n");
     double first[2] = {}, again[2] = {};
     for (double *range : {first, again}) {
-        SimCore.Time = 0;   // the same sky each time
+        SimCore.Time = 0; // the same sky each time
         SimCore.CycleNo = 1;
         ASSERT_EQ(GNavSensor_New(vehicle), 0);
         update();
@@ -580,7 +588,7 @@ TEST_F(Receiver, ABoxOverheadHidesTheHighSatellites)
     tTrafficObj &o = traffic.Objs[0];
     const double M[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     memcpy(o.Mat, M, sizeof M);
-    o.t[0] = -2, o.t[1] = 0, o.t[2] = 1.5;   // its floor 1 m above the receiver, 2 m each way along x
+    o.t[0] = -2, o.t[1] = 0, o.t[2] = 1.5; // its floor 1 m above the receiver, 2 m each way along x
     Envelope_Calc(&o.Envelope, o.EnvelopeGlobal, o.Mat, o.t);
     keys("Sensor.GNav.DirectView = 1\n");
     ASSERT_EQ(GNavSensor_New(vehicle), 0);
@@ -588,13 +596,13 @@ TEST_F(Receiver, ABoxOverheadHidesTheHighSatellites)
     const tGNavSensor &s = GNavSensor;
     EXPECT_EQ(s.SatNoOverElevMask, 7);
     EXPECT_EQ(s.SatNoDirectView, 4);
-    for (int prn : {1, 12, 22})   // within 27 deg of the zenith across the box, 63 along it
+    for (int prn : {1, 12, 22}) // within 27 deg of the zenith across the box, 63 along it
         EXPECT_EQ(s.Sat[prn - 1].DirectView, 0) << prn;
     const int channels[] = {3, 5, 8, 17, 0};
     for (int k = 0; k < 5; k++)
         EXPECT_EQ(s.Channel[k].PRN, channels[k]) << k;
     for (int k = 0; k < 3; k++)
-        EXPECT_NEAR(s.ECEF_fromPsr[k], s.ECEF[k], 0.01) << k;   // four are enough
+        EXPECT_NEAR(s.ECEF_fromPsr[k], s.ECEF[k], 0.01) << k; // four are enough
     Env.Road = nullptr;
 }
 

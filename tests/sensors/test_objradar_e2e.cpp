@@ -49,8 +49,9 @@ std::string traffic(const std::vector<Car> &cars)
 std::string manual(double kmh, double seconds)
 {
     return "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 30 -1.75 0\n"
-           "DrivMan.Init.Velocity = " + std::to_string(kmh) + "\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " +
-           std::to_string(seconds) + "\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
+           "DrivMan.Init.Velocity = " +
+           std::to_string(kmh) + "\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " + std::to_string(seconds) +
+           "\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
 }
 
 std::string objectSensor(const char *name, const std::string &more = "")
@@ -94,14 +95,14 @@ TEST(ObjectSensorE2E, CarAheadInLane)
     for (size_t i = 100; i < time.size(); i++) {
         stamps.insert(std::lround(stamp[i] * 1000));
         if (std::fabs(stamp[i] - time[i]) > 1e-4)
-            continue;   // between updates the values are those of the last one (stored as floats)
+            continue; // between updates the values are those of the last one (stored as floats)
         SCOPED_TRACE(time[i]);
         EXPECT_EQ(dtct[i], 1);
         EXPECT_EQ(id[i], id[100]);
-        EXPECT_GE(id[i], 10);   // a traffic id, above the road's objects and the vehicle's
+        EXPECT_GE(id[i], 10); // a traffic id, above the road's objects and the vehicle's
         EXPECT_NEAR(ds[i], leadX[i] - (fr1x[i] + 3.5), 0.01);
         EXPECT_EQ(level[i], 2);
-        EXPECT_EQ(levelLeft[i], 1);   // seen beside the lane
+        EXPECT_EQ(levelLeft[i], 1); // seen beside the lane
         checked++;
     }
     EXPECT_GT(checked, 100);
@@ -155,7 +156,7 @@ TEST(ObjectSensorE2E, DriverFollowsTheCarItsSensorReports)
         EXPECT_LT(dist[i], gap + 5);
         minGap = std::min(minGap, gap);
         if (time[i] > 12) {
-            EXPECT_NEAR(v[i], 10, 1);   // the car ahead's 36 km/h
+            EXPECT_NEAR(v[i], 10, 1); // the car ahead's 36 km/h
         }
     }
     EXPECT_GT(minGap, 20);
@@ -210,8 +211,8 @@ std::vector<double> columnsOf(const SensorRunResult &r, int slots, const char *q
 // (The far car is hidden behind the first: the radar is given the power to see it all the same.)
 TEST(RadarE2E, StableSlotsAndARunReproducedByTheSeed)
 {
-    const std::string cars = traffic({{"Lead", 70, -1.75, 72}, {"Left", 90, 1.75, 72}, {"Far", 120, -1.75, 72},
-                                      {"Behind", 5, -1.75, 72}});
+    const std::string cars =
+        traffic({{"Lead", 70, -1.75, 72}, {"Left", 90, 1.75, 72}, {"Far", 120, -1.75, 72}, {"Behind", 5, -1.75, 72}});
     const char *store = "DStore.dtFile = 0.02\nDStore.OutQuants = Time Sensor.Radar.*\n";
     const std::string keys = kSkin + radar("Sensor.Radar.0.TransmitPower = 60\n");
     const SensorRunResult a = run("radar1", keys, manual(72, 4) + cars, kRoad, store, copyMaps);
@@ -235,7 +236,7 @@ TEST(RadarE2E, StableSlotsAndARunReproducedByTheSeed)
             ids.insert(id[i]);
         }
     }
-    EXPECT_EQ(ids.size(), 3u);   // the car behind is never output
+    EXPECT_EQ(ids.size(), 3u); // the car behind is never output
     for (const char *q : {"Dist", "RCS", "ObjId"}) {
         const std::vector<double> da = columnsOf(a, 3, q), db = columnsOf(b, 3, q);
         ASSERT_EQ(da.size(), db.size()) << q;
@@ -256,10 +257,9 @@ TEST(RadarE2E, FortyOfFortyFiveCars)
         names.push_back("P" + std::to_string(k));
     for (int k = 0; k < 45; k++)
         cars.push_back({names[(size_t)k].c_str(), 60.0 + 5 * k, (k % 3 - 1) * 3.5, 0});
-    const SensorRunResult r =
-        run("radar45", kSkin + radar("Sensor.Radar.0.Range_max = 300\nSensor.Radar.0.TransmitPower = 80\n"),
-            manual(0, 2) + traffic(cars), kRoad, "DStore.dtFile = 0.1\nDStore.OutQuants = Time Sensor.Radar.*\n",
-            copyMaps);
+    const SensorRunResult r = run(
+        "radar45", kSkin + radar("Sensor.Radar.0.Range_max = 300\nSensor.Radar.0.TransmitPower = 80\n"),
+        manual(0, 2) + traffic(cars), kRoad, "DStore.dtFile = 0.1\nDStore.OutQuants = Time Sensor.Radar.*\n", copyMaps);
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.col("Sensor.Radar.RD00.nObj").back(), 40);
     EXPECT_FALSE(r.has("Sensor.Radar.RD00.Obj40.ObjId"));
@@ -272,7 +272,7 @@ TEST(RadarE2E, FortyOfFortyFiveCars)
     }
     EXPECT_EQ(ids.size(), 40u);
     EXPECT_EQ(ids.count(-1), 0u);
-    EXPECT_LT(farthest, 60 + 5 * 40 - 3.5 + 2);   // no car beyond the 40th
+    EXPECT_LT(farthest, 60 + 5 * 40 - 3.5 + 2); // no car beyond the 40th
 }
 
 // A car without its RCS map, a broken map before the car's, and a missing gain map fail the start.
@@ -284,23 +284,31 @@ TEST(RadarE2E, MapFilesTheStartNeeds)
         std::function<void(const fs::path &)> prepare;
         std::vector<std::string> messages;
     } cases[] = {
-        {"nomap", radar(), [](const fs::path &p) {
+        {"nomap",
+         radar(),
+         [](const fs::path &p) {
              copyMaps(p);
              fs::remove(p / "Data/Sensor/RCS_Car");
-         }, {"RCS-Map \"Car\" missing!"}},
-        {"broken", radar(), [](const fs::path &p) {
+         },
+         {"RCS-Map \"Car\" missing!"}},
+        {"broken",
+         radar(),
+         [](const fs::path &p) {
              copyMaps(p);
              std::ofstream(p / "Data/Sensor/RCS_Motorcycle")
                  << "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n";
-         }, {"Radarsensor: couldn't read AzimRCS.data of RCS map 'Motorcycle'", "RCS-Map \"Car\" missing!"}},
-        {"nogain", radar("Sensor.Radar.0.GainFName = Missing\n"), copyMaps,
+         },
+         {"Radarsensor: couldn't read AzimRCS.data of RCS map 'Motorcycle'", "RCS-Map \"Car\" missing!"}},
+        {"nogain",
+         radar("Sensor.Radar.0.GainFName = Missing\n"),
+         copyMaps,
          {"Radarsensor: antenna gain map 'Missing' of 'Sensor.Radar.0.GainFName' is neither in Data/Sensor",
           "Radarsensor: couldn't read antenna gain map file!"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
-        const SensorRunResult r = run(c.tag, kSkin + c.keys, manual(72, 1) + traffic({{"Lead", 70, -1.75, 72}}),
-                                      kRoad, "", c.prepare);
+        const SensorRunResult r =
+            run(c.tag, kSkin + c.keys, manual(72, 1) + traffic({{"Lead", 70, -1.75, 72}}), kRoad, "", c.prepare);
         EXPECT_NE(r.exitCode, 0);
         for (const std::string &m : c.messages)
             EXPECT_NE(r.log.find(m), std::string::npos) << m << "\n" << r.log;

@@ -96,15 +96,12 @@ protected:
     static std::string sensor(int i, const std::string &over = "")
     {
         const std::string p = "Sensor.Object." + std::to_string(i) + ".";
-        std::string base = p + "name = OS0" + std::to_string(i) + "\n" + p + "pos = 0 0 1\n" + p + "rot = 0 0 0\n" +
-                           p + "range = 100\n" + p + "alpha = 40\n" + p + "theta = 20\n" + p + "UpdRate = 1000\n" + p +
+        std::string base = p + "name = OS0" + std::to_string(i) + "\n" + p + "pos = 0 0 1\n" + p + "rot = 0 0 0\n" + p +
+                           "range = 100\n" + p + "alpha = 40\n" + p + "theta = 20\n" + p + "UpdRate = 1000\n" + p +
                            "tracking = LaneTracking\n";
         return merge(base, over);
     }
-    static std::string merge(const std::string &base, const std::string &over)
-    {
-        return sensortest::merge(base, over);
-    }
+    static std::string merge(const std::string &base, const std::string &over) { return sensortest::merge(base, over); }
     void start(const std::string &text)
     {
         vehicleKeys(text);
@@ -147,7 +144,7 @@ TEST_F(ObjSensRun, CarAheadInLaneIsTheTarget)
     EXPECT_NEAR(s.relvTgt.NearPnt.dv_p, -5, 1e-9);
     EXPECT_NEAR(s.relvTgt.RefPnt.ds_p, std::hypot(20, 0.5), 1e-9);
     EXPECT_NEAR(s.relvTgt.RefPnt.theta_p, std::atan2(-0.5, 20), 1e-9);
-    EXPECT_NEAR(s.DrvLaneCurv, 1e-10, 1e-20);   // standing: a straight lane
+    EXPECT_NEAR(s.DrvLaneCurv, 1e-10, 1e-20); // standing: a straight lane
     EXPECT_EQ(s.nObsv, 3);
     EXPECT_EQ(obj(0, 1).dtct, 1);
     EXPECT_EQ(obj(0, 1).InLane, 0);
@@ -184,7 +181,8 @@ TEST_F(ObjSensRun, CarAheadInLaneIsTheTarget)
 TEST_F(ObjSensRun, LimitsTiesHiddenObjectsAndDegenerateGeometry)
 {
     objects({"4 2 1.5", "4 2 1.5", "4 2 1.5"});
-    start("Sensor.Object.N = 2\n" + sensor(0, "Sensor.Object.0.tracking = ClosestObject\nSensor.Object.0.range = 50\n") +
+    start("Sensor.Object.N = 2\n" +
+          sensor(0, "Sensor.Object.0.tracking = ClosestObject\nSensor.Object.0.range = 50\n") +
           sensor(1, "Sensor.Object.1.tracking = ClosestObject\nSensor.Object.1.range = 50\n"
                     "Sensor.Object.1.CalcClass = ReferencePoint\n"));
     EXPECT_EQ(ObsvRadius, 50);
@@ -217,7 +215,8 @@ TEST_F(ObjSensRun, LimitsTiesHiddenObjectsAndDegenerateGeometry)
     EXPECT_EQ(inside.NearPnt.ds_p, 0);
     EXPECT_EQ(inside.NearPnt.dv_p, 0);
     EXPECT_EQ(inside.RefPnt.dv_p, 0);
-    for (double v : {inside.NearPnt.alpha_p, inside.NearPnt.theta_p, inside.RefPnt.alpha_p, ObjectSensor[0].DrvLaneCurv})
+    for (double v :
+         {inside.NearPnt.alpha_p, inside.NearPnt.theta_p, inside.RefPnt.alpha_p, ObjectSensor[0].DrvLaneCurv})
         EXPECT_TRUE(std::isfinite(v));
 }
 
@@ -246,8 +245,8 @@ TEST_F(ObjSensRun, ImageAreaAndIncidenceAngles)
     EXPECT_NEAR(o.ImgArea_NearP, (2.0 / 20) / t20, 1e-6);
 
     start("Sensor.Object.N = 1\n" + sensor(0, "Sensor.Object.0.CalcClass = ImageArea\nSensor.Object.0.alpha = 90\n"
-                                           "Sensor.Object.0.theta = 90\nSensor.Object.0.tracking = None\n"
-                                           "Sensor.Object.0.rot = 0 90 0\nSensor.Object.0.pos = 5 0 10\n"));
+                                              "Sensor.Object.0.theta = 90\nSensor.Object.0.tracking = None\n"
+                                              "Sensor.Object.0.rot = 0 90 0\nSensor.Object.0.pos = 5 0 10\n"));
     place(0, 3, 0, 0.5);
     cycle();
     const tObjectSensorObj &top = obj(0, 0);
@@ -264,7 +263,7 @@ TEST_F(ObjSensRun, VerticalFilterOfTheForwardSensor)
     objects({"4 2 1"});
     start("Sensor.Object.N = 1\n" + sensor(0, "Sensor.Object.0.theta = 120\nSensor.Object.0.name = Driver_FRWD\n"));
     ASSERT_EQ(ObjectSensor_FindIndexForName("Driver_FRWD"), 0);
-    EXPECT_EQ(DrvObjectSensorCount, 1);   // only "Driver_OTR" was made
+    EXPECT_EQ(DrvObjectSensorCount, 1); // only "Driver_OTR" was made
     EXPECT_EQ(objectSensor[0].FilterVert, 1);
     EXPECT_EQ(objectSensor[0].z_max, 2.3);
     EXPECT_EQ(objectSensor[0].z_min, -0.4);

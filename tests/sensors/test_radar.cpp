@@ -63,14 +63,17 @@ TEST(RadarMaps, FilesAndTheirRefusals)
         const char *what, *text, *message;
         int type;
     } rcs[] = {
-        {"20log10 over radians", "FileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n\t1\nAzimRCS.type = 20log10\n"
-                                 "AzimRCS.data:\n\t4\n\t6\n", nullptr, 2},
+        {"20log10 over radians",
+         "FileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n\t1\nAzimRCS.type = 20log10\n"
+         "AzimRCS.data:\n\t4\n\t6\n",
+         nullptr, 2},
         {"linear", "FileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n\t1\nAzimRCS.data:\n\t4\n\t6\n", nullptr, 0},
         {"ident with a blank", "FileIdent = Velmotra-RCS  Map\nAzim.data:\n\t0\n\t1\nAzimRCS.data:\n\t4\n\t6\n",
          "is no \"Velmotra-RCS Map\" file", -1},
         {"no azimuth", "FileIdent = Velmotra-RCS Map\nAzimRCS.data:\n\t4\n\t6\n", "couldn't read Azim.data", -1},
         {"no values", "FileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n\t1\n", "couldn't read AzimRCS.data", -1},
-        {"values short of the axis", "FileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n\t1\n\t2\nAzimRCS.data:\n\t4\n\t6\n",
+        {"values short of the axis",
+         "FileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n\t1\n\t2\nAzimRCS.data:\n\t4\n\t6\n",
          "has 2 values in AzimRCS.data for 3 azimuth values", -1},
         {"falling axis", "FileIdent = Velmotra-RCS Map\nAzim.data:\n\t1\n\t0\nAzimRCS.data:\n\t4\n\t6\n",
          "couldn't create lin. RCS-map (azimuth)", -1},
@@ -102,16 +105,19 @@ TEST(RadarMaps, FilesAndTheirRefusals)
     const struct {
         const char *what, *text, *message;
     } gain[] = {
-        {"rows short of the azimuths", "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t0\n\t1\n\t2\n"
-                                       "Elevation:\n\t0\n\t1\nGain:\n\t0 0\n\t1 1\n",
+        {"rows short of the azimuths",
+         "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t0\n\t1\n\t2\n"
+         "Elevation:\n\t0\n\t1\nGain:\n\t0 0\n\t1 1\n",
          "AntennaGainMap: 2 rows in key 'Gain' for 3 azimuth values"},
         {"wrong ident", "FileIdent = Velmotra-GainMap\n", "Wrong file type for antenna gain map"},
         {"no elevation", "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t0\n\t1\n", "couldn't read Elevation"},
-        {"columns short of the elevations", "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t0\n\t1\n"
-                                            "Elevation:\n\t0\n\t1\n\t2\nGain:\n\t0 0\n\t1 1\n",
+        {"columns short of the elevations",
+         "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t0\n\t1\n"
+         "Elevation:\n\t0\n\t1\n\t2\nGain:\n\t0 0\n\t1 1\n",
          "AntennaGainMap: Can't get mapping data, 3 columns, key 'Gain'"},
-        {"azimuths falling", "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t1\n\t0\n"
-                             "Elevation:\n\t0\n\t1\nGain:\n\t0 0\n\t1 1\n",
+        {"azimuths falling",
+         "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t1\n\t0\n"
+         "Elevation:\n\t0\n\t1\nGain:\n\t0 0\n\t1 1\n",
          "AntennaGainMap: LM2DInit failed: 'Azimuth' must increase from its first value to its last, file '"},
         {"negative field of view", "FileIdent = Velmotra-AntennaGainMap\nAzimuthFoV = -60\n",
          "AntennaGainMap: 'AzimuthFoV' must be above 0 and at most 360 deg, not -60, file '"},
@@ -142,13 +148,13 @@ TEST(RadarNoise, FiltersAndDraws)
     EXPECT_DOUBLE_EQ(means[0], 1);
     EXPECT_DOUBLE_EQ(means[1], 1.5);
     EXPECT_DOUBLE_EQ(means[2], 2);
-    EXPECT_DOUBLE_EQ(means[11], 7.5);   // 3 .. 12
-    EXPECT_DOUBLE_EQ(radar::filterMovAverage(block, 0, 8, 100), 100);   // another object starts anew
+    EXPECT_DOUBLE_EQ(means[11], 7.5);                                 // 3 .. 12
+    EXPECT_DOUBLE_EQ(radar::filterMovAverage(block, 0, 8, 100), 100); // another object starts anew
 
     // The wandering offset moves in ten steps from one draw to the next.
     Radar_seed = 5;
     const double first = radar::filterGradient(block, 1, 7, 0, 3);
-    EXPECT_EQ(first, 0);   // the first offset of a fresh filter is its initial 0
+    EXPECT_EQ(first, 0); // the first offset of a fresh filter is its initial 0
     const double target = block[1].Next;
     for (int k = 1; k < 10; k++)
         EXPECT_NEAR(radar::filterGradient(block, 1, 7, 0, 3), target * k / 10, 1e-12) << k;
@@ -211,8 +217,9 @@ protected:
     {
         std::string keys = "Traffic.N = " + std::to_string(n) + "\n";
         for (int i = 0; i < n; i++)
-            keys += "Traffic." + std::to_string(i) + ".Name = T" + std::to_string(i) + "\nTraffic." + std::to_string(i) +
-                    ".Basics.Dimension = 4 2 1.5\nTraffic." + std::to_string(i) + ".RCSClass = " + rcsClass + "\n";
+            keys += "Traffic." + std::to_string(i) + ".Name = T" + std::to_string(i) + "\nTraffic." +
+                    std::to_string(i) + ".Basics.Dimension = 4 2 1.5\nTraffic." + std::to_string(i) +
+                    ".RCSClass = " + rcsClass + "\n";
         InfoDelete(testRun);
         testRun = trftest::keys(keys);
         ASSERT_EQ(Traffic_New(testRun, road.road()), 0);
@@ -285,7 +292,7 @@ TEST_F(RadarRun, MapsTheStartNeeds)
 
     const struct {
         const char *gain, *message;
-        const char *error;   // naming the key and the file
+        const char *error; // naming the key and the file
     } gains[] = {{"NoSuchMap", nullptr,
                   "Radarsensor: antenna gain map 'NoSuchMap' of 'Sensor.Radar.0.GainFName' is neither in Data/Sensor"},
                  {"", "Radarsensor: missing file - antenna gain map!",
@@ -353,10 +360,10 @@ TEST_F(RadarRun, ParameterRules)
     const std::vector<uint8_t> msg = radar::configMsg();
     ASSERT_EQ(msg.size(), 4u + 36 + 5);
     EXPECT_EQ(msg[3], 1);
-    EXPECT_EQ(msg[4], 0x40);   // 3.5f = 0x40600000
+    EXPECT_EQ(msg[4], 0x40); // 3.5f = 0x40600000
     EXPECT_EQ(msg[5], 0x60);
-    EXPECT_EQ(msg[4 + 32], 4);                 // the colour
-    EXPECT_EQ(msg[4 + 34], 0);                 // MaxNumObj, 16 bits
+    EXPECT_EQ(msg[4 + 32], 4); // the colour
+    EXPECT_EQ(msg[4 + 34], 0); // MaxNumObj, 16 bits
     EXPECT_EQ(msg[4 + 35], 3);
     EXPECT_EQ(std::string(msg.begin() + 40, msg.end() - 1), "RD00");
 }
@@ -414,7 +421,8 @@ TEST_F(RadarRun, CarsAheadInStableSlotsReproducedByTheSeed)
             slotOf[k] = x.slot;
         EXPECT_EQ(x.slot, slotOf[k]) << k;
         // The box's centre, 0.25 m above the sensor.
-        const double truth = std::sqrt(std::pow(traffic.Objs[k].t[0] + 2, 2) + std::pow(traffic.Objs[k].t[1], 2) + 0.0625);
+        const double truth =
+            std::sqrt(std::pow(traffic.Objs[k].t[0] + 2, 2) + std::pow(traffic.Objs[k].t[1], 2) + 0.0625);
         EXPECT_NEAR(x.dist, truth, 0.4 + 1e-9);
         EXPECT_TRUE(std::isfinite(x.rcs));
     }

@@ -87,9 +87,9 @@ TEST(RoadSensorLanes, ActiveLaneAndNeighbours)
 // the list made from it, also past the list's length and with a lane pointer missing.
 TEST(RoadSensorLanes, EvaluationBlockAsList)
 {
-    const tRoadLaneList lists[] = {lanes(2, 2, 0, 1), lanes(2, 2, 1, 1),  lanes(2, 2, 0, 0),  lanes(2, 0, 1, 0),
-                                   lanes(0, 1, 0, 1), lanes(2, 2, -1, 1), lanes(12, 3, 9, 0), lanes(1, 14, 9, 1),
-                                   lanes(3, 3, 5, 1)};
+    const tRoadLaneList lists[] = {lanes(2, 2, 0, 1),  lanes(2, 2, 1, 1),  lanes(2, 2, 0, 0),
+                                   lanes(2, 0, 1, 0),  lanes(0, 1, 0, 1),  lanes(2, 2, -1, 1),
+                                   lanes(12, 3, 9, 0), lanes(1, 14, 9, 1), lanes(3, 3, 5, 1)};
     auto same = [](const tLaneInfo &a, const tLaneInfo &b) {
         EXPECT_EQ(a.LaneId, b.LaneId);
         EXPECT_EQ(a.isRight, b.isRight);
@@ -127,7 +127,7 @@ TEST(RoadSensorLanes, EvaluationBlockAsList)
 TEST(RoadSensorLanes, DeviationAngle)
 {
     const double back[2] = {-1, 0}, east[2] = {1, 0}, north[2] = {0, 2};
-    EXPECT_NEAR(CalcDeviationAngle(back, 3.1), 3.1 - M_PI, 1e-12);   // about -0.0416
+    EXPECT_NEAR(CalcDeviationAngle(back, 3.1), 3.1 - M_PI, 1e-12); // about -0.0416
     EXPECT_NEAR(CalcDeviationAngle(east, 7.0), 7.0 - 2 * M_PI, 1e-12);
     EXPECT_NEAR(CalcDeviationAngle(north, -3.0), -3.0 - M_PI / 2 + 2 * M_PI, 1e-12);
     // In two steps, to the last bit: the car's road frames rely on it.
@@ -196,7 +196,7 @@ protected:
     tBdyFrame frame{};
     tBdyFrame *fr1 = nullptr;
     tInfos *vehicle = nullptr, *trailer = nullptr;
-    vqtest::LogCapture log{"ZafsDefXXX", true};   // no Zaf server to publish to
+    vqtest::LogCapture log{"ZafsDefXXX", true}; // no Zaf server to publish to
 };
 
 // The preview point wraps round a closed route and stops at the end of an open one; a negative
@@ -335,7 +335,7 @@ TEST_F(SensorRun, InertialSensorsOfCarAndTrailer)
     EXPECT_EQ(InertialSensor_GetByIndex(1)->Frame, &trailerFrame);
     EXPECT_EQ(DDictGetEntry("Sensor.Inertial.CAR.Vel_B.x"), nullptr);
     EXPECT_NE(DDictGetEntry("Sensor.Inertial.CAR.Vel_0.x"), nullptr);
-    EXPECT_NE(DDictGetEntry("Sensor.Inertial.TR1.Acc_B.x"), nullptr);   // lower case: both sets
+    EXPECT_NE(DDictGetEntry("Sensor.Inertial.TR1.Acc_B.x"), nullptr); // lower case: both sets
     simulate();
     EXPECT_EQ(InertialSensor_FindIndexForName("CAR"), -1);
     SimCore.nTrailer = 0;
@@ -359,7 +359,8 @@ protected:
     {
         keys(vehicle, "Sensor.Line.N = 1\nSensor.Line.0.name = LN00\nSensor.Line.0.pos = 2 0 1\n"
                       "Sensor.Line.0.rot = 0 0 0\nSensor.Line.0.range = 40\nSensor.Line.0.alpha = 60\n"
-                      "Sensor.Line.0.theta = 40\n" + (more.empty() ? "Sensor.Line.0.UpdRate = 1000\n" : more));
+                      "Sensor.Line.0.theta = 40\n" +
+                          (more.empty() ? "Sensor.Line.0.UpdRate = 1000\n" : more));
         ASSERT_EQ(LineSensor_New(vehicle), 0) << log.infoText() << ::testing::PrintToString(log.problems());
     }
     static void setQuant(const char *name, double v)
@@ -399,8 +400,8 @@ TEST_F(LineRun, MarkingsLeftAndRightNearestFirst)
     EXPECT_NEAR(s.LLines[0].Width, 0.12, 1e-6);
     EXPECT_GT(s.LLines[0].nP, 2);
     EXPECT_EQ(s.LLines[2].Id, -1);
-    EXPECT_EQ(s.TimeStamp, 0.504);   // updated every cycle
-    for (int k = 0; k < s.LLines[0].nP; k++)   // sensor coordinates: 1 m below, 1.75 m left
+    EXPECT_EQ(s.TimeStamp, 0.504);           // updated every cycle
+    for (int k = 0; k < s.LLines[0].nP; k++) // sensor coordinates: 1 m below, 1.75 m left
         EXPECT_NEAR(s.LLines[0].P_S[k][2], -1, 1e-6);
 }
 
@@ -478,8 +479,8 @@ TEST_F(LineRun, RecordsAreClearAfterTheRunAndWhenReallocated)
     for (int i = 1; i < 7; i++) {
         const std::string p = "Sensor.Line." + std::to_string(i) + ".";
         InfoSetStr(vehicle, (p + "name").c_str(), ("L" + std::to_string(i)).c_str());
-        const char *const mount[][2] = {{"pos", "2 0 1"}, {"rot", "0 0 0"}, {"range", "40"}, {"alpha", "60"},
-                                        {"theta", "40"}};
+        const char *const mount[][2] = {
+            {"pos", "2 0 1"}, {"rot", "0 0 0"}, {"range", "40"}, {"alpha", "60"}, {"theta", "40"}};
         for (const auto &kv : mount)
             InfoSetStr(vehicle, (p + kv[0]).c_str(), kv[1]);
     }
@@ -526,7 +527,7 @@ protected:
         SensorRun::SetUp();
         SPad_Init(nullptr, 0, nullptr);
         SimCore.SimParam = sim = InfoNew();
-        const double skin[6] = {-0.6, -0.9, 0.1, 2.6, 0.9, 1.4};   // 3.2 m long, 1.8 m wide
+        const double skin[6] = {-0.6, -0.9, 0.1, 2.6, 0.9, 1.4}; // 3.2 m long, 1.8 m wide
         memcpy(Vehicle.Cfg.OuterSkin, skin, sizeof skin);
         PylonDetect_Init();
     }
@@ -597,7 +598,7 @@ TEST_F(PylonRun, AHitIsLoggedAndNotedOnceWhileItLasts)
         at(59 + 0.01 * k, 0.5);
     EXPECT_EQ(log.count("Pylon 0 L hit, t="), 1);
     EXPECT_EQ(notes(), 1);
-    at(63, 0.5);   // passed (near enough for the test), then met again: a new hit
+    at(63, 0.5); // passed (near enough for the test), then met again: a new hit
     at(59, 0.5);
     EXPECT_EQ(log.count("Pylon 0 L hit, t="), 2);
     EXPECT_EQ(notes(), 2);
@@ -646,7 +647,8 @@ protected:
     {
         return "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
                "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 100\nSensor.TSign.0.theta = 20\n"
-               "Sensor.TSign.0.UpdRate = 1000\n" + more;
+               "Sensor.TSign.0.UpdRate = 1000\n" +
+               more;
     }
 };
 
@@ -666,8 +668,8 @@ TEST_F(SignRun, FiveSignsOfASelectedType)
         // 30 m ahead of the origin less the mount's 2 m, the board a few centimetres off its post.
         EXPECT_NEAR(s.Sign[k].ds[0], 28 + 5 * k, 0.05);
         EXPECT_NEAR(s.Sign[k].ds[1], -3.25, 0.05);
-        EXPECT_NEAR(s.Sign[k].ds_p, std::sqrt(s.Sign[k].ds[0] * s.Sign[k].ds[0] + s.Sign[k].ds[1] * s.Sign[k].ds[1] + 1),
-                    1e-9);
+        EXPECT_NEAR(s.Sign[k].ds_p,
+                    std::sqrt(s.Sign[k].ds[0] * s.Sign[k].ds[0] + s.Sign[k].ds[1] * s.Sign[k].ds[1] + 1), 1e-9);
         EXPECT_EQ(s.Sign[k].facing, 1);
         EXPECT_STREQ(s.Sign[k].Main.Type, "Stop");
     }
@@ -690,10 +692,11 @@ TEST_F(SignRun, FiveSignsOfASelectedType)
 TEST_F(SignRun, AperturesAndSelectionLimits)
 {
     std::string road = sensortest::kMarkedRoad, selection = "Sensor.TSign.0.SignSelection:\n";
-    for (int i = 0; i < 12; i++) {   // twelve sign types on the road
+    for (int i = 0; i < 12; i++) { // twelve sign types on the road
         const std::string m = "Link.0.Mount." + std::to_string(i);
         road += m + " = " + std::to_string(30 + 5 * i) + " 0 -5 0 1 1 0 0 0\n" + m + ".0 = 0 2 0 0 0 0 0 -1 1 1 T" +
-                std::to_string(i) + " \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n" + m + ".0.Size = 0.6 0.6\n";
+                std::to_string(i) + " \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n" + m +
+                ".0.Size = 0.6 0.6\n";
         selection += "\tT" + std::to_string(i) + "\n";
     }
     this->road(road, "Straight");
@@ -728,8 +731,8 @@ TEST(SensorConfigMsg, BigEndianRecordsThenNames)
     msg.f32(-0.5);
     msg.name("RP00");
     msg.name("RV00");
-    const std::vector<uint8_t> expected = {0x00, 0x14, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x41, 0xA0, 0x00, 0x00,
-                                           0x01, 0x00, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x00, 'R',  'P',  '0',  '0',
-                                           0x00, 'R',  'V',  '0',  '0',  0x00};
+    const std::vector<uint8_t> expected = {0x00, 0x14, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x41, 0xA0,
+                                           0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x00,
+                                           'R',  'P',  '0',  '0',  0x00, 'R',  'V',  '0',  '0',  0x00};
     EXPECT_EQ(msg.bytes(), expected);
 }

@@ -20,24 +20,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const double kSlip = std::atan2(1.0, 20.0);   // 1 m/s across at 20 m/s
+const double kSlip = std::atan2(1.0, 20.0); // 1 m/s across at 20 m/s
 
 // On the circuit's first left turn (radius 40 m on the reference line) at 10 m/s: two inertial
 // points 3 m apart along the body, a road sensor 10 m ahead.
 TEST(SensorsE2E, SteadyCircle)
 {
-    const SensorRunResult r = run("circle",
-                      "Sensor.Inertial.N = 2\nSensor.Inertial.0.name = IN00\nSensor.Inertial.0.pos = 0 0 0.5\n"
-                      "Sensor.Inertial.0.CalcClass = Global+LocalNoG\nSensor.Inertial.1.name = IN01\n"
-                      "Sensor.Inertial.1.pos = 3 0 0.5\nSensor.Inertial.1.CalcClass = Global+LocalNoG\n"
-                      "Sensor.Road.N = 1\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = 10\n"
-                      "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
-                      "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
-                      "Sensor.TSign.0.theta = 20\nSensor.TSign.0.SignSelection = All\n",
-                      "Road.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\nRoad.VhclStartPos = 95 0 0\n"
-                      "DrivMan.Init.Velocity = 36\nDrivMan.Init.GearNo = 2\nDrivMan.nDMan = 1\n"
-                      "DrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = SteerControl 0 1.5\n"
-                      "DrivMan.0.LongDyn = VelControl 36\n");
+    const SensorRunResult r =
+        run("circle",
+            "Sensor.Inertial.N = 2\nSensor.Inertial.0.name = IN00\nSensor.Inertial.0.pos = 0 0 0.5\n"
+            "Sensor.Inertial.0.CalcClass = Global+LocalNoG\nSensor.Inertial.1.name = IN01\n"
+            "Sensor.Inertial.1.pos = 3 0 0.5\nSensor.Inertial.1.CalcClass = Global+LocalNoG\n"
+            "Sensor.Road.N = 1\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = 10\n"
+            "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+            "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
+            "Sensor.TSign.0.theta = 20\nSensor.TSign.0.SignSelection = All\n",
+            "Road.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\nRoad.VhclStartPos = 95 0 0\n"
+            "DrivMan.Init.Velocity = 36\nDrivMan.Init.GearNo = 2\nDrivMan.nDMan = 1\n"
+            "DrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = SteerControl 0 1.5\n"
+            "DrivMan.0.LongDyn = VelControl 36\n");
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
     const std::vector<double> time = r.col("Time");
@@ -65,9 +66,9 @@ TEST(SensorsE2E, SteadyCircle)
         checked++;
         const double v = std::hypot(vx0[i], vy0[i]), w = wz[i], a = std::hypot(ax0[i], ay0[i]);
         EXPECT_NEAR(v, 10, 0.2);
-        EXPECT_NEAR(a, v * w, 0.02 * a);            // a = v^2 / R with R = v / w
-        EXPECT_NEAR(a, v * v / 40, 0.05 * a);       // and R the turn's radius
-        EXPECT_NEAR(bx1[i] - bx0[i], -w * w * 3, 0.03 * w * w * 3);   // the w^2 r term, 3 m ahead
+        EXPECT_NEAR(a, v * w, 0.02 * a);                            // a = v^2 / R with R = v / w
+        EXPECT_NEAR(a, v * v / 40, 0.05 * a);                       // and R the turn's radius
+        EXPECT_NEAR(bx1[i] - bx0[i], -w * w * 3, 0.03 * w * w * 3); // the w^2 r term, 3 m ahead
         EXPECT_NEAR(by1[i] - by0[i], alpha[i] * 3, 0.01);           // and the alpha r term
         EXPECT_NEAR(curve[i], 1.0 / 40, 1e-4);
         // The route point lies on the line between the lanes; the road adds a border lane outside
@@ -93,25 +94,26 @@ TEST(SensorsE2E, SteadyCircle)
 // The marked straight road at 72 km/h in its right lane (1.75 m right of the reference line).
 TEST(SensorsE2E, MarkedStraightRoad)
 {
-    const SensorRunResult r = run("straight",
-                      "Vehicle.OuterSkin = -0.6 -0.9 0.1 2.6 0.9 1.4\n"
-                      "Sensor.SAngle.N = 1\nSensor.SAngle.0.name = SA00\nSensor.SAngle.0.pos = 0 0 0.5\n"
-                      "Sensor.SAngle.0.rot = 0 0 -2.862405226\n"
-                      "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = IG00\nSensor.Inertial.0.pos = 1 0 0.5\n"
-                      "Sensor.Inertial.0.CalcClass = Global\n"
-                      "Sensor.Road.N = 2\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = -20\n"
-                      "Sensor.Road.1.name = RV00\nSensor.Road.1.PreviewMode = AlongVhcl\n"
-                      "Sensor.Road.1.PreviewDist = 5\nSensor.Road.1.pos = 2 0 0.5\n"
-                      "Sensor.Line.N = 1\nSensor.Line.0.name = LN00\nSensor.Line.0.pos = 2 0 1\n"
-                      "Sensor.Line.0.rot = 0 0 0\nSensor.Line.0.range = 40\nSensor.Line.0.alpha = 60\n"
-                      "Sensor.Line.0.theta = 40\n"
-                      "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
-                      "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 100\nSensor.TSign.0.alpha = 40\n"
-                      "Sensor.TSign.0.theta = 20\nSensor.TSign.0.SignSelection:\n\tStop\n",
-                      "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 0 -1.75 0\n"
-                      "DrivMan.Init.Velocity = 72\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 4\n"
-                      "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
-                      std::string(sensortest::kMarkedRoad) + sensortest::signs(), "PylonDetect.Log = Sim\n");
+    const SensorRunResult r =
+        run("straight",
+            "Vehicle.OuterSkin = -0.6 -0.9 0.1 2.6 0.9 1.4\n"
+            "Sensor.SAngle.N = 1\nSensor.SAngle.0.name = SA00\nSensor.SAngle.0.pos = 0 0 0.5\n"
+            "Sensor.SAngle.0.rot = 0 0 -2.862405226\n"
+            "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = IG00\nSensor.Inertial.0.pos = 1 0 0.5\n"
+            "Sensor.Inertial.0.CalcClass = Global\n"
+            "Sensor.Road.N = 2\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = -20\n"
+            "Sensor.Road.1.name = RV00\nSensor.Road.1.PreviewMode = AlongVhcl\n"
+            "Sensor.Road.1.PreviewDist = 5\nSensor.Road.1.pos = 2 0 0.5\n"
+            "Sensor.Line.N = 1\nSensor.Line.0.name = LN00\nSensor.Line.0.pos = 2 0 1\n"
+            "Sensor.Line.0.rot = 0 0 0\nSensor.Line.0.range = 40\nSensor.Line.0.alpha = 60\n"
+            "Sensor.Line.0.theta = 40\n"
+            "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+            "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 100\nSensor.TSign.0.alpha = 40\n"
+            "Sensor.TSign.0.theta = 20\nSensor.TSign.0.SignSelection:\n\tStop\n",
+            "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 0 -1.75 0\n"
+            "DrivMan.Init.Velocity = 72\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 4\n"
+            "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
+            std::string(sensortest::kMarkedRoad) + sensortest::signs(), "PylonDetect.Log = Sim\n");
     ASSERT_EQ(r.exitCode, 0) << r.log;
     const std::vector<double> time = r.col("Time");
     ASSERT_GT(time.size(), 3000u);
@@ -202,8 +204,7 @@ constexpr const char *kTrafficSensors =
 
 TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
 {
-    const std::string road = std::string(sensortest::kMarkedRoad) +
-                             "GCS = FlatEarth 0 0 0 48 11 500\n";
+    const std::string road = std::string(sensortest::kMarkedRoad) + "GCS = FlatEarth 0 0 0 48 11 500\n";
     SensorRunResult r;
     {
         // The navigation file of the start day in the project copy the run makes.
@@ -213,10 +214,10 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
                 "Sensor.Collision.* Sensor.GNav.Receiver.Position.* Sensor.GNav.Receiver.*DOP "
                 "Sensor.GNav.Receiver.SatNo*\n",
                 [&](const fs::path &project) {
-            const fs::path dir = project / "Data/Sensor/EphemRinex/rinex_2014";
-            fs::create_directories(dir);
-            fs::copy_file(rinex, dir / "brdc0010.14n");
-        });
+                    const fs::path dir = project / "Data/Sensor/EphemRinex/rinex_2014";
+                    fs::create_directories(dir);
+                    fs::copy_file(rinex, dir / "brdc0010.14n");
+                });
     }
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
@@ -225,9 +226,7 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
     const auto fr1x = r.col("Vhcl.Fr1.x"), fr1y = r.col("Vhcl.Fr1.y");
     const auto passX = r.col("Traffic.Pass.tx"), passY = r.col("Traffic.Pass.ty"), truckX = r.col("Traffic.Truck.tx");
     ASSERT_EQ(passX.size(), time.size());
-    auto seg = [&](int j, const char *q) {
-        return r.col("Sensor.FSpace.FS00.Segm." + std::to_string(j) + "." + q);
-    };
+    auto seg = [&](int j, const char *q) { return r.col("Sensor.FSpace.FS00.Segm." + std::to_string(j) + "." + q); };
     std::vector<std::vector<double>> ids, ds;
     for (int j = 0; j < 6; j++) {
         ids.push_back(seg(j, "ObjId"));
@@ -257,7 +256,7 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
             }
             truckRows++;
         }
-        const double dx = passX[i] - sensorX, dy = passY[i] - 1 - fr1y[i];   // to its rear right corner
+        const double dx = passX[i] - sensorX, dy = passY[i] - 1 - fr1y[i]; // to its rear right corner
         if (dx > 8 && dx < 12) {
             // Overtaking on the left: its rear right corner is in the second segment from the
             // left (10..20 degrees), its rear face reaches into the first (20..30).
@@ -367,12 +366,12 @@ TEST(SensorsE2E, GpuProgramServesAPlusSensor)
     AppProcess app(project, {});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 30000));
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 30000));
     zaftest::Client gpu;
     ASSERT_TRUE(gpu.connect(zaftest::loopback(), server.port)) << app.output();
 
-    std::vector<uint8_t> reg = {0x03, 0xEB, 1};   // registration: instance number, name, tags
+    std::vector<uint8_t> reg = {0x03, 0xEB, 1}; // registration: instance number, name, tags
     for (const char *text : {"Raystel", "FSpace"})
         reg.insert(reg.end(), text, text + strlen(text) + 1);
     ASSERT_TRUE(gpu.sendAppMsg(1, reg.data(), reg.size()));
@@ -386,14 +385,14 @@ TEST(SensorsE2E, GpuProgramServesAPlusSensor)
         ASSERT_TRUE(gpu.receiveAppMsg(&m, 60000)) << apptest::sessionLog(project);
     while (m.channel != 1 || m.data.size() < 2 || m.data[1] != 44);
     ASSERT_GE(m.data.size(), 8u + 16 + 5);
-    EXPECT_EQ(m.data[3], 1);                                   // one Plus sensor
-    EXPECT_EQ(zaftest::get16(m.data.data() + 8 + 4), 1u);     // served by instance 1
+    EXPECT_EQ(m.data[3], 1);                              // one Plus sensor
+    EXPECT_EQ(zaftest::get16(m.data.data() + 8 + 4), 1u); // served by instance 1
     EXPECT_EQ(std::string((const char *)m.data.data() + 24), "FP00");
     const uint8_t ready[6] = {0x03, 0xE9, 0, 0, 0, 0};
     ASSERT_TRUE(gpu.sendAppMsg(1, ready, sizeof ready));
     ASSERT_TRUE(gpu.dictChanges() > changes ? gpu.acceptDictChange() : gpu.waitDictChange(60000));
-    ASSERT_TRUE(gpu.subscribe({"Time", "Sensor.FSpace.FP00.Segm.1.ds", "Sensor.FSpace.FP00.TimeStamp"}, 0,
-                              {"FREQUENCY=-1"}))
+    ASSERT_TRUE(
+        gpu.subscribe({"Time", "Sensor.FSpace.FP00.Segm.1.ds", "Sensor.FSpace.FP00.TimeStamp"}, 0, {"FREQUENCY=-1"}))
         << apptest::sessionLog(project);
     ASSERT_TRUE(gpu.bigLimit() > 0 || gpu.waitBigConfig());
     EXPECT_EQ(gpu.bigLimit(), 18u + 4 + 4 * 4 * 3);
@@ -461,21 +460,24 @@ TEST(SensorsE2E, DefinitionsThatFailTheStart)
          "LineSensor 0: vertical aperture must have a positive non-zero value"},
         {"many", "Sensor.Line.N = 256\n" + line + "Sensor.Line.0.theta = 30\n",
          "LineSensor: 256 sensors given, at most 255 are supported"},
-        {"objalpha0", "Sensor.Object.N = 1\nSensor.Object.0.name = OS00\nSensor.Object.0.pos = 3.5 0 0.5\n"
-                      "Sensor.Object.0.rot = 0 0 0\nSensor.Object.0.range = 100\nSensor.Object.0.alpha = 0\n"
-                      "Sensor.Object.0.theta = 10\nSensor.Object.0.tracking = None\n",
+        {"objalpha0",
+         "Sensor.Object.N = 1\nSensor.Object.0.name = OS00\nSensor.Object.0.pos = 3.5 0 0.5\n"
+         "Sensor.Object.0.rot = 0 0 0\nSensor.Object.0.range = 100\nSensor.Object.0.alpha = 0\n"
+         "Sensor.Object.0.theta = 10\nSensor.Object.0.tracking = None\n",
          "Vehicle ObjectSensor 0: horizontal aperture must have a positive non-zero value"},
-        {"cab", cab + "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
-                      "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
-                      "Sensor.TSign.0.theta = 20\nSensor.TSign.0.Mounting = FrCab\n",
+        {"cab",
+         cab + "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+               "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
+               "Sensor.TSign.0.theta = 20\nSensor.TSign.0.Mounting = FrCab\n",
          "TSignSensor 0: supports actually only the vehicle frames Fr1A and Fr1B"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
-        const SensorRunResult r = run(c.tag, c.keys,
-                          "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nDrivMan.nDMan = 1\n"
-                          "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
-                          std::string(sensortest::kMarkedRoad) + sensortest::signs());
+        const SensorRunResult r =
+            run(c.tag, c.keys,
+                "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nDrivMan.nDMan = 1\n"
+                "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
+                std::string(sensortest::kMarkedRoad) + sensortest::signs());
         EXPECT_NE(r.exitCode, 0);
         EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
     }

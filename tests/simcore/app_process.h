@@ -261,8 +261,8 @@ inline std::vector<uint8_t> coreMsg(const char *name, size_t size)
 inline std::vector<uint8_t> simstartMsg(const std::string &testRun)
 {
     std::vector<uint8_t> m = coreMsg("simstart", 16);
-    for (const std::string &t : {std::string("E2E"), std::string("tester"), testRun, testRun, std::string(),
-                                 std::string()}) {
+    for (const std::string &t :
+         {std::string("E2E"), std::string("tester"), testRun, testRun, std::string(), std::string()}) {
         m.insert(m.end(), t.begin(), t.end());
         m.push_back(0);
     }
@@ -341,13 +341,13 @@ inline std::vector<ErgQuantity> ergLayout(const fs::path &erg)
             continue;
         (std::string(field) == "Name" ? at[n].first : at[n].second) = line.substr(eq + 3);
     }
-    const std::map<std::string, size_t> sizes = {{"Double", 8}, {"Float", 4}, {"Int", 4}, {"UInt", 4},
+    const std::map<std::string, size_t> sizes = {{"Double", 8}, {"Float", 4},  {"Int", 4},  {"UInt", 4},
                                                  {"Short", 2},  {"UShort", 2}, {"Char", 1}, {"UChar", 1}};
     std::vector<ErgQuantity> layout;
     for (const auto &[n, nameType] : at) {
         auto it = sizes.find(nameType.second);
-        layout.push_back({nameType.first, nameType.second,
-                          it != sizes.end() ? it->second : (size_t)atoi(nameType.second.c_str())});
+        layout.push_back(
+            {nameType.first, nameType.second, it != sizes.end() ? it->second : (size_t)atoi(nameType.second.c_str())});
     }
     return layout;
 }
@@ -364,8 +364,7 @@ struct ProgramRun {
     template <size_t N>
     void run(const fs::path &project, const char *testRun, int timeoutMs, const char *const (&quantities)[N]);
     // The run ended with exit code 0 and no error, with more than minSamples of every quantity.
-    template <size_t N>
-    testing::AssertionResult ok(const char *const (&quantities)[N], size_t minSamples) const
+    template <size_t N> testing::AssertionResult ok(const char *const (&quantities)[N], size_t minSamples) const
     {
         if (exitCode != 0)
             return testing::AssertionFailure() << "exit code " << exitCode << "\n" << output;

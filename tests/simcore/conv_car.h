@@ -62,8 +62,12 @@ inline std::string testRun(int kmh, int holdTime)
            "DrivMan.0.TimeLimit = 1.5\nDrivMan.0.LatDyn = Step 0\n"
            "DrivMan.0.LongDyn = Manual\nDrivMan.0.Gear = 1 0 0\n"
            "DrivMan.0.Clutch = 0 0 1\nDrivMan.0.Gas = 0.6 0 0\n"
-           "DrivMan.1.TimeLimit = " + std::to_string(holdTime) + "\nDrivMan.1.LatDyn = Step 0\n"
-           "DrivMan.1.LongDyn = VelControl " + std::to_string(kmh) + " 0 1 0 1 0\n"
+           "DrivMan.1.TimeLimit = " +
+           std::to_string(holdTime) +
+           "\nDrivMan.1.LatDyn = Step 0\n"
+           "DrivMan.1.LongDyn = VelControl " +
+           std::to_string(kmh) +
+           " 0 1 0 1 0\n"
            "DrivMan.2.TimeLimit = 8\nDrivMan.2.LatDyn = Step 0\n"
            "DrivMan.2.LongDyn = Manual\nDrivMan.2.Gas = 0 0 0\n"
            "DrivMan.2.Clutch = 1 0 0.2\nDrivMan.2.Brake = 0.4 0 0.5\n";

@@ -33,23 +33,24 @@ inline const std::string kSimParamsHead =
 class CoreRun : public testing::Test {
 protected:
     fs::path project;
-    std::vector<unsigned> states;   // every state the cycles went through, without repeats
+    std::vector<unsigned> states; // every state the cycles went through, without repeats
     unsigned loopNo = 0;
-    bool resultWriterThread = false;   // result files written by the thread "dstore"
+    bool resultWriterThread = false; // result files written by the thread "dstore"
 
     void SetUp() override
     {
         // The environment is set before the broker's thread starts: it reads the environment (the
         // host name's look-up), and a setenv beside a getenv on another thread is a data race.
         project = vqtest::ScratchDir() / "Project";
-        setenv("VQ_HOME", project.c_str(), 1);   // the installation directory the core looks for
+        setenv("VQ_HOME", project.c_str(), 1); // the installation directory the core looks for
         zaftest::brokerPort();
         broker = std::make_unique<zaftest::ThreadBroker>();
         for (const char *d : {"Data/Config", "Data/TestRun", "Data/Vehicle"})
             fs::create_directories(project / d);
         simParams("");
-        apptest::writeFile(project / "Data/Vehicle/Car", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n" +
-                                                             apptest::exampleCarKeys(false, project) + kDriveData);
+        apptest::writeFile(project / "Data/Vehicle/Car",
+                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n" +
+                               apptest::exampleCarKeys(false, project) + kDriveData);
         testRun("Short", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n" + kStill);
         testRun("Endless", "Vehicle = Car\nDrivMan.nDMan = 1\n" + kStill);
     }
@@ -67,7 +68,7 @@ protected:
         bool existed = fs::exists(p);
         auto before = existed ? fs::last_write_time(p) : fs::file_time_type{};
         apptest::writeFile(p, kSimParamsHead + keys);
-        if (existed)   // a new time, even within the same second: read again at the next start
+        if (existed) // a new time, even within the same second: read again at the next start
             fs::last_write_time(p, before + std::chrono::seconds(10));
     }
     void testRun(const std::string &name, const std::string &keys) { apptest::addTestRun(project, name, keys); }
@@ -98,7 +99,7 @@ protected:
         ASSERT_NE(rest, nullptr);
         char **left = User_ScanCmdLine(n, rest);
         ASSERT_NE(left, nullptr);
-        if (left[0] != nullptr) {   // a test run to run at once, as the program takes it
+        if (left[0] != nullptr) { // a test run to run at once, as the program takes it
             free(AppStartInfo.TestRun);
             AppStartInfo.TestRun = strdup(left[0]);
             SimCore.SingleRun = 1;

@@ -29,7 +29,7 @@ class CoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        App_SetCoreHooks();   // the core with this program's models, as the program runs it
+        App_SetCoreHooks(); // the core with this program's models, as the program runs it
         char prog[] = "velmotra-app";
         char *argv[] = {prog, nullptr};
         simCore_Records_Init(1, argv);

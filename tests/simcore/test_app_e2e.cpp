@@ -27,7 +27,7 @@ class AppE2E : public testing::Test {
 protected:
     void SetUp() override
     {
-        zaftest::brokerPort();   // private broker port, inherited by the program
+        zaftest::brokerPort(); // private broker port, inherited by the program
         broker = std::make_unique<zaftest::ThreadBroker>();
         ASSERT_TRUE(broker->running());
     }
@@ -72,7 +72,7 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
     EXPECT_EQ(ergs[0].parent_path().parent_path().filename(), apptest::hostDir());
-    EXPECT_EQ(ergs[0].parent_path().filename().string().size(), 8u);   // the start date
+    EXPECT_EQ(ergs[0].parent_path().filename().string().size(), 8u); // the start date
     EXPECT_EQ(ergs[0].filename().string().rfind("Straight_", 0), 0u);
     std::string info = apptest::slurpFile(ergs[0].string() + ".info");
     EXPECT_NE(info.find("File.Format = erg"), std::string::npos) << info;
@@ -88,7 +88,7 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     ASSERT_EQ(manNo.size(), 1000u);
     EXPECT_EQ(manNo[300], 0);
     EXPECT_EQ(manNo[600], 1);
-    EXPECT_EQ(manNo.back(), 1);   // the last maneuver runs in the last two cycles, after the last sample
+    EXPECT_EQ(manNo.back(), 1); // the last maneuver runs in the last two cycles, after the last sample
 }
 
 // A big-endian double of the environment's message.
@@ -131,7 +131,7 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
     tRoadRouteEvalIn in{startPos[0], startPos[1], 0, 0, 0};
     tRoadRouteEvalResult start{};
     ASSERT_EQ(RoadRouteEval(eval, "start: ", 0, &in, &start), 0);
-    EXPECT_EQ(start.onRoad, 1);     // on the carriageway
+    EXPECT_EQ(start.onRoad, 1); // on the carriageway
     EXPECT_EQ(start.onRightSide, 1);
     const double startS = startPos[0], startT = startPos[1], startXY[2] = {start.xyz[0], start.xyz[1]};
     free(startPos);
@@ -156,12 +156,12 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
     ASSERT_EQ(msg.size(), 104u);
     EXPECT_EQ(msg[96] << 8 | msg[97], routeId);
     const double deg = 0.017453292;
-    EXPECT_NEAR(beDouble(&msg[8]), 8.4 * deg, 1e-12);    // longitude of the origin
-    EXPECT_NEAR(beDouble(&msg[16]), 49.0 * deg, 1e-12);  // latitude
+    EXPECT_NEAR(beDouble(&msg[8]), 8.4 * deg, 1e-12);   // longitude of the origin
+    EXPECT_NEAR(beDouble(&msg[16]), 49.0 * deg, 1e-12); // latitude
     EXPECT_EQ(beDouble(&msg[24]), 110.0);
     for (int k = 0; k < 3; k++)
         EXPECT_NEAR(beDouble(&msg[32 + 8 * k]), beDouble(&msg[64 + 8 * k]), 1e-9) << k;
-    EXPECT_GT(beDouble(&msg[32]), beDouble(&msg[8]));    // the route begins east of the junction
+    EXPECT_GT(beDouble(&msg[32]), beDouble(&msg[8])); // the route begins east of the junction
     RoadDeleteRoadEval(eval);
     RoadDelete(road);
 
@@ -172,9 +172,9 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
     EXPECT_NEAR(time.front(), 9.0, 1e-6);
     EXPECT_NEAR(time.back(), 9.0 + 9.99 / 3600, 1e-6);
     for (const auto &[name, value] : std::map<std::string, double>{{"Env.YearDay", 173.0},
-                                                                  {"Env.Temperature", 298.15},
-                                                                  {"Env.WindVel_tot.x", 0.0},
-                                                                  {"Env.WindVel_tot.y", 5.0}}) {
+                                                                   {"Env.Temperature", 298.15},
+                                                                   {"Env.WindVel_tot.x", 0.0},
+                                                                   {"Env.WindVel_tot.y", 5.0}}) {
         std::vector<double> v = apptest::ergColumn(ergs[0], name);
         ASSERT_EQ(v.size(), 1000u) << name;
         EXPECT_NEAR(v.front(), value, 1e-4) << name;
@@ -197,14 +197,14 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
         EXPECT_NEAR(*std::max_element(v.begin(), v.end()), expected, 1e-3) << name;
     }
     const std::vector<double> z = column("Car.Fr1.tz");
-    EXPECT_NEAR(z.back(), z.front(), 1e-4);   // on its springs from the start
+    EXPECT_NEAR(z.back(), z.front(), 1e-4); // on its springs from the start
     EXPECT_NEAR(z.back(), z[z.size() - 100], 1e-5);
     double fz = 0, fz0 = 0;
     for (const char *name : {"Car.FzFL", "Car.FzFR", "Car.FzRL", "Car.FzRR"}) {
         fz += column(name).back();
         fz0 += column(name).front();
     }
-    const double weight = 9.806 * 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
+    const double weight = 9.806 * 1160.004; // body, four carriers with their wheels, 1 g per Dummy tire
     EXPECT_NEAR(fz, weight, 0.005 * weight);
     EXPECT_NEAR(fz0, weight, 1e-4 * weight);
 }
@@ -223,7 +223,7 @@ TEST_F(AppE2E, RunGoesOnWhenTheZafServerFindsNoBroker)
     apptest::fs::create_hard_link(VELMOTRA_APP, program, linked);
     if (linked)
         apptest::fs::copy_file(VELMOTRA_APP, program);
-    std::string port = std::to_string(zaftest::freePort(SOCK_DGRAM));   // no broker listens there
+    std::string port = std::to_string(zaftest::freePort(SOCK_DGRAM)); // no broker listens there
     std::string ownPort = std::to_string(zaftest::brokerPort());
     setenv("VQ_HOME", product.c_str(), 1);
     setenv("ZAFBROKERPORT", port.c_str(), 1);
@@ -287,11 +287,11 @@ struct FailingRun {
     const char *name;
     std::vector<std::string> args;
     std::function<void(const path &)> prepare;
-    const char *because;                    // on the terminal (and in the session log)
-    const char *never = nullptr;            // a misleading line that must not appear anywhere
-    std::function<void()> inChild = {};     // limits or another user for the program
-    bool usage = false;                     // a command-line error: the usage, no session log
-    bool asNobody = false;                  // run as "nobody" when the tests run as root (permissions)
+    const char *because;                // on the terminal (and in the session log)
+    const char *never = nullptr;        // a misleading line that must not appear anywhere
+    std::function<void()> inChild = {}; // limits or another user for the program
+    bool usage = false;                 // a command-line error: the usage, no session log
+    bool asNobody = false;              // run as "nobody" when the tests run as root (permissions)
 };
 
 class AppE2EFailingRun : public AppE2E, public testing::WithParamInterface<FailingRun> {};
@@ -348,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingRun{"MissingVehicle",
                    {"-dstore", "NoCar"},
                    [](const path &p) { apptest::addTestRun(p, "NoCar", "Vehicle = NoSuchCar\n"); },
-                   "Vehicle: Can't read file", "Illegal result filename"},
+                   "Vehicle: Can't read file",
+                   "Illegal result filename"},
         FailingRun{"VehicleFileOfAnotherKind",
                    {"Straight"},
                    [](const path &p) {
@@ -363,26 +364,41 @@ INSTANTIATE_TEST_SUITE_P(
         FailingRun{"StoringCannotBegin",
                    {"-dstore", "Straight"},
                    [](const path &p) { appendSimParams(p, "DStore.OutPath = /dev/null/x\n"); },
-                   "could not be started (rv=-31)", "rv=0"},
+                   "could not be started (rv=-31)",
+                   "rv=0"},
         FailingRun{"UnreadableTestRunDirectory",
                    {"Straight"},
                    [](const path &p) {
                        apptest::openProject(p);
                        apptest::fs::permissions(p / "Data/TestRun", apptest::fs::perms::none);
                    },
-                   "Permission denied", "doesn't exist", apptest::dropRoot, false, true},
+                   "Permission denied",
+                   "doesn't exist",
+                   apptest::dropRoot,
+                   false,
+                   true},
         FailingRun{"MissingConfigDirectory",
                    {"Straight"},
                    [](const path &p) { apptest::fs::remove_all(p / "Data/Config"); },
                    "Can't find project directory"},
         FailingRun{"UnknownOption", {"-nosuchoption", "Straight"}, {}, "Unknown option '-nosuchoption'"},
-        FailingRun{"OptionWithoutItsValue", {"-dstore", "Straight", "-tstop"}, {}, "Option '-tstop' needs a value",
-                   nullptr, {}, true},
-        FailingRun{"StopTimeNotANumber", {"-tstop", "nan", "Straight"}, {}, "Option '-tstop': 'nan' is not a number",
-                   nullptr, {}, true},
+        FailingRun{"OptionWithoutItsValue",
+                   {"-dstore", "Straight", "-tstop"},
+                   {},
+                   "Option '-tstop' needs a value",
+                   nullptr,
+                   {},
+                   true},
+        FailingRun{"StopTimeNotANumber",
+                   {"-tstop", "nan", "Straight"},
+                   {},
+                   "Option '-tstop': 'nan' is not a number",
+                   nullptr,
+                   {},
+                   true},
         FailingRun{"BrokenRoadFile",
                    {"BadRoad"},
-                   [](const path &p) {   // the road file's only segment has no length
+                   [](const path &p) { // the road file's only segment has no length
                        apptest::writeFile(p / "Data/Road/Broken.rd6",
                                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
                                           "Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 0\n");
@@ -400,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "No route at vehicle start position 700m"},
         FailingRun{"ErrorDuringTheRun",
                    {"Straight"},
-                   [](const path &p) {   // a session command that logs an error after 0.5 s
+                   [](const path &p) { // a session command that logs an error after 0.5 s
                        appendSimParams(p, "SessionCmds:\n\tt > 0.5 ? Error(\"Test: broken\")\n");
                    },
                    "Testrun 'Straight' ended with"},
@@ -412,12 +428,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "File too large",
                    nullptr,
                    [] {
-                       struct rlimit limit {16384, 16384};
+                       struct rlimit limit {
+                           16384, 16384
+                       };
                        setrlimit(RLIMIT_FSIZE, &limit);
                    }},
         FailingRun{"StartUpFailsAfterTheCore",
                    {"Straight"},
-                   [](const path &p) {   // the configuration export cannot be written
+                   [](const path &p) { // the configuration export cannot be written
                        apptest::fs::create_directories(p / "SimOutput" / apptest::hostDir() / "config.info");
                    },
                    "Failed to write config file"}),
@@ -468,8 +486,9 @@ double cpuSeconds(pid_t pid)
 TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
 {
     path project = apptest::copyExample();
-    apptest::addTestRun(project, "Endless",
-                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    apptest::addTestRun(
+        project, "Endless",
+        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
     zaftest::ServerEntry server;
     std::unique_ptr<AppProcess> started = startIdle(project, &server);
     AppProcess &app = *started;
@@ -486,9 +505,9 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     AppMsg msg;
     std::vector<std::string> seen;
     ASSERT_TRUE(apptest::waitCoreMsg(client, "start", &msg, 20000, &seen)) << app.output();
-    EXPECT_EQ(zaftest::get32(msg.data.data() + 12), 2u);   // the first real start, after the first initialisation
+    EXPECT_EQ(zaftest::get32(msg.data.data() + 12), 2u); // the first real start, after the first initialisation
     ASSERT_TRUE(apptest::waitCoreMsg(client, "ss3", nullptr, 20000, &seen, [](const AppMsg &m) {
-        return zaftest::get32(m.data.data() + 20) == 3;   // state class Simulate
+        return zaftest::get32(m.data.data() + 20) == 3; // state class Simulate
     }));
 
     ASSERT_TRUE(client.subscribe({"Time"}, 20));
@@ -496,16 +515,15 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     double t1 = client.value("Time");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(client.receiveData(10000));
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return client.receiveData(1000) && client.value("Time") > t1; }, 10000));
+    ASSERT_TRUE(apptest::eventually([&] { return client.receiveData(1000) && client.value("Time") > t1; }, 10000));
 
     std::vector<uint8_t> stop = apptest::coreMsg("Stop", 8);
     ASSERT_TRUE(client.sendAppMsg(2, stop.data(), stop.size()));
     ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", &msg, 20000, &seen)) << app.output();
-    EXPECT_EQ(msg.data[21], 1);   // stopped by the user
-    EXPECT_EQ(msg.data[22], 0);   // without errors
+    EXPECT_EQ(msg.data[21], 1); // stopped by the user
+    EXPECT_EQ(msg.data[22], 0); // without errors
     ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", &msg, 20000, &seen, [](const AppMsg &m) {
-        return (int32_t)zaftest::get32(m.data.data() + 16) == -2;   // Idle again
+        return (int32_t)zaftest::get32(m.data.data() + 16) == -2; // Idle again
     }));
     for (const char *name : {"ss2", "ss3"})
         EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
@@ -561,12 +579,14 @@ TEST_F(AppE2E, MissingConfigWithoutTestRunKeepsAnEmergencyLoopThatSigtermEndsWit
     AppProcess app(project, {});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    EXPECT_TRUE(apptest::eventually([&] {
-        for (const zaftest::ServerEntry &e : zaftest::queryBroker(zaftest::brokerPort(), 200))
-            if (e.status == "FATAL ERROR - Application stopped")
-                return true;
-        return false;
-    }, 10000));
+    EXPECT_TRUE(apptest::eventually(
+        [&] {
+            for (const zaftest::ServerEntry &e : zaftest::queryBroker(zaftest::brokerPort(), 200))
+                if (e.status == "FATAL ERROR - Application stopped")
+                    return true;
+            return false;
+        },
+        10000));
     EXPECT_TRUE(app.running());
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(20000), 1) << app.output();
@@ -593,8 +613,9 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 {
     const int sig = GetParam();
     path project = apptest::copyExample();
-    apptest::addTestRun(project, "Endless",
-                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    apptest::addTestRun(
+        project, "Endless",
+        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
     AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
     ASSERT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
@@ -607,7 +628,7 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     app.signal(sig);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::string log = apptest::sessionLog(project);
-    EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log;   // the run was closed properly
+    EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log; // the run was closed properly
     EXPECT_NE(log.find("interrupted by signal " + std::to_string(sig)), std::string::npos) << log;
     bool infoComplete = false;
     for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
@@ -617,7 +638,9 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal, testing::Values(SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int> &i) { return std::string(i.param == SIGHUP ? "SIGHUP" : "SIGTERM"); });
+                         [](const testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == SIGHUP ? "SIGHUP" : "SIGTERM");
+                         });
 
 // A run ended by a signal keeps the results it computed until shortly before: the handler of a
 // fatal signal writes the rows gathered for the next write; SIGKILL lets no handler run, but what
@@ -625,7 +648,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal, testing::Values(SIGTERM, SIG
 struct KilledRun {
     const char *name;
     int signal;
-    double dtFile;     // s between two rows
+    double dtFile;      // s between two rows
     const char *killAt; // simulation time of the log line the signal follows: far less than a
                         // write's worth (64 kB) of rows, and for SIGKILL past a flush or two
     int exitCode;
@@ -639,12 +662,12 @@ TEST_P(AppE2EKilledRun, KeepsTheResultsComputedUntilShortlyBefore)
     path project = apptest::copyExample();
     apptest::addTestRun(project, "Endless",
                         "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
-                        "DStore.dtFile = " + std::to_string(c.dtFile) + "\nDrivMan.0.Cmds:\n\tTime=" + c.killAt +
-                            " Log \"kill now\"\n");
+                        "DStore.dtFile = " +
+                            std::to_string(c.dtFile) + "\nDrivMan.0.Cmds:\n\tTime=" + c.killAt + " Log \"kill now\"\n");
     AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
     // Signalled at a simulation time, however slowly the machine lets the run go.
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("kill now") != std::string::npos; }, 60000))
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find("kill now") != std::string::npos; }, 60000))
         << app.output() << apptest::sessionLog(project);
     app.signal(c.signal);
     ASSERT_EQ(app.wait(20000), c.exitCode) << app.output();
@@ -685,7 +708,8 @@ TEST_F(AppE2E, AResultDirectoryRemovedDuringTheRunExitsOne)
         if (dir.empty())
             return false;
         for (const auto &e : apptest::fs::directory_iterator(dir))
-            if (e.path().extension() == ".info" && apptest::slurpFile(e.path()).find("File.Format") != std::string::npos)
+            if (e.path().extension() == ".info" &&
+                apptest::slurpFile(e.path()).find("File.Format") != std::string::npos)
                 return true;
         return false;
     };

@@ -16,7 +16,7 @@ using apptest::AppProcess;
 using apptest::fs::path;
 
 constexpr int kRunTimeoutMs = 60000;
-constexpr int kRefusedTimeoutMs = 10000;   // a refused start says so at once, not after a time-out
+constexpr int kRefusedTimeoutMs = 10000; // a refused start says so at once, not after a time-out
 
 // Keys replaced (or added) in a parameter file; a text key's value starts with ":\n".
 using Keys = std::map<std::string, std::string>;
@@ -52,7 +52,7 @@ class AppFaults : public testing::Test {
 protected:
     void SetUp() override
     {
-        zaftest::brokerPort();   // private broker port, inherited by the program
+        zaftest::brokerPort(); // private broker port, inherited by the program
         broker = std::make_unique<zaftest::ThreadBroker>();
         ASSERT_TRUE(broker->running());
         project = apptest::copyProject(path(VQ_TEST_DATA_DIR) / "faults" / "Data", "Faults");
@@ -101,7 +101,7 @@ TEST_F(AppFaults, DefaultCarOnItsDummyPowertrainStartsAtOnce)
     ASSERT_EQ(ergs.size(), 1u);
     std::vector<double> state = apptest::ergColumn(ergs[0], "Vhcl.OperationState");
     ASSERT_FALSE(state.empty());
-    EXPECT_EQ(state.front(), 4);   // "drive" from the first stored cycle
+    EXPECT_EQ(state.front(), 4); // "drive" from the first stored cycle
     // A user state the built-in operator has no way into ends the start at once, saying why.
     variant("TestRun", "DefaultCar", "UserState", {{"DrivMan.Init.OperatorState", "user2"}});
     expectRefused("UserState", "DrivMan.VhclOperator: KVTOperator can't bring the vehicle into the user state 2 "
@@ -120,11 +120,12 @@ TEST_F(AppFaults, RoadDefinedInsideTheTestRunIsTheRunsRoad)
     ASSERT_EQ(ergs.size(), 1u);
     // Along the route under the front axle, 1.9 m ahead of the start point, at 10 m/s; the last row
     // is stored 10 ms before the end of the two seconds.
-    std::vector<double> time = apptest::ergColumn(ergs[0], "Time"), sRoad = apptest::ergColumn(ergs[0], "Car.Road.sRoad");
+    std::vector<double> time = apptest::ergColumn(ergs[0], "Time"),
+                        sRoad = apptest::ergColumn(ergs[0], "Car.Road.sRoad");
     ASSERT_GT(sRoad.size(), 100u);
     ASSERT_EQ(sRoad.size(), time.size());
     EXPECT_NEAR(sRoad.front(), 20 + 1.9, 0.01);
-    EXPECT_NEAR(sRoad.back(), 20 + 1.9 + 10 * time.back(), 0.02);   // within a cycle
+    EXPECT_NEAR(sRoad.back(), 20 + 1.9 + 10 * time.back(), 0.02); // within a cycle
 }
 
 TEST_F(AppFaults, BrokenRoadDefinitionsFailTheStart)
@@ -133,7 +134,8 @@ TEST_F(AppFaults, BrokenRoadDefinitionsFailTheStart)
     const struct {
         std::string name, definition, error;
     } cases[] = {
-        {"NoNumber", ":\n\tFileIdent KVTRoad 4.5\n\tStraight abc", "adding segment of type 'Straight' to reference line"},
+        {"NoNumber", ":\n\tFileIdent KVTRoad 4.5\n\tStraight abc",
+         "adding segment of type 'Straight' to reference line"},
         {"NoIdent", ":\n\tStraight 100", "'Road.Definition' of the test run: no line 'FileIdent KVTRoad 4.5'"},
         {"Empty", ":", "'Road.Definition' of the test run holds no road: a text block"},
         {"MissingCRG", ":\n\tFileIdent KVTRoad 4.5\n\tStraight 100\n\tCRG 10 0 1 1 1 0 Missing.crg asphalt 0.2 0.3",
@@ -165,21 +167,27 @@ TEST_F(AppFaults, MalformedManeuverMessagesDoNotEndTheRun)
     std::vector<uint8_t> start = apptest::simstartMsg("Slow");
     ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
     ASSERT_TRUE(apptest::waitCoreMsg(client, "ss3", nullptr, 20000, nullptr, [](const zaftest::AppMsg &m) {
-        return zaftest::get32(m.data.data() + 20) == 3;   // state class Simulate
+        return zaftest::get32(m.data.data() + 20) == 3; // state class Simulate
     }));
     const std::string malformed[] = {
         std::string("DM", 2),
-        std::string("DMjmp\0\0\0" "Far", 11),                        // target without its zero
-        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "0", 17),           // reference without its zero
-        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "0\0Key=on", 24),   // command without its zero
+        std::string("DMjmp\0\0\0"
+                    "Far",
+                    11), // target without its zero
+        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
+                    "0",
+                    17), // reference without its zero
+        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
+                    "0\0Key=on",
+                    24), // command without its zero
         std::string("DMj", 3),
     };
     for (const std::string &m : malformed)
         ASSERT_TRUE(client.sendAppMsg(2, m.data(), m.size()));
     zaftest::AppMsg stop;
     ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", &stop, 30000)) << log();
-    EXPECT_EQ(stop.data[21], 0);   // not stopped by the user: the maneuver list ended
-    EXPECT_EQ(stop.data[22], 0);   // without errors
+    EXPECT_EQ(stop.data[21], 0); // not stopped by the user: the maneuver list ended
+    EXPECT_EQ(stop.data[22], 0); // without errors
     const std::string l = log();
     EXPECT_NE(l.find("SIM_END\tSlow\t4s"), std::string::npos) << l;
     EXPECT_EQ(l.find("Too many warnings"), std::string::npos) << l;
@@ -238,8 +246,8 @@ TEST_F(AppFaults, ASessionLogThatIsALinkOrAFifoIsRefusedAtOnce)
             apptest::fs::create_symlink(outside, log);
         app = std::make_unique<AppProcess>(project, std::vector<std::string>{"-logfile", "named.log", "DefaultCar"});
         EXPECT_EQ(app->wait(kRefusedTimeoutMs), 1) << app->output();
-        EXPECT_NE(app->output().find("can't open the log file '" + log.lexically_relative(project).string() + "': " +
-                                     (fifo ? "is no regular file" : "is a symbolic link")),
+        EXPECT_NE(app->output().find("can't open the log file '" + log.lexically_relative(project).string() +
+                                     "': " + (fifo ? "is no regular file" : "is a symbolic link")),
                   std::string::npos)
             << app->output();
     }
@@ -282,33 +290,47 @@ TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
     variant("Vehicle", "DefaultCar", "MassInf", {{"Body.mass", "inf"}});
     variant("Vehicle", "DefaultCar", "SpringInf", {{"SuspF.Spring", ":\n\t0.0\t0.0\n\t1.0\t-inf"}});
     variant("Vehicle", "DefaultCar", "BrakeOneValue",
-            {{"Brake.Kind", "Hyd 1"}, {"Brake.System.Kind", "PresDistrib 1"}, {"Brake.System.PedalAct2pMC", "100"},
+            {{"Brake.Kind", "Hyd 1"},
+             {"Brake.System.Kind", "PresDistrib 1"},
+             {"Brake.System.PedalAct2pMC", "100"},
              {"Brake.System.pWB2Trq", "10"}});
     const struct {
         std::string testRun;
         Keys keys;
         std::string error;
     } cases[] = {
-        {"MassAbc", {{"Vehicle", "MassAbc"}}, "Value of 'Body.mass' is not a number: 'abc', file './Data/Vehicle/MassAbc'"},
-        {"SpringNaN", {{"Vehicle", "SpringNaN"}},
+        {"MassAbc",
+         {{"Vehicle", "MassAbc"}},
+         "Value of 'Body.mass' is not a number: 'abc', file './Data/Vehicle/MassAbc'"},
+        {"SpringNaN",
+         {{"Vehicle", "SpringNaN"}},
          "Value in table 'SuspF.Spring' is not a finite number, file './Data/Vehicle/SpringNaN'"},
-        {"MassInf", {{"Vehicle", "MassInf"}},
+        {"MassInf",
+         {{"Vehicle", "MassInf"}},
          "Value of 'Body.mass' is not a finite number: 'inf', file './Data/Vehicle/MassInf'"},
-        {"SpringInf", {{"Vehicle", "SpringInf"}},
+        {"SpringInf",
+         {{"Vehicle", "SpringInf"}},
          "Value in table 'SuspF.Spring' is not a finite number, file './Data/Vehicle/SpringInf'"},
-        {"StartSpeedHuge", {{"DrivMan.Init.Velocity", "1e999"}},
+        {"StartSpeedHuge",
+         {{"DrivMan.Init.Velocity", "1e999"}},
          "Value of 'DrivMan.Init.Velocity' is not a finite number: '1e999', file '././Data/TestRun/StartSpeedHuge'"},
-        {"BrakeOneValue", {{"Vehicle", "BrakeOneValue"}},
+        {"BrakeOneValue",
+         {{"Vehicle", "BrakeOneValue"}},
          "HydBrakeSystem 'PresDistrib': 'Brake.System.pWB2Trq' holds 1 values, one per wheel (4) expected, file "
          "'./Data/Vehicle/BrakeOneValue'"},
-        {"TimeLimitNaN", {{"DrivMan.0.TimeLimit", "nan"}},
+        {"TimeLimitNaN",
+         {{"DrivMan.0.TimeLimit", "nan"}},
          "Value of 'DrivMan.0.TimeLimit' is not a number: 'nan', file '././Data/TestRun/TimeLimitNaN'"},
-        {"VelControlNaN", {{"DrivMan.0.LongDyn", "VelControl nan"}},
+        {"VelControlNaN",
+         {{"DrivMan.0.LongDyn", "VelControl nan"}},
          "Man 0: 'nan' is not a number, key 'DrivMan.0.LongDyn', file '././Data/TestRun/VelControlNaN'"},
-        {"StartSpeedNaN", {{"DrivMan.Init.Velocity", "nan"}},
+        {"StartSpeedNaN",
+         {{"DrivMan.Init.Velocity", "nan"}},
          "Value of 'DrivMan.Init.Velocity' is not a number: 'nan', file '././Data/TestRun/StartSpeedNaN'"},
-        {"RTTireNaN", {{"Tire.1", "RT_NaN"}},
-         "RTTire aligning torque map holds values that are no numbers (NaN or infinite) (file './Data/Tire/NaNMap.bin')"},
+        {"RTTireNaN",
+         {{"Tire.1", "RT_NaN"}},
+         "RTTire aligning torque map holds values that are no numbers (NaN or infinite) (file "
+         "'./Data/Tire/NaNMap.bin')"},
     };
     for (const auto &c : cases) {
         variant("TestRun", "DefaultCar", c.testRun, c.keys);
@@ -323,8 +345,11 @@ TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
 TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
 {
     variant("TestRun", "DefaultCar", "Misspelt",
-            {{"DrivMan.Init.Velocty", "10"}, {"DrivMan.nDMan", "2"}, {"DrivMan.1.TimeLimit", "1"},
-             {"DrivMan.1.LatDyn", "Step 0"}, {"DrivMan.1.LongDin", "Manual"}});
+            {{"DrivMan.Init.Velocty", "10"},
+             {"DrivMan.nDMan", "2"},
+             {"DrivMan.1.TimeLimit", "1"},
+             {"DrivMan.1.LatDyn", "Step 0"},
+             {"DrivMan.1.LongDin", "Manual"}});
     ASSERT_EQ(run("Misspelt", kRunTimeoutMs), 0) << app->output() << log();
     const std::string text = log(), warning = "WARNING\t\tKeys of '././Data/TestRun/Misspelt' that no module read: ";
     const size_t at = text.find(warning);
@@ -332,7 +357,7 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
     const std::string line = text.substr(at, text.find('\n', at) - at);
     EXPECT_NE(line.find("'DrivMan.Init.Velocty' (for 'DrivMan.Init.Velocity'?)"), std::string::npos) << line;
     EXPECT_NE(line.find("'DrivMan.1.LongDin' (for 'DrivMan.1.LongDyn'?)"), std::string::npos) << line;
-    EXPECT_EQ(text.find("that no module read", at + line.size()), std::string::npos) << text;   // one warning
+    EXPECT_EQ(text.find("that no module read", at + line.size()), std::string::npos) << text; // one warning
 
     // The car without "Body.mass" (but with "Body.mas") is refused for its missing mass, and the
     // misspelt key is named too.
@@ -343,7 +368,8 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
     expectRefused("NoMass", "Vehicle: Body.mass: the car body has no mass (neither 'Body.mass' nor 'BodyA.mass' and "
                             "'BodyB.mass' give one), file './Data/Vehicle/NoMass'");
     EXPECT_NE(log().find("Keys of './Data/Vehicle/NoMass' that no module read: 'Body.mas' (for 'Body.mass'?)"),
-              std::string::npos) << log();
+              std::string::npos)
+        << log();
 
     // The test run's output quantities are read when the storing is prepared, after the rest.
     variant("TestRun", "DefaultCar", "MisspeltOutQuants", {{"DStore.OutQuant", "Time Car.v"}});
@@ -351,7 +377,8 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
     ASSERT_EQ(run("MisspeltOutQuants", kRunTimeoutMs), 0) << app->output() << log();
     EXPECT_NE(log().find("Keys of '././Data/TestRun/MisspeltOutQuants' that no module read: 'DStore.OutQuant' (for "
                          "'DStore.OutQuants'?)"),
-              std::string::npos) << log();
+              std::string::npos)
+        << log();
 
     // The project's own runs name none.
     apptest::fs::remove_all(project / "SimOutput");
@@ -371,23 +398,38 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
                                  "Sensor.Radar.N = 1\nSensor.Radar.0.name = RD00\nSensor.Radar.0.pos = 3.5 0 0.5\n"
                                  "Sensor.Radar.0.rot = 0 0 0\nSensor.Radar.0.GainFName = RadarGain\n";
     const struct {
-        path file;            // in the project
-        std::string text;     // its text before the key's line is set
+        path file;        // in the project
+        std::string text; // its text before the key's line is set
         std::string key, value, misspelt;
-        std::string testRun;  // the variant of "DefaultCar" (or "RoadInside" for a trailer) that reads it
+        std::string testRun; // the variant of "DefaultCar" (or "RoadInside" for a trailer) that reads it
         Keys testRunKeys;
         std::function<void()> prepare = {};
-        std::string named = {};   // as the warning names it, if not "'<misspelt>' (for '<key>'?)"
-        std::vector<std::string> options = {};   // of the program
+        std::string named = {};                // as the warning names it, if not "'<misspelt>' (for '<key>'?)"
+        std::vector<std::string> options = {}; // of the program
     } cases[] = {
-        {"Data/Config/SimParameters", apptest::slurpFile(project / "Data/Config/SimParameters"), "DStore.dtFile", "0.01",
-         "DStore.dtFlie", "DefaultCar", {}},
-        {"Data/Tire/MF", apptest::slurpFile(examples / "Tire/Compact_MF61"), "Model.USE_MODE", "14", "Model.USE_MOD",
-         "DefaultCar", {{"Tire.0", "MF"}},
+        {"Data/Config/SimParameters",
+         apptest::slurpFile(project / "Data/Config/SimParameters"),
+         "DStore.dtFile",
+         "0.01",
+         "DStore.dtFlie",
+         "DefaultCar",
+         {}},
+        {"Data/Tire/MF",
+         apptest::slurpFile(examples / "Tire/Compact_MF61"),
+         "Model.USE_MODE",
+         "14",
+         "Model.USE_MOD",
+         "DefaultCar",
+         {{"Tire.0", "MF"}},
          [&] { copy(examples / "Tire/Compact_205_60R15.tir", "Data/Tire/Compact_205_60R15.tir"); }},
         // A key of the MF tire's property file, which the tire file leaves to it.
-        {"Data/Tire/Compact_205_60R15.tir", apptest::slurpFile(examples / "Tire/Compact_205_60R15.tir"), "USE_MODE",
-         "4", "USE_MOD", "DefaultCar", {{"Tire.0", "MF"}},
+        {"Data/Tire/Compact_205_60R15.tir",
+         apptest::slurpFile(examples / "Tire/Compact_205_60R15.tir"),
+         "USE_MODE",
+         "4",
+         "USE_MOD",
+         "DefaultCar",
+         {{"Tire.0", "MF"}},
          [&] {
              std::string tire = apptest::slurpFile(examples / "Tire/Compact_MF61");
              const size_t at = tire.find("Model.USE_MODE = ");
@@ -395,41 +437,86 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
              apptest::writeFile(project / "Data/Tire/MF", tire);
          },
          "'USE_MOD' in [MODEL] (for 'USE_MODE'?)"},
-        {"Data/Tire/KVT", kHead + "FileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = compact_205_60R15.itf\n",
-         "Radial.Damping", "9000", "Radial.Dampng", "DefaultCar", {{"Tire.1", "KVT"}},
+        {"Data/Tire/KVT",
+         kHead + "FileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = compact_205_60R15.itf\n",
+         "Radial.Damping",
+         "9000",
+         "Radial.Dampng",
+         "DefaultCar",
+         {{"Tire.1", "KVT"}},
          [&] { copy(data / "kvttire/compact_205_60R15.itf", "Data/Tire/compact_205_60R15.itf"); }},
         // The library reads most of the file itself: those keys are no keys nobody read, but their
         // misspellings are named as well.
-        {"Data/Tire/Korvelo", apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"), "KinRollRadius", "0.305",
-         "KinRollRadus", "DefaultCar", {{"Tire.2", "Korvelo"}}},
-        {"Data/Tire/Korvelo", apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"), "Init.TempSurf", "20",
-         "Init.TempSrf", "DefaultCar", {{"Tire.2", "Korvelo"}}},
-        {"Data/Chassis/McPherson", apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"), "CalcMode", "Dyn",
-         "CalcMod", "DefaultCar",
-         {{"Vehicle", "McPhersonCar"}, {"Tire.0", "Compact_MF61"}, {"Tire.1", "Compact_MF61"}, {"Tire.2", "Compact_MF61"},
+        {"Data/Tire/Korvelo",
+         apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"),
+         "KinRollRadius",
+         "0.305",
+         "KinRollRadus",
+         "DefaultCar",
+         {{"Tire.2", "Korvelo"}}},
+        {"Data/Tire/Korvelo",
+         apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"),
+         "Init.TempSurf",
+         "20",
+         "Init.TempSrf",
+         "DefaultCar",
+         {{"Tire.2", "Korvelo"}}},
+        {"Data/Chassis/McPherson",
+         apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"),
+         "CalcMode",
+         "Dyn",
+         "CalcMod",
+         "DefaultCar",
+         {{"Vehicle", "McPhersonCar"},
+          {"Tire.0", "Compact_MF61"},
+          {"Tire.1", "Compact_MF61"},
+          {"Tire.2", "Compact_MF61"},
           {"Tire.3", "Compact_MF61"}},
          [&] {
              copy(data / "vehicle/McPhersonCar", "Data/Vehicle/McPhersonCar");
              for (const char *f : {"Compact_MF61", "Compact_205_60R15.tir"})
                  copy(examples / "Tire" / f, path("Data/Tire") / f);
          }},
-        {"Data/Trailer/Semi2Axle", apptest::slurpFile(data / "vehicle/trailer/Semi2Axle"), "Virtual.Frc.pos",
-         "-4.3 0 0.9", "Virtual.Frc.pso", "RoadInside", {{"Trailer", "Semi2Axle"}}},
-        {"Data/Trailer/Drawbar2Axle", apptest::slurpFile(data / "vehicle/trailer/Drawbar2Axle"), "Virtual.Frc.pos",
-         "-2.75 0 1.0", "Virtual.Frc.pso", "RoadInside", {{"Trailer", "Semi2Axle"}, {"Trailer2", "Drawbar2Axle"}},
+        {"Data/Trailer/Semi2Axle",
+         apptest::slurpFile(data / "vehicle/trailer/Semi2Axle"),
+         "Virtual.Frc.pos",
+         "-4.3 0 0.9",
+         "Virtual.Frc.pso",
+         "RoadInside",
+         {{"Trailer", "Semi2Axle"}}},
+        {"Data/Trailer/Drawbar2Axle",
+         apptest::slurpFile(data / "vehicle/trailer/Drawbar2Axle"),
+         "Virtual.Frc.pos",
+         "-2.75 0 1.0",
+         "Virtual.Frc.pso",
+         "RoadInside",
+         {{"Trailer", "Semi2Axle"}, {"Trailer2", "Drawbar2Axle"}},
          [&] { copy(data / "vehicle/trailer/Semi2Axle", "Data/Trailer/Semi2Axle"); }},
-        {"Data/Road/Circuit.rd6", apptest::slurpFile(examples / "Road/Circuit.rd6"), "Country", "DEU", "Contry",
+        {"Data/Road/Circuit.rd6",
+         apptest::slurpFile(examples / "Road/Circuit.rd6"),
+         "Country",
+         "DEU",
+         "Contry",
          "DefaultCar",
          {{"Road.FName", "Circuit.rd6"}, {"Road.VhclRoute", "Circuit"}, {"Road.VhclStartPos", "20 -1.75 0"}}},
         {"Plugins/Gain.pluginfo",
-         kHead + "FileIdent = Velmotra-PlugInfo 1\nModelclass = Generic\n"
-         "FMU.Name = Gain\nFMUIn.u.Link = DDictVar\nFMUIn.u.Rel = Time\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 2\n",
-         "FMU.Inputs.ShowInDDict", "yes", "FMU.Inputs.ShowInDDcit", "DefaultCar",
+         kHead +
+             "FileIdent = Velmotra-PlugInfo 1\nModelclass = Generic\n"
+             "FMU.Name = Gain\nFMUIn.u.Link = DDictVar\nFMUIn.u.Rel = Time\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 2\n",
+         "FMU.Inputs.ShowInDDict",
+         "yes",
+         "FMU.Inputs.ShowInDDcit",
+         "DefaultCar",
          {{"GenericPlugin.Gain.AbsPlace", "IO_In"}, {"GenericPlugin.Gain.LocalPos", "0"}},
          [&] { copy(path(VQ_TEST_FMU_DIR) / "gain2.fmu", "Plugins/Gain.fmu"); }},
         // A component's own file, named by "<prefix>.FName" in place of its keys in the vehicle.
-        {"Data/Misc/Steer", kHead + "FileIdent = Velmotra-Steering-Classic 1\nSteering.Rack2StWhl = 100\n",
-         "Steering.Ctrl.LimitHigh", "50", "Steering.Ctrl.LimitHihg", "DefaultCar", {{"Vehicle", "SteerFile"}},
+        {"Data/Misc/Steer",
+         kHead + "FileIdent = Velmotra-Steering-Classic 1\nSteering.Rack2StWhl = 100\n",
+         "Steering.Ctrl.LimitHigh",
+         "50",
+         "Steering.Ctrl.LimitHihg",
+         "DefaultCar",
+         {{"Vehicle", "SteerFile"}},
          [&] {
              std::string car = apptest::slurpFile(project / "Data/Vehicle/DefaultCar");
              const std::string own = "Steering.Kind = Classic\nSteering.Rack2StWhl = 100\n";
@@ -441,17 +528,39 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
          kHead + "FileIdent = Velmotra-ModelCheck 1\nDriver.DoIt = 0\nVehicleChar_BeforePre.DoIt = 0\nAero.DoIt = 0\n"
                  "EngineTrq.DoIt = 0\nPowerTrain.DoIt = 0\nTire.DoIt = 0\nSuspForceEl.DoIt = 0\nSuspKnC.DoIt = 0\n"
                  "SPMM.DoIt = 0\nBrake.DoIt = 0\n",
-         "VehicleChar_AfterPre.DoIt", "0", "VehicleChar_AftrPre.DoIt", "DefaultCar", {}, {}, {}, {"-mc"}},
-        {"Data/Config/Project", kHead + "FileIdent = Velmotra-Project 1\n", "DataPool.Shared", "", "DataPool.Shard",
-         "DefaultCar", {}},
-        {"Data/Sensor/RCS_Car", apptest::slurpFile(data / "sensors/Sensor/RCS_Car"), "AzimRCS.type", "10log10",
-         "AzimRCS.tpye", "DefaultCar", {{"Vehicle", "RadarCar"}},
+         "VehicleChar_AfterPre.DoIt",
+         "0",
+         "VehicleChar_AftrPre.DoIt",
+         "DefaultCar",
+         {},
+         {},
+         {},
+         {"-mc"}},
+        {"Data/Config/Project",
+         kHead + "FileIdent = Velmotra-Project 1\n",
+         "DataPool.Shared",
+         "",
+         "DataPool.Shard",
+         "DefaultCar",
+         {}},
+        {"Data/Sensor/RCS_Car",
+         apptest::slurpFile(data / "sensors/Sensor/RCS_Car"),
+         "AzimRCS.type",
+         "10log10",
+         "AzimRCS.tpye",
+         "DefaultCar",
+         {{"Vehicle", "RadarCar"}},
          [&] {
              apptest::writeFile(project / "Data/Vehicle/RadarCar", radarCar);
              copy(data / "sensors/Sensor/RadarGain", "Data/Sensor/RadarGain");
          }},
-        {"Data/Sensor/RadarGain", apptest::slurpFile(data / "sensors/Sensor/RadarGain"), "Type", "deg", "Tpye",
-         "DefaultCar", {{"Vehicle", "RadarCar"}},
+        {"Data/Sensor/RadarGain",
+         apptest::slurpFile(data / "sensors/Sensor/RadarGain"),
+         "Type",
+         "deg",
+         "Tpye",
+         "DefaultCar",
+         {{"Vehicle", "RadarCar"}},
          [&] {
              apptest::writeFile(project / "Data/Vehicle/RadarCar", radarCar);
              copy(data / "sensors/Sensor/RCS_Car", "Data/Sensor/RCS_Car");
@@ -473,7 +582,7 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
         apptest::writeFile(project / c.file, wrong);
         apptest::fs::remove_all(project / "SimOutput");
         ASSERT_EQ(run("Reads", kRunTimeoutMs, false, c.options), 0) << app->output() << log();
-        apptest::writeFile(project / c.file, right);   // the next cases may read it too
+        apptest::writeFile(project / c.file, right); // the next cases may read it too
         const std::string all = log();
         const size_t at = all.find(c.file.string() + "' that no module read: ");
         if (at == std::string::npos) {
@@ -481,9 +590,10 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
             continue;
         }
         const std::string line = all.substr(at, all.find('\n', at) - at);
-        EXPECT_NE(line.find(c.named.empty() ? "'" + c.misspelt + "' (for '" + c.key + "'?)" : c.named), std::string::npos)
+        EXPECT_NE(line.find(c.named.empty() ? "'" + c.misspelt + "' (for '" + c.key + "'?)" : c.named),
+                  std::string::npos)
             << line;
-        EXPECT_EQ(all.find("that no module read", at + line.size()), std::string::npos) << all;   // that one only
+        EXPECT_EQ(all.find("that no module read", at + line.size()), std::string::npos) << all; // that one only
         EXPECT_EQ(all.rfind("that no module read", at), std::string::npos) << all;
     }
 }
@@ -515,9 +625,10 @@ TEST_F(AppFaults, RoadFileMessagesNameKeyFileAndTestRun)
                                 "run 'NoRoadFile')");
     EXPECT_NE(log().find("Environment: 'Road.FName' was looked for in the project directory, "), std::string::npos)
         << log();
-    apptest::writeFile(project / "Data/Road/Bad.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                                                      "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
-                                                      "Link.0.Seg.0.Param = abc\n");
+    apptest::writeFile(project / "Data/Road/Bad.rd6",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                       "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
+                       "Link.0.Seg.0.Param = abc\n");
     variant("TestRun", "DefaultCar", "BadRoadFile", {{"Road.FName", "Bad.rd6"}});
     expectRefused("BadRoadFile", "Road: length (0.0) for straight segment must be positive (Link.0.Seg.0.Param) "
                                  "(road file 'Bad.rd6', found as './Data/Road/Bad.rd6', named by 'Road.FName' of test "

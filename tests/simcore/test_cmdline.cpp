@@ -50,8 +50,8 @@ protected:
     }
     void TearDown() override
     {
-        for (char *t : {AppStartInfo.TestRun, AppStartInfo.TestRunFName, AppStartInfo.ResultFName,
-                        AppStartInfo.LogFName})
+        for (char *t :
+             {AppStartInfo.TestRun, AppStartInfo.TestRunFName, AppStartInfo.ResultFName, AppStartInfo.LogFName})
             free(t);
         AppStartInfo = pristine;
         IO_SetConfigurations(nullptr);
@@ -104,22 +104,26 @@ TEST_F(CmdLine, EveryOptionSetsItsField)
         {{"-mcbefore", "-mcafter"}, [] { EXPECT_EQ(AppStartInfo.ModelCheckMode, 3); }},
         {{"-mcafter"}, [] { EXPECT_EQ(AppStartInfo.ModelCheckMode, 2); }},
         {{"-snapshot"}, [] { EXPECT_EQ(AppStartInfo.Snapshot, 1); }},
-        {{"-timestat"}, [] {
+        {{"-timestat"},
+         [] {
              EXPECT_EQ(AppStartInfo.TimeStat, 1);
              EXPECT_EQ(AppStartInfo.StoreMode, 2);
              EXPECT_EQ(simCore.TimeStatDeferred, 1);
          }},
-        {{"-bench"}, [] {
+        {{"-bench"},
+         [] {
              EXPECT_EQ(simCore.BenchMode, 1);
              EXPECT_EQ(simCore.TStop, -1.0);
              EXPECT_EQ(AppStartInfo.Screen, 1);
          }},
-        {{"-qbench"}, [] {
+        {{"-qbench"},
+         [] {
              EXPECT_EQ(simCore.BenchMode, 1);
              EXPECT_EQ(simCore.TStop, 5.0);
          }},
         {{"-Bench"}, [] { EXPECT_EQ(simCore.BenchMode, 2); }},
-        {{"-qBench"}, [] {
+        {{"-qBench"},
+         [] {
              EXPECT_EQ(simCore.BenchMode, 2);
              EXPECT_EQ(simCore.TStop, 5.0);
              EXPECT_EQ(AppStartInfo.Screen, 1);
@@ -127,15 +131,18 @@ TEST_F(CmdLine, EveryOptionSetsItsField)
         {{"-v"}, [] { EXPECT_EQ(AppStartInfo.Verbose, 1); }},
         {{"-v3"}, [] { EXPECT_EQ(AppStartInfo.Verbose, 3); }},
         {{"-screen"}, [] { EXPECT_EQ(AppStartInfo.Screen, 1); }},
-        {{"-VD"}, [] {
+        {{"-VD"},
+         [] {
              EXPECT_EQ(AppStartInfo.ShowDict, 1);
              EXPECT_EQ(multi(VQThKind_Logging), 0);
          }},
-        {{"-vq70"}, [] {
+        {{"-vq70"},
+         [] {
              EXPECT_EQ(VQnext, 1);
              EXPECT_EQ(VQnext2, 0);
          }},
-        {{"-VQ80"}, [] {
+        {{"-VQ80"},
+         [] {
              EXPECT_EQ(VQnext, 1);
              EXPECT_EQ(VQnext2, 1);
          }},
@@ -146,13 +153,15 @@ TEST_F(CmdLine, EveryOptionSetsItsField)
         {{"-logdir", "L\\og"}, [] { EXPECT_EQ(str(SimCore.LogDir), "L/og"); }},
         {{"-project", "P"}, [] { EXPECT_EQ(str(SimCore.ProjectName), "P"); }},
         {{"-user", "anna"}, [] { EXPECT_EQ(str(SimCore.UserName), "anna"); }},
-        {{"-trfn", "TR\\Brake"}, [] {
+        {{"-trfn", "TR\\Brake"},
+         [] {
              EXPECT_EQ(str(AppStartInfo.TestRunFName), "TR/Brake");
              EXPECT_EQ(multi(VQThKind_SimStart), 0);
          }},
         {{"-nhs"}, [] { EXPECT_EQ(AppStartInfo.NoSignalHandler, 1); }},
         {{"-nhfe"}, [] { EXPECT_EQ(AppStartInfo.NoSignalHandler, 1); }},
-        {{"-st"}, [] {
+        {{"-st"},
+         [] {
              for (int k : {0, 1, 2, 4, 5})
                  EXPECT_EQ(multi(k), 0) << k;
          }},
@@ -173,18 +182,21 @@ TEST_F(CmdLine, EveryOptionSetsItsField)
         {{"-configext", "lab"}, [] { EXPECT_EQ(str(SimCore.ConfigExt), "lab"); }},
         {{"-taccel", "2.5"}, [] { EXPECT_EQ(SimCore.TAccel, 2.5); }},
         {{"-tstop", "12.5"}, [] { EXPECT_EQ(simCore.TStop, 12.5); }},
-        {{"-simload", "+5"}, [] {
+        {{"-simload", "+5"},
+         [] {
              EXPECT_EQ(SimCore.SimLoadMode, 1u);
              EXPECT_EQ(SimCore.SimLoadTime, 5.0);
          }},
-        {{"-simload", "5"}, [] {
+        {{"-simload", "5"},
+         [] {
              EXPECT_EQ(SimCore.SimLoadMode, 2u);
              EXPECT_EQ(SimCore.SimLoadTime, 5.0);
          }},
         {{"-etas"}, [] { EXPECT_EQ(SimCore.EtasMode, 1); }},
         {{"-constdt", "--"}, [] {}},
         {{"-dump-plugifs", "pi.info"}, [] { EXPECT_EQ(str(simCore.DumpPlugIFs), "pi.info"); }},
-        {{"-dump-dict", "dict.txt"}, [] {
+        {{"-dump-dict", "dict.txt"},
+         [] {
              EXPECT_EQ(str(simCore.DumpDict), "dict.txt");
              EXPECT_EQ(simCore.TStop, 0.5);
          }},
@@ -214,7 +226,7 @@ TEST_F(CmdLine, UnknownArgumentsArePassedOnWithTheirPlainWords)
         SCOPED_TRACE(args[0]);
         EXPECT_EQ(scan(args), rest);
     }
-    EXPECT_EQ(AppStartInfo.Verbose, 1);  // "-v" after the unknown option's words
+    EXPECT_EQ(AppStartInfo.Verbose, 1); // "-v" after the unknown option's words
     EXPECT_EQ(AppStartInfo.Screen, 1);
 }
 
@@ -237,7 +249,8 @@ TEST_F(CmdLine, EnvironmentArgumentsReplaceTheRealOnes)
 class UserCmdLine : public CmdLine {
 protected:
     int ioA = 0, ioB = 0;
-    tIOConfig table[4] = {{&IO_None, "none", "No I/O"}, {&ioA, "hil", ""}, {&ioB, "can", ""}, {nullptr, nullptr, nullptr}};
+    tIOConfig table[4] = {
+        {&IO_None, "none", "No I/O"}, {&ioA, "hil", ""}, {&ioB, "can", ""}, {nullptr, nullptr, nullptr}};
 
     // Position of the test-run argument in the remaining vector, -1 for a refused command line.
     int userScan(const Args &args, std::string *testRun = nullptr)
@@ -294,11 +307,11 @@ class InfoOptions : public CmdLine {};
 
 void scanAndShowStdout(const Args &args)
 {
-    dup2(2, 1);  // the death test matches what reaches standard error
+    dup2(2, 1); // the death test matches what reaches standard error
     int argc = 0;
     char **rest = scanCore(args, &argc);
     User_ScanCmdLine(argc, rest);
-    exit(3);  // not reached for an information option
+    exit(3); // not reached for an information option
 }
 
 TEST_F(InfoOptions, PrintAndExitWithZero)
@@ -312,7 +325,8 @@ TEST_F(InfoOptions, PrintAndExitWithZero)
                 "Velmotra\\.Version\\.Plendor  =   6\\.0\\.1\n(.|\n)*"
                 "Velmotra\\.Version\\.ZUB =        unknown\n");
     EXPECT_EXIT(scanAndShowStdout({"-appdir", "MyProj", "-help"}), testing::ExitedWithCode(0),
-                "(^|\n)\nUsage: velmotra-app \\[options\\] \\[testrun\\]\nOptions:\n -io <name> (.|\n)*\n -v               verbose mode\n"
+                "(^|\n)\nUsage: velmotra-app \\[options\\] \\[testrun\\]\nOptions:\n -io <name> (.|\n)*\n -v           "
+                "    verbose mode\n"
                 "(.|\n)* -appdir <s>      set application directory \\(MyProj\\)\n"
                 "(.|\n)*for debugging only:\n -simload  <t>    force TCPU\\.Total to be t ms \\(busy waiting\\)\n"
                 " -simload \\+<t>    prolong TCPU\\.Total by t ms \\(busy waiting\\)\n\n$");
@@ -338,7 +352,7 @@ TEST_F(InfoOptions, TheUsageNamesEveryOptionAndOnlyOptionsThatExist)
         testing::ExitedWithCode(0), "");
     std::ifstream in(file);
     std::string line, usage;
-    std::vector<std::pair<std::string, bool>> named;   // option, shown with a value
+    std::vector<std::pair<std::string, bool>> named; // option, shown with a value
     while (std::getline(in, line)) {
         usage += line + "\n";
         if (line.rfind(" -", 0) != 0)
@@ -358,13 +372,14 @@ TEST_F(InfoOptions, TheUsageNamesEveryOptionAndOnlyOptionsThatExist)
         for (const std::string &n : names)
             named.emplace_back(n, value);
     }
-    for (const char *option : {"-c", "-mc", "-configext", "-dump-plugifs", "-v", "-io", "-help", "-store", "-trfn",
-                               "-hostdir", "-user", "-testrun", "-dump-dict", "-etas", "-VQ70", "-logst", "-dstorest",
-                               "-qBench", "--"})
+    for (const char *option :
+         {"-c", "-mc", "-configext", "-dump-plugifs", "-v", "-io", "-help", "-store", "-trfn", "-hostdir", "-user",
+          "-testrun", "-dump-dict", "-etas", "-VQ70", "-logst", "-dstorest", "-qBench", "--"})
         EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const auto &n) { return n.first == option; }))
-            << option << "\n" << usage;
-    const std::set<std::string> notHere{"-h", "-help", "-io",            // the user hook's own
-                                        "-V", "-arch", "-version"};     // they end the program
+            << option << "\n"
+            << usage;
+    const std::set<std::string> notHere{"-h", "-help", "-io",       // the user hook's own
+                                        "-V", "-arch", "-version"}; // they end the program
     for (const auto &[name, value] : named) {
         if (notHere.count(name) != 0)
             continue;

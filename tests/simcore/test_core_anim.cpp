@@ -18,12 +18,12 @@ TEST_F(CoreTest, AnimationStoresKeepVehicleMessagesApart)
     SimCore_Anim_Cleanup();
     SimCore_Instr_Cleanup();
     const char data[] = {0, 12, 'x'};
-    SimCore_Anim_PublishMsg(12, data, 3);   // a vehicle message: in both stores
-    SimCore_Anim_PublishMsg(44, data, 3);   // not one
+    SimCore_Anim_PublishMsg(12, data, 3); // a vehicle message: in both stores
+    SimCore_Anim_PublishMsg(44, data, 3); // not one
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
     EXPECT_EQ(SimCore_Anim_GetMsgCount(1), 1);
 
-    SimCore_Anim_InvalidateMsgs();           // the next run without reloading the vehicle
+    SimCore_Anim_InvalidateMsgs(); // the next run without reloading the vehicle
     SimCore_Anim_PublishMsgs_Vhcl();
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 1);
     SimCore_Anim_InvalidateMsgs_Vhcl();
@@ -57,12 +57,12 @@ protected:
 TEST_F(SensorTable, RegistrationReusesAndLimits)
 {
     tSimCoreSensorInst *a = reg("cam", 1, "front");
-    EXPECT_EQ(reg("cam", 1, "rear"), a);      // same name and number: one instance, new data
+    EXPECT_EQ(reg("cam", 1, "rear"), a); // same name and number: one instance, new data
     EXPECT_STREQ(a->Data, "rear");
     for (int i = 2; i <= 8; i++)
         ASSERT_NE(reg("cam", i), nullptr);
     EXPECT_EQ(SimCore.nSensorInst, 8);
-    EXPECT_EQ(reg("cam", 9), nullptr);         // a ninth is refused
+    EXPECT_EQ(reg("cam", 9), nullptr); // a ninth is refused
 }
 
 TEST_F(SensorTable, TagsAreWholeWords)
@@ -105,13 +105,13 @@ TEST_F(SensorTable, LateResultDisablesTheInstance)
     SimCore_Sensors_Restart();
     SimCore.State = SimCore.NextState = SCState_Simulate;
     SimCore.CycleNo = 100;
-    SimCore_Sensors_JobStarted(s, 1, 1);       // due at cycle 101
+    SimCore_Sensors_JobStarted(s, 1, 1); // due at cycle 101
     SimCore.SensorsTimeout = 0.05;
 
-    SimCore.CycleNo = 100;                     // not yet due: no wait
+    SimCore.CycleNo = 100; // not yet due: no wait
     SimCore_Sensors_Sync(nullptr);
     EXPECT_EQ(s->State, SCSensor_Processing);
-    SimCore.CycleNo = 101;                     // due now: waits for it, at most the timeout
+    SimCore.CycleNo = 101; // due now: waits for it, at most the timeout
     double t0 = SysGetTime();
     SimCore_Sensors_Sync(nullptr);
     EXPECT_GE(SysGetTime() - t0, 0.04);
@@ -119,7 +119,8 @@ TEST_F(SensorTable, LateResultDisablesTheInstance)
     EXPECT_EQ(s->State, SCSensor_Disabled);
     bool reported = false;
     for (const std::string &p : capture->problems())
-        reported = reported || (p.find("E2 Raystel A") != std::string::npos && p.find(": Timeout") != std::string::npos);
+        reported =
+            reported || (p.find("E2 Raystel A") != std::string::npos && p.find(": Timeout") != std::string::npos);
     EXPECT_TRUE(reported);
     VQTh_Cleanup();
 }

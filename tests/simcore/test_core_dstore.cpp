@@ -61,7 +61,8 @@ TEST_F(ResultNaming, PatternFromTheRunsParameters)
     };
     const Case cases[] = {
         {"default", "", "/proj/SimOutput/host1/20240305/Braking_ABS_140709"},
-        {"forced sequence number", "DStore.ForceSequenceNo = 1\n", "/proj/SimOutput/host1/20240305/Braking_ABS_140709_000"},
+        {"forced sequence number", "DStore.ForceSequenceNo = 1\n",
+         "/proj/SimOutput/host1/20240305/Braking_ABS_140709_000"},
         {"without time", "DStore.OutFNameWithTime = 0\n", "/proj/SimOutput/host1/20240305/Braking_ABS"},
         {"own subdirectory", "DStore.OutSubDir = %u/%D\n", "/proj/SimOutput/host1/tester/20240305/Braking_ABS_140709"},
         {"own path", "DStore.OutPath = /data/%f-%v\n", "/data/ABS-res"},
@@ -91,7 +92,7 @@ TEST_F(ResultNaming, NamesFromClientsCannotClimbOutOfTheOutputDirectory)
     std::vector<std::string> components;
     for (std::string c; std::getline(parts, c, '/');)
         components.push_back(c);
-    EXPECT_EQ(components.size(), 5u) << path;   // "", proj, SimOutput, user, name
+    EXPECT_EQ(components.size(), 5u) << path; // "", proj, SimOutput, user, name
     EXPECT_EQ(std::count(components.begin(), components.end(), ".."), 0) << path;
 }
 
@@ -101,7 +102,7 @@ TEST_F(ResultNaming, StoringRateFromDtFile)
         const char *name;
         std::string simKeys;
         int rate;
-        const char *said;   // in the log, or null
+        const char *said; // in the log, or null
     };
     DDefDouble(nullptr, "Time", "s", &SimCore.Time, DVA_None);
     const Case cases[] = {
@@ -153,9 +154,9 @@ TEST_F(ResultNaming, TestRunKeysOverrideTheSimulationParameters)
     struct Case {
         const char *name;
         std::string simKeys, testRunKeys;
-        std::string path;   // the initial result path, or empty: not checked
-        int rate;           // 0: not checked
-        int nQuants;        // -1: not checked
+        std::string path; // the initial result path, or empty: not checked
+        int rate;         // 0: not checked
+        int nQuants;      // -1: not checked
     };
     std::string dir = coretest::scratchDir();
     simCore_SetStr(&SimCore.AppDir, dir.c_str());
@@ -166,11 +167,15 @@ TEST_F(ResultNaming, TestRunKeysOverrideTheSimulationParameters)
     const Case cases[] = {
         {"dtFile", "DStore.dtFile = 0.01\n", "DStore.dtFile = 0.001\n", "", 1, -1},
         {"dtFile only in the simulation parameters", "DStore.dtFile = 0.01\n", "", "", 10, -1},
-        {"ForceSequenceNo", "DStore.ForceSequenceNo = 1\n", "DStore.ForceSequenceNo = 0\n", out + "Braking_ABS_140709", 0, -1},
+        {"ForceSequenceNo", "DStore.ForceSequenceNo = 1\n", "DStore.ForceSequenceNo = 0\n", out + "Braking_ABS_140709",
+         0, -1},
         {"OutPath", "DStore.OutPath = /sim/%t\n", "DStore.OutPath = /run/%t\n", "/run/Braking_ABS", 0, -1},
-        {"OutSubDir", "DStore.OutSubDir = sim\n", "DStore.OutSubDir = run\n", dir + "/SimOutput/host1/run/Braking_ABS_140709", 0, -1},
-        {"OutFNameWithTime", "DStore.OutFNameWithTime = 1\n", "DStore.OutFNameWithTime = 0\n", out + "Braking_ABS", 0, -1},
-        {"OutputQuantities", "DStore.OutputQuantities = SimQuants\n", "DStore.OutputQuantities = RunQuants\n", "", 0, 2},
+        {"OutSubDir", "DStore.OutSubDir = sim\n", "DStore.OutSubDir = run\n",
+         dir + "/SimOutput/host1/run/Braking_ABS_140709", 0, -1},
+        {"OutFNameWithTime", "DStore.OutFNameWithTime = 1\n", "DStore.OutFNameWithTime = 0\n", out + "Braking_ABS", 0,
+         -1},
+        {"OutputQuantities", "DStore.OutputQuantities = SimQuants\n", "DStore.OutputQuantities = RunQuants\n", "", 0,
+         2},
         {"OutQuants of the test run", "DStore.OutQuants = Time\n", "DStore.OutQuants = Time DeltaT\n", "", 0, 2},
         {"OutQuants only in the simulation parameters", "DStore.OutQuants = Time DeltaT\n", "", "", 0, 2},
     };
@@ -233,7 +238,8 @@ TEST_F(ResultNaming, EmptySelectionAlsoReadsTheOutputQuantitiesFile)
     std::string problems;
     for (const std::string &p : capture->problems())
         problems += p + "\n";
-    EXPECT_NE(problems.find("W1 DStore: Unknown output quantities not stored (key 'DStore.OutQuants'"), std::string::npos)
+    EXPECT_NE(problems.find("W1 DStore: Unknown output quantities not stored (key 'DStore.OutQuants'"),
+              std::string::npos)
         << problems;
     EXPECT_NE(problems.find("): Nothing.Like.This\n"), std::string::npos) << problems;
     EXPECT_NE(problems.find("Data/Config/MyQuants'): NoSuchQuantity\n"), std::string::npos) << problems;

@@ -32,7 +32,7 @@ protected:
         simulatedNow = 1000.0;
         simCore_SetPacingClock(simulatedClock, simulatedSleep);
         savedTimer = CycleTimer;
-        CycleTimer.SleepThreshold = 0.00001;   // the finest timer: the figures below hold to 10 us
+        CycleTimer.SleepThreshold = 0.00001; // the finest timer: the figures below hold to 10 us
         SimCore.DeltaT = 0.001;
         SimCore_Take_LoopParams();
         SimCore.State = SCState_Simulate;
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(Pacing, HoldsRealTimeAndCatchesUpShortOverruns)
 {
-    cycles(20);   // settle the budget
+    cycles(20); // settle the budget
     EXPECT_NEAR(cycles(200), 0.2, owed());
     // 30 ms late: made up by the following cycles, the run keeps its pace.
     EXPECT_NEAR(cycles(200, 0.03), 0.2, owed());
@@ -78,7 +78,7 @@ TEST_F(Pacing, TargetsByState)
 {
     struct Case {
         unsigned state;
-        double accel, idle, expected;   // elapsed time of 100 cycles of 1 ms
+        double accel, idle, expected; // elapsed time of 100 cycles of 1 ms
     };
     // A case a line: each comment belongs to its case.
     // clang-format off
@@ -107,7 +107,7 @@ TEST_F(Pacing, CommandLineStartIsNotPaced)
     struct Case {
         unsigned state;
         int singleRun;
-        double animWaitUntil, expected;   // elapsed time of 100 cycles of 1 ms
+        double animWaitUntil, expected; // elapsed time of 100 cycles of 1 ms
     };
     // A case a line: each comment belongs to its case.
     // clang-format off
@@ -149,14 +149,14 @@ TEST_F(Pacing, ClocksOfEachState)
     SimCore.ZafTime = 0.0;
     for (int i = 0; i < 5; i++)
         SimCore_WaitForNextLoop(loopNo++);
-    EXPECT_NEAR(TimeGlobal, 0.005, 1e-12);   // global time runs in every state
-    EXPECT_EQ(SimCore.Time, 0.0);             // simulation time only in Simulate
+    EXPECT_NEAR(TimeGlobal, 0.005, 1e-12); // global time runs in every state
+    EXPECT_EQ(SimCore.Time, 0.0);          // simulation time only in Simulate
     EXPECT_DOUBLE_EQ(SimCore.ZafTime, 0.005);
 
     SimCore.State = SCState_Simulate;
     SimCore.Time = 0.0014;
     SimCore_WaitForNextLoop(loopNo++);
-    EXPECT_DOUBLE_EQ(SimCore.ZafTime, 0.002);   // 2.4 ms rounded to whole milliseconds
+    EXPECT_DOUBLE_EQ(SimCore.ZafTime, 0.002); // 2.4 ms rounded to whole milliseconds
     SimCore.Time = 0.0;
     SimCore_WaitForNextLoop(loopNo++);
     EXPECT_DOUBLE_EQ(SimCore.ZafTime, 0.001);
@@ -181,7 +181,9 @@ TEST_F(CoreTest, StepSizeLimits)
         const char *keys;
         double step;
     };
-    const Case cases[] = {{"", 0.001}, {"SimParam.DeltaT = 0\n", 1e-8}, {"SimParam.DeltaT = 5\n", 1.0},
+    const Case cases[] = {{"", 0.001},
+                          {"SimParam.DeltaT = 0\n", 1e-8},
+                          {"SimParam.DeltaT = 5\n", 1.0},
                           {"SimParam.DeltaT = 0.0005\n", 0.0005}};
     for (const Case &c : cases) {
         tInfos *inf = InfoNew();

@@ -78,25 +78,24 @@ TEST_P(SimStartTest, RecordsTheStartAndRequestsIt)
     EXPECT_EQ(simCore.StopByUser, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SimStartTest,
-    testing::Values(
-        StartCase{"defaults", "", nullptr, "\nBraking", nullptr, nullptr, "hostA", "unknown", "unknown", "unknown", "",
-                  "unknown"},
-        StartCase{"given", "Proj", "anna", "Braking/ABS", "", "res", "Proj", "anna", "Braking/ABS", "Braking/ABS",
-                  "res", "Braking_ABS"},
-        StartCase{"newlines", "\nx", "\n", "Lane\\Change", "Data/TestRun/LC", "\n", "hostA", "unknown", "Lane\\Change",
-                  "Data/TestRun/LC", "", "Lane_Change"}),
-    [](const testing::TestParamInfo<StartCase> &i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, SimStartTest,
+                         testing::Values(StartCase{"defaults", "", nullptr, "\nBraking", nullptr, nullptr, "hostA",
+                                                   "unknown", "unknown", "unknown", "", "unknown"},
+                                         StartCase{"given", "Proj", "anna", "Braking/ABS", "", "res", "Proj", "anna",
+                                                   "Braking/ABS", "Braking/ABS", "res", "Braking_ABS"},
+                                         StartCase{"newlines", "\nx", "\n", "Lane\\Change", "Data/TestRun/LC", "\n",
+                                                   "hostA", "unknown", "Lane\\Change", "Data/TestRun/LC", "",
+                                                   "Lane_Change"}),
+                         [](const testing::TestParamInfo<StartCase> &i) { return std::string(i.param.label); });
 
 TEST_F(CoreTest, WaitRequestsKeepTheLatestDeadlineOfTwentyRequesters)
 {
     SimCore_Wait_Reset();
     for (int who = 1; who <= 20; who++)
         SimCore_Wait_MarkAsBusy(who, 100.0 + who);
-    SimCore_Wait_MarkAsBusy(21, 500.0);           // no room: ignored
-    SimCore_Wait_MarkAsBusy(3, 300.0);            // known requester: new deadline
-    EXPECT_EQ(SimCore_Wait_MarkAsReady(99), 300.0);  // never busy: the others' maximum
+    SimCore_Wait_MarkAsBusy(21, 500.0);             // no room: ignored
+    SimCore_Wait_MarkAsBusy(3, 300.0);              // known requester: new deadline
+    EXPECT_EQ(SimCore_Wait_MarkAsReady(99), 300.0); // never busy: the others' maximum
     EXPECT_EQ(SimCore_Wait_MarkAsReady(3), 120.0);
     for (int who = 1; who <= 20; who++)
         SimCore_Wait_MarkAsReady(who);
@@ -111,8 +110,8 @@ class IOConfigTest : public CoreTest {
 protected:
     int ioA = 0, ioB = 0, ioC = 0;
     tIOConfig table[5] = {
-        {&IO_None, "none", "No I/O"}, {&ioA, "hil", "HIL rig"}, {&ioB, "can", "CAN bus"},
-        {&ioC, "udp", "UDP"}, {nullptr, nullptr, nullptr},
+        {&IO_None, "none", "No I/O"}, {&ioA, "hil", "HIL rig"},    {&ioB, "can", "CAN bus"},
+        {&ioC, "udp", "UDP"},         {nullptr, nullptr, nullptr},
     };
     void SetUp() override
     {
@@ -158,11 +157,11 @@ TEST_F(IOConfigTest, DefaultGivesWayToAnExplicitSelection)
     EXPECT_EQ(IO_SelectDefault("can"), 0);
     EXPECT_EQ(ioB, 1);
     EXPECT_STREQ(IO_GetDefault(), "can");
-    EXPECT_EQ(IO_Select("hil"), 0);  // the default is dropped, not added to
+    EXPECT_EQ(IO_Select("hil"), 0); // the default is dropped, not added to
     EXPECT_EQ(IO_CountSelected(), 1);
     EXPECT_EQ(ioA, 1);
     EXPECT_EQ(ioB, 0);
-    EXPECT_EQ(IO_SelectDefault("udp"), 0);  // a selection was made: the default changes nothing
+    EXPECT_EQ(IO_SelectDefault("udp"), 0); // a selection was made: the default changes nothing
     EXPECT_EQ(ioC, 0);
     EXPECT_EQ(IO_SelectDefault("bogus"), 0);
     IO_SetConfigurations(table);
@@ -210,7 +209,7 @@ TEST_F(CoreTest, UpdateStrIfNeededReplacesOnlyChangedTexts)
 {
     char *field = nullptr;
     SimCore_UpdateStrIfNeeded(&field, nullptr);
-    ASSERT_NE(field, nullptr);  // empty field, no text: the empty text
+    ASSERT_NE(field, nullptr); // empty field, no text: the empty text
     EXPECT_STREQ(field, "");
     SimCore_UpdateStrIfNeeded(&field, "abc");
     char *kept = field;
@@ -224,9 +223,8 @@ TEST_F(CoreTest, UpdateStrIfNeededReplacesOnlyChangedTexts)
 
 TEST_F(CoreTest, VehicleClassNames)
 {
-    const std::pair<int, const char *> cases[] = {{0, "Generic"}, {1, "Car"},     {2, "MCycle"},
-                                                  {3, "Truck"},   {4, "Trailer"}, {5, "Trailer2"},
-                                                  {6, "Generic"}, {-1, "Generic"}};
+    const std::pair<int, const char *> cases[] = {{0, "Generic"}, {1, "Car"},      {2, "MCycle"},  {3, "Truck"},
+                                                  {4, "Trailer"}, {5, "Trailer2"}, {6, "Generic"}, {-1, "Generic"}};
     for (auto [cls, name] : cases)
         EXPECT_STREQ(SimCore_VhclClass_Str(cls), name) << cls;
     SimCore_SetVhclClass(3);
@@ -243,8 +241,7 @@ TEST_F(CoreTest, CatIsBoundedByItsBuffer)
 TEST_F(CoreTest, MultiThreadModeSwitchesTheCoreThreadKinds)
 {
     VQTh_Init();
-    const int kinds[] = {VQThKind_Main, VQThKind_Logging, VQThKind_DStore, VQThKind_SimStart,
-                         VQThKind_SimStop};
+    const int kinds[] = {VQThKind_Main, VQThKind_Logging, VQThKind_DStore, VQThKind_SimStart, VQThKind_SimStop};
     VQTh_AttribSet(VQThKind_Driver, VQThAttr_MultiThread, 1);
     SimCore_SetMultiThreadMode(0);
     for (int k : kinds)
@@ -262,7 +259,7 @@ TEST_F(CoreTest, SystemLogAppendsWholeLines)
     std::string path = dir + "/host.log";
     simCore_SetStr(&SimCore.SysLogFName, path.c_str());
     SimCore_SystemLog("SIM\t%d\t%s", 7, "Braking");
-    SimCore_SystemLog("%s", "");                      // empty: nothing written
+    SimCore_SystemLog("%s", ""); // empty: nothing written
     SimCore_SystemLog("%s", std::string(3000, 'x').c_str());
     simCore_SystemLog_Close();
     SimCore_SystemLog("again");
@@ -278,7 +275,9 @@ TEST_F(CoreTest, SystemLogThatCannotBeOpenedIsNamedAndTheLineLost)
 {
     const std::string dir = coretest::scratchDir(), outside = dir + "/outside.log";
     const std::string link = dir + "/link.log", fifo = dir + "/fifo.log";
-    { std::ofstream(outside) << "outside\n"; }
+    {
+        std::ofstream(outside) << "outside\n";
+    }
     ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
     vqtest::MakeFifo(fifo);
     const struct {

@@ -76,7 +76,7 @@ TEST_F(CoreQuants, CoreQuantitiesPointIntoTheCoreRecords)
     }
     EXPECT_EQ(entry("SC.State").nStates, 17);
     EXPECT_EQ(entry("SC.State").FirstState, 0);
-    EXPECT_EQ(DDictGetCount(), 3 + 25 + 3 + 3);  // the dictionary's own, the table, memory, log
+    EXPECT_EQ(DDictGetCount(), 3 + 25 + 3 + 3); // the dictionary's own, the table, memory, log
 
     const char *version = nullptr;
     ASSERT_EQ(InfoGetStr(&version, SimCore.ConfigExport, "Velmotra.Version"), 0);
@@ -89,10 +89,10 @@ TEST_F(CoreQuants, ExternalWriteChangesTheTimeAcceleration)
     SimCore.TAccel = 1.0;
     ASSERT_EQ(DVA_WriteRequest("SC.TAccel", 0, 1, 0, 0.0, 5.0), 0);
     DVA_HandleWriteAccess(DVA_DM);
-    EXPECT_EQ(SimCore.TAccel, 1.0);  // another write point
+    EXPECT_EQ(SimCore.TAccel, 1.0); // another write point
     DVA_HandleWriteAccess(DVA_IO_In);
     EXPECT_EQ(SimCore.TAccel, 5.0);
-    EXPECT_EQ(DVA_WriteRequest("Time", 0, 1, 0, 0.0, 5.0), -1);  // read-only
+    EXPECT_EQ(DVA_WriteRequest("Time", 0, 1, 0, 0.0, 5.0), -1); // read-only
 }
 
 TEST_F(CoreQuants, UserOutputsAreWritableQuantities)
@@ -115,8 +115,8 @@ TEST_F(CoreQuants, UserOutputsAreWritableQuantities)
 TEST_F(CoreQuants, OverridesFromTheSimulationParametersApplyOnce)
 {
     InfoParam_Init();
-    InfoSetTxtV(SimCore.SimParam, "DataDict.Override", "SC.SimLoad.Mode nStates=3 FirstState=1",
-                "UserOut_02 Unit=kN", nullptr);
+    InfoSetTxtV(SimCore.SimParam, "DataDict.Override", "SC.SimLoad.Mode nStates=3 FirstState=1", "UserOut_02 Unit=kN",
+                nullptr);
     ASSERT_EQ(SimCore_Param_Update_Get(), 0);
     ASSERT_EQ(SimCore_DeclQuants(), 0);
     ASSERT_EQ(User_DeclQuants(), 0);

@@ -35,8 +35,8 @@ TEST_P(StateRun, RunPassesTheStatesInOrder)
     EXPECT_NE(log.find("SIM_END\tShort\t0.2s"), std::string::npos) << log;
 }
 
-const Names kRunStart = {"Idle", "Start", "StartWait", "StartWaitAnim", "StartSim", "StartLastCycle", "Simulate",
-                         "End"};
+const Names kRunStart = {"Idle",     "Start",          "StartWait", "StartWaitAnim",
+                         "StartSim", "StartLastCycle", "Simulate",  "End"};
 
 Names runWith(const Names &middle)
 {
@@ -46,11 +46,11 @@ Names runWith(const Names &middle)
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, StateRun,
-    testing::Values(RunPath{"GetIdleSkipped", "", runWith({"EndIdleSet"})},
-                    RunPath{"GetIdle", "GetIdle.Skip = 0\n", runWith({"EndIdleGet", "EndIdleSet"})}),
-    [](const testing::TestParamInfo<RunPath> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, StateRun,
+                         testing::Values(RunPath{"GetIdleSkipped", "", runWith({"EndIdleSet"})},
+                                         RunPath{"GetIdle", "GetIdle.Skip = 0\n",
+                                                 runWith({"EndIdleGet", "EndIdleSet"})}),
+                         [](const testing::TestParamInfo<RunPath> &i) { return std::string(i.param.name); });
 
 struct AccelCase {
     const char *name;
@@ -69,10 +69,10 @@ TEST_P(StateAccel, SlowAccelerationStartsPaused)
     ASSERT_TRUE(cycleUntil([] { return SimCore.State != SCState_StartLastCycle; }));
     EXPECT_EQ(SimCore.State, GetParam().afterStart);
     double t = SimCore.Time;
-    const unsigned until = loopNo + 3;   // cycles, not a wall-clock span: some must run
+    const unsigned until = loopNo + 3; // cycles, not a wall-clock span: some must run
     ASSERT_TRUE(cycleUntil([&] { return loopNo >= until; }));
     if (GetParam().afterStart == SCState_Pause) {
-        EXPECT_EQ(SimCore.Time, t);   // no model step, no time in Pause
+        EXPECT_EQ(SimCore.Time, t); // no model step, no time in Pause
     }
     SimStop();
     EXPECT_TRUE(cycleUntilState(SCState_Idle)) << sessionLog();
@@ -134,7 +134,7 @@ TEST_F(CoreRun, ShutDownRequestedDuringARunClosesTheRunFirst)
     start("Endless");
     ASSERT_TRUE(cycleUntilState(SCState_Simulate));
     SimCore_Initiate_Shutdown(0, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(cycleUntil([] { return false; }));   // the loop ends by itself
+    EXPECT_FALSE(cycleUntil([] { return false; })); // the loop ends by itself
     EXPECT_EQ(SimCore.State, (unsigned)SCState_ShutDown);
     EXPECT_NE(sessionLog().find("SIM_END\tEndless"), std::string::npos);
 }
@@ -176,7 +176,7 @@ TEST_F(CoreRun, RequestsWaitForTheStartWorkAndAreServedInOrderAfterIt)
     double before = SimCore.TAccel;
     for (int n = 1; n <= 300; n++) {
         char tacc[14] = "tacc";
-        tacc[9] = 1;   // acceleration n / 1, idle 1 / 1
+        tacc[9] = 1; // acceleration n / 1, idle 1 / 1
         tacc[10] = (char)(n >> 8);
         tacc[11] = (char)(n & 0xff);
         tacc[13] = 1;
@@ -206,16 +206,22 @@ TEST_F(CoreRun, StartOfAMissingTestRunEndsAndReturnsToIdle)
 struct StopCase {
     unsigned state;
     int quick;
-    int next;   // NextState afterwards; -1: unchanged
+    int next; // NextState afterwards; -1: unchanged
 };
 
 TEST_F(CoreTest, StopRequestTable)
 {
     const StopCase cases[] = {
-        {SCState_Idle, 0, -1},          {SCState_Start, 0, SCState_End},    {SCState_StartWait, 0, SCState_End},
-        {SCState_Simulate, 0, SCState_End}, {SCState_Pause, 0, SCState_End}, {SCState_End, 0, -1},
-        {SCState_EndIdleGet, 0, -1},    {SCState_EndIdleGet, 1, SCState_EndIdleSet},
-        {SCState_Simulate, 1, SCState_End}, {SCState_EndWait, 1, -1},
+        {SCState_Idle, 0, -1},
+        {SCState_Start, 0, SCState_End},
+        {SCState_StartWait, 0, SCState_End},
+        {SCState_Simulate, 0, SCState_End},
+        {SCState_Pause, 0, SCState_End},
+        {SCState_End, 0, -1},
+        {SCState_EndIdleGet, 0, -1},
+        {SCState_EndIdleGet, 1, SCState_EndIdleSet},
+        {SCState_Simulate, 1, SCState_End},
+        {SCState_EndWait, 1, -1},
     };
     for (const StopCase &c : cases) {
         SimCore.State = c.state;
@@ -231,7 +237,7 @@ TEST_F(CoreTest, StopRequestTable)
 struct PushCase {
     unsigned state;
     int quick;
-    unsigned after;   // State after one switch
+    unsigned after; // State after one switch
     bool skipIdle;
 };
 
@@ -239,9 +245,9 @@ TEST_F(CoreTest, InitiatedShutDownIsPushedThroughTheRun)
 {
     VQTh_Init();
     const PushCase cases[] = {
-        {SCState_Idle, 0, SCState_ShutDown, false},       {SCState_StartWait, 0, SCState_EndLastCycle, false},
-        {SCState_Simulate, 0, SCState_End, false},         {SCState_Simulate, 1, SCState_End, true},
-        {SCState_StartWaitAnim, 1, SCState_End, true},     {SCState_EndIdleGet, 0, SCState_EndIdleSet, false},
+        {SCState_Idle, 0, SCState_ShutDown, false},     {SCState_StartWait, 0, SCState_EndLastCycle, false},
+        {SCState_Simulate, 0, SCState_End, false},      {SCState_Simulate, 1, SCState_End, true},
+        {SCState_StartWaitAnim, 1, SCState_End, true},  {SCState_EndIdleGet, 0, SCState_EndIdleSet, false},
         {SCState_EndClean, 0, SCState_EndClean, false},
     };
     for (const PushCase &c : cases) {

@@ -84,8 +84,8 @@ struct ReloadCase {
     const char *name;
     const char *mode;
     bool touchVehicle;
-    bool kept;                 // the second real start keeps the vehicle
-    const char *because;       // debug line of the second real start, or null
+    bool kept;           // the second real start keeps the vehicle
+    const char *because; // debug line of the second real start, or null
 };
 
 class VehicleReload : public CoreRun, public testing::WithParamInterface<ReloadCase> {};
@@ -111,13 +111,13 @@ TEST_P(VehicleReload, SecondStart)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, VehicleReload,
-    testing::Values(ReloadCase{"AutoUnchanged", "Auto", false, true, nullptr},
-                    ReloadCase{"AutoTouched", "Auto", true, false, "VhclReload: FName modified (3, Vehicle)"},
-                    ReloadCase{"Skip", "Skip", true, true, nullptr},
-                    ReloadCase{"Always", "Always", false, false, nullptr}),
-    [](const testing::TestParamInfo<ReloadCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, VehicleReload,
+                         testing::Values(ReloadCase{"AutoUnchanged", "Auto", false, true, nullptr},
+                                         ReloadCase{"AutoTouched", "Auto", true, false,
+                                                    "VhclReload: FName modified (3, Vehicle)"},
+                                         ReloadCase{"Skip", "Skip", true, true, nullptr},
+                                         ReloadCase{"Always", "Always", false, false, nullptr}),
+                         [](const testing::TestParamInfo<ReloadCase> &i) { return std::string(i.param.name); });
 
 TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
 {
@@ -169,7 +169,7 @@ TEST_F(CoreRun, TimeStatisticsAreStoredAtTheEndOfTheRun)
     std::string info = apptest::slurpFile(ergs[0].string() + ".info");
     EXPECT_TRUE(has(info, "File.At.1.Name = ")) << info;
     EXPECT_TRUE(has(info, "Name = TCPU.Total")) << info;
-    std::vector<double> time = apptest::ergColumn(ergs[0], "Time");   // every cycle of the 0.2 s run
+    std::vector<double> time = apptest::ergColumn(ergs[0], "Time"); // every cycle of the 0.2 s run
     ASSERT_GE(time.size(), 199u);
     EXPECT_NEAR(time[1] - time[0], 0.001, 1e-9);
 }
@@ -196,7 +196,7 @@ TEST_F(CoreRun, ScratchpadNoteIsWrittenIntoOneResultFileOnly)
     simParams("DStore.OutQuants = Time\n");
     startUp();
     start("Endless");
-    SimCore.StoreMode = 1;   // samples kept in the buffer, saved on request
+    SimCore.StoreMode = 1; // samples kept in the buffer, saved on request
     ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Simulate && SimCore.Time > 0.01; }));
     simCore_DStore_MsgStart(0, -1);
     static const char *const fields[] = {"value", nullptr};
@@ -243,11 +243,13 @@ TEST_P(ResultInfo, CarriesTheValuesOfTheRun)
     resultWriterThread = GetParam();
     simParams("DStore.OutQuants = Time\n");
     testRun("Commented", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.05\n"
-                         "DStore.Comment:\n\tbraking on wet asphalt\n" + coretest::kStill);
+                         "DStore.Comment:\n\tbraking on wet asphalt\n" +
+                             coretest::kStill);
     startUp();
     start("Commented");
     SimCore.StoreMode = 2;
-    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2 && !simCore_DStore_Active(); }));
+    ASSERT_TRUE(
+        cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2 && !simCore_DStore_Active(); }));
     std::vector<std::string> infos;
     for (const auto &e : fs::recursive_directory_iterator(project / "SimOutput"))
         if (e.path().extension() == ".erg")
@@ -256,7 +258,8 @@ TEST_P(ResultInfo, CarriesTheValuesOfTheRun)
     const std::string &info = infos[0];
     EXPECT_TRUE(has(info, "Testrun = Commented\n")) << info;
     EXPECT_TRUE(has(info, "KeyValues.Count = 0\n")) << info;
-    EXPECT_TRUE(has(info, "Comment:\n\tbraking on wet asphalt\n\t\"\"\n\tFor more details see session logfile\n")) << info;
+    EXPECT_TRUE(has(info, "Comment:\n\tbraking on wet asphalt\n\t\"\"\n\tFor more details see session logfile\n"))
+        << info;
     EXPECT_TRUE(has(info, "Velmotra.NumVersion = ")) << info;
 }
 
@@ -271,16 +274,16 @@ TEST_F(CoreTest, SynchronisationHoldWaitsAtTheTargetThenForItsTimeout)
     SimCore.SyncTarget = 2.0;
     SimCore.SyncTimeout = 0.5;
     SimCore_SyncVDS_Restart();
-    EXPECT_EQ(SimCore.SyncState, 1);            // running towards the target time
+    EXPECT_EQ(SimCore.SyncState, 1); // running towards the target time
     EXPECT_EQ(SimCore_InSyncWithVDS(), 1);
     EXPECT_EQ(SimCore_SyncVDS_Eval2(), 0);
     SimCore.Time = 2.001;
-    EXPECT_EQ(SimCore_SyncVDS_Eval2(), 1);       // target passed: hold
+    EXPECT_EQ(SimCore_SyncVDS_Eval2(), 1); // target passed: hold
     EXPECT_EQ(SimCore.SyncState, 2);
     EXPECT_DOUBLE_EQ(SimCore.SyncTarget, 100.5);
     EXPECT_EQ(SimCore_InSyncWithVDS(), 0);
     SimCore.TimeWC = 100.6;
-    EXPECT_EQ(SimCore_SyncVDS_Eval2(), 0);       // timeout reached: on again
+    EXPECT_EQ(SimCore_SyncVDS_Eval2(), 0); // timeout reached: on again
     EXPECT_EQ(SimCore.SyncState, 0);
     EXPECT_EQ(SimCore_InSyncWithVDS(), 1);
 

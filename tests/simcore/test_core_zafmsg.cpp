@@ -74,7 +74,7 @@ protected:
             return;
         }
         const int len = int(data.size());
-        data.resize(ZAF_APPMSG_MAXDATA + 8);   // the size of the core's receive buffer
+        data.resize(ZAF_APPMSG_MAXDATA + 8); // the size of the core's receive buffer
         simCore_EvalZafMsg(ch, reinterpret_cast<char *>(data.data()), len, sender);
     }
     // The next message the client receives on the command channel.
@@ -125,8 +125,8 @@ Bytes simstart(int mode, int storing = 1, const std::string &result = "Res")
     m[8] = (uint8_t)storing;
     m[9] = (uint8_t)mode;
     zaftest::put32(m.data() + 12, 7);
-    for (const std::string &t : {std::string("Proj"), std::string("me"), std::string("TR"), std::string("TRFile"),
-                                 std::string("x"), result})
+    for (const std::string &t :
+         {std::string("Proj"), std::string("me"), std::string("TR"), std::string("TRFile"), std::string("x"), result})
         putText(m, t);
     return m;
 }
@@ -140,9 +140,8 @@ TEST_F(CoreMsg, SimStartByMode)
         const char *result;
     };
     const Case cases[] = {
-        {0, true, 0, 0, 1, "Res"}, {7, true, 0, 1, 1, "Res"}, {8, true, 0, 2, 1, "Res"},
-        {1, true, 1, 0, 0, ""},    {5, true, 2, 0, 0, ""},    {6, true, 3, 0, 0, ""},
-        {9, false, 0, 0, 0, nullptr},
+        {0, true, 0, 0, 1, "Res"}, {7, true, 0, 1, 1, "Res"}, {8, true, 0, 2, 1, "Res"},    {1, true, 1, 0, 0, ""},
+        {5, true, 2, 0, 0, ""},    {6, true, 3, 0, 0, ""},    {9, false, 0, 0, 0, nullptr},
     };
     for (const Case &c : cases) {
         SimCore.State = SimCore.NextState = SCState_Idle;
@@ -194,7 +193,7 @@ TEST_F(CoreMsg, TimeAccelerationAndPause)
     EXPECT_DOUBLE_EQ(SimCore.TAccelIdle, 0.25);
     EXPECT_EQ(SimCore.NextState, SCState_Simulate);
 
-    deliver(tacc(0, 0, 9));   // no divisor: factors stay, but n1 = 0 still pauses
+    deliver(tacc(0, 0, 9)); // no divisor: factors stay, but n1 = 0 still pauses
     EXPECT_DOUBLE_EQ(SimCore.TAccel, 0.5);
     EXPECT_EQ(SimCore.NextState, SCState_Pause);
 
@@ -221,8 +220,8 @@ TEST_F(CoreMsg, IgnitionAndVehicleOperator)
         EXPECT_EQ(DrivMan.Key, c.keyAfter) << c.m.size() << " from " << c.keyBefore;
     }
     Bytes op = msg("VhclOp", 9);
-    for (auto [cmd, active, target] : {std::tuple{0, 0, 0u}, std::tuple{2, 1, 0u}, std::tuple{9, 1, 7u},
-                                       std::tuple{12, 1, 7u}}) {
+    for (auto [cmd, active, target] :
+         {std::tuple{0, 0, 0u}, std::tuple{2, 1, 0u}, std::tuple{9, 1, 7u}, std::tuple{12, 1, 7u}}) {
         op[8] = (uint8_t)cmd;
         DrivMan.OperationState_trg = 0;
         deliver(op);
@@ -239,7 +238,7 @@ TEST_F(CoreMsg, StopMarksTheRunAsStoppedByTheUser)
     deliver(stop);
     EXPECT_EQ(SimCore.NextState, SCState_End);
     EXPECT_EQ(simCore.StopByUser, 1);
-    EXPECT_EQ(SimCore.GetIdleSkip, 1);   // quick
+    EXPECT_EQ(SimCore.GetIdleSkip, 1); // quick
 }
 
 // Client text is logged as it is: format directives in it are text, not directives.
@@ -257,7 +256,7 @@ TEST_F(CoreMsg, LogRequestsNeverUseClientTextAsFormat)
     EXPECT_TRUE(problemContains("E2 broken %d%s"));
 
     Bytes warn = msg("LogWrn", 12);
-    zaftest::put32(warn.data() + 8, 9999);   // no such class
+    zaftest::put32(warn.data() + 8, 9999); // no such class
     deliver(warn);
     EXPECT_TRUE(problemContains("invalid error class 9999"));
 }
@@ -277,7 +276,7 @@ TEST_F(CoreMsg, ShutDownAndRestartRequests)
         putText(restart, t);
     deliver(restart);
     ASSERT_NE(SimCore.RestartExe, nullptr);
-    EXPECT_EQ(SimCore.RestartExe[0], '/');   // the program's own file, by its absolute path
+    EXPECT_EQ(SimCore.RestartExe[0], '/'); // the program's own file, by its absolute path
     std::vector<std::string> args;
     for (char **a = SimCore.RestartArgv; a != nullptr && *a != nullptr; a++)
         args.emplace_back(*a);
@@ -286,7 +285,7 @@ TEST_F(CoreMsg, ShutDownAndRestartRequests)
 
 TEST_F(CoreMsg, RestartNeverSearchesThePath)
 {
-    simCore_SetStr(&SimCore.RestartExe, "velmotra-app");   // relative: would be looked up
+    simCore_SetStr(&SimCore.RestartExe, "velmotra-app"); // relative: would be looked up
     EXPECT_EQ(SimCore_Handle_AppRestart(), 127);
 }
 
@@ -294,7 +293,7 @@ TEST_F(CoreMsg, RestartNeverSearchesThePath)
 // that is not allowed; nothing changes.
 TEST_F(CoreMsg, RequestsOfPeersNotAllowedAreRefused)
 {
-    const int stranger = 4242;   // no such client: not an allowed peer
+    const int stranger = 4242; // no such client: not an allowed peer
     struct Case {
         const char *what;
         Bytes m;
@@ -305,8 +304,8 @@ TEST_F(CoreMsg, RequestsOfPeersNotAllowedAreRefused)
     putText(log, "intruder");
     putText(ifn, "x");
     zaftest::put16(tacc.data() + 8, 1);
-    const Case cases[] = {{"quit", quit}, {"simstart", start}, {"Stop", stop}, {"restart", restart},
-                          {"dspath", dspath}, {"Log", log}, {"ifnval", ifn}, {"tacc", tacc}};
+    const Case cases[] = {{"quit", quit},     {"simstart", start}, {"Stop", stop},  {"restart", restart},
+                          {"dspath", dspath}, {"Log", log},        {"ifnval", ifn}, {"tacc", tacc}};
     SimCore.State = SimCore.NextState = SCState_Idle;
     double taccel = SimCore.TAccel;
     for (const Case &c : cases) {
@@ -331,11 +330,12 @@ TEST_F(CoreMsg, UnknownMessageIsLoggedOncePerClientAndKindWithoutWarning)
     const int id = int(zafs.Clients[0]->id);
     for (int k = 0; k < 5; k++)
         deliver(m);
-    const std::string line = "Unknown ZAF msg 7a 7a 54 6f 70 01 00 00 ('zzTop'), len=10, ch=2 from client " + std::to_string(id);
+    const std::string line =
+        "Unknown ZAF msg 7a 7a 54 6f 70 01 00 00 ('zzTop'), len=10, ch=2 from client " + std::to_string(id);
     EXPECT_EQ(capture->count(line), 1) << capture->infoText();
     deliver(msg("zzBottom", 12));
     deliver(Bytes{0x01, 0x02, 0x03}, 1);
-    deliver(Bytes{0x01, 0x02, 0x04}, 1);   // the same kind on channel 1: its first two bytes
+    deliver(Bytes{0x01, 0x02, 0x04}, 1); // the same kind on channel 1: its first two bytes
     EXPECT_EQ(capture->count("Unknown ZAF msg"), 3) << capture->infoText();
     EXPECT_TRUE(capture->problems().empty());
 }
@@ -350,7 +350,7 @@ TEST_F(CoreMsg, DebugStopTimeAndPathFormat)
 
     Bytes path = msg("dspath", 8);
     const char *fmt = "out/%t";
-    path.insert(path.end(), fmt, fmt + strlen(fmt));   // no terminating zero: the last byte becomes it
+    path.insert(path.end(), fmt, fmt + strlen(fmt)); // no terminating zero: the last byte becomes it
     deliver(path);
     SimCore_SetOutPathFormat(nullptr);
 }
@@ -364,21 +364,21 @@ TEST_F(CoreMsg, PeriodicStateMessages)
     SimCore.StartNo = 3;
     DrivMan.ManNo = 4;
     DrivMan.ManTime = 1.5;
-    SimCore_ZafMsg_Send(11, 0.0);   // "ss2" at 11 of 128, "ss3" on the changed state
+    SimCore_ZafMsg_Send(11, 0.0); // "ss2" at 11 of 128, "ss3" on the changed state
     AppMsg m;
     ASSERT_TRUE(reply(&m));
     ASSERT_EQ(m.data.size(), 56u);
     EXPECT_EQ(std::string((const char *)m.data.data()), "ss2");
     EXPECT_FLOAT_EQ(beFloat(m.data.data() + 8), 12.25f);
-    EXPECT_EQ((int32_t)zaftest::get32(m.data.data() + 16), 4);      // maneuver number in Simulate
+    EXPECT_EQ((int32_t)zaftest::get32(m.data.data() + 16), 4); // maneuver number in Simulate
     EXPECT_FLOAT_EQ(beFloat(m.data.data() + 20), 1.5f);
     EXPECT_EQ(zaftest::get32(m.data.data() + 48), 3u);
     ASSERT_TRUE(reply(&m));
     ASSERT_EQ(m.data.size(), 24u);
     EXPECT_EQ(std::string((const char *)m.data.data()), "ss3");
-    EXPECT_EQ(zaftest::get32(m.data.data() + 20), 3u);   // state class Simulate
+    EXPECT_EQ(zaftest::get32(m.data.data() + 20), 3u); // state class Simulate
 
-    SimCore_ZafMsg_Send(12, 0.0);   // nothing due, nothing changed
+    SimCore_ZafMsg_Send(12, 0.0); // nothing due, nothing changed
     EXPECT_FALSE(client->receiveAppMsg(&m, 200));
     struct Code {
         unsigned state;
@@ -412,7 +412,7 @@ TEST_F(CoreMsg, RunEventMessages)
     ASSERT_TRUE(reply(&m));
     EXPECT_EQ(std::string((const char *)m.data.data()), "stop");
     EXPECT_FLOAT_EQ(beFloat(m.data.data() + 12), 2.5f);
-    EXPECT_EQ(m.data[20], 253);   // -3: a run at its end
+    EXPECT_EQ(m.data[20], 253); // -3: a run at its end
     EXPECT_EQ(m.data[21], 1);
     ASSERT_GE(m.data.size(), 29u);
     EXPECT_EQ(m.data.back(), 0);

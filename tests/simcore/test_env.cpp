@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         CoreTest::SetUp();
-        Model_Init();   // a fresh FMU layer, which Env_Init registers the class adapter in
+        Model_Init(); // a fresh FMU layer, which Env_Init registers the class adapter in
         Env_Init();
         savedReader = Env_RoadReader;
         Env_RoadReader = buildRoad;
@@ -100,16 +100,17 @@ TEST_F(EnvTest, StartDateAndTimeOfDay)
     };
     for (const Case &c : {Case{2016, 3, 1, 61}, Case{2015, 3, 1, 60}, Case{2000, 3, 1, 61}, Case{1900, 3, 1, 60},
                           Case{2014, 12, 31, 365}}) {
-        std::string keys = "Env.StartTime.Year = " + std::to_string(c.year) + "\nEnv.StartTime.Month = " +
-                           std::to_string(c.month) + "\nEnv.StartTime.Day = " + std::to_string(c.day) + "\n";
+        std::string keys = "Env.StartTime.Year = " + std::to_string(c.year) +
+                           "\nEnv.StartTime.Month = " + std::to_string(c.month) +
+                           "\nEnv.StartTime.Day = " + std::to_string(c.day) + "\n";
         ASSERT_EQ(start(keys, false), 0) << c.year;
         EXPECT_EQ(Env.StartYearDay, c.yearDay) << c.year;
     }
     ASSERT_EQ(start("Env.StartTime.Hour = 23\nEnv.StartTime.Min = 30\nEnv.StartTime.Sec = 12.9\n", false), 0);
     EXPECT_EQ(Env.StartTimeOfDay, 23 * 3600 + 30 * 60 + 12);
-    EXPECT_EQ(Env.StartYearDay, 1);   // the defaults: 2014-01-01
+    EXPECT_EQ(Env.StartYearDay, 1); // the defaults: 2014-01-01
     SimCore.State = SCState_Simulate;
-    SimCore.Time = 1800 - 12 + 3600;   // 90 min on: one hour into the next day
+    SimCore.Time = 1800 - 12 + 3600; // 90 min on: one hour into the next day
     ASSERT_EQ(Env_Calc(0.001), 0);
     EXPECT_NEAR(Env.Time, 1.0, 1e-9);
     EXPECT_EQ(Env.YearDay, 2);
@@ -142,7 +143,7 @@ TEST_F(EnvTest, KeysOutOfRangeAreRefusedByName)
         capture->lines().clear();
         EXPECT_EQ(start(c.keys, false), -1) << c.keys;
         EXPECT_TRUE(logged(c.message)) << c.keys;
-        EXPECT_EQ(Env.Road, nullptr);   // nothing read after a refused key
+        EXPECT_EQ(Env.Road, nullptr); // nothing read after a refused key
     }
 }
 
@@ -153,7 +154,8 @@ TEST_F(EnvTest, ConstantWindAndTheExternalWind)
     };
     SimCore.State = SCState_Simulate;
     for (const Case &c : {Case{0, -10, 0}, Case{90, 0, 10}}) {
-        std::string keys = "Env.Wind.Kind = const\nEnv.Wind.Velocity = 36\nEnv.Wind.Angle = " + std::to_string(c.angle) + "\n";
+        std::string keys =
+            "Env.Wind.Kind = const\nEnv.Wind.Velocity = 36\nEnv.Wind.Angle = " + std::to_string(c.angle) + "\n";
         ASSERT_EQ(start(keys, false), 0);
         Env.WindVel_ext[2] = 1.5;
         ASSERT_EQ(Env_Calc(0.001), 0);
@@ -310,13 +312,13 @@ TEST_F(EnvTest, ObjectIdsAndObservers)
     auto observer = [](void *data, int event) { events.push_back(event * 10 + *static_cast<int *>(data)); };
     int one = 1, two = 2;
     Env_Observers_Add(observer, &one);
-    Env_Observers_Add(observer, &one);   // once only
+    Env_Observers_Add(observer, &one); // once only
     Env_Observers_Add(observer, &two);
     ASSERT_EQ(start("Road.VhclRoute = Loop\n"), 0);
     Env_Observers_Delete(observer, &one);
     Env_Delete();
-    Env_Delete();   // told once
-    EXPECT_EQ(events, (std::vector<int>{11, 12, 1, 2, 12}));   // the start ended the run before
+    Env_Delete();                                            // told once
+    EXPECT_EQ(events, (std::vector<int>{11, 12, 1, 2, 12})); // the start ended the run before
 }
 
 TEST_F(EnvTest, ModelKindGeneric)
@@ -328,7 +330,7 @@ TEST_F(EnvTest, ModelKindGeneric)
                     "Env.Temp.Offset_Time:\n\t0 1\n\t12 3\n\t24 1\n"),
               0);
     SimCore.State = SCState_Simulate;
-    SimCore.Time = 0;   // 12:00 by default
+    SimCore.Time = 0; // 12:00 by default
     Vehicle.PoI_GCS.Elev = 1000;
     ASSERT_EQ(Env_Calc(0.001), 0);
     const double T = 288.15 - 6.5 + 3.0, p = 1.013 * std::pow(1 - 6.5 / 288.15, 5.255);
@@ -394,7 +396,7 @@ TEST_F(EnvAnimTest, GeographicReferenceAndRouteEnds)
     ASSERT_EQ(ZafsReady(), 0);
     zaftest::Client c(server->idle());
     ASSERT_TRUE(c.connect(zaftest::loopback(), server->port(), 126));
-    ASSERT_TRUE(c.sendAppMsg(2, "hello", 5));   // the server has taken the client once it read this
+    ASSERT_TRUE(c.sendAppMsg(2, "hello", 5)); // the server has taken the client once it read this
     int id = -1;
     zaftest::nextAtServer(&id);
     InfoDelete(SimCore.TestRun);
@@ -426,7 +428,7 @@ TEST_F(EnvAnimTest, GeographicReferenceAndRouteEnds)
     EXPECT_NEAR(be(40), be(16), 1e-9);
     EXPECT_NEAR(be(64), be(32), 1e-9);
     EXPECT_EQ(m.data[96], 0);
-    EXPECT_EQ(m.data[97], 0);   // route 0
+    EXPECT_EQ(m.data[97], 0); // route 0
     for (size_t i : {2u, 7u, 56u, 63u, 88u, 95u, 98u, 103u})
         EXPECT_EQ(m.data[i], 0) << i;
     Env_Cleanup();

@@ -153,23 +153,23 @@ TEST_F(GuiCmd, FrontEndRoleIsNotTakenOverWhileTheFrontEndIsConnected)
     ASSERT_EQ(_GuiCmd_SetGuiClient(guiId), 0);
     EXPECT_EQ(_GuiCmd_SetGuiClient(otherId), -1);
     EXPECT_EQ(_GuiCmd_GetGuiClient(), guiId);
-    EXPECT_EQ(_GuiCmd_SetGuiClient(guiId), 0);  // the same client asking again
-    EXPECT_EQ(_GuiCmd_SetGuiClient(987), -1);   // no such client: not an allowed peer
+    EXPECT_EQ(_GuiCmd_SetGuiClient(guiId), 0); // the same client asking again
+    EXPECT_EQ(_GuiCmd_SetGuiClient(987), -1);  // no such client: not an allowed peer
     EXPECT_EQ(_GuiCmd_GetGuiClient(), guiId);
 
     disconnect(gui, guiId);
     EXPECT_EQ(_GuiCmd_SetGuiClient(otherId), 0);
     EXPECT_EQ(_GuiCmd_GetGuiClient(), otherId);
-    EXPECT_EQ(capture->problems(),
-              (std::vector<std::string>{
-                  "W0 GUI: client " + std::to_string(otherId) + " not taken as GUI client, client " +
-                      std::to_string(guiId) + " still connected",
-                  "W0 GUI: client 987 is not an allowed peer, not taken as GUI client"}));
+    EXPECT_EQ(
+        capture->problems(),
+        (std::vector<std::string>{"W0 GUI: client " + std::to_string(otherId) + " not taken as GUI client, client " +
+                                      std::to_string(guiId) + " still connected",
+                                  "W0 GUI: client 987 is not an allowed peer, not taken as GUI client"}));
 }
 
 TEST_F(GuiCmd, ProgramCommandsAreCutToOneMessage)
 {
-    EXPECT_EQ(GuiCmd_Eval("hello"), -1);  // no front end
+    EXPECT_EQ(GuiCmd_Eval("hello"), -1); // no front end
     auto gui = connect();
     ASSERT_EQ(_GuiCmd_SetGuiClient(idOf(*gui)), 0);
     EXPECT_EQ(GuiCmd_Eval("Project load X"), 0);

@@ -19,13 +19,13 @@ std::vector<std::string> one(const std::string &msg)
 
 struct KindCase {
     const char *label;
-    const char *value;        // of "Tire.Kind"; kMissing: no such key
+    const char *value; // of "Tire.Kind"; kMissing: no such key
     const char *defText;
     int lowest, highest;
-    const char *wantKind;     // null: failure
-    int wantVersion;          // what the version output holds afterwards (it starts at -99)
+    const char *wantKind; // null: failure
+    int wantVersion;      // what the version output holds afterwards (it starts at -99)
     int wantError;
-    const char *wantMsg;      // logged by SimCore_ParseKindKey, class 1
+    const char *wantMsg; // logged by SimCore_ParseKindKey, class 1
 };
 
 const KindCase kindCases[] = {
@@ -40,8 +40,7 @@ const KindCase kindCases[] = {
     {"only blanks", "   ", "MF52 1", -1, -1, nullptr, -99, -2, "Tire: Illegal value for key 'Tire.Kind'"},
     {"missing with default", kMissing, "MF52 2", 1, 2, "MF52", 2, 0, ""},
     {"empty with default", "", "Fiala", -1, -1, "Fiala", 0, 0, ""},
-    {"missing without default", kMissing, nullptr, -1, -1, nullptr, -99, -1,
-     "Tire: Missing parameter 'Tire.Kind'"},
+    {"missing without default", kMissing, nullptr, -1, -1, nullptr, -99, -1, "Tire: Missing parameter 'Tire.Kind'"},
     {"empty without default", "", nullptr, -1, -1, nullptr, -99, -1, "Tire: Missing parameter 'Tire.Kind'"},
 };
 
@@ -113,7 +112,7 @@ TEST_F(KindKey, ResultBufferIsReusedByTheNextCall)
 
 struct IdentCase {
     const char *label;
-    const char *ident;        // "FileIdent"; kMissing: no such key
+    const char *ident; // "FileIdent"; kMissing: no such key
     int lowest, highest;
     int wantRc;
     int wantVersion;
@@ -126,8 +125,7 @@ const IdentCase identCases[] = {
     {"version glued to the name", "Velmotra-SimParameters3", 2, 3, 0, 3, ""},
     {"blanks before the version", "Velmotra-SimParameters \t 3", 2, 3, 0, 3, ""},
     {"no check", "Velmotra-SimParameters 17", -1, -1, 0, 17, ""},
-    {"too old", "Velmotra-SimParameters 1", 2, 3, -1, 0,
-     "SimParameters: Unsupported version (got 1, expected 2..3)"},
+    {"too old", "Velmotra-SimParameters 1", 2, 3, -1, 0, "SimParameters: Unsupported version (got 1, expected 2..3)"},
     {"no version", "Velmotra-SimParameters", 2, 3, -1, 0,
      "SimParameters: Unsupported file format (got 'Velmotra-SimParameters', expected 'Velmotra-SimParameters...')"},
     {"other file", "Velmotra-TestRun 6", 2, 3, -1, 0,
@@ -168,7 +166,8 @@ TEST_F(KindKey, ComponentFileIdentsParseOrFailWithTheirMessage)
     const ExtCase cases[] = {
         {"kind and version", "Velmotra-Tire-RTTire 2", -1, -1, "RTTire", 2, 0, ""},
         {"in range", "Velmotra-Tire-MF52 5", 4, 6, "MF52", 5, 0, ""},
-        {"out of range", "Velmotra-Tire-MF52 7", 4, 6, nullptr, 0, -3, "Tire: Unsupported version (got 7, expected 4..6)"},
+        {"out of range", "Velmotra-Tire-MF52 7", 4, 6, nullptr, 0, -3,
+         "Tire: Unsupported version (got 7, expected 4..6)"},
         {"no version", "Velmotra-Tire-RTTire", -1, -1, nullptr, 0, -2,
          "Tire: Unsupported file format (got 'Velmotra-Tire-RTTire', expected 'Velmotra-Tire...')"},
         {"other class", "Velmotra-Aero-Coeff6x1 1", -1, -1, nullptr, 0, -2,
@@ -183,8 +182,9 @@ TEST_F(KindKey, ComponentFileIdentsParseOrFailWithTheirMessage)
         const char *kind = SimCore_ParseExtFileIdent(inf, "Tire", c.lowest, c.highest, &version);
         EXPECT_EQ(kind != nullptr ? std::string(kind) : "(null)", c.wantKind ? c.wantKind : "(null)");
         EXPECT_EQ(version, c.wantVersion);
-        std::string msg = c.wantMsg ? c.wantMsg
-                                    : "Tire: Unsupported file format (got '" + c.ident + "', expected 'Velmotra-Tire...')";
+        std::string msg = c.wantMsg
+                              ? c.wantMsg
+                              : "Tire: Unsupported file format (got '" + c.ident + "', expected 'Velmotra-Tire...')";
         EXPECT_EQ(capture->problems(), one(msg.empty() ? "" : "E1 " + msg));
 
         capture->clear();
@@ -215,8 +215,9 @@ TEST_F(KindKey, KindInfoTakesEitherRoad)
     EXPECT_EQ(version, 1);
     EXPECT_STREQ(SimCore_GetKindInfo(inf, ModelClass_Steering, "", -1, -1, &version), "Pfeffer");
     EXPECT_EQ(SimCore_GetKindInfo(inf, ModelClass_Brake, "FileIdent", -1, -1, &version), nullptr);
-    EXPECT_EQ(capture->problems(),
-              one("E1 Brake: Unsupported file format (got 'Velmotra-Steering-Pfeffer 1', expected 'Velmotra-Brake...')"));
+    EXPECT_EQ(
+        capture->problems(),
+        one("E1 Brake: Unsupported file format (got 'Velmotra-Steering-Pfeffer 1', expected 'Velmotra-Brake...')"));
 }
 
 } // namespace

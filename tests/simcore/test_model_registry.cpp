@@ -50,8 +50,8 @@ protected:
     void addFmu(const std::string &name, const char *modelClass = "Environment")
     {
         std::string dir = project + "/Plugins/" + name;
-        std::string cmd = "mkdir -p '" + dir + "/binaries/linux64' && touch '" + dir + ".fmu' '" + dir +
-                          "/binaries/linux64/m.so'";
+        std::string cmd =
+            "mkdir -p '" + dir + "/binaries/linux64' && touch '" + dir + ".fmu' '" + dir + "/binaries/linux64/m.so'";
         ASSERT_EQ(system(cmd.c_str()), 0);
         auto write = [](const std::string &path, const std::string &text) {
             FILE *f = fopen(path.c_str(), "w");
@@ -59,20 +59,36 @@ protected:
             fputs(text.c_str(), f);
             fclose(f);
         };
-        write(dir + "/modelDescription.xml", "<?xml version=\"1.0\"?><fmiModelDescription fmiVersion=\"2.0\" guid=\"g\">"
-                                             "<CoSimulation modelIdentifier=\"m\"/><ModelVariables/></fmiModelDescription>");
+        write(dir + "/modelDescription.xml",
+              "<?xml version=\"1.0\"?><fmiModelDescription fmiVersion=\"2.0\" guid=\"g\">"
+              "<CoSimulation modelIdentifier=\"m\"/><ModelVariables/></fmiModelDescription>");
         write(dir + ".pluginfo", std::string("FMU.Name = ") + name + "\nModelclass = " + modelClass + "\n");
     }
 };
 
 const char *const classNames[] = {
-    "Environment", "PTEngineCU", "PTEngine", "PTMotorCU", "PTMotor", "PTTransmCU", "PTClutch",
-    "PTGearBox", "PTDriveLine", "PTDriveLineXWD", "PowerTrain", "PowerTrainXWD", "PTControl",
-    "PTControlOSM", "PTGenCoupling", "PTBatteryCU", "PTBattery", "PTPowerSupply", "Steering", "Tire",
-    "TireCPMod", "Aero", "SuspExtFrcs", "SuspEF_Spring", "SuspEF_Damper", "SuspEF_Buffer",
-    "SuspEF_Stabi", "MCycleSuspFront", "MCycleSuspRear", "MCycleSuspFrcEl", "UserDriver",
-    "VehicleControl", "VhclOperator", "PTCruiseIF", "Brake", "HydBrakeSystem", "HydBrakeControl",
-    "AirBrakeSystem", "AirBrakeControl", "SuspKnC", "SuspKnC_Kin", "SuspKnC_Com", "Vehicle", "Generic",
+    "Environment",     "PTEngineCU",
+    "PTEngine",        "PTMotorCU",
+    "PTMotor",         "PTTransmCU",
+    "PTClutch",        "PTGearBox",
+    "PTDriveLine",     "PTDriveLineXWD",
+    "PowerTrain",      "PowerTrainXWD",
+    "PTControl",       "PTControlOSM",
+    "PTGenCoupling",   "PTBatteryCU",
+    "PTBattery",       "PTPowerSupply",
+    "Steering",        "Tire",
+    "TireCPMod",       "Aero",
+    "SuspExtFrcs",     "SuspEF_Spring",
+    "SuspEF_Damper",   "SuspEF_Buffer",
+    "SuspEF_Stabi",    "MCycleSuspFront",
+    "MCycleSuspRear",  "MCycleSuspFrcEl",
+    "UserDriver",      "VehicleControl",
+    "VhclOperator",    "PTCruiseIF",
+    "Brake",           "HydBrakeSystem",
+    "HydBrakeControl", "AirBrakeSystem",
+    "AirBrakeControl", "SuspKnC",
+    "SuspKnC_Kin",     "SuspKnC_Com",
+    "Vehicle",         "Generic",
 };
 
 // The same rules hold in every one of the 44 classes.
@@ -107,8 +123,8 @@ TEST_F(ModelRegistry, EveryClassFollowsTheRegistrationAndLookupRules)
         EXPECT_EQ(isKVT, 0);
         d = Model_Lookup(c, "Kind");
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->VersionId, 5);        // no version: the newest entry
-        EXPECT_EQ(Model_Lookup(c, "kind"), nullptr);  // names are case-sensitive
+        EXPECT_EQ(d->VersionId, 5);                  // no version: the newest entry
+        EXPECT_EQ(Model_Lookup(c, "kind"), nullptr); // names are case-sensitive
 
         // Outside every range, or not registered: the class's FMU adapter, when the FMU exists.
         EXPECT_EQ(Model_Lookup(c, "Kind 7"), nullptr);
@@ -118,7 +134,7 @@ TEST_F(ModelRegistry, EveryClassFollowsTheRegistrationAndLookupRules)
         EXPECT_EQ(d->Std.New, proxyNew);
         EXPECT_EQ(isKVT, 0);
     }
-    EXPECT_TRUE(capture->problems().size() == 88u);  // the two clashes of every class
+    EXPECT_TRUE(capture->problems().size() == 88u); // the two clashes of every class
 }
 
 TEST_F(ModelRegistry, RangesMayEncloseButNotOverlap)
@@ -126,16 +142,16 @@ TEST_F(ModelRegistry, RangesMayEncloseButNotOverlap)
     const int cls = ModelClass_Tire;
     tModelDescr inner = descr(4, 3), outer = descr(9, 1), overlapLow = descr(3, 0), above = descr(12, 10);
     ASSERT_EQ(Model_RegisterKVT(cls, "RTTire", &inner), 0);
-    EXPECT_EQ(Model_RegisterKVT(cls, "RTTire", &outer), 0);  // strictly encloses 3..4
+    EXPECT_EQ(Model_RegisterKVT(cls, "RTTire", &outer), 0); // strictly encloses 3..4
     capture->clear();
-    EXPECT_EQ(Model_RegisterKVT(cls, "RTTire", &overlapLow), -4);  // 3/3 lies in 1..9
+    EXPECT_EQ(Model_RegisterKVT(cls, "RTTire", &overlapLow), -4); // 3/3 lies in 1..9
     EXPECT_EQ(capture->problems(),
               std::vector<std::string>{"E0 Model_Register(): Tire model 'RTTire' already registered, tried to "
                                        "register version 3/3, found 9/1"});
     EXPECT_EQ(Model_RegisterKVT(cls, "RTTire", &above), 0);
     EXPECT_EQ(Model_Lookup(cls, "RTTire 11")->VersionId, 12);
-    EXPECT_EQ(Model_Lookup(cls, "RTTire 3")->VersionId, 9);   // newest whose range holds 3
-    EXPECT_EQ(Model_RegisterKVT(cls, "MF52", &inner), 0);     // other names never clash
+    EXPECT_EQ(Model_Lookup(cls, "RTTire 3")->VersionId, 9); // newest whose range holds 3
+    EXPECT_EQ(Model_RegisterKVT(cls, "MF52", &inner), 0);   // other names never clash
 }
 
 TEST_F(ModelRegistry, ZeroVersionsAreStoredAsOne)
@@ -157,10 +173,10 @@ TEST_F(ModelRegistry, RegistrationCopiesTheDescriptorAndDeclaresWithoutInstance)
     d.Std.DeclQuants = reinterpret_cast<tModelOp>(countingDeclQuants);
     declQuantsCalls = 0;
     ASSERT_EQ(Model_RegisterKVT(ModelClass_Brake, "HydESP", &d), 0);
-    ASSERT_EQ(Model_RegisterKVT(ModelClass_Brake, "HydESP_alias", &d), 0);  // same record, two names
+    ASSERT_EQ(Model_RegisterKVT(ModelClass_Brake, "HydESP_alias", &d), 0); // same record, two names
     EXPECT_EQ(declQuantsCalls, 2);
     EXPECT_EQ(declQuantsInstance, nullptr);
-    d.VersionId = 77;  // the caller's record is not the stored one
+    d.VersionId = 77; // the caller's record is not the stored one
     EXPECT_EQ(Model_Lookup(ModelClass_Brake, "HydESP")->VersionId, 1);
     EXPECT_NE(Model_Lookup(ModelClass_Brake, "HydESP"), Model_Lookup(ModelClass_Brake, "HydESP_alias"));
 }
@@ -170,9 +186,10 @@ TEST_F(ModelRegistry, ClassesOutsideTheTableAreRefused)
     tModelDescr d = descr(1, 1);
     EXPECT_EQ(Model_Register(0, "X", &d), -2);
     EXPECT_EQ(Model_RegisterKVT(45, "Y", &d), -2);
-    EXPECT_EQ(capture->problems(),
-              (std::vector<std::string>{"E1 Model_Register(): Unsupported model class 'ModelClass_0\\n'/0 for model 'X'",
-                                        "E1 Model_Register(): Unsupported model class 'ModelClass_45\\n'/45 for model 'Y'"}));
+    EXPECT_EQ(
+        capture->problems(),
+        (std::vector<std::string>{"E1 Model_Register(): Unsupported model class 'ModelClass_0\\n'/0 for model 'X'",
+                                  "E1 Model_Register(): Unsupported model class 'ModelClass_45\\n'/45 for model 'Y'"}));
     EXPECT_STREQ(Model_Class2Str(45), "ModelClass_45\n");
     EXPECT_EQ(Model_LookupClass("Tire"), 20);
     EXPECT_EQ(Model_LookupClass("tire"), 0);
@@ -185,10 +202,10 @@ TEST_F(ModelRegistry, FallBackNeedsAnAdapterAndAnFmuOfThatName)
     tModelDescr proxy{};
     proxy.Std.New = proxyNew;
     addFmu("EnvFmu");
-    EXPECT_EQ(Model_Lookup(ModelClass_Environment, "EnvFmu"), nullptr);  // no adapter registered
+    EXPECT_EQ(Model_Lookup(ModelClass_Environment, "EnvFmu"), nullptr); // no adapter registered
     FMU_RegisterProxy(ModelClass_Environment, &proxy);
     EXPECT_NE(Model_Lookup(ModelClass_Environment, "EnvFmu"), nullptr);
-    EXPECT_EQ(Model_Lookup(ModelClass_Environment, "OtherFmu"), nullptr);  // no such FMU
+    EXPECT_EQ(Model_Lookup(ModelClass_Environment, "OtherFmu"), nullptr); // no such FMU
     EXPECT_EQ(Model_Lookup(ModelClass_Environment, ""), nullptr);         // no word: no fall-back
     EXPECT_EQ(Model_Lookup(ModelClass_Environment, "   "), nullptr);
     // The kind word names a file below "Plugins" and nothing else.

@@ -32,7 +32,9 @@ protected:
         InfoParam_Init();
         project = coretest::scratchDir();
         config = project + "/Data/Config";
-        ASSERT_EQ(system(("mkdir -p '" + config + "' '" + project + "/Data/Misc' '" + project + "/Data/UserDriver'").c_str()), 0);
+        ASSERT_EQ(
+            system(("mkdir -p '" + config + "' '" + project + "/Data/Misc' '" + project + "/Data/UserDriver'").c_str()),
+            0);
         simCore_SetStr(&SimCore.AppDir, project.c_str());
         simCore_SetStr(&SimCore.ConfigExt, "testhost");
     }
@@ -49,7 +51,9 @@ protected:
     }
     void touch(const std::string &path)
     {
-        struct utimbuf t{mtime, mtime};
+        struct utimbuf t {
+            mtime, mtime
+        };
         mtime += 10;
         ASSERT_EQ(utime(path.c_str(), &t), 0);
     }
@@ -81,11 +85,14 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
                "/SimParameters'";
     };
     auto refused = [this](const char *key, const char *value) {
-        return std::string("E1 Value of '") + key + "' is out of range: " + value + ", expected 1e-05 to 0.1 s, file '" +
-               config + "/SimParameters'";
+        return std::string("E1 Value of '") + key + "' is out of range: " + value +
+               ", expected 1e-05 to 0.1 s, file '" + config + "/SimParameters'";
     };
     const KeyCase cases[] = {
-        {"defaults", "", 0, [] {
+        {"defaults",
+         "",
+         0,
+         [] {
              EXPECT_EQ(SimCore.StartTimeLimit, 240.0);
              EXPECT_EQ(SimCore.TSInterval, 19);
              EXPECT_EQ(SimCore.DeltaT, 0.001);
@@ -97,40 +104,75 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
              EXPECT_EQ(SimCore.SensorsTimeout, 2.0);
              EXPECT_EQ(simCore.AnimGeoMsgCompat, 1);
              EXPECT_EQ(simCore.ReleaseDVAAtEnd, 0);
-         }, {}},
-        {"acceleration above its limit", "SimParam.TAccel = 5000\n", 0, [] { EXPECT_EQ(SimCore.TAccel, 1000.0); },
+         },
+         {}},
+        {"acceleration above its limit",
+         "SimParam.TAccel = 5000\n",
+         0,
+         [] { EXPECT_EQ(SimCore.TAccel, 1000.0); },
          {changed("SimParam.TAccel", "out of range: 5000", "1000")}},
-        {"idle acceleration above the run's", "SimParam.TAccel = 2\nSimParam.TAccelIdle = 5\n", 0, [] {
+        {"idle acceleration above the run's",
+         "SimParam.TAccel = 2\nSimParam.TAccelIdle = 5\n",
+         0,
+         [] {
              EXPECT_EQ(SimCore.TAccel, 2.0);
              EXPECT_EQ(SimCore.TAccelIdle, 2.0);
-         }, {changed("SimParam.TAccelIdle", "out of range: 5", "2")}},
-        {"zero accelerations", "SimParam.TAccel = 0\nSimParam.TAccelIdle = 0\n", 0, [] {
+         },
+         {changed("SimParam.TAccelIdle", "out of range: 5", "2")}},
+        {"zero accelerations",
+         "SimParam.TAccel = 0\nSimParam.TAccelIdle = 0\n",
+         0,
+         [] {
              EXPECT_EQ(SimCore.TAccel, 0.001);
              EXPECT_EQ(SimCore.TAccelIdle, 0.001);
-         }, {changed("SimParam.TAccel", "out of range: 0", "0.001"), changed("SimParam.TAccelIdle", "out of range: 0", "0.001")}},
+         },
+         {changed("SimParam.TAccel", "out of range: 0", "0.001"),
+          changed("SimParam.TAccelIdle", "out of range: 0", "0.001")}},
         // A step outside 1e-5 .. 0.1 s is refused, naming key and file; the default stands meanwhile.
-        {"step of zero", "SimParam.DeltaT = 0\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+        {"step of zero",
+         "SimParam.DeltaT = 0\n",
+         -1,
+         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
          {refused("SimParam.DeltaT", "0")}},
-        {"negative step", "SimParam.DeltaT = -0.001\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+        {"negative step",
+         "SimParam.DeltaT = -0.001\n",
+         -1,
+         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
          {refused("SimParam.DeltaT", "-0.001")}},
-        {"tiny step", "SimParam.DeltaT = 1e-9\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+        {"tiny step",
+         "SimParam.DeltaT = 1e-9\n",
+         -1,
+         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
          {refused("SimParam.DeltaT", "1e-09")}},
-        {"step of five", "SimParam.DeltaT = 5\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+        {"step of five",
+         "SimParam.DeltaT = 5\n",
+         -1,
+         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
          {refused("SimParam.DeltaT", "5")}},
         {"smallest step", "SimParam.DeltaT = 1e-5\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-5); }, {}},
         {"largest step", "SimParam.DeltaT = 0.1\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 0.1); }, {}},
-        {"step not a number", "SimParam.DeltaT = abc\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+        {"step not a number",
+         "SimParam.DeltaT = abc\n",
+         -1,
+         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
          {"E1 Value of 'SimParam.DeltaT' is not a number: 'abc', file '" + config + "/SimParameters'",
           "E1 Get simulation parameters"}},
-        {"step nan", "SimParam.DeltaT = nan\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+        {"step nan",
+         "SimParam.DeltaT = nan\n",
+         -1,
+         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
          {"E1 Value of 'SimParam.DeltaT' is not a number: 'nan', file '" + config + "/SimParameters'",
           "E1 Get simulation parameters"}},
-        {"time-stamp interval zero", "TSInterval = 0\n", -1, [] { EXPECT_EQ(SimCore.TSInterval, 19); },
+        {"time-stamp interval zero",
+         "TSInterval = 0\n",
+         -1,
+         [] { EXPECT_EQ(SimCore.TSInterval, 19); },
          {"E1 TSInterval: Interval must be > 0"}},
         {"limits and flags",
          "SimStart.TimeLimit = 30\nGetIdle.Skip = 0\nGetIdle.TimeLimit = 7\nSimEnd.TimeLimit = 9\n"
          "TestRunEnd.DVA_ReleaseAll = 1\nDevelop.NoZafsRestart = 1\nAnim.Class = 3\nSensors.Timeout_s = 4\n",
-         0, [] {
+         0,
+         [] {
              EXPECT_EQ(SimCore.StartTimeLimit, 30.0);
              EXPECT_EQ(SimCore.GetIdleSkip, 0);
              EXPECT_EQ(SimCore.GetIdleTimeLimit, 7.0);
@@ -139,29 +181,49 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
              EXPECT_EQ(simCore.NoZafRestart, 1);
              EXPECT_EQ(simCore.AnimClass, 3);
              EXPECT_EQ(SimCore.SensorsTimeout, 4.0);
-         }, {}},
-        {"two debug categories", "SimCore.Log = SCState,AnmWait\n", 0, [] {
+         },
+         {}},
+        {"two debug categories",
+         "SimCore.Log = SCState,AnmWait\n",
+         0,
+         [] {
              for (int i = 0; i < SCLog_Count; i++)
                  EXPECT_EQ(simCore.LogFlags[i], i == SCLog_SCState || i == SCLog_AnmWait) << i;
-         }, {}},
-        {"all debug categories", "SimCore.Log = *\n", 0, [this] {
+         },
+         {}},
+        {"all debug categories",
+         "SimCore.Log = *\n",
+         0,
+         [this] {
              for (int i = 0; i < SCLog_Count; i++)
                  EXPECT_EQ(simCore.LogFlags[i], 1) << i;
              EXPECT_EQ(InfoParam_Trace, 1);
              EXPECT_EQ(simValue("FMU.Debug"), "1");
-         }, {}},
-        {"vehicle reload debugging", "SimCore.Log = FMU\nVehicle.Reload.Debug = 1\n", 0, [this] {
+         },
+         {}},
+        {"vehicle reload debugging",
+         "SimCore.Log = FMU\nVehicle.Reload.Debug = 1\n",
+         0,
+         [this] {
              EXPECT_EQ(simCore.LogFlags[SCLog_VhclReload], 1);
              EXPECT_EQ(simCore.LogFlags[SCLog_SCState], 0);
              EXPECT_EQ(simValue("FMU.Debug"), "1");
-         }, {}},
-        {"screen interval", "Log.Verbose = 2\nSimParam.DeltaT = 0.002\nLog.dtScreen = 0.5\n", 0, [] {
+         },
+         {}},
+        {"screen interval",
+         "Log.Verbose = 2\nSimParam.DeltaT = 0.002\nLog.dtScreen = 0.5\n",
+         0,
+         [] {
              EXPECT_EQ(SimCore.LogVerbose, 2);
              EXPECT_EQ(simCore.LogScreenCycles, 250);
-         }, {}},
-        {"wrong identification", "FileIdent = Velmotra-TestRun 6\nSimParam.TAccel = 5\n", -1,
+         },
+         {}},
+        {"wrong identification",
+         "FileIdent = Velmotra-TestRun 6\nSimParam.TAccel = 5\n",
+         -1,
          [] { EXPECT_EQ(SimCore.TAccel, 999.0); },
-         {"E1 SimParameters: Unsupported file format (got 'Velmotra-TestRun 6', expected 'Velmotra-SimParameters...')"}},
+         {"E1 SimParameters: Unsupported file format (got 'Velmotra-TestRun 6', expected "
+          "'Velmotra-SimParameters...')"}},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -208,9 +270,9 @@ TEST_F(SimParam, FileChangedOnDiskIsReadAgainAtTheNextStart)
     EXPECT_EQ(SimCore.SimParamChanged, 1);
     EXPECT_EQ(InfoParam_GetInf(InfoParam_SimParameters), SimCore.SimParam);
 
-    SimCore.SimParamChanged = 0;  // a test-run start clears it
+    SimCore.SimParamChanged = 0; // a test-run start clears it
     ASSERT_EQ(SimCore_Param_Update_Get(), 0);
-    EXPECT_EQ(SimCore.SimParamChanged, 0);  // same modification time: the handle is kept
+    EXPECT_EQ(SimCore.SimParamChanged, 0); // same modification time: the handle is kept
 
     writeSimParams("SimStart.TimeLimit = 22\n");
     ASSERT_EQ(SimCore_Param_Update_Get(), 0);
@@ -247,7 +309,7 @@ TEST_F(SimParam, ChangedParametersAreWrittenBackWithTheFileComments)
     touch(config + "/SimParameters");
     ASSERT_EQ(SimCore_Param_Update_Get(), 0);
 
-    EXPECT_EQ(SimCore_Param_Write(), 0);  // nothing changed: nothing written
+    EXPECT_EQ(SimCore_Param_Write(), 0); // nothing changed: nothing written
     EXPECT_EQ(coretest::slurp(config + "/SimParameters"), kHead + body);
 
     InfoSetStr(SimCore.SimParam, "SimParam.TAccel", "4");
@@ -270,7 +332,7 @@ TEST_F(SimParam, ChangedParametersAreWrittenBackWithTheFileComments)
 
 TEST_F(SimParam, WriteBackNeedsAFileReadBeforeAndReportsFailures)
 {
-    SimCore.SimParamDirty = 1;  // never read from a file: not written
+    SimCore.SimParamDirty = 1; // never read from a file: not written
     ASSERT_EQ(SimCore_Param_Update_Get(), 0);
     EXPECT_EQ(SimCore_Param_Write(), 0);
     EXPECT_FALSE(PathIsFile((config + "/SimParameters").c_str()));
@@ -280,7 +342,7 @@ TEST_F(SimParam, WriteBackNeedsAFileReadBeforeAndReportsFailures)
     InfoSetStr(SimCore.ECUParam, "Engine.Idle", "750");
     SimCore.ECUParamDirty = 1;
     std::string path = config + "/ECUParameters";
-    ASSERT_EQ(system(("rm '" + path + "' && mkdir '" + path + "'").c_str()), 0);  // cannot be written
+    ASSERT_EQ(system(("rm '" + path + "' && mkdir '" + path + "'").c_str()), 0); // cannot be written
     capture->clear();
     EXPECT_EQ(SimCore_Param_Write(), 0);
     EXPECT_EQ(capture->problems(), std::vector<std::string>{"W1 Can't write ECU-Parameters '" + path + "'"});
@@ -309,7 +371,7 @@ TEST_F(SimParam, FirstInitialisationMayNameItsTestRun)
 {
     writeSimParams("FirstInit.TestRun = Examples/Straight\n");
     ASSERT_EQ(SimCore_Param_Update_Get(), 0);
-    EXPECT_STREQ(SimCore.TestRunFName, "");  // not yet the first start
+    EXPECT_STREQ(SimCore.TestRunFName, ""); // not yet the first start
     SimCore.StartNo = 1;
     ASSERT_EQ(SimCore_Param_Update_Get(), 0);
     EXPECT_STREQ(SimCore.TestRunName, "Examples/Straight");
@@ -391,7 +453,7 @@ TEST_F(SimParam, ComponentFilesComeFromTheirDataDirectory)
     write(project + "/Data/Misc/MySteer", "FileIdent = Velmotra-Steering-GenAngle 1\n");
     write(project + "/Data/UserDriver/Drv", "FileIdent = Velmotra-UserDriver-Mine 2\n");
     tInfos *vhcl = InfoNew();
-    EXPECT_EQ(SimCore_GetParamHandle(vhcl, "Steering"), vhcl);  // no file name: the handle itself
+    EXPECT_EQ(SimCore_GetParamHandle(vhcl, "Steering"), vhcl); // no file name: the handle itself
 
     InfoSetStr(vhcl, "Steering.FName", "MySteer");
     tInfos *steer = SimCore_GetParamHandle(vhcl, "Steering");

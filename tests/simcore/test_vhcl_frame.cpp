@@ -28,8 +28,7 @@ void *pointMassNew(tInfos *inf)
 {
     auto *m = new PointMass;
     for (int i = 0; i < 4; i++) {
-        if (VhclModel_Tire_New(&m->tires[i], inf, i, i % 2 == 0 ? 1 : -1, 0) != 0 ||
-            VhclModel_Tire_Check(i, 0) != 0) {
+        if (VhclModel_Tire_New(&m->tires[i], inf, i, i % 2 == 0 ? 1 : -1, 0) != 0 || VhclModel_Tire_Check(i, 0) != 0) {
             for (int k = 0; k < 4; k++)
                 VhclModel_Tire_Delete(k);
             delete m;
@@ -52,7 +51,7 @@ int pointMassCalc(void *inst, double dt)
         t->IF.P_v0_W[0] = Vehicle.v;
         t->IF.Rim_rotv = Vehicle.v / r;
         t->IF.Frc_W[2] = 2500 + 100 * i;
-        t->IF.Slp = 0.3;   // what a tire with grip would not leave; the Dummy clears it
+        t->IF.Slp = 0.3; // what a tire with grip would not leave; the Dummy clears it
         if (VhclModel_Tire_Calc_No(i, dt) != 0)
             return -1;
         tVhclWheel *w = Vehicle.Wheel[i];
@@ -92,7 +91,8 @@ protected:
                            "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-Dummy 1\n");
         apptest::writeFile(project / "Data/Vehicle/Ext",
                            "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car-PointMass 1\n"
-                           "Tire.0 = Plain\nTire.1 = Plain\nTire.2 = Plain\nTire.3 = Plain\n" + kDriveData);
+                           "Tire.0 = Plain\nTire.1 = Plain\nTire.2 = Plain\nTire.3 = Plain\n" +
+                               kDriveData);
         testRun("Ext", "Vehicle = Ext\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n" + kStill);
         simParams("DStore.OutQuants = Time Vhcl.*\n");
     }
@@ -112,7 +112,7 @@ TEST_F(VhclFrameRun, TellsTheTNOLibraryWhetherTheRigRuns)
 TEST_F(VhclFrameRun, ExternalModelRunsACommandLineRunIntoTheResultFile)
 {
     startUp({"-store", "Ext"}, registerPointMass);
-    cycleUntil([] { return false; }, 30);   // until the loop ends with the run
+    cycleUntil([] { return false; }, 30); // until the loop ends with the run
     ASSERT_NE(sessionLog().find("SIM_END\tExt"), std::string::npos) << sessionLog();
     EXPECT_EQ(Vehicle.Source, VhclSource_External);
     EXPECT_EQ(BrakeDisabled, 1);
@@ -143,14 +143,14 @@ TEST_F(VhclFrameRun, ExternalModelRunsACommandLineRunIntoTheResultFile)
     const std::vector<double> fz = apptest::ergColumn(ergs[0], "Vhcl.RR.Fz");
     const std::vector<double> slip = apptest::ergColumn(ergs[0], "Vhcl.FL.LongSlip");
     const std::vector<double> vBelt = apptest::ergColumn(ergs[0], "Vhcl.RL.vBelt");
-    ASSERT_GE(time.size(), 5u);   // the default storage rate
+    ASSERT_GE(time.size(), 5u); // the default storage rate
     ASSERT_EQ(v.size(), time.size());
     ASSERT_EQ(vBelt.size(), time.size());
     const size_t k = time.size() - 1;
     EXPECT_NEAR(v[k], 10 + 2 * time[k], 1e-4);
     EXPECT_EQ(fz[k], 2800);
-    EXPECT_EQ(slip[k], 0);   // the Dummy tire stepped
-    EXPECT_NEAR(vBelt[k], v[k], 1e-4);   // through the Dummy tire's rolling radius
+    EXPECT_EQ(slip[k], 0);             // the Dummy tire stepped
+    EXPECT_NEAR(vBelt[k], v[k], 1e-4); // through the Dummy tire's rolling radius
 
     modelsDeleted = 0;
     Vhcl_Delete(0);

@@ -60,7 +60,7 @@ TEST_F(KVTTireKind, RegistersWithItsOwnRoadContact)
     EXPECT_EQ(d->VersionId, 1);
     EXPECT_EQ(d->Tire.OwnRoadContact, 1);
     EXPECT_EQ(d->Tire.DeclQuants, nullptr);
-    EXPECT_EQ(d->Tire.ParamsChanged, nullptr);   // created anew at every start
+    EXPECT_EQ(d->Tire.ParamsChanged, nullptr); // created anew at every start
     EXPECT_EQ(Tire_Register_KVTTire(), -4);
     Model_Cleanup();
 }
@@ -100,8 +100,8 @@ TEST_F(KVTTireKind, FourWheelsShareOneTireFileAndTakeTheirHeaderFromIt)
     std::vector<std::unique_ptr<Instance>> wheels;
     for (int n = 0; n < 4; n++) {
         Params p(file(n == 3 ? "FLoadMax = 7000\n" : ""));
-        wheels.push_back(std::make_unique<Instance>(Tire_KVT_New(p, kvtDir().c_str(), n, n % 2 ? -1 : 1, 0),
-                                                    Tire_KVT_Delete));
+        wheels.push_back(
+            std::make_unique<Instance>(Tire_KVT_New(p, kvtDir().c_str(), n, n % 2 ? -1 : 1, 0), Tire_KVT_Delete));
         ASSERT_TRUE(*wheels.back()) << testing::PrintToString(log.problems());
     }
     ASSERT_EQ(nTireMeasMax, 1);
@@ -116,7 +116,7 @@ TEST_F(KVTTireKind, FourWheelsShareOneTireFileAndTakeTheirHeaderFromIt)
     EXPECT_EQ(h->FLoadMax, 9000);
     EXPECT_EQ(h->Side, 1);
     EXPECT_EQ(wheels[1]->head()->Side, -1);
-    EXPECT_EQ(wheels[3]->head()->FLoadMax, 7000);   // the parameter file's header keys win
+    EXPECT_EQ(wheels[3]->head()->FLoadMax, 7000); // the parameter file's header keys win
     wheels.clear();
     EXPECT_EQ(nTireMeasMax, 0);
 }
@@ -135,7 +135,7 @@ TEST_F(KVTTireKind, SizesGivenInTheUnitsOfTheTireNameAreRepaired)
     EXPECT_NEAR(q.NOMWIDTH, 0.205, 1e-12);
     EXPECT_NEAR(q.RIMWIDTH, 6 * 0.0254, 1e-12);
     EXPECT_NEAR(q.ASPRATIO, 0.6, 1e-12);
-    EXPECT_EQ(q.SlipRange[ITChar_Fy][0], -0.15);   // measured within +-0.1
+    EXPECT_EQ(q.SlipRange[ITChar_Fy][0], -0.15); // measured within +-0.1
     EXPECT_EQ(q.SlipRange[ITChar_Fy][1], 0.15);
     EXPECT_EQ(q.SlipRange[ITChar_Fx][1], 0.3);
     EXPECT_EQ(q.LoadRange[ITChar_Mx][1], 0);
@@ -201,7 +201,7 @@ TEST_F(KVTTireKind, SteadyStateMeetsTheRequestedLoad)
         ASSERT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0);
         // Upright: the radial force cz (R0 - rLoaded) is the vertical one, within 0.1 N of the request.
         EXPECT_NEAR(200000 * (0.3 - IF.rLoaded), fz, 0.1);
-        EXPECT_EQ(IF.Frc_W[2], fz);   // the request stays
+        EXPECT_EQ(IF.Frc_W[2], fz); // the request stays
         EXPECT_NEAR(IF.Slp, kappa, 1e-9);
         // Combined slip: Fx (1 - w (1 - |cos phi|)), Fy (1 - w (1 - |sin phi|)), w = |(sin alpha, cos alpha kappa)|.
         const double s = std::sin(alpha), x = std::cos(alpha) * kappa, w = std::hypot(s, x);
@@ -226,7 +226,7 @@ TEST_F(KVTTireKind, LeavingTheRoadInTheSimulationEndsTheStep)
     tTireIF IF = wheelAt(0.29, 10, 10 / 0.29, TireCalcPrepWhlRoad);
     IF.WC_t_0[0] = 12.34;
     IF.WC_t_0[1] = -5.5;
-    EXPECT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0);   // off the road before the simulation: no message
+    EXPECT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0); // off the road before the simulation: no message
     EXPECT_EQ(IF.onRoad, 0);
     EXPECT_FALSE(log.has("leaves road"));
     IF.CalcMode = TireCalcSim;
@@ -240,7 +240,8 @@ std::string writeGridTire(const std::string &dir, int ndim)
     const std::string name = "kvt_grid" + std::to_string(ndim) + ".itf";
     FILE *fp = std::fopen((dir + "/" + name).c_str(), "w");
     std::fprintf(fp, "**MODELPARAMETERS\nOVALLDIA                                          0.627\n"
-                     "KROLRAD                                           0.3\nITVS                                              200000\n");
+                     "KROLRAD                                           0.3\nITVS                                      "
+                     "        200000\n");
     const int n[3] = {ndim == 3 ? 6 : 11, ndim == 3 ? 21 : 41, ndim == 3 ? 5 : 1};
     for (int b = 0; b < 2; b++) {
         std::fprintf(fp, "\n**MODELDEFINITION\n\nMODELREF  KVT-TIRE                                4.3       KVT\n%s",

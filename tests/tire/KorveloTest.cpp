@@ -110,7 +110,8 @@ TEST(KorveloLibrary, OpensTheDataSetAndRefusesBrokenOnes)
          "0 model coefficients found, the model needs 164\n"},
         {withCoefficients("kv_163", 163), -2, "163 model coefficients found, the model needs 164\n"},
         {edited("kv_v30", "\t3.1\n", "\t3.0\n"), -3, "Wrong version of the tire parameters\n"},
-        {withCoefficients("kv_1001", 1001), -9, "Number of coefficients exceeds the limit\nReading tire infofile failed\n"},
+        {withCoefficients("kv_1001", 1001), -9,
+         "Number of coefficients exceeds the limit\nReading tire infofile failed\n"},
         {edited("kv_mode0", "SolverMode = 2", "SolverMode = 0"), -6, "Solver mode not allowed"},
         {edited("kv_layers", "\t7\n\t25\n", "\t1e300\n\t25\n"), -2, "Number of thermal layers 1e+300"},
         {edited("kv_nan", "\t205\n", "\tnot\n"), -9, "Model coefficient 1 is not a number"},
@@ -138,9 +139,9 @@ TEST(KorveloLibrary, ReadsKeysAsWritten)
                                         "Side = Right\nInfPress=2.7\n StandStill.vMax = 9\nCalcOpt = 1\n")
                                      .c_str());
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Side, 0);           // only "right" is right
-    EXPECT_EQ(p->InfPress, 2.7);     // no blanks needed
-    EXPECT_EQ(p->StandStill_vMax, 0.25);   // indented: not a key line
+    EXPECT_EQ(p->Side, 0);               // only "right" is right
+    EXPECT_EQ(p->InfPress, 2.7);         // no blanks needed
+    EXPECT_EQ(p->StandStill_vMax, 0.25); // indented: not a key line
     EXPECT_EQ(p->CalcOpt, 1);
     EXPECT_EQ(p->nCoeffs, 164);
     EXPECT_EQ(p->Coeffs[3], 16);
@@ -157,14 +158,14 @@ TEST(KorveloLibrary, HandsOutAllItsSlotsAndThenRefuses)
     EXPECT_EQ(korvelo_init(dataSet().c_str(), 0), -8);
     EXPECT_STREQ(korvelo_errstr(), "No more tires available\n");
     korvelo_end(handles[5]);
-    EXPECT_EQ(korvelo_init(dataSet().c_str(), 0), 5);   // the freed slot is taken again
+    EXPECT_EQ(korvelo_init(dataSet().c_str(), 0), 5); // the freed slot is taken again
     for (int h : handles)
         korvelo_end(h);
     double out[12] = {7};
     tTireIF IF{};
     EXPECT_EQ(korvelo_use(3, &IF, out, 0, 0, 0, 0.001, 60, 2.2, 4000, 0, 1, 20, 20, 1, 0), -1);
     EXPECT_STREQ(korvelo_errstr(), "Uninitialized tire\n");
-    EXPECT_EQ(out[0], 7);   // untouched
+    EXPECT_EQ(out[0], 7); // untouched
     EXPECT_EQ(vq::korvelo::trackedCount(), 0);
 }
 
@@ -175,8 +176,8 @@ TEST(KorveloLibrary, StepsAtOneTimeRestartFromTheKeptProfile)
         ASSERT_EQ(once.step(i * 0.001, 20, 0.08, 0, 4000), 0) << korvelo_errstr();
         ASSERT_EQ(twice.step(i * 0.001, 20, 0.08, 0, 4000), 0);
     }
-    ASSERT_EQ(twice.step(0.3, 20, 0.08, 0, 4000), 0);   // the last time once more
-    EXPECT_GT(once.out[7], 21);   // the sliding heated the surface
+    ASSERT_EQ(twice.step(0.3, 20, 0.08, 0, 4000), 0); // the last time once more
+    EXPECT_GT(once.out[7], 21);                       // the sliding heated the surface
     for (int k = 5; k <= 7; k++)
         EXPECT_NEAR(twice.out[k], once.out[k], 1e-4) << k;
     // A step before every kept time restarts from the oldest kept profile instead of failing.
@@ -190,7 +191,10 @@ TEST(KorveloLibrary, StepsAtOneTimeRestartFromTheKeptProfile)
 struct Saved {
     double *state = nullptr, *thermal = nullptr;
     int nState = 0, nThermal = 0;
-    explicit Saved(int handle) { EXPECT_EQ(korvelo_save(handle, &state, &nState, &thermal, &nThermal), 0) << korvelo_errstr(); }
+    explicit Saved(int handle)
+    {
+        EXPECT_EQ(korvelo_save(handle, &state, &nState, &thermal, &nThermal), 0) << korvelo_errstr();
+    }
     ~Saved() { korvelo_save_free(state, thermal); }
     Saved(const Saved &) = delete;
     Saved &operator=(const Saved &) = delete;
@@ -228,7 +232,7 @@ TEST(KorveloLibrary, ALoadedTireStepsOnBitForBitAsTheSavedOne)
     const Saved at230(a.handle);
     EXPECT_EQ(at230.nState, 7 + 54);
     EXPECT_EQ(at230.nThermal, 7 + 20 + 20 * 7);
-    const double out230[12] = {a.out[0], a.out[1], a.out[2], a.out[3], a.out[4], a.out[5],
+    const double out230[12] = {a.out[0], a.out[1], a.out[2], a.out[3], a.out[4],  a.out[5],
                                a.out[6], a.out[7], a.out[8], a.out[9], a.out[10], a.out[11]};
     std::vector<double> first;
     for (int k = 231; k <= 330; k++) {
@@ -241,7 +245,7 @@ TEST(KorveloLibrary, ALoadedTireStepsOnBitForBitAsTheSavedOne)
         SCOPED_TRACE(t == &a ? "the same tire" : "a fresh tire");
         ASSERT_EQ(korvelo_load(t->handle, at230.state, at230.nState, at230.thermal, at230.nThermal), 0)
             << korvelo_errstr();
-        std::memcpy(t->out, out230, sizeof out230);   // the radius the next step starts from
+        std::memcpy(t->out, out230, sizeof out230); // the radius the next step starts from
         std::vector<double> again;
         for (int k = 231; k <= 330; k++) {
             ASSERT_EQ(drive(*t, k), 0);
@@ -262,7 +266,8 @@ TEST(KorveloLibrary, ALoadedTireStepsOnBitForBitAsTheSavedOne)
 // refused naming why, and the tire keeps its own state.
 TEST(KorveloLibrary, AForeignOrCutSavedStateIsRefusedNamingWhy)
 {
-    Tire t(dataSet()), otherData(edited("kv_other", "\t205\n", "\t195\n")), noThermal(edited("kv_mode1", "SolverMode = 2", "SolverMode = 1"));
+    Tire t(dataSet()), otherData(edited("kv_other", "\t205\n", "\t195\n")),
+        noThermal(edited("kv_mode1", "SolverMode = 2", "SolverMode = 1"));
     ASSERT_GE(otherData.handle, 0) << korvelo_errstr();
     ASSERT_GE(noThermal.handle, 0) << korvelo_errstr();
     for (int k = 1; k <= 50; k++)
@@ -280,8 +285,10 @@ TEST(KorveloLibrary, AForeignOrCutSavedStateIsRefusedNamingWhy)
         {"padded", [](auto &, auto &b) { b.push_back(0); }, "Saved thermal profiles cut or padded: 168 values"},
         {"header only", [](auto &a, auto &) { a.resize(3); }, "Saved tire state cut: 3 values, the header alone has 7"},
         {"empty", [](auto &, auto &b) { b.clear(); }, "Saved thermal profiles cut: 0 values"},
-        {"swapped", [](auto &a, auto &b) { std::swap(a, b); }, "Saved tire state: the array holds the thermal profiles"},
-        {"foreign", [](auto &a, auto &) { std::fill(a.begin(), a.end(), 1.0); }, "Saved tire state: not a state saved by this tire library"},
+        {"swapped", [](auto &a, auto &b) { std::swap(a, b); },
+         "Saved tire state: the array holds the thermal profiles"},
+        {"foreign", [](auto &a, auto &) { std::fill(a.begin(), a.end(), 1.0); },
+         "Saved tire state: not a state saved by this tire library"},
         {"version", [](auto &, auto &b) { b[1] = 2; }, "Saved thermal profiles: form version 2, this library reads 1"},
         {"not finite", [](auto &a, auto &) { a[7 + 4] = NAN; }, "Saved tire state: value 11 is not a finite number"},
         {"other data", [&](auto &a, auto &b) { a = other.a(), b = other.b(); }, "from a tire of another data set"},
@@ -310,8 +317,8 @@ TEST(KorveloLibrary, BelowHalfAKilonewtonForcesScaleWithTheLoad)
         ASSERT_EQ(low.step(i * 0.001, 20, 0.03, 0.02, 250), 0);
         ASSERT_EQ(half.step(i * 0.001, 20, 0.03, 0.02, 500), 0);
     }
-    EXPECT_LT(half.out[1], -100);   // ISO: a positive slip angle pushes to the right
-    EXPECT_GT(half.out[0], 50);     // driving
+    EXPECT_LT(half.out[1], -100); // ISO: a positive slip angle pushes to the right
+    EXPECT_GT(half.out[0], 50);   // driving
     EXPECT_NEAR(low.out[1], 0.5 * half.out[1], 0.02 * std::fabs(half.out[1]));
     EXPECT_NEAR(low.out[0], 0.5 * half.out[0], 0.02 * std::fabs(half.out[0]));
     // No load: no forces, the rolling radius is the loaded one.
@@ -343,7 +350,7 @@ TEST(KorveloLibrary, SteadyForcesOfTheDataSet)
         EXPECT_NEAR(t.out[4], c.mz, 0.05 * std::fabs(c.mz) + 1) << c.alpha << " " << c.kappa;
         EXPECT_NEAR(t.out[10], c.alpha, 1e-4);
         EXPECT_NEAR(t.out[11], c.kappa, 1e-3);
-        EXPECT_LT(t.out[3], 0);   // rolling resistance against the rolling
+        EXPECT_LT(t.out[3], 0); // rolling resistance against the rolling
     }
 }
 
@@ -361,7 +368,7 @@ TEST(KorveloLibrary, ThermalNodesAreRefinedTowardsBothFaces)
 // left to pow, and for zeros, tiny, huge and non-finite numbers.
 TEST(KorveloLibrary, SquaresWithoutTheCallKeepPowsBits)
 {
-    volatile double two = 2;   // keeps the compiler from turning pow(x, 2) into x * x
+    volatile double two = 2; // keeps the compiler from turning pow(x, 2) into x * x
     const auto same = [&](double x) {
         const double a = vq::korvelo::powTwo(x), b = std::pow(x, two);
         return std::memcmp(&a, &b, sizeof a) == 0;
@@ -374,7 +381,7 @@ TEST(KorveloLibrary, SquaresWithoutTheCallKeepPowsBits)
         state ^= state << 17;
         double x;
         if (i % 3 == 0) {
-            x = static_cast<double>(state >> 11) * 0x1p-53;   // the pressure law's [0, 1)
+            x = static_cast<double>(state >> 11) * 0x1p-53; // the pressure law's [0, 1)
         } else {
             const uint64_t e = i % 3 == 1 ? 1023 - 500 + (state >> 52) % 1000 : (state >> 53) % 2047;
             const uint64_t bits = (state & 0x800fffffffffffff) | e << 52;
@@ -386,20 +393,20 @@ TEST(KorveloLibrary, SquaresWithoutTheCallKeepPowsBits)
         const uint64_t m = (b & 0x000fffffffffffff) | 0x0010000000000000;
         const unsigned __int128 square = static_cast<unsigned __int128>(m) * m;
         const int cut = square >> 105 ? 53 : 52;
-        const double rest = static_cast<double>(static_cast<uint64_t>(square) & ((uint64_t{1} << cut) - 1))
-                          / static_cast<double>(uint64_t{1} << cut);
+        const double rest = static_cast<double>(static_cast<uint64_t>(square) & ((uint64_t{1} << cut) - 1)) /
+                            static_cast<double>(uint64_t{1} << cut);
         nearBand += std::fabs(rest - 0.45) < 0.01 || std::fabs(rest - 0.55) < 0.01;
         const double product = x * x, library = std::pow(x, two);
         differ += std::memcmp(&product, &library, sizeof product) != 0;
         checked++;
         ASSERT_TRUE(same(x)) << std::hexfloat << x;
     }
-    for (double x : {0.0, -0.0, 0x1p-1074, -0x1p-600, 0x1p-481, 0x1p-480, 0x1p480, 0x1.fffffffffffffp480, 1e300,
-                     -3.0, 1.0, HUGE_VAL, -HUGE_VAL, std::nan("")})
+    for (double x : {0.0, -0.0, 0x1p-1074, -0x1p-600, 0x1p-481, 0x1p-480, 0x1p480, 0x1.fffffffffffffp480, 1e300, -3.0,
+                     1.0, HUGE_VAL, -HUGE_VAL, std::nan("")})
         EXPECT_TRUE(same(x)) << std::hexfloat << x;
     EXPECT_EQ(checked, 400000);
-    EXPECT_GT(differ, 20);      // inputs where pow is not x * x were met
-    EXPECT_GT(nearBand, 1000);  // and inputs at both edges of the band left to pow
+    EXPECT_GT(differ, 20);     // inputs where pow is not x * x were met
+    EXPECT_GT(nearBand, 1000); // and inputs at both edges of the band left to pow
 }
 
 TEST(KorveloLibrary, AnUnknownFrictionLawFailsTheStep)
@@ -456,25 +463,45 @@ TEST(KorveloLibrary, OutputsOfVariedStepsKeepEveryBit)
         std::vector<std::pair<int, double>> coeffs;
         std::vector<std::pair<std::string, std::string>> keys;
         int side;
-        bool givenSlips;   // the solver modes from 11 on take the slips, not the motion
+        bool givenSlips; // the solver modes from 11 on take the slips, not the motion
         uint64_t hash;
     };
-    const std::vector<std::pair<int, double>> exponents = {{36, 1.3}, {130, 0.1}, {133, 0.2}, {137, 0.3},
-                                                           {62, -1.7}, {8, 0.9}};
-    const std::vector<std::pair<int, double>> law2 = {{83, 2}, {98, 0.3}, {90, 0.5}, {95, 1.5}, {94, 0.01},
-                                                      {91, 0.5}, {92, 0.2}, {88, 0.01}, {87, 0.1}, {86, 0.5},
-                                                      {16, 0.02}};
-    std::vector<std::pair<int, double>> law3 = {{83, 3}, {94, 10}, {95, 10}, {96, 280}, {90, 0.02}, {98, 0.01},
-                                                {97, 0.02}, {93, 0.5}, {89, 1.1}, {17, 150}};
+    const std::vector<std::pair<int, double>> exponents = {{36, 1.3},  {130, 0.1}, {133, 0.2},
+                                                           {137, 0.3}, {62, -1.7}, {8, 0.9}};
+    const std::vector<std::pair<int, double>> law2 = {{83, 2},    {98, 0.3}, {90, 0.5}, {95, 1.5},
+                                                      {94, 0.01}, {91, 0.5}, {92, 0.2}, {88, 0.01},
+                                                      {87, 0.1},  {86, 0.5}, {16, 0.02}};
+    std::vector<std::pair<int, double>> law3 = {{83, 3},    {94, 10},   {95, 10},  {96, 280}, {90, 0.02},
+                                                {98, 0.01}, {97, 0.02}, {93, 0.5}, {89, 1.1}, {17, 150}};
     for (int k = 143; k < 153; k++)
         law3.push_back({k, 0.001 * (k - 140)});
     const Case cases[] = {
         {"kv_h_base", {}, {}, 0, false, 0x6a83559e6d867ebd},
-        {"kv_h_mirror", exponents, {{"CalcOpt = 2", "CalcOpt = 1"}, {"SolverMode = 2", "SolverMode = 4"}}, 1, false, 0xd6444bfae3bd89f1},
-        {"kv_h_law2", law2, {{"SolverMode = 2", "SolverMode = 1"}, {"CalcFrame = 1", "CalcFrame = 2"}}, 0, false, 0x9b1a37871d201da8},
+        {"kv_h_mirror",
+         exponents,
+         {{"CalcOpt = 2", "CalcOpt = 1"}, {"SolverMode = 2", "SolverMode = 4"}},
+         1,
+         false,
+         0xd6444bfae3bd89f1},
+        {"kv_h_law2",
+         law2,
+         {{"SolverMode = 2", "SolverMode = 1"}, {"CalcFrame = 1", "CalcFrame = 2"}},
+         0,
+         false,
+         0x9b1a37871d201da8},
         {"kv_h_law3", law3, {{"CalcFrame = 1", "CalcFrame = 3"}}, 1, false, 0xbdc720335a8ca252},
-        {"kv_h_relax", law3, {{"SolverMode = 2", "SolverMode = 13"}, {"CalcOpt = 2", "CalcOpt = 1"}}, 0, true, 0xf0e316d6a1bc3ce8},
-        {"kv_h_given", exponents, {{"SolverMode = 2", "SolverMode = 14"}, {"CalcOpt = 2", "CalcOpt = 1"}}, 0, true, 0xf5a632358a73bff2},
+        {"kv_h_relax",
+         law3,
+         {{"SolverMode = 2", "SolverMode = 13"}, {"CalcOpt = 2", "CalcOpt = 1"}},
+         0,
+         true,
+         0xf0e316d6a1bc3ce8},
+        {"kv_h_given",
+         exponents,
+         {{"SolverMode = 2", "SolverMode = 14"}, {"CalcOpt = 2", "CalcOpt = 1"}},
+         0,
+         true,
+         0xf5a632358a73bff2},
         {"kv_h_log", {{88, 0.02}, {86, 0}, {17, 1}}, {{"CalcOpt = 2", "CalcOpt = 1"}}, 0, false, 0xa2e32ee06d77e5d2},
         {"kv_h_slips", law2, {{"SolverMode = 2", "SolverMode = 11"}}, 1, true, 0x3a3c53ce2ff97328},
     };
@@ -498,8 +525,8 @@ TEST(KorveloLibrary, OutputsOfVariedStepsKeepEveryBit)
             }
             t.IF.P_v0_W[0] = vx;
             t.IF.P_v0_W[1] = c.givenSlips ? 0 : v * std::tan(alpha);
-            const int rc = korvelo_use(t.handle, &t.IF, t.out, 0, 0, 0, dt, omega, 2.2 + 0.3 * std::sin(0.002 * i),
-                                       fz, 0.03 * std::sin(0.013 * i), 0.8 + 0.2 * std::cos(0.003 * i),
+            const int rc = korvelo_use(t.handle, &t.IF, t.out, 0, 0, 0, dt, omega, 2.2 + 0.3 * std::sin(0.002 * i), fz,
+                                       0.03 * std::sin(0.013 * i), 0.8 + 0.2 * std::cos(0.003 * i),
                                        20 + 10 * std::sin(0.001 * i), 15, time, 0.2 * std::sin(0.02 * i));
             failed += rc != 0;
             mix(&rc, sizeof rc);
@@ -552,10 +579,12 @@ TEST_F(KorveloKind, RefusesWhatItDoesNotSupport)
         {"SolverMode = 2", "SolverMode = 3", "Tire 0 'Korvelo': supports only solvermode 1 or 2"},
         {"CalcFrame = 1", "CalcFrame = 2", "Tire 0 'Korvelo': supports only the calculation frame 1"},
         {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-Korvelo 2", "Tire 0 'Korvelo': Wrong version (got 2, expected 1)"},
-        {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-MF61 1", "Tire 0: Wrong Kind (got 'Velmotra-Tire-MF61 1', expected 'Korvelo 1')"},
+        {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-MF61 1",
+         "Tire 0: Wrong Kind (got 'Velmotra-Tire-MF61 1', expected 'Korvelo 1')"},
         {"\t3.1\n", "\t3.0\n", "Korvelo FL returns error -3: Wrong version of the tire parameters (file '"},
         // Values the tire cannot do without, and a side that is neither, named with key and file.
-        {"InfPress = 2.2", "InfPress = -1", "Tire 0 'Korvelo': 'InfPress' must be finite and greater than 0 (-1), file '"},
+        {"InfPress = 2.2", "InfPress = -1",
+         "Tire 0 'Korvelo': 'InfPress' must be finite and greater than 0 (-1), file '"},
         {"Radial.VertStiffness = 55000", "Radial.VertStiffness = 0",
          "Tire 0 'Korvelo': 'Radial.VertStiffness' must be finite and greater than 0 (0), file '"},
         {"NomRadius = 0.316", "NomRadius = 0",
@@ -591,7 +620,7 @@ TEST_F(KorveloKind, WarnsOncePerTireAndFollowsThePressure)
     const std::string text = logText();
     const std::string warning = "exceeds the validation limits";
     ASSERT_NE(text.find("tire surface temperature " + warning), std::string::npos) << text;
-    EXPECT_EQ(text.find(warning), text.rfind(warning));   // once, though it stays above
+    EXPECT_EQ(text.find(warning), text.rfind(warning)); // once, though it stays above
 
     // The quantity "Press" written: the stiffness from the next step on.
     tDDictEntry *press = DDictGetEntry("Korvelo.FL.Press");

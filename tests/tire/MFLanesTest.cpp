@@ -101,13 +101,13 @@ TEST(MFLanes, ExpLogPowAgainstLongDoubleAndTheSingleForms)
         const V4 y{0.85, -2.5, 1.04, 3.0};
         const V4 e = exp4(x), l = log4(ax), p = pow4(ax, y);
         for (int k = 0; k < 4; ++k) {
-            if (std::fabs(x[k]) < 708)   // beyond, double has no normal result
+            if (std::fabs(x[k]) < 708) // beyond, double has no normal result
                 worst[0] = std::max(worst[0], relErr(e[k], std::exp((long double)x[k])));
             if (ax[k] != 0 && std::isfinite(ax[k]))
                 worst[1] = std::max(worst[1], relErr(l[k], std::log((long double)ax[k])));
             if (ax[k] > 1e-300 && ax[k] < 1e300)
-                worst[2] = std::max(worst[2], relErr(p[k], std::pow((long double)ax[k], (long double)y[k]))
-                                                  / std::max(1.0, std::fabs(y[k] * std::log(ax[k]))));
+                worst[2] = std::max(worst[2], relErr(p[k], std::pow((long double)ax[k], (long double)y[k])) /
+                                                  std::max(1.0, std::fabs(y[k] * std::log(ax[k]))));
             // the same values as the single forms the one-tire evaluation takes
             EXPECT_TRUE(e[k] == vq::num::fastExp(x[k]) || (std::isnan(e[k]) && std::isnan(x[k])));
             EXPECT_TRUE(l[k] == vq::num::fastLog(ax[k]) || std::isnan(ax[k]));

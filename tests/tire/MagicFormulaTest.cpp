@@ -36,15 +36,18 @@ std::vector<RefCase> readReference()
             continue;
         std::istringstream s(line);
         RefCase c;
-        s >> c.name >> c.set >> c.useMode >> c.overrides >> c.steps >> c.Vx >> c.Vy >> c.omega >> c.FzIn >> c.rLoaded
-            >> c.gamma >> c.psiDot >> c.pressBar >> c.mu >> c.Fz >> c.Re >> c.Fx >> c.Fy >> c.Mx >> c.My >> c.Mz;
+        s >> c.name >> c.set >> c.useMode >> c.overrides >> c.steps >> c.Vx >> c.Vy >> c.omega >> c.FzIn >> c.rLoaded >>
+            c.gamma >> c.psiDot >> c.pressBar >> c.mu >> c.Fz >> c.Re >> c.Fx >> c.Fy >> c.Mx >> c.My >> c.Mz;
         EXPECT_FALSE(s.fail()) << line;
         cases.push_back(c);
     }
     return cases;
 }
 
-bool isMF61(const std::string &set) { return set.rfind("mf61", 0) == 0; }
+bool isMF61(const std::string &set)
+{
+    return set.rfind("mf61", 0) == 0;
+}
 
 std::string identOf(const std::string &set)
 {
@@ -62,8 +65,8 @@ void *newMF(tInfos *inf, int tireNo = 0, int side = 1, int twin = 0)
 // Parameter text of a tire that takes its coefficients from a property file of the data sets.
 std::string propertyFileTire(const std::string &set, int useMode, const std::string &extra = "")
 {
-    return identOf(set) + "AdamsPropertyFile = " + set + ".tir\nModel.USE_MODE = " + std::to_string(useMode) + "\n"
-         + extra;
+    return identOf(set) + "AdamsPropertyFile = " + set + ".tir\nModel.USE_MODE = " + std::to_string(useMode) + "\n" +
+           extra;
 }
 
 struct State {
@@ -123,7 +126,7 @@ TEST_F(MagicFormula, ForcesAndTorquesMatchIndependentValues)
         expectNear(IF.Frc_W[0], c.Fx, "Fx");
         expectNear(IF.Frc_W[1], c.Fy, "Fy");
         expectNear(IF.Trq_W[0], c.Mx, "Mx");
-        expectNear(IF.Trq_W[1], -c.My, "My");   // rolling forward: against the rotation
+        expectNear(IF.Trq_W[1], -c.My, "My"); // rolling forward: against the rotation
         expectNear(IF.Trq_W[2], c.Mz, "Mz");
     }
 }
@@ -175,7 +178,7 @@ TEST_F(MagicFormula, LeftDataOnARightWheelIsMirrored)
         EXPECT_DOUBLE_EQ(r.Trq_W[0], -l.Trq_W[0]);
         EXPECT_DOUBLE_EQ(r.Trq_W[1], l.Trq_W[1]);
         EXPECT_DOUBLE_EQ(r.Trq_W[2], -l.Trq_W[2]);
-        EXPECT_DOUBLE_EQ(r.Alpha, s.alpha);   // the wheel's own slip angle goes out
+        EXPECT_DOUBLE_EQ(r.Alpha, s.alpha); // the wheel's own slip angle goes out
         EXPECT_NE(r.Frc_W[1], 0);
     }
 }
@@ -184,7 +187,7 @@ TEST_F(MagicFormula, FileIdentAndFitTypeChecks)
 {
     struct Case {
         std::string text;
-        const char *error;   // null: New succeeds
+        const char *error; // null: New succeeds
     } cases[] = {
         {"FileIdent = Velmotra-Tire-MF52 2\nAdamsPropertyFile = mf52_a.tir\n", nullptr},
         {"FileIdent = Velmotra-Tire-MF52 3\nAdamsPropertyFile = mf52_a.tir\nModel.FITTYP = 5\n", nullptr},
@@ -225,11 +228,12 @@ TEST_F(MagicFormula, WrongKeysAreAllReportedAndFailNew)
                               "Dim.RIM_RADIUS = \nUnits.ANGLE = grad\nVertical.Q_RE0 = 0\n"));
     Instance t(newMF(p), MagicFormula_Delete);
     EXPECT_FALSE(t);
-    for (const char *msg : {"Tire 0 MF61: 'Vertical.FNOMIN' must be positive", "Tire 0 MF61: 'Scale.LFZ0' isn't allowed to be zero",
-                            "Tire 0 MF61: 'Structur.LATERAL_STIFFNESS' isn't allowed to be zero",
-                            "Tire 0 MF61: 'Vertical.Q_RE0' isn't allowed to be zero",
-                            "No value 'Dim.RIM_RADIUS'", "MF-Tire No0: Unknown angle unit 'grad', assuming radians",
-                            "Tire 0 MF61: Initialization failed, file 'memory block'"})
+    for (const char *msg :
+         {"Tire 0 MF61: 'Vertical.FNOMIN' must be positive", "Tire 0 MF61: 'Scale.LFZ0' isn't allowed to be zero",
+          "Tire 0 MF61: 'Structur.LATERAL_STIFFNESS' isn't allowed to be zero",
+          "Tire 0 MF61: 'Vertical.Q_RE0' isn't allowed to be zero", "No value 'Dim.RIM_RADIUS'",
+          "MF-Tire No0: Unknown angle unit 'grad', assuming radians",
+          "Tire 0 MF61: Initialization failed, file 'memory block'"})
         EXPECT_TRUE(log.has(msg)) << msg << testing::PrintToString(log.problems());
 }
 
@@ -287,14 +291,14 @@ TEST_F(MagicFormula, ForceSlopeOverTheWheelSpeedMatchesDifferences)
         const char *set;
         int useMode;
         double vx, kappa;
-    } cases[] = {{"mf61_a", 4, 20, 0.02},  {"mf52_a", 4, 20, -0.3}, {"mf52_a", 4, 5, 0.01},
-                 {"mf52_a", 4, 1, -0.08},  {"mf52_b", 4, 15, 0.12}, {"mf52_a", 14, 10, 0.01},
-                 {"mf52_a", 4, 0.1, 0.05}, {"mf52_a", 4, 20, 2.0}};
+    } cases[] = {{"mf61_a", 4, 20, 0.02}, {"mf52_a", 4, 20, -0.3},  {"mf52_a", 4, 5, 0.01},   {"mf52_a", 4, 1, -0.08},
+                 {"mf52_b", 4, 15, 0.12}, {"mf52_a", 14, 10, 0.01}, {"mf52_a", 4, 0.1, 0.05}, {"mf52_a", 4, 20, 2.0}};
     const double dt = 0.001, fz = 4000;
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.set << " USE_MODE " << c.useMode << " vx " << c.vx << " kappa " << c.kappa);
+        SCOPED_TRACE(testing::Message() << c.set << " USE_MODE " << c.useMode << " vx " << c.vx << " kappa "
+                                        << c.kappa);
         auto step = [&](double omega) {
-            Params p(propertyFileTire(c.set, c.useMode));   // New writes the header keys into it
+            Params p(propertyFileTire(c.set, c.useMode)); // New writes the header keys into it
             Instance t(newMF(p), MagicFormula_Delete);
             EXPECT_TRUE(t);
             tTireIF IF = driving(c.vx, 0, omega, fz);
@@ -305,7 +309,7 @@ TEST_F(MagicFormula, ForceSlopeOverTheWheelSpeedMatchesDifferences)
         const double omega = c.vx * (1 + c.kappa) / re, h = 1e-5 * omega;
         const double slope = step(omega).dFx_drotv;
         const double diff = (step(omega + h).Frc_W[0] - step(omega - h).Frc_W[0]) / (2 * h);
-        if (c.kappa > 1.5) {   // beyond KPUMAX
+        if (c.kappa > 1.5) { // beyond KPUMAX
             EXPECT_EQ(slope, 0);
             EXPECT_EQ(diff, 0);
             continue;
@@ -342,7 +346,7 @@ TEST_F(MagicFormula, HalfTheRoadFrictionHalvesThePeaks)
     steadyStep(t.p, State{20, 0.1, 0.1, 4000, 0, 0, 1.0}, re);
     const double dx1 = dx->GetFunc(dx->Var), dy1 = dy->GetFunc(dy->Var);
     steadyStep(t.p, State{20, 0.1, 0.1, 4000, 0, 0, 0.5}, re);
-    EXPECT_NEAR(dx->GetFunc(dx->Var), dx1 / 2, 1e-3);   // quantities are stored in single precision
+    EXPECT_NEAR(dx->GetFunc(dx->Var), dx1 / 2, 1e-3); // quantities are stored in single precision
     EXPECT_NEAR(dy->GetFunc(dy->Var), dy1 / 2, 1e-3);
     EXPECT_GT(dx1, 3000);
     // a road without friction: no grip, and no infinite trail either
@@ -380,7 +384,7 @@ TEST_F(MagicFormula, PreparationModesGiveNoHorizontalForces)
     for (int mode : {TireCalcPrepModel, TireCalcPrepOrient}) {
         tTireIF IF = driving(20, 0.1, 21 / re, 4000, mode);
         IF.Trq_W[2] = IF.Frc_W[0] = 99;
-        IF.rLoaded = 0.5;   // above the free radius: the shell's load stays
+        IF.rLoaded = 0.5; // above the free radius: the shell's load stays
         MagicFormula_Calc(t.p, &IF, 0.001);
         EXPECT_EQ(IF.Frc_W[0], 0);
         EXPECT_EQ(IF.Frc_W[1], 0);
@@ -401,30 +405,40 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
         double alpha, kappa, fz, gamma, psiDot;
         const char *keys = "";
     };
-    const Tire combined[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0},  {"mf61_a", 4, -1, -0.05, -0.1, 3100, 0, 0},
-                             {"mf61_b", 4, 1, 0.2, 0.4, 5200, -0.03, 0},   {"mf61_a", 4, -1, 0.001, 0, 800, 0, 0},
+    const Tire combined[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0},
+                             {"mf61_a", 4, -1, -0.05, -0.1, 3100, 0, 0},
+                             {"mf61_b", 4, 1, 0.2, 0.4, 5200, -0.03, 0},
+                             {"mf61_a", 4, -1, 0.001, 0, 800, 0, 0},
                              {"mf61_b", 4, 1, -0.02, 0.05, 4000, 0.01, 0}};
-    const Tire turnSlip[] = {{"mf61_b", 15, 1, 0.04, 0.03, 4300, 0.02, 0.4}, {"mf61_b", 15, -1, -0.04, 0.03, 3900, 0, -0.3},
+    const Tire turnSlip[] = {{"mf61_b", 15, 1, 0.04, 0.03, 4300, 0.02, 0.4},
+                             {"mf61_b", 15, -1, -0.04, 0.03, 3900, 0, -0.3},
                              {"mf61_a", 15, 1, 0.1, -0.05, 4500, 0.05, 1.2}};
-    const Tire mixed[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf52_a", 4, -1, 0.03, 0.02, 4200, 0.02, 0},
-                          {"mf61_b", 3, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf61_b", 4, 1, -0.03, 0.01, 3000, 0, 0}};
-    const Tire mf52[] = {{"mf52_b", 4, 1, 0.03, 0.02, 4200, 0.04, 0}, {"mf52_b", 4, -1, -0.05, -0.1, 3100, -0.02, 0},
-                         {"mf52_b", 4, 1, 0.2, 0.4, 5200, 0, 0}, {"mf52_b", 4, -1, 0.001, 0, 800, 0.06, 0}};
+    const Tire mixed[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0},
+                          {"mf52_a", 4, -1, 0.03, 0.02, 4200, 0.02, 0},
+                          {"mf61_b", 3, 1, 0.03, 0.02, 4200, 0.02, 0},
+                          {"mf61_b", 4, 1, -0.03, 0.01, 3000, 0, 0}};
+    const Tire mf52[] = {{"mf52_b", 4, 1, 0.03, 0.02, 4200, 0.04, 0},
+                         {"mf52_b", 4, -1, -0.05, -0.1, 3100, -0.02, 0},
+                         {"mf52_b", 4, 1, 0.2, 0.4, 5200, 0, 0},
+                         {"mf52_b", 4, -1, 0.001, 0, 800, 0.06, 0}};
     const char *loadVel = "Roll.Kind = TrqLoadVel\n";
     const Tire rollLoadVel[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0, loadVel},
                                 {"mf61_a", 4, -1, -0.05, -0.1, 3100, 0, 0, loadVel},
                                 {"mf52_b", 4, 1, 0.02, 0.3, 5200, -0.03, 0, loadVel}};
-    const Tire lateral[] = {{"mf61_b", 2, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf61_b", 2, -1, -0.15, 0, 3100, 0, 0},
-                            {"mf61_a", 2, 1, 0.2, 0, 5200, -0.03, 0}, {"mf61_b", 2, -1, 0.001, 0, 800, 0.06, 0}};
+    const Tire lateral[] = {{"mf61_b", 2, 1, 0.03, 0.02, 4200, 0.02, 0},
+                            {"mf61_b", 2, -1, -0.15, 0, 3100, 0, 0},
+                            {"mf61_a", 2, 1, 0.2, 0, 5200, -0.03, 0},
+                            {"mf61_b", 2, -1, 0.001, 0, 800, 0.06, 0}};
     struct Group {
         const char *name;
         const Tire *tires;
         int n;
-        int prepTire;   // a tire in a preparation step, -1 none
-    } groups[] = {{"five combined", combined, 5, -1}, {"turn slip and relaxation", turnSlip, 3, -1},
-                  {"kinds and modes apart", mixed, 4, -1}, {"one preparing", combined, 4, 2},
-                  {"5.2 with camber", mf52, 4, -1}, {"rolling resistance from load and speed", rollLoadVel, 3, -1},
-                  {"lateral slip only", lateral, 4, -1}};
+        int prepTire; // a tire in a preparation step, -1 none
+    } groups[] = {
+        {"five combined", combined, 5, -1},      {"turn slip and relaxation", turnSlip, 3, -1},
+        {"kinds and modes apart", mixed, 4, -1}, {"one preparing", combined, 4, 2},
+        {"5.2 with camber", mf52, 4, -1},        {"rolling resistance from load and speed", rollLoadVel, 3, -1},
+        {"lateral slip only", lateral, 4, -1}};
     for (const Group &g : groups) {
         SCOPED_TRACE(g.name);
         std::vector<std::unique_ptr<Params>> params;
@@ -433,7 +447,8 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
             for (auto *set : {&alone, &together, &exact}) {
                 params.push_back(
                     std::make_unique<Params>(propertyFileTire(g.tires[i].set, g.tires[i].useMode, g.tires[i].keys)));
-                set->push_back(std::make_unique<Instance>(newMF(*params.back(), i, g.tires[i].side), MagicFormula_Delete));
+                set->push_back(
+                    std::make_unique<Instance>(newMF(*params.back(), i, g.tires[i].side), MagicFormula_Delete));
                 ASSERT_TRUE(*set->back());
             }
         std::vector<tTireIF> ifAlone(g.n), ifTogether(g.n), ifExact(g.n);
@@ -444,7 +459,8 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
                 const Tire &t = g.tires[i];
                 const double re = alone[i]->head()->KinRollRadius;
                 const int mode = step == 0 ? TireCalcInit : i == g.prepTire ? TireCalcPrepModel : TireCalcSim;
-                tTireIF IF = driving(20 + step, t.alpha * (1 + 0.1 * step), (20 + step) * (1 + t.kappa) / re, t.fz, mode);
+                tTireIF IF =
+                    driving(20 + step, t.alpha * (1 + 0.1 * step), (20 + step) * (1 + t.kappa) / re, t.fz, mode);
                 IF.InclinAngle = t.gamma;
                 IF.Rim_turnv = t.psiDot;
                 ifAlone[i] = ifTogether[i] = ifExact[i] = IF;
@@ -460,7 +476,7 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
                 SCOPED_TRACE(testing::Message() << "step " << step << " tire " << i);
                 const tTireIF &a = ifAlone[i], &b = ifTogether[i], &e = ifExact[i];
                 auto outputs = [](const tTireIF &f) {
-                    return std::vector<double>{f.Frc_W[0], f.Frc_W[1], f.Frc_W[2], f.Trq_W[0], f.Trq_W[1],
+                    return std::vector<double>{f.Frc_W[0], f.Frc_W[1], f.Frc_W[2], f.Trq_W[0],  f.Trq_W[1],
                                                f.Trq_W[2], f.Slp,      f.Alpha,    f.rBelt_eff, f.dFx_drotv};
                 };
                 const std::vector<double> want = outputs(a), got = outputs(b), bits = outputs(e);
@@ -484,7 +500,9 @@ TEST_F(MagicFormula, QuantitiesOfEveryTirePosition)
     struct Case {
         int tireNo, twin;
         const char *name;
-    } cases[] = {{0, 0, "MFTire.FL.Press"}, {3, 1, "MFTire.RR.Twin.Press"}, {11, 0, "MFTire.Tr.FR.Press"},
+    } cases[] = {{0, 0, "MFTire.FL.Press"},
+                 {3, 1, "MFTire.RR.Twin.Press"},
+                 {11, 0, "MFTire.Tr.FR.Press"},
                  {22, 0, "MFTire.Tr2.RL.Dx"}};
     for (const Case &c : cases) {
         Params p(propertyFileTire("mf61_a", 4));
@@ -497,11 +515,11 @@ TEST_F(MagicFormula, QuantitiesOfEveryTirePosition)
             EXPECT_NEAR(e->GetFunc(e->Var), 2.2, 1e-6);
         }
         MagicFormula_Delete(inst);
-        e = DDictGetEntry(c.name);   // still valid: moved onto the kind's placeholder
+        e = DDictGetEntry(c.name); // still valid: moved onto the kind's placeholder
         ASSERT_TRUE(e);
         e->GetFunc(e->Var);
     }
-    MagicFormula_DeclQuants(nullptr);   // the registry's call at registration
+    MagicFormula_DeclQuants(nullptr); // the registry's call at registration
 }
 
 TEST_F(MagicFormula, ParamsChangedFollowsThePropertyFile)
@@ -526,7 +544,7 @@ TEST_F(MagicFormula, ParamsChangedFollowsThePropertyFile)
     Tire_MagicFormula_GetParams_VQ(k.p, &mp);
     EXPECT_EQ(mp.UnloadedRadius, 0.344);
     EXPECT_EQ(mp.OverallDiameter, 0.688);
-    EXPECT_NEAR(mp.SlipAngleMax, 90 * 0.017453292, 1e-12);   // the file gives degrees
+    EXPECT_NEAR(mp.SlipAngleMax, 90 * 0.017453292, 1e-12); // the file gives degrees
     EXPECT_EQ(mp.Text1[0], '\0');
 }
 

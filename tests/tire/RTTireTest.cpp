@@ -54,7 +54,8 @@ struct Maps {
                     z.push_back(curve(slot, fz, s, latOffset));
             if (slot == nanSlot)
                 z[5] = std::nanf("");
-            m[size_t(slot)] = LM2DInit(kLoads.data(), int(kLoads.size()), kSlips.data(), int(kSlips.size()), z.data(), 0, 0);
+            m[size_t(slot)] =
+                LM2DInit(kLoads.data(), int(kLoads.size()), kSlips.data(), int(kSlips.size()), z.data(), 0, 0);
         }
     }
     ~Maps()
@@ -125,7 +126,8 @@ protected:
 
     std::string put(const std::string &name, const std::vector<unsigned char> &bytes)
     {
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
         return (dir / name).string();
     }
     // An RTTire with the characteristic file "rt.bin" and further keys; null when New failed.
@@ -191,14 +193,16 @@ TEST_F(RTTire, BrokenCharacteristicFilesAreRefusedNamingTheFile)
         {"map kind", rtFile(maps, spec([](FileSpec &f) { f.kind = 7; })), "Unsupported RTTire map kind 7 ('"},
         {"braking absent", rtFile(maps, spec([](FileSpec &f) { f.present[Brake] = 0; })),
          "Missing longitudinal braking parameters (file '"},
-        {"aligning cut", std::vector<unsigned char>(good.begin(), good.end() - 40), "Missing aligning torque parameters (file '"},
+        {"aligning cut", std::vector<unsigned char>(good.begin(), good.end() - 40),
+         "Missing aligning torque parameters (file '"},
         {"headers only", std::vector<unsigned char>(good.begin(), good.begin() + 180 + 64 * 4),
          "RTTire file too short for its 5 maps ('"},
     };
     {
         Maps withNaN(0, Align);
-        cases.push_back({"NaN in a map", rtFile(withNaN), "RTTire aligning torque map holds values that are no numbers "
-                                                         "(NaN or infinite) (file '"});
+        cases.push_back({"NaN in a map", rtFile(withNaN),
+                         "RTTire aligning torque map holds values that are no numbers "
+                         "(NaN or infinite) (file '"});
     }
     // a corrupt first block hides every block behind it
     std::vector<unsigned char> corrupt = good;
@@ -234,8 +238,10 @@ TEST_F(RTTire, FileIdentChecks)
     struct Case {
         const char *ident, *error;
     } cases[] = {
-        {"Velmotra-Tire-RTTire 2", "Tire 0 RTTire: Tire model 'RTTire' with wrong version (got 2, expected 3, file 'memory block')"},
-        {"Velmotra-Tire-MF52 3", "Tire 0 RTTire: Tire with wrong Kind (got 'Velmotra-Tire-MF52 3', expected 'RTTire 3', file 'memory block')"},
+        {"Velmotra-Tire-RTTire 2",
+         "Tire 0 RTTire: Tire model 'RTTire' with wrong version (got 2, expected 3, file 'memory block')"},
+        {"Velmotra-Tire-MF52 3",
+         "Tire 0 RTTire: Tire with wrong Kind (got 'Velmotra-Tire-MF52 3', expected 'RTTire 3', file 'memory block')"},
         {"RTTire 3", "Tire 0 RTTire: Wrong syntax in tire kind information (FileIdent=RTTire 3, file 'memory block')"},
     };
     for (const Case &c : cases) {
@@ -316,7 +322,7 @@ TEST_F(RTTire, ZeroCrossingCorrection)
     const double a2 = -offset, kappa = IF.Slp;
     const double sc = std::hypot(std::sin(std::fabs(a2)), kappa * std::cos(std::fabs(a2)));
     const double pc = std::asin(std::sin(std::fabs(a2)) / sc);
-    const double shifted = maps(Lat, fz, -std::asin(sc) + offset) + fyOffset;   // the rebuilt map at -Ky
+    const double shifted = maps(Lat, fz, -std::asin(sc) + offset) + fyOffset; // the rebuilt map at -Ky
     EXPECT_NEAR(IF.Frc_W[1], -std::sin(pc) * shifted + fyOffset, 0.05);
 }
 
@@ -329,7 +335,7 @@ TEST_F(RTTire, TurnSlipTorqueAndItsBuildUp)
     ASSERT_TRUE(t);
     const double alpha = 0.05, fz = 4000, vx = 20;
     tTireIF IF = driving(vx, alpha, vx / t.head()->KinRollRadius, fz, TireCalcSteadyState);
-    IF.Rim_turnv = 4;   // turn slip 0.2 1/m
+    IF.Rim_turnv = 4; // turn slip 0.2 1/m
     Tire_RT_Calc(t.p, &IF, 0.001);
     EXPECT_NEAR(IF.TurnSlp, 0.2, 1e-12);
     // saturation with c 100, M 50 at 0.2; A = atanapprox(0.1)
@@ -359,8 +365,8 @@ TEST_F(RTTire, RelaxationModesAndMirroring)
     IF = driving(20, 0.05, 20 / r, fz);
     Tire_RT_Calc(t.p, &IF, 0.001);
     const double target = -maps(Lat, fz, 0.05);
-    EXPECT_NEAR(IF.Frc_W[1], target * 0.001 / (0.1 / 20 + 0.001), 1e-6);   // T = 1/|vx| above 10 m/s
-    Tire_RT_Calc(t.p, &IF, 0);                                             // zero step: unfiltered
+    EXPECT_NEAR(IF.Frc_W[1], target * 0.001 / (0.1 / 20 + 0.001), 1e-6); // T = 1/|vx| above 10 m/s
+    Tire_RT_Calc(t.p, &IF, 0);                                           // zero step: unfiltered
     EXPECT_NEAR(IF.Frc_W[1], target, 1e-6);
     for (int mode : {TireCalcPrepModel, TireCalcPrepOrient}) {
         tTireIF held = IF;
@@ -374,12 +380,13 @@ TEST_F(RTTire, RelaxationModesAndMirroring)
     // left-side data on a right wheel: lateral force and aligning torque mirrored
     Maps skewed(0.0f);
     for (int i = 0; i < skewed.m[Lat]->nx1 * skewed.m[Lat]->nx2; ++i)
-        skewed.m[Lat]->z[i] += 300;   // no longer odd in the slip angle
+        skewed.m[Lat]->z[i] += 300; // no longer odd in the slip angle
     put("rt.bin", rtFile(skewed));
     Instance right(make("Side = left\nInclinAngle2OffsetFy = 10\n", 1, -1), Tire_RT_Delete);
     Instance left(make("Side = left\nInclinAngle2OffsetFy = 10\n", 0, 1), Tire_RT_Delete);
     ASSERT_TRUE(right && left);
-    tTireIF a = driving(20, 0.04, 20 / r, fz, TireCalcSteadyState), b = driving(20, -0.04, 20 / r, fz, TireCalcSteadyState);
+    tTireIF a = driving(20, 0.04, 20 / r, fz, TireCalcSteadyState),
+            b = driving(20, -0.04, 20 / r, fz, TireCalcSteadyState);
     a.InclinAngle = 0.02;
     b.InclinAngle = -0.02;
     Tire_RT_Calc(right.p, &a, 0.001);
@@ -395,9 +402,9 @@ TEST_F(RTTire, RollingResistanceKinds)
     const double fz = 4000, vx = 20;
     struct Case {
         const char *keys;
-        double trqY, frcX;   // expected rolling-resistance torque and longitudinal force
+        double trqY, frcX; // expected rolling-resistance torque and longitudinal force
     };
-    const double rl = 0.29, V = 3.6 * 20;   // belt speed of the free-rolling wheel in km/h
+    const double rl = 0.29, V = 3.6 * 20; // belt speed of the free-rolling wheel in km/h
     const Case cases[] = {
         {"", 0, 0},
         {"RollResist.Kind = TrqLoad\nRollResist.Factor = 0.01\n", -fz * 0.01 * rl, 0},
@@ -413,7 +420,7 @@ TEST_F(RTTire, RollingResistanceKinds)
         IF.rLoaded = rl;
         Tire_RT_Calc(t.p, &IF, 0.001);
         EXPECT_NEAR(IF.Trq_W[1], c.trqY, 1e-9);
-        EXPECT_NEAR(IF.Frc_W[0], c.frcX, 1e-2);   // the map force of a rounding slip
+        EXPECT_NEAR(IF.Frc_W[0], c.frcX, 1e-2); // the map force of a rounding slip
     }
 }
 
@@ -428,7 +435,8 @@ TEST_F(RTTire, SplineMapsAndParamsChanged)
         for (float slip : kSlips)
             for (float fz : kLoads)
                 z.push_back(curve(s, fz, slip, 0));
-        splines.push_back(Sp2DInit_f(kLoads.data(), int(kLoads.size()), kSlips.data(), int(kSlips.size()), z.data(), 0, 0));
+        splines.push_back(
+            Sp2DInit_f(kLoads.data(), int(kLoads.size()), kSlips.data(), int(kSlips.size()), z.data(), 0, 0));
         std::vector<unsigned char> block = memWrite([&](FILE *fp) { Sp2DWrite_f(fp, splines.back()); });
         head.insert(head.end(), block.begin(), block.end());
     }
@@ -441,7 +449,8 @@ TEST_F(RTTire, SplineMapsAndParamsChanged)
         Sp2DDelete_f(sp);
 
     EXPECT_EQ(Tire_RT_ParamsChanged(t.p), 0);
-    std::filesystem::last_write_time(dir / "rt.bin", std::filesystem::last_write_time(dir / "rt.bin") - std::chrono::hours(2));
+    std::filesystem::last_write_time(dir / "rt.bin",
+                                     std::filesystem::last_write_time(dir / "rt.bin") - std::chrono::hours(2));
     EXPECT_EQ(Tire_RT_ParamsChanged(t.p), 1);
 }
 

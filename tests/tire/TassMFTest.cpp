@@ -57,7 +57,8 @@ protected:
     }
     static void *create(const std::string &extra, int tireNo = 0, const char *kind = "TASS_MF 1")
     {
-        Params p(std::string("FileIdent = Velmotra-Tire-") + kind + "\nAdamsPropertyFile = Compact_205_60R15.tir\n" + extra);
+        Params p(std::string("FileIdent = Velmotra-Tire-") + kind + "\nAdamsPropertyFile = Compact_205_60R15.tir\n" +
+                 extra);
         return Tire_TASS_MF_New(p, VQ_EXAMPLES_DIR "/QuickStart/Data/Tire", tireNo, tireNo % 2 ? -1 : 1, 0);
     }
     Params *sim = nullptr;
@@ -75,10 +76,10 @@ TEST_F(TassMF, LoadsTheLibraryOnceForAllTires)
         {
             Instance b(create("", 1), Tire_TASS_MF_Delete);
             ASSERT_TRUE(b) << logText();
-            EXPECT_EQ(jobs[1], sizes);   // the sizes are asked once
+            EXPECT_EQ(jobs[1], sizes); // the sizes are asked once
         }
-        EXPECT_TRUE(fakeLoaded());       // the first tire still holds it
-        EXPECT_GE(jobs[99], 1);          // the second was terminated
+        EXPECT_TRUE(fakeLoaded()); // the first tire still holds it
+        EXPECT_GE(jobs[99], 1);    // the second was terminated
         EXPECT_NE(std::string(fakeSymbol<char>("fake_mftyre_file")).find("Compact_205_60R15.tir"), std::string::npos);
     }
     EXPECT_FALSE(fakeLoaded());
@@ -92,7 +93,7 @@ TEST_F(TassMF, TheSwitchWordFromTheFileWinsOverTheKeys)
     };
     const Case cases[] = {
         {"ISWTCH = 31114\nroad_method = internal\ndynamics = non_linear\n", 0, 31114},
-        {"", 3, 32114},                                  // "auto" on a right tire
+        {"", 3, 32114}, // "auto" on a right tire
         {"TyreSide = mirror\nslip_forces = lat_only\n", 0, 34112},
         {"road_method = default_flat\n", 0, 11114},
     };
@@ -116,10 +117,10 @@ TEST_F(TassMF, TheSteadyStateFindsTheRequestedLoadOnAFlatRoad)
     IF.Rim_rotv = 20 / 0.3;
     ASSERT_EQ(Tire_TASS_MF_Calc(t.p, &IF, 0.001), 0) << logText();
     int *jobs = fakeSymbol<int>("fake_mftyre_jobs");
-    EXPECT_GT(jobs[0], 1);   // the stiffnesses differ: it had to iterate
+    EXPECT_GT(jobs[0], 1); // the stiffnesses differ: it had to iterate
     const double *fz = static_cast<const double *>(DDictGetEntry("TASS_MFS.FL.contact_point_force_vertical")->Var);
     EXPECT_NEAR(*fz, 3500, 0.01);
-    EXPECT_EQ(IF.Frc_W[2], 3500);            // the request stays
+    EXPECT_EQ(IF.Frc_W[2], 3500); // the request stays
     EXPECT_EQ(*fakeSymbol<double>("fake_mftyre_friction"), 0.8);
     EXPECT_EQ(IF.onRoad, 1);
     EXPECT_LT(IF.Frc_W[1], 0);

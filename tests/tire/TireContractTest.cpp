@@ -107,7 +107,7 @@ TEST_F(TireContract, HeaderKeys)
         Tire_Head_Init(&h);
         EXPECT_EQ(Tire_New_Head(&h, p, 2, 1, 0), c.rc);
         EXPECT_EQ(h.TireNo, 2);
-        EXPECT_EQ(h.Radial_Stiffness, 310000);   // the older key
+        EXPECT_EQ(h.Radial_Stiffness, 310000); // the older key
         EXPECT_EQ(h.Radial_Damping, 8750);
         EXPECT_NEAR(h.RimRadius, c.rimRadius, 1e-15);
         EXPECT_EQ(h.RollResistKind, c.rollKind);
@@ -155,7 +155,7 @@ TEST_F(TireContract, StandStillSlipModel)
     tTireTool *tool = TireTool_New(p);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->vMax, 0.5);
-    EXPECT_EQ(tool->cLong, 0.001);   // at least 0.001
+    EXPECT_EQ(tool->cLong, 0.001); // at least 0.001
     EXPECT_EQ(tool->cSide, 0.2);
 
     tTireIF IF = driving(10, 0, 0, 0);

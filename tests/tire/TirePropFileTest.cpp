@@ -34,37 +34,42 @@ protected:
 
 TEST_F(TirePropFile, SectionsSubsectionsAndValuesBecomeKeys)
 {
-    Params p("Vertical.FNOMIN = 4100\n");   // the tire parameter file overrides the property file
-    const std::string path = write(std::string(kHeader)
-                                   + "$---------------------------------------------------------\n"
-                                     "[VERTICAL]\n"
-                                     "FNOMIN = 4000 $ nominal wheel load\n"
-                                     "VERTICAL_STIFFNESS   =  2.1e+5   $<N/m> stiffness\n"
-                                     "BREFF=8.4\n"
-                                     "\t  DREFF = -0.26\r\n"
-                                     "[LONG_SLIP_RANGE]\n"
-                                     "KPUMIN = -1.5\n"
-                                     "KPUMAX = 1.5\n"
-                                     "[SLIP_ANGLE_RANGE]\n"
-                                     "ALPMIN = -0.3\n"
-                                     "[UNITS]\n"
-                                     "LENGTH = meter\n"
-                                     "ANGLE = 'radians'\n"
-                                     "[OWN_SECTION]\n"
-                                     "(SUB)\n"
-                                     "X1 = 7\n"
-                                     "! comment\n"
-                                     "# comment\n");
+    Params p("Vertical.FNOMIN = 4100\n"); // the tire parameter file overrides the property file
+    const std::string path = write(std::string(kHeader) + "$---------------------------------------------------------\n"
+                                                          "[VERTICAL]\n"
+                                                          "FNOMIN = 4000 $ nominal wheel load\n"
+                                                          "VERTICAL_STIFFNESS   =  2.1e+5   $<N/m> stiffness\n"
+                                                          "BREFF=8.4\n"
+                                                          "\t  DREFF = -0.26\r\n"
+                                                          "[LONG_SLIP_RANGE]\n"
+                                                          "KPUMIN = -1.5\n"
+                                                          "KPUMAX = 1.5\n"
+                                                          "[SLIP_ANGLE_RANGE]\n"
+                                                          "ALPMIN = -0.3\n"
+                                                          "[UNITS]\n"
+                                                          "LENGTH = meter\n"
+                                                          "ANGLE = 'radians'\n"
+                                                          "[OWN_SECTION]\n"
+                                                          "(SUB)\n"
+                                                          "X1 = 7\n"
+                                                          "! comment\n"
+                                                          "# comment\n");
     ASSERT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0) << testing::PrintToString(log.problems());
     struct Case {
         const char *key, *value;
     } cases[] = {
-        {"Vertical.FNOMIN", "4100"},           {"Vertical.VERTICAL_STIFFNESS", "2.1e+5"},
-        {"Vertical.BREFF", "8.4"},             {"Vertical.DREFF", "-0.26"},
-        {"Range.KPUMIN", "-1.5"},              {"Range.KPUMAX", "1.5"},
-        {"Range.ALPMIN", "-0.3"},              {"Units.LENGTH", ""},
-        {"Units.ANGLE", "radians"},            {"OWN_SECTION.SUB.X1", "7"},
-        {"MDI_Header.FILE_VERSION", "3.0"},    {"Model.PROPERTY_FILE_FORMAT", "USER"},
+        {"Vertical.FNOMIN", "4100"},
+        {"Vertical.VERTICAL_STIFFNESS", "2.1e+5"},
+        {"Vertical.BREFF", "8.4"},
+        {"Vertical.DREFF", "-0.26"},
+        {"Range.KPUMIN", "-1.5"},
+        {"Range.KPUMAX", "1.5"},
+        {"Range.ALPMIN", "-0.3"},
+        {"Units.LENGTH", ""},
+        {"Units.ANGLE", "radians"},
+        {"OWN_SECTION.SUB.X1", "7"},
+        {"MDI_Header.FILE_VERSION", "3.0"},
+        {"Model.PROPERTY_FILE_FORMAT", "USER"},
         {"FileIdent", "Velmotra-Tire-MagicFormula\t2"},
     };
     for (const Case &c : cases)
@@ -75,21 +80,20 @@ TEST_F(TirePropFile, SectionsSubsectionsAndValuesBecomeKeys)
 TEST_F(TirePropFile, TablesAreStoredAsTextKeys)
 {
     Params p("");
-    const std::string path = write(std::string(kHeader)
-                                   + "[MDI_HEADER]\n"
-                                     "(COMMENTS)\n"
-                                     "{comment_string}\n"
-                                     "'Tire 205/55 R16'\n"
-                                     "'measured 2019'\n"
-                                     "[SHAPE]\n"
-                                     "{radial <m> width}\n"
-                                     " 1.0   0.0\n"
-                                     "-0.9   .5\n"
-                                     "nil   1\n"
-                                     "[VERTICAL]\n"
-                                     "{fz sa fy}\n"
-                                     "100 0.1 -200\n"
-                                     "FNOMIN = 4000\n");
+    const std::string path = write(std::string(kHeader) + "[MDI_HEADER]\n"
+                                                          "(COMMENTS)\n"
+                                                          "{comment_string}\n"
+                                                          "'Tire 205/55 R16'\n"
+                                                          "'measured 2019'\n"
+                                                          "[SHAPE]\n"
+                                                          "{radial <m> width}\n"
+                                                          " 1.0   0.0\n"
+                                                          "-0.9   .5\n"
+                                                          "nil   1\n"
+                                                          "[VERTICAL]\n"
+                                                          "{fz sa fy}\n"
+                                                          "100 0.1 -200\n"
+                                                          "FNOMIN = 4000\n");
     ASSERT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
     struct Case {
         const char *key;
@@ -108,7 +112,7 @@ TEST_F(TirePropFile, TablesAreStoredAsTextKeys)
         free(lines);
         EXPECT_EQ(got, c.lines) << c.key;
     }
-    EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");   // the key line closed the table
+    EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000"); // the key line closed the table
 }
 
 TEST_F(TirePropFile, HeaderChecksRefuseOtherFiles)
@@ -119,7 +123,8 @@ TEST_F(TirePropFile, HeaderChecksRefuseOtherFiles)
         {"FILE_VERSION = 3.0", "FILE_VERSION = 2", nullptr},
         {"FILE_VERSION = 3.0", "FILE_VERSION = 1.0", "Tire MagicFormula: Unsupported FILE_VERSION '1.0', file '"},
         {"FILE_TYPE = 'tir'", "FILE_TYPE = 'tpf'", "Tire MagicFormula: Unsupported FILE_TYPE 'tpf', file '"},
-        {"FILE_FORMAT = 'ASCII'", "FILE_FORMAT = 'BINARY'", "Tire MagicFormula: Unsupported FILE_FORMAT 'BINARY', file '"},
+        {"FILE_FORMAT = 'ASCII'", "FILE_FORMAT = 'BINARY'",
+         "Tire MagicFormula: Unsupported FILE_FORMAT 'BINARY', file '"},
         {"'USER'", "'PAC89'", "Tire MagicFormula: Unsupported PROPERTY_FILE_FORMAT 'PAC89', file '"},
         {"'USER'", "'MF-SWIFT'", nullptr},
     };
@@ -146,7 +151,9 @@ TEST_F(TirePropFile, FilesThatAreNoPropertyFilesAreNamed)
     const std::filesystem::path dir = vqtest::ScratchDir();
     std::filesystem::create_directories(dir / "adir.tir");
     vqtest::MakeFifo(dir / "pipe.tir");
-    std::ofstream(dir / "garbage.tir", std::ios::binary) << std::string("\x7f" "ELF\x01\x02\0\0 binary", 16);
+    std::ofstream(dir / "garbage.tir", std::ios::binary) << std::string("\x7f"
+                                                                        "ELF\x01\x02\0\0 binary",
+                                                                        16);
     const struct {
         std::string file, error;
     } cases[] = {
@@ -190,8 +197,8 @@ TEST_F(TirePropFile, TableRowsWithoutHeaderWarnOncePerSection)
     EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
     EXPECT_EQ(LogGetErrorCount(), errors) << testing::PrintToString(log.problems());
     EXPECT_EQ(log.count("Table rows without a table header"), 2) << testing::PrintToString(log.problems());
-    EXPECT_TRUE(log.has("File " + path + ": Table rows without a table header in section [SHAPE] from line 8",
-                        LogKind_Warn));
+    EXPECT_TRUE(
+        log.has("File " + path + ": Table rows without a table header in section [SHAPE] from line 8", LogKind_Warn));
     EXPECT_TRUE(log.has("in section [VERTICAL] from line 34", LogKind_Warn));
     EXPECT_FALSE(log.has("Syntax error"));
     EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
@@ -250,7 +257,7 @@ TEST_F(TirePropFile, BrokenFilesGiveAClearResult)
     Params pl("");
     std::string longLine = std::string(kHeader) + "[VERTICAL]\nFNOMIN = " + std::string(100000, '1') + "\n";
     EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pl, write(longLine).c_str()), 0);
-    EXPECT_EQ(value(pl, "Vertical.FNOMIN").size(), 127u);   // values are cut
+    EXPECT_EQ(value(pl, "Vertical.FNOMIN").size(), 127u); // values are cut
 }
 
 } // namespace

@@ -18,7 +18,10 @@
 
 namespace tiretest {
 
-inline std::string dataDir() { return std::string(VQ_TEST_DATA_DIR) + "/tire"; }
+inline std::string dataDir()
+{
+    return std::string(VQ_TEST_DATA_DIR) + "/tire";
+}
 
 // A parameter handle read from infofile text; owns the handle.
 struct Params {

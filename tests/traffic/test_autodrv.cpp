@@ -19,8 +19,8 @@ const std::string kCircuit = std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/
 class AutoDrv : public testing::Test {
 protected:
     vqtest::LogCapture log{"", true};
-    DefRoad road{{"FileIdent KVTRoad 4.5", "Straight 1000",
-                  "Marker TrfLight 300 0 1 3 r p Red 3 0 0 1 3 5 0 0 0 0 \"\""}};
+    DefRoad road{
+        {"FileIdent KVTRoad 4.5", "Straight 1000", "Marker TrfLight 300 0 1 3 r p Red 3 0 0 1 3 5 0 0 0 0 \"\""}};
     tRoad *current = nullptr;
     tInfos *inf = nullptr;
 
@@ -31,8 +31,8 @@ protected:
         ASSERT_EQ(TrfLight_Init(), 0);
         use(road.road());
         ASSERT_EQ(TrfLight.nLights, 1);
-        TrfLight.Objs[0].State = 1;   // green (and manual) unless a test turns it red
-        Env.RouteId = -1;   // no ego vehicle on the objects' routes unless a test puts it there
+        TrfLight.Objs[0].State = 1; // green (and manual) unless a test turns it red
+        Env.RouteId = -1;           // no ego vehicle on the objects' routes unless a test puts it there
         ASSERT_EQ(Traffic_Init(), 0);
     }
     void TearDown() override
@@ -97,7 +97,7 @@ TEST_F(AutoDrv, FollowsASlowerObjectAtTheDesiredGap)
     EXPECT_EQ(drv(1).TrgId, 0);
     EXPECT_NEAR(obj(1).LongVel, 10, 0.05);
     EXPECT_NEAR(rear(0) - front(1), 18, 0.3);
-    EXPECT_NEAR(drv(1).dDist, rear(0) - front(1), 0.2);   // as of its last update
+    EXPECT_NEAR(drv(1).dDist, rear(0) - front(1), 0.2); // as of its last update
     EXPECT_GT(closest, 17);
     EXPECT_EQ(drv(1).CollisionWithId, -1);
 }
@@ -130,16 +130,16 @@ TEST_F(AutoDrv, WhichLightStatesStopTheObject)
 {
     const struct {
         unsigned state;
-        double v, gap;   // m/s, m from the front to the stop point
+        double v, gap; // m/s, m from the front to the stop point
         bool stops;
     } cases[] = {
-        {2, 10, 15, false}, {2, 10, 40, true}, {2, 0, 40, false}, {3, 10, 40, true},
+        {2, 10, 15, false}, {2, 10, 40, true}, {2, 0, 40, false},  {3, 10, 40, true},
         {3, 0, 0.5, true},  {4, 5, 60, true},  {1, 10, 15, false},
     };
     for (const auto &c : cases) {
         double stop = -1;
         TrfLight_GetDist2NextTL(0, &stop, 0);
-        const double s = stop - c.gap - 4.1;   // rear position that leaves the gap in front
+        const double s = stop - c.gap - 4.1; // rear position that leaves the gap in front
         ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = Auto\nTraffic.0.Init.Road = " + std::to_string(s) +
                         " 0\nTraffic.0.Init.v = " + std::to_string(c.v) +
                         "\nTraffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 1000\nTraffic.0.Man.0.LongDyn = auto 15\n"),
@@ -172,7 +172,7 @@ TEST_F(AutoDrv, SlowsDownForACurve)
               0);
     const tTrafficRouteInfo &ri = traffic.Routes[obj(0).RouteId];
     ASSERT_NE(ri.CurvMap_Route, nullptr);
-    const double sTurn = ri.Links[0].sStart + 100 + M_PI * 20;   // the middle of the first turn
+    const double sTurn = ri.Links[0].sStart + 100 + M_PI * 20; // the middle of the first turn
     double vStraight = 0;
     run(60, [&] {
         const double s = obj(0).sRoad;
@@ -184,7 +184,7 @@ TEST_F(AutoDrv, SlowsDownForACurve)
             vStraight = -1;
         }
     });
-    EXPECT_EQ(vStraight, -1);   // it passed the turn's middle after a straight
+    EXPECT_EQ(vStraight, -1); // it passed the turn's middle after a straight
     Traffic_Cleanup();
     ASSERT_EQ(Traffic_Init(), 0);
     RoadDelete(circuit);
@@ -196,11 +196,11 @@ TEST_F(AutoDrv, SlowsDownForACurve)
 TEST_F(AutoDrv, StopsBehindTheEgoVehicle)
 {
     Env.RouteId = 0;
-    const double skin[6] = {-3.5, 0.9, 0, 1, -0.9, 1.4};   // in the frame of its front axle
+    const double skin[6] = {-3.5, 0.9, 0, 1, -0.9, 1.4}; // in the frame of its front axle
     memcpy(Vehicle.Cfg.OuterSkin, skin, sizeof skin);
     Vehicle.Cfg.Wheelbase = 2.5;
     Vehicle.Cfg.OverhangRear = 1;
-    Vehicle.sRoad = 200;   // its front axle
+    Vehicle.sRoad = 200; // its front axle
     for (int i = 0; i < 3; i++)
         Vehicle.Fr1.Tr2Fr0[i][i] = 1;
     Vehicle.Fr1.t_0[0] = 200;
@@ -213,13 +213,13 @@ TEST_F(AutoDrv, StopsBehindTheEgoVehicle)
     EXPECT_EQ(drv(0).TrgId, Traffic.nObjs);
     EXPECT_NEAR(obj(0).LongVel, 0, 1e-3);
     EXPECT_NEAR(200 - 3.5 - front(0), 3, 0.2);
-    EXPECT_EQ(drv(0).AxTgt, 0);   // the step that would have reversed it cleared the demand
+    EXPECT_EQ(drv(0).AxTgt, 0); // the step that would have reversed it cleared the demand
     // Moved so that the ego's outline overlaps the object's: a collision with the ego.
     Vehicle.sRoad = front(0) + 3;
     Vehicle.Fr1.t_0[0] = Vehicle.sRoad;
     int hits = 0;
     run(0.01, [&] { hits += drv(0).CollisionWithId == Traffic.nObjs; });
-    EXPECT_GT(hits, 0);   // found in the updates, cleared at every cycle's start
+    EXPECT_GT(hits, 0); // found in the updates, cleared at every cycle's start
     EXPECT_EQ(obj(0).LongVel, 0);
 }
 
@@ -286,8 +286,9 @@ protected:
         return "Traffic.N = 2\nTraffic.0.Name = Merging\nTraffic.0.Route = 0 1\nTraffic.0.Init.Road = 100 0\n"
                "Traffic.0.Init.v = 10\nTraffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 1000\n"
                "Traffic.0.Man.0.LongDyn = auto 10\n" +
-               extra + "Traffic.1.Name = Through\nTraffic.1.Route = Other 1\nTraffic.1.Init.Road = " +
-               std::to_string(sOther) + " 0\nTraffic.1.Init.v = 10\n";
+               extra +
+               "Traffic.1.Name = Through\nTraffic.1.Route = Other 1\nTraffic.1.Init.Road = " + std::to_string(sOther) +
+               " 0\nTraffic.1.Init.v = 10\n";
     }
 };
 
@@ -307,7 +308,7 @@ TEST_F(Merge, YieldsToAnObjectReachingTheZoneWithIt)
     });
     EXPECT_GT(yielded, 0);
     EXPECT_LT(vMin, 9);
-    EXPECT_GT(behindAtRef, 3);   // at the merge point the other's rear is ahead of its front
+    EXPECT_GT(behindAtRef, 3); // at the merge point the other's rear is ahead of its front
     EXPECT_LT(behindAtRef, 100);
 }
 

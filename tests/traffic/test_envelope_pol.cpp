@@ -32,7 +32,7 @@ TEST_P(Envelopes, ContourIsReadOrRefused)
         EXPECT_NEAR(W, c.width, 1e-12);
         for (int k = 0; k < env.nFaces; k++) {
             const tEnvelopeFace &f = env.Faces[k], &n = env.Faces[(k + 1) % env.nFaces];
-            EXPECT_NEAR(f.P[0] + f.Len * f.E1[0], n.P[0], 1e-12);   // each face reaches the next
+            EXPECT_NEAR(f.P[0] + f.Len * f.E1[0], n.P[0], 1e-12); // each face reaches the next
             EXPECT_NEAR(f.P[1] + f.Len * f.E1[1], n.P[1], 1e-12);
             EXPECT_EQ(f.HalfExt, 0.75);
         }
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Contour{"T.Contour:\n\t0 0\n\t0 1\n\t0 1\n\t3 0\n", -1, 0, 0, 0, "identical outline points detected"},
         Contour{"T.Contour:\n\t0 0\n", -1, 0, 0, 0, "contour needs at least two points"},
         Contour{kRows102.c_str(), -1, 0, 0, 0, "Maximum number of possible contour points (=200) exceeded"},
-        Contour{kRows101.c_str(), 0, 200, 100, 2, nullptr},
-        Contour{"Other = 1\n", 0, 0, 0, 0, nullptr}));
+        Contour{kRows101.c_str(), 0, 200, 100, 2, nullptr}, Contour{"Other = 1\n", 0, 0, 0, 0, nullptr}));
 
 // A cuboid turned by 90 degrees about z at (10, 5, 0): its front face lies L ahead along +y; the
 // corners close around the body.
@@ -115,12 +114,16 @@ TEST(Envelope, CuboidFacesAndCornersUnderATiltedOrientation)
     const double L = 4.5, W = 1.8, H = 1.4, pos[3] = {-3, 7, 0.4};
     tEnvelope env{};
     ASSERT_EQ(Envelope_GetCuboid(L, W, H, &env, "Obj"), 0);
-    const double a = 0.3, b = -0.2, c = 2.1;   // roll, pitch, yaw
-    const double rot[9] = {std::cos(c) * std::cos(b), std::cos(c) * std::sin(b) * std::sin(a) - std::sin(c) * std::cos(a),
+    const double a = 0.3, b = -0.2, c = 2.1; // roll, pitch, yaw
+    const double rot[9] = {std::cos(c) * std::cos(b),
+                           std::cos(c) * std::sin(b) * std::sin(a) - std::sin(c) * std::cos(a),
                            std::cos(c) * std::sin(b) * std::cos(a) + std::sin(c) * std::sin(a),
-                           std::sin(c) * std::cos(b), std::sin(c) * std::sin(b) * std::sin(a) + std::cos(c) * std::cos(a),
+                           std::sin(c) * std::cos(b),
+                           std::sin(c) * std::sin(b) * std::sin(a) + std::cos(c) * std::cos(a),
                            std::sin(c) * std::sin(b) * std::cos(a) - std::cos(c) * std::sin(a),
-                           -std::sin(b), std::cos(b) * std::sin(a), std::cos(b) * std::cos(a)};
+                           -std::sin(b),
+                           std::cos(b) * std::sin(a),
+                           std::cos(b) * std::cos(a)};
     auto turn = [&](const double v[3], double out[3], bool move) {
         for (int r = 0; r < 3; r++)
             out[r] = rot[3 * r] * v[0] + rot[3 * r + 1] * v[1] + rot[3 * r + 2] * v[2] + (move ? pos[r] : 0);
@@ -159,7 +162,7 @@ TEST(Quintic, ProfileMeetsItsEndConditions)
     tTrafficPol p{};
     p.c0 = 7;
     Get_PolVel(&p, 0, 0, 0, 2, 10);
-    EXPECT_EQ(p.c0, 7);   // the offset is the caller's
+    EXPECT_EQ(p.c0, 7); // the offset is the caller's
     p.c0 = 0;
     EXPECT_NEAR(Calc_PolDis(&p, 1), 5, 1e-12);
     EXPECT_NEAR(Calc_PolVel(&p, 0), 0, 1e-12);
@@ -168,7 +171,7 @@ TEST(Quintic, ProfileMeetsItsEndConditions)
     EXPECT_NEAR(Calc_PolDis(&p, 0), 3, 1e-12);
     EXPECT_NEAR(Calc_PolDis(&p, 3), 20, 1e-9);
     EXPECT_NEAR(Calc_PolVel(&p, 3), 1, 1e-9);
-    const double h = 1e-4;   // end acceleration 0, start acceleration 2
+    const double h = 1e-4; // end acceleration 0, start acceleration 2
     EXPECT_NEAR((Calc_PolVel(&p, 3) - Calc_PolVel(&p, 3 - h)) / h, 0, 5e-3);
     EXPECT_NEAR((Calc_PolVel(&p, h) - Calc_PolVel(&p, 0)) / h, 2, 1e-3);
 }

@@ -50,15 +50,16 @@ const char *kFile = "#Name t v s\n0 10 0\n# a comment\n\n1 12 11\n2 14, 24\n";
 
 TEST_F(IFF, ChannelsAreScaledSharedAndInterpolated)
 {
-    ASSERT_EQ(read(kFile, "Traffic.0.IFF.Vel.Name = v\nTraffic.1.IFF.Vel.Name = v\n"
-                          "Traffic.1.IFF.sRoad.Name = v\nTraffic.1.IFF.sRoad.Factor = 2\n"
-                          "Traffic.1.IFF.sRoad.Offset = 10\n",
+    ASSERT_EQ(read(kFile,
+                   "Traffic.0.IFF.Vel.Name = v\nTraffic.1.IFF.Vel.Name = v\n"
+                   "Traffic.1.IFF.sRoad.Name = v\nTraffic.1.IFF.sRoad.Factor = 2\n"
+                   "Traffic.1.IFF.sRoad.Offset = 10\n",
                    " ascii"),
               0)
         << log.problems()[0];
     EXPECT_EQ(traffic_IFF.nRows, 4);
     EXPECT_EQ(traffic_IFF.tEnd, 2);
-    ASSERT_EQ(traffic_IFF.nCh, 3);   // time, v, and v scaled differently
+    ASSERT_EQ(traffic_IFF.nCh, 3); // time, v, and v scaled differently
     EXPECT_EQ(motion[0].IFFCh[0], 0);
     EXPECT_EQ(motion[0].IFFCh[1], motion[1].IFFCh[1]);
     EXPECT_EQ(motion[0].IFFCh[2], -1);
@@ -67,9 +68,9 @@ TEST_F(IFF, ChannelsAreScaledSharedAndInterpolated)
     EXPECT_EQ(Traffic_IFF_ChEval(0.5, 1, &v), 0);
     EXPECT_NEAR(v, 11, 1e-12);
     EXPECT_EQ(Traffic_IFF_ChEval(1.5, 2, &v), 0);
-    EXPECT_NEAR(v, 6, 1e-12);   // (13 - 10) * 2
+    EXPECT_NEAR(v, 6, 1e-12); // (13 - 10) * 2
     EXPECT_EQ(Traffic_IFF_ChEval(-1, 1, &v), 0);
-    EXPECT_NEAR(v, 8, 1e-12);   // extrapolated before the first row
+    EXPECT_NEAR(v, 8, 1e-12); // extrapolated before the first row
     EXPECT_EQ(Traffic_IFF_ChEval(2, 1, &v), 1);
     EXPECT_EQ(v, 14);
     EXPECT_EQ(Traffic_IFF_ChEval(7, 1, &v), 1);
@@ -132,7 +133,9 @@ TEST_F(IFF, EqualTimesAndTooFewRowsAreRefusedNamingTheFile)
     const std::string file = (dir / "motion.txt").string();
     EXPECT_EQ(read("#t v\n0 1\n1 2\n1 4\n2 4\n", "Traffic.0.IFF.Vel.Name = v\n"), -1);
     EXPECT_TRUE(log.has("Traffic IFF: time channel must increase monotonous: column 't' (Traffic.IFF.Time.Name) of "
-                        "file '" + file + "' goes from 1 to 1 in data row 3", LogKind_Err))
+                        "file '" +
+                            file + "' goes from 1 to 1 in data row 3",
+                        LogKind_Err))
         << testing::PrintToString(log.problems());
     EXPECT_EQ(read("#t v\n0 1\n", ""), -1);
     EXPECT_TRUE(log.has("Traffic IFF: to few values: file '" + file + "' has 1 data rows, a motion needs 2 or more",
@@ -142,7 +145,7 @@ TEST_F(IFF, EqualTimesAndTooFewRowsAreRefusedNamingTheFile)
 TEST_F(IFF, AFileThatIsNoneIsNamed)
 {
     tInfos *inf = trftest::keys("Traffic.IFF.FName = " + dir.string() + "\nTraffic.IFF.Time.Name = t\n");
-    EXPECT_EQ(Traffic_IFF_New(inf), -1);   // a directory
+    EXPECT_EQ(Traffic_IFF_New(inf), -1); // a directory
     EXPECT_TRUE(log.has("Traffic IFF: can't open file '" + dir.string() + "'"));
     InfoDelete(inf);
 }
@@ -183,7 +186,7 @@ TEST(PathST, SegmentsMeetTheirPointsAndAStandstillHolds)
     Traffic_PathST_Calc(&p, 9, &s, &t, 7);
     Traffic_PathST_Calc(&p, 9, &s1, &t1, 7.001);
     EXPECT_NEAR(t, 2.5, 0.1);
-    EXPECT_NEAR(s1 - s, 0.001 * (40 / 4.0) * 1.875, 2e-3);   // the quintic's peak speed
+    EXPECT_NEAR(s1 - s, 0.001 * (40 / 4.0) * 1.875, 2e-3); // the quintic's peak speed
     // A maneuver stretched to twice the path time takes twice as long.
     Traffic_PathST_Calc(&p, 18, &s, &t, 2);
     EXPECT_NEAR(s, 10, 2e-3);
@@ -197,7 +200,7 @@ TEST(PathST, ChordAgainstTheHeadingIsDrivenBackwards)
     double s = 0, t = 0, sPrev = 10;
     for (double x : {0.5, 1.0, 1.5}) {
         Traffic_PathST_Calc(&p, 2, &s, &t, x);
-        EXPECT_LT(s, sPrev) << x;   // back along s all the way
+        EXPECT_LT(s, sPrev) << x; // back along s all the way
         EXPECT_GT(s, 0) << x;
         sPrev = s;
     }
@@ -228,7 +231,7 @@ TEST(PathST, EstimatedAndRefusedTimes)
         EXPECT_EQ(p.Elm, nullptr);
         EXPECT_TRUE(log.has(b.error, LogKind_Err)) << b.error;
     }
-    p = readPath("\t0 0 0 0 0 0\n", 0, -1);   // one row
+    p = readPath("\t0 0 0 0 0 0\n", 0, -1); // one row
 }
 
 // The ramp from the object onto the path start, refused when the start lies behind it; a maneuver
@@ -262,7 +265,7 @@ TEST(PathST, RelativePathStartsWithTheObjectsHeadingAndSpeed)
     Traffic_PathST_Calc(&p, 4, &s0, &t0, 0);
     Traffic_PathST_Calc(&p, 4, &s1, &t1, 0.001);
     EXPECT_NEAR(s0, 0, 1e-9);
-    EXPECT_NEAR((s1 - s0) / 0.001, 5 * std::cos(0.1), 0.05);   // the object's speed along its heading
+    EXPECT_NEAR((s1 - s0) / 0.001, 5 * std::cos(0.1), 0.05); // the object's speed along its heading
     EXPECT_NEAR((t1 - t0) / 0.001, 5 * std::sin(0.1), 0.05);
     Traffic_PathST_Calc(&p, 4, &s0, &t0, 4);
     EXPECT_NEAR(s0, 40, 1e-6);

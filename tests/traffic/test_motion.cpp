@@ -28,7 +28,7 @@ TEST_F(RouteInfo, CircuitWithItsCurvature)
     tRoad *road = RoadNew();
     ASSERT_EQ(RoadReadInfoFile(road, kCircuit.c_str()), 0);
     ASSERT_EQ(Traffic_GetRouteInfo(road), 0);
-    EXPECT_EQ(traffic.Country, 0);   // DEU
+    EXPECT_EQ(traffic.Country, 0); // DEU
     ASSERT_EQ(traffic.nRoutes, 1);
     const tTrafficRouteInfo &ri = traffic.Routes[0];
     EXPECT_EQ(ri.Closed, 1);
@@ -50,7 +50,7 @@ TEST_F(RouteInfo, CircuitWithItsCurvature)
     const double sTurn = ri.Links[0].sStart + 100 + M_PI * 20;
     EXPECT_NEAR(LMEval(ri.CurvMap_Route, ri.Links[0].sStart + 50), 0, 1e-3);
     EXPECT_NEAR(LMEval(ri.CurvMap_Route, sTurn), 1.0 / 40, 2e-3);
-    EXPECT_EQ(ri.nPathOL, 0);   // one route: nothing merges
+    EXPECT_EQ(ri.nPathOL, 0); // one route: nothing merges
     Traffic_DeleteRouteInfo();
     RoadDelete(road);
 }
@@ -143,8 +143,9 @@ protected:
         priv = &traffic.ObjsPriv[0];
         m = priv->Motion = static_cast<tTrafficMotion *>(calloc(1, sizeof(tTrafficMotion)));
         obj->RouteId = routeId;
-        priv->RoadEval = RoadNewRoadEval(road.road(), 0, ROAD_EVAL_NORMAL | ROAD_EVAL_TANGENT | ROAD_EVAL_LATERAL |
-                                                            ROAD_EVAL_FRICTION | ROAD_EVAL_LANES, nullptr);
+        priv->RoadEval = RoadNewRoadEval(
+            road.road(), 0,
+            ROAD_EVAL_NORMAL | ROAD_EVAL_TANGENT | ROAD_EVAL_LATERAL | ROAD_EVAL_FRICTION | ROAD_EVAL_LANES, nullptr);
         ASSERT_EQ(RoadEvalSetRoute(priv->RoadEval, routeId, 0), 0);
         priv->dtUpd = 0.01;
         priv->InvDtUpd = 100;
@@ -193,7 +194,7 @@ TEST_F(Moving, DroppedBallSettles)
     const double p = std::pow(0.43 * 9.806 / 70000, 1 / 1.5);
     EXPECT_NEAR(b.Pos[2], 0.15 - p, 2e-4);
     EXPECT_NEAR(b.Vel[2], 0, 1e-3);
-    EXPECT_NEAR(obj->t[2], b.Pos[2], 1e-9);   // frame origin at the rear, level with the centre
+    EXPECT_NEAR(obj->t[2], b.Pos[2], 1e-9); // frame origin at the rear, level with the centre
     EXPECT_NEAR(obj->t[0], 100 - 0.15, 1e-6);
     EXPECT_NEAR(b.Pos[1], 0, 1e-9);
     RoadDeleteRoadEval(priv->RoadEval);
@@ -215,7 +216,7 @@ TEST_F(Moving, BallOffTheRoadIsLost)
         rv = Traffic_Ball_Calc(obj, priv, 0.001);
     EXPECT_EQ(rv, -1);
     EXPECT_LT(m->Ball->Pos[2], -10);
-    EXPECT_GT(steps * 0.001, std::sqrt(2 * 10.0 / 9.806));   // the air holds it back
+    EXPECT_GT(steps * 0.001, std::sqrt(2 * 10.0 / 9.806)); // the air holds it back
     EXPECT_LT(steps * 0.001, 2.5);
 }
 
@@ -231,11 +232,11 @@ TEST_F(Moving, CourseObjectFollowsTheRoadAndItsLateralTarget)
     EXPECT_NEAR(obj->sRoad, 20, 1e-3);
     EXPECT_NEAR(obj->Distance, 10, 1e-3);
     EXPECT_NEAR(m->CoM_v, 10, 1e-6);
-    obj->tRoad = 1;   // one metre in one step of 10 ms: 100 m/s sideways
+    obj->tRoad = 1; // one metre in one step of 10 ms: 100 m/s sideways
     ASSERT_EQ(trafficObj_GetPosOnRoad_CoM_XYZ(obj, priv), 0);
     EXPECT_NEAR(m->CoM_tRoad, 1, 1e-6);
     EXPECT_EQ(m->Course_vLong, 0);
-    EXPECT_GT(m->Course_vLat, 100);   // a little more on the cambered road
+    EXPECT_GT(m->Course_vLat, 100); // a little more on the cambered road
     EXPECT_NEAR(obj->LongVel, m->Course_vLat, 1e-9);
     // Backwards: the path frame keeps pointing forward.
     obj->LongVel = -5;
@@ -249,7 +250,7 @@ TEST_F(Moving, PedestrianStaysUprightOnACamberedRoad)
 {
     obj->MotionKind = TrfMotion_Pedestrian;
     placeAt(50, -2, 0.9);
-    EXPECT_EQ(priv->RoadFrame[8], 1);   // the frame's third axis vertical
+    EXPECT_EQ(priv->RoadFrame[8], 1); // the frame's third axis vertical
     obj->LongVel = 1.5;
     for (int i = 0; i < 50; i++)
         ASSERT_EQ(trafficObj_GetPosOnRoad_CoM_XYZ(obj, priv), 0);
@@ -337,7 +338,7 @@ TEST_F(Moving, BodyRollPitchAndLean)
     m->D_pitch = m->C_pitch / 10;
     m->Path_ez[2] = 1;
     obj->LongVel = 10;
-    obj->rzv = 0.2;   // 2 m/s^2 sideways
+    obj->rzv = 0.2; // 2 m/s^2 sideways
     obj->LongAcc = 1;
     for (int i = 0; i < 3000; i++)
         trafficObj_Calc_BodyMotion(obj, priv);
@@ -357,7 +358,8 @@ TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
 {
     DefRoad straight({"FileIdent KVTRoad 4.5", "Straight 200"});
     ASSERT_EQ(Traffic_Init(), 0);
-    tInfos *inf = trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n" + trftest::names(11, 1));
+    tInfos *inf =
+        trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n" + trftest::names(11, 1));
     ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
     EXPECT_EQ(Traffic.nObjs, 12);
     EXPECT_GE(traffic.Capacity, 12);
@@ -378,7 +380,7 @@ TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
     EXPECT_EQ(Traffic_ObjId2TrfId(57 + 11), 11);
     EXPECT_EQ(Traffic_ObjId2TrfId(57 + 12), -1);
     EXPECT_EQ(Traffic_ObjId2TrfId(56), -1);
-    EXPECT_EQ(Traffic_GetByObjId(0), nullptr);   // a road object's id
+    EXPECT_EQ(Traffic_GetByObjId(0), nullptr); // a road object's id
     ObjId_Offset = tObjIdOffset{};
     EXPECT_EQ(traffic.Objs[3].LaneAct.LaneId, -1);
     EXPECT_EQ(traffic.nRoutes, 2);

@@ -149,7 +149,8 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
                     "Traffic.4.Man.0.LongDyn = vUser\nTraffic.4.Init.Orientation = 30 0 0\n"
                     "Traffic.5.Init.v = 1\nTraffic.5.Motion.Kind = Ball\nTraffic.5.Init.Orientation = 30 0 0\n"
                     "Traffic.5.Man.N = 1\nTraffic.5.Man.0.Limit = t 3\n"
-                    "Traffic.6.ObjectKind = Other\nTraffic.6.Basics.Dimension = 6 2 1.5\n" + trftest::names(7, 2)),
+                    "Traffic.6.ObjectKind = Other\nTraffic.6.Basics.Dimension = 6 2 1.5\n" +
+                    trftest::names(7, 2)),
               0)
         << (log.problems().empty() ? "" : log.problems()[0]);
     EXPECT_EQ(obj(0).Kind, 1);
@@ -159,15 +160,15 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
     EXPECT_TRUE(log.has("Traffic 1: name 'TooLongAName' too long; was renamed to 'TooLongAN'"));
     EXPECT_DOUBLE_EQ(obj(1).InitV, 10);
     EXPECT_EQ(traffic.ObjsPriv[1].nCycUpd, 20);
-    EXPECT_EQ(obj(2).Kind, 1);      // all limits 0 and no start speed: parked
+    EXPECT_EQ(obj(2).Kind, 1); // all limits 0 and no start speed: parked
     EXPECT_EQ(obj(3).Kind, 0);
     EXPECT_DOUBLE_EQ(mot(3).Man[1].v, 10);
     EXPECT_EQ(traffic.ObjsPriv[3].nCycUpd, 1);
-    EXPECT_EQ(traffic.ObjsPriv[4].nCycUpd, 1);   // a user kind runs every cycle
+    EXPECT_EQ(traffic.ObjsPriv[4].nCycUpd, 1); // a user kind runs every cycle
     EXPECT_NEAR(obj(4).InitRx, 20 * 0.017453292, 1e-12);
     EXPECT_TRUE(log.has("Traffic object 4: rx angle too high. Value is limited to 20 deg"));
     EXPECT_EQ(obj(5).InitRx, 0);
-    EXPECT_EQ(mot(5).nMan, 0);     // a ball keeps no maneuvers
+    EXPECT_EQ(mot(5).nMan, 0); // a ball keeps no maneuvers
     EXPECT_EQ(obj(6).Kind, 2);
     EXPECT_EQ(obj(6).DetectMask, 3);
     // The sphere that holds the body round its frame origin (rear end, mid-width): its far corners.
@@ -185,7 +186,7 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
     EXPECT_EQ(b.nPnt, 4);
     Traffic_CalcBound(&b, 0, 6, 2, p, M);
     EXPECT_EQ(b.nPnt, 6);
-    EXPECT_DOUBLE_EQ(b.Pnt[4][0], 3);   // halfway along the left side
+    EXPECT_DOUBLE_EQ(b.Pnt[4][0], 3); // halfway along the left side
     EXPECT_DOUBLE_EQ(b.Pnt[4][1], 1);
 }
 
@@ -224,16 +225,16 @@ TEST_F(Objects, ConstantSpeedAndUnderSampling)
     EXPECT_NEAR(o.sRoad, 102, 1e-9);
     EXPECT_NEAR(o.t[0], 100, 1e-9);
     EXPECT_NEAR(o.t[1], 1.5, 1e-9);
-    EXPECT_NEAR(o.t[2], 0.9, 1e-9);   // zCoM = 0.7 + 0.2
+    EXPECT_NEAR(o.t[2], 0.9, 1e-9); // zCoM = 0.7 + 0.2
     run(0.001);
     EXPECT_NEAR(o.sRoad, 102.01, 1e-6);
-    EXPECT_NEAR(o.t[0], 100.0, 1e-9);   // the state of the update before
+    EXPECT_NEAR(o.t[0], 100.0, 1e-9); // the state of the update before
     run(0.002);
     EXPECT_NEAR(o.sRoad, 102.01, 1e-6); // no update in between
     EXPECT_NEAR(o.t[0], 100.004, 1e-9); // two fifths of the way to the last update
     run(1.008);                         // cycle 1011, an update
     EXPECT_NEAR(o.sRoad, 112.11, 1e-6);
-    EXPECT_NEAR(o.t[0], 110.06, 1e-6);  // the update of cycle 1006
+    EXPECT_NEAR(o.t[0], 110.06, 1e-6); // the update of cycle 1006
     EXPECT_NEAR(o.v_0[0], 10, 1e-6);
     EXPECT_NEAR(o.v_1[0], 10, 1e-6);
     EXPECT_NEAR(o.Distance, 10.11, 1e-6);
@@ -261,15 +262,15 @@ TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
     EXPECT_NEAR(a.LongVel, 10, 1e-9);
     EXPECT_NEAR(a.LongAcc, 5, 1e-6);
     run(1);
-    EXPECT_EQ(mot(0).ManNo, 3);            // 1 and 2 passed at once
+    EXPECT_EQ(mot(0).ManNo, 3); // 1 and 2 passed at once
     EXPECT_NEAR(a.LongVel, 15, 1e-9);
     EXPECT_NEAR(a.sRoad, 2.05 + 20, 0.01); // 5 mm more from the steps of the ramp
     EXPECT_GT(a.t[2], 0);                  // visible in the cycle that switched
     run(0.5);
-    EXPECT_LT(a.t[2], -999);               // invisible, still moving
+    EXPECT_LT(a.t[2], -999); // invisible, still moving
     EXPECT_NEAR(a.sRoad, 2.05 + 27.5, 0.01);
     run(0.6);
-    EXPECT_EQ(a.State, 0);                 // hidden at the end of its list
+    EXPECT_EQ(a.State, 0); // hidden at the end of its list
     EXPECT_EQ(a.LongVel, 0);
     EXPECT_LT(a.t[2], -999);
     const double s = a.sRoad;
@@ -281,7 +282,7 @@ TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
     EXPECT_NEAR(obj(1).LongVel, 5, 1e-9);
     EXPECT_NEAR(obj(1).sRoad, 2.05 + 5 * 3.2, 1e-6);
     EXPECT_EQ(obj(2).LongVel, 0);
-    EXPECT_NEAR(obj(2).Distance, 5, 0.01);  // a ramp from 5 to 0 m/s over 5 m
+    EXPECT_NEAR(obj(2).Distance, 5, 0.01); // a ramp from 5 to 0 m/s over 5 m
 }
 
 // A start condition holds the object until it is true; a maneuver number written from outside
@@ -370,8 +371,8 @@ TEST_F(Objects, SelectedQuantitiesReadDummiesAfterTheRun)
                     "Traffic.0.Man.0.Limit = t 10\nTraffic.0.Man.0.LongDyn = auto 12\n"),
               0);
     run(0.5);
-    const char *names[] = {"Traffic.A.CoM.v", "Traffic.A.Marker.sRoad", "Traffic.A.Lane.OnLeft.Width",
-                           "Traffic.A.AutoDrv.dDist", "Traffic.A.LVD.AxMax", "Traffic.A.AutoDrv.AxTgt"};
+    const char *names[] = {"Traffic.A.CoM.v",         "Traffic.A.Marker.sRoad", "Traffic.A.Lane.OnLeft.Width",
+                           "Traffic.A.AutoDrv.dDist", "Traffic.A.LVD.AxMax",    "Traffic.A.AutoDrv.AxTgt"};
     std::vector<tDDictEntry *> entries;
     for (const char *n : names) {
         entries.push_back(DDictGetEntry(n));
@@ -394,11 +395,11 @@ TEST_F(Objects, ABallLostBelowTheRoadIsHiddenAndTheRunGoesOn)
                     "Traffic.0.Init.Orientation = 0 0 90\nTraffic.0.Init.v = 8\n"
                     "Traffic.1.Name = C\nTraffic.1.Init.v = 10\n"),
               0);
-    run(4);   // the ASSERT in run() holds every cycle's result to 0
+    run(4); // the ASSERT in run() holds every cycle's result to 0
     EXPECT_EQ(obj(0).State, 0);
     EXPECT_EQ(obj(0).LongVel, 0);
     EXPECT_LT(obj(0).t[2], -1000);
-    EXPECT_EQ(obj(1).State, 1);   // the others move on
+    EXPECT_EQ(obj(1).State, 1); // the others move on
     EXPECT_NEAR(obj(1).LongVel, 10, 1e-9);
 }
 
@@ -416,7 +417,7 @@ TEST_F(Objects, ParkedCarRestsOnItsWheels)
     tRoadRouteEvalIn in{102.05, -2, 0, 0, 0};
     tRoadRouteEvalExtResult re{};
     ASSERT_EQ(RoadRouteEvalExt(traffic.ObjsPriv[0].RoadEval, nullptr, 0, &in, &re), 0);
-    EXPECT_GT(std::fabs(o.r[0]), 0.01);                  // tilted with the road
+    EXPECT_GT(std::fabs(o.r[0]), 0.01); // tilted with the road
     EXPECT_NEAR(o.Mat[8], re.normal[2], 1e-3);
     EXPECT_NEAR(o.Mat[5], re.normal[1], 1e-3);
 }
@@ -470,7 +471,9 @@ TEST_F(Objects, ParkedCarRestsOnItsFourContactPointsOnATwistedRoad)
 TEST_F(Objects, RouteChangeOntoARouteOverTheLinkOrNot)
 {
     tInfos *roadInf = InfoNew();
-    ASSERT_EQ(InfoRead(nullptr, roadInf, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()), 0);
+    ASSERT_EQ(
+        InfoRead(nullptr, roadInf, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()),
+        0);
     InfoSetStr(roadInf, "Route.1.Name", "Again");
     const char *again[] = {"0 0", nullptr};
     InfoSetTxt(roadInf, "Route.1.LinkList", again);
@@ -494,19 +497,19 @@ TEST_F(Objects, RouteChangeOntoARouteOverTheLinkOrNot)
     tAutoDrv &d = *traffic.ObjsPriv[0].AutoDrv;
     run(0.4);
     EXPECT_EQ(d.CurvCache_Valid, 1);
-    d.PathOL_State = 2;   // a merge under way on the old route; nothing here merges to change it
+    d.PathOL_State = 2; // a merge under way on the old route; nothing here merges to change it
     run(0.2);
-    EXPECT_EQ(d.PathOL_State, 0);   // the driver was started afresh
+    EXPECT_EQ(d.PathOL_State, 0); // the driver was started afresh
     EXPECT_EQ(obj(0).RouteId, 1);
     EXPECT_EQ(traffic.ObjsPriv[0].RouteId, 1);
     EXPECT_EQ(traffic.ObjsPriv[0].Motion->ManIdx, 2);
-    EXPECT_EQ(d.CurvCache_Valid, 1);   // refilled on the new route after the reset
+    EXPECT_EQ(d.CurvCache_Valid, 1); // refilled on the new route after the reset
     EXPECT_NEAR(obj(0).tRoad, -1.75, 1e-3);
     EXPECT_EQ(obj(1).RouteId, 0);
     EXPECT_NEAR(obj(1).tRoad, -1.75, 1e-3);
     EXPECT_EQ(obj(1).State, 1);
     run(0.5);
-    EXPECT_NEAR(obj(0).LongVel, 5, 0.05);   // it drives on along the new route
+    EXPECT_NEAR(obj(0).LongVel, 5, 0.05); // it drives on along the new route
     Traffic_Cleanup();
     ASSERT_EQ(Traffic_Init(), 0);
     Env.Road = road.road();
@@ -520,12 +523,13 @@ TEST_F(Objects, RouteChangeOntoARouteOverTheLinkOrNot)
 TEST_F(Objects, GeographicPositionOnARoadWithAReference)
 {
     tRoad *circuit = RoadNew();
-    ASSERT_EQ(RoadReadInfoFile(circuit, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()),
-              0);
+    ASSERT_EQ(
+        RoadReadInfoFile(circuit, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()),
+        0);
     int kind = 0;
     double xyz[3], lle[3];
     ASSERT_EQ(RoadGetGCS(circuit, &kind, xyz, lle), 0);
-    const double ref[3] = {lle[1], lle[0], lle[2]};   // longitude, latitude, elevation as the environment gives them
+    const double ref[3] = {lle[1], lle[0], lle[2]}; // longitude, latitude, elevation as the environment gives them
     GCS_Init(xyz, ref, kind);
     tInfos *sim = trftest::keys("GCS.Traffic.Active = 1\n");
     tInfos *simBefore = SimCore.SimParam;
@@ -578,7 +582,8 @@ TEST_F(Objects, AnimationMessagesAndGrowth)
     EXPECT_EQ(traffic.Capacity, 320);
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
     SimCore_Anim_InvalidateMsgs();
-    ASSERT_EQ(start("Traffic.N = 12\nTraffic.3.Basics.Contour:\n\t0 0\n\t0 0.9\n\t4 0.9\n\t4 0\n" + trftest::names(12)), 0);
+    ASSERT_EQ(start("Traffic.N = 12\nTraffic.3.Basics.Contour:\n\t0 0\n\t0 0.9\n\t4 0.9\n\t4 0\n" + trftest::names(12)),
+              0);
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
     SimCore_Anim_InvalidateMsgs();
     EXPECT_EQ(start("Traffic.N = 0\n"), 1);
@@ -608,8 +613,8 @@ TEST_F(Objects, PublishedOrientationIsThatOfTheInterpolatedAngles)
         }
     }
     EXPECT_LT(worst, 1e-12);
-    EXPECT_GT(obj(0).r[2] - yaw0, 1.4);           // 44 m into the bend of 30 m radius
-    EXPECT_GT(std::fabs(obj(1).r[0]), 1e-3);      // and rolled on the cambered road
+    EXPECT_GT(obj(0).r[2] - yaw0, 1.4);      // 44 m into the bend of 30 m radius
+    EXPECT_GT(std::fabs(obj(1).r[0]), 1e-3); // and rolled on the cambered road
 }
 
 // A car driven by the file's route coordinates from the rear axle takes its start heading from
@@ -622,8 +627,8 @@ TEST_F(Objects, StartHeadingFromTheFileChannels)
         const char *file;
         double rz;
     } cases[] = {
-        {"#Name t s y\n0 50 0\n1 50 0\n2 51 1\n", std::atan2(1, 1)},   // moves diagonally after 1 s
-        {"#Name t s y\n0 50 0\n5 50 0\n", 0},                           // never moves
+        {"#Name t s y\n0 50 0\n1 50 0\n2 51 1\n", std::atan2(1, 1)}, // moves diagonally after 1 s
+        {"#Name t s y\n0 50 0\n5 50 0\n", 0},                        // never moves
     };
     for (const auto &c : cases) {
         const auto file = dir / "motion.txt";

@@ -12,8 +12,8 @@
 
 namespace {
 
-using std::filesystem::path;
 using apptest::AppProcess;
+using std::filesystem::path;
 
 constexpr int kRunTimeoutMs = 60000;
 
@@ -109,9 +109,10 @@ TEST_F(TrafficE2E, LightsSwitchAndTheirQuantitiesReachTheResults)
 
 TEST_F(TrafficE2E, ObjectsOnARoadWithoutRoutesFailTheStart)
 {
-    apptest::addTestRun(project, "NoRoute", "Vehicle = DefaultCar\nTire.0 = Dummy\nTire.1 = Dummy\nTire.2 = Dummy\n"
-                                            "Tire.3 = Dummy\nTraffic.N = 1\nTraffic.0.Name = T00\nDrivMan.nDMan = 1\n"
-                                            "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\n");
+    apptest::addTestRun(project, "NoRoute",
+                        "Vehicle = DefaultCar\nTire.0 = Dummy\nTire.1 = Dummy\nTire.2 = Dummy\n"
+                        "Tire.3 = Dummy\nTraffic.N = 1\nTraffic.0.Name = T00\nDrivMan.nDMan = 1\n"
+                        "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\n");
     AppProcess app(project, {"NoRoute"});
     EXPECT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
     const std::string log = apptest::sessionLog(project);
@@ -199,16 +200,16 @@ TEST_F(TrafficE2E, ObjectsMoveAndTheirMotionReachesTheResults)
         double t, want, tol;
     } cases[] = {
         {"Traffic.Lead.LongVel", 1.0, 10, 1e-9},
-        {"Traffic.Lead.sRoad", 0.0, 52.05, 0.02},   // after the first cycle
+        {"Traffic.Lead.sRoad", 0.0, 52.05, 0.02}, // after the first cycle
         {"Traffic.Lead.sRoad", 3.0, 82.05, 0.1},
         {"Traffic.Lead.tx", 3.0, 80.0, 0.1},
         {"Traffic.Lead.ty", 3.0, 0.0, 1e-6},
-        {"Traffic.Ramp.LongVel", 1.0, 10, 0.05},   // 5 m/s plus 5 m/s^2 for 1 s
-        {"Traffic.Ramp.LongVel", 3.0, 15, 0.02},    // the ramp ends at its time limit
+        {"Traffic.Ramp.LongVel", 1.0, 10, 0.05}, // 5 m/s plus 5 m/s^2 for 1 s
+        {"Traffic.Ramp.LongVel", 3.0, 15, 0.02}, // the ramp ends at its time limit
         {"Traffic.Ramp.sRoad", 2.0, 22.05 + 20, 0.1},
         {"Traffic.Ramp.sRoad", 3.5, 22.05 + 20 + 22.5, 0.15},
         {"Traffic.Ramp.tRoad", 3.5, -3, 1e-6},
-        {"Traffic.File.LongVel", 2.0, 4, 0.01},     // v = 2 t from the file
+        {"Traffic.File.LongVel", 2.0, 4, 0.01}, // v = 2 t from the file
         {"Traffic.File.sRoad", 3.0, 102.05 + 9, 0.1},
         {"Traffic.File.ManNo", 3.0, 0, 0},
     };
@@ -314,7 +315,8 @@ double handBallSpeed(double tEnd)
 TEST_F(TrafficE2E, AutonomousObjectFollowsStopsAtRedAndABallRolls)
 {
     apptest::writeFile(project / "Data/Config/SimParameters",
-                       apptest::slurpFile(project / "Data/Config/SimParameters") + "DataDict.AddQuants = Traffic-AutoDrv Traffic-Motion\n");
+                       apptest::slurpFile(project / "Data/Config/SimParameters") +
+                           "DataDict.AddQuants = Traffic-AutoDrv Traffic-Motion\n");
     apptest::addTestRun(project, "Auto", kAutoRun);
     AppProcess app(project, {"-dstore", "Auto"});
     ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
@@ -333,7 +335,7 @@ TEST_F(TrafficE2E, AutonomousObjectFollowsStopsAtRedAndABallRolls)
     EXPECT_GT(closest, 17.5);
     EXPECT_LT(r.at("Traffic.Follow.AutoDrv.dDist", 8), gap0 - 3);
     EXPECT_EQ(r.at("Traffic.Follow.AutoDrv.TrgId", 8), 0);
-    EXPECT_GT(r.at("Traffic.Follow.LongVel", 8), 10);   // still closing up, a little faster
+    EXPECT_GT(r.at("Traffic.Follow.LongVel", 8), 10); // still closing up, a little faster
     EXPECT_LT(r.at("Traffic.Follow.LongVel", 8), 11.5);
     // Red: it stands with its front a metre before the stop point (what is left of the distance
     // it planned to stop in is small), the light ahead.
@@ -343,7 +345,7 @@ TEST_F(TrafficE2E, AutonomousObjectFollowsStopsAtRedAndABallRolls)
     EXPECT_LT(front, 149.5);
     EXPECT_GT(r.at("Traffic.Follow.AutoDrv.dDist2TL", 13.9), 0);
     EXPECT_LT(r.at("Traffic.Follow.AutoDrv.dDist2TL", 13.9), 0.5);
-    EXPECT_GT(r.at("Traffic.Lead.sRoad", 13.9), 190);   // the other object passed the light
+    EXPECT_GT(r.at("Traffic.Lead.sRoad", 13.9), 190); // the other object passed the light
     // Green at 14 s: it pulls away.
     EXPECT_EQ(r.at("Traffic.Follow.AutoDrv.dDist2TL", 15.9), -1);
     EXPECT_GT(r.at("Traffic.Follow.LongVel", 15.9), 2.5);
@@ -418,7 +420,8 @@ TEST_F(TrafficE2E, LaneChangesPathMotionAndMerging)
     std::filesystem::create_directories(project / "Data/Road");
     std::filesystem::copy_file(path(VQ_TEST_DATA_DIR) / "traffic" / "Merge.rd6", project / "Data/Road/Merge.rd6");
     apptest::writeFile(project / "Data/Config/SimParameters",
-                       apptest::slurpFile(project / "Data/Config/SimParameters") + "DataDict.AddQuants = Traffic-AutoDrv\n");
+                       apptest::slurpFile(project / "Data/Config/SimParameters") +
+                           "DataDict.AddQuants = Traffic-AutoDrv\n");
     apptest::addTestRun(project, "Lanes", kLanesRun);
     AppProcess app(project, {"-dstore", "Lanes"});
     ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
@@ -511,20 +514,20 @@ TEST_F(TrafficE2E, AnimationClientGetsTheObjectsAndTheLastPosesStayAfterTheRun)
     AppProcess app(project, {});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 20000))
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 20000))
         << app.output();
     zaftest::Client control;
     ASSERT_TRUE(control.connect(zaftest::loopback(), server.port)) << app.output();
     const std::vector<uint8_t> start = apptest::simstartMsg("Anim");
     ASSERT_TRUE(control.sendAppMsg(2, start.data(), start.size()));
     ASSERT_TRUE(apptest::waitCoreMsg(control, "ss3", nullptr, 30000, nullptr, [](const zaftest::AppMsg &m) {
-        return zaftest::get32(m.data.data() + 20) == 3;   // state class Simulate
+        return zaftest::get32(m.data.data() + 20) == 3; // state class Simulate
     })) << app.output();
 
     zaftest::Client anim;
     ASSERT_TRUE(anim.connect(zaftest::loopback(), server.port)) << app.output();
-    const uint8_t request[2] = {0x03, 0xE8};   // 1000: the animation messages, please
+    const uint8_t request[2] = {0x03, 0xE8}; // 1000: the animation messages, please
     ASSERT_TRUE(anim.sendAppMsg(1, request, sizeof request));
     std::vector<std::vector<uint8_t>> list, contour;
     for (;;) {
@@ -536,7 +539,7 @@ TEST_F(TrafficE2E, AnimationClientGetsTheObjectsAndTheLastPosesStayAfterTheRun)
             list.push_back(m.data);
         if (m.data[1] == 26)
             contour.push_back(m.data);
-        if (m.data[1] == 10 && m.data[2] == 2)   // geometry complete
+        if (m.data[1] == 10 && m.data[2] == 2) // geometry complete
             break;
     }
     ASSERT_EQ(list.size(), 1u);
@@ -546,9 +549,9 @@ TEST_F(TrafficE2E, AnimationClientGetsTheObjectsAndTheLastPosesStayAfterTheRun)
     ASSERT_EQ(l.size(), 4u + 2 * 36);
     EXPECT_STREQ(reinterpret_cast<const char *>(l.data() + 4), "Lead");
     EXPECT_STREQ(reinterpret_cast<const char *>(l.data() + 40), "Box");
-    EXPECT_EQ(l[4 + 10], 0);    // movable
-    EXPECT_EQ(l[40 + 10], 1);   // static with a name
-    EXPECT_NEAR(bigEndianFloat(l.data() + 4 + 12), 50, 1e-4);   // the start pose: rear at 50 m
+    EXPECT_EQ(l[4 + 10], 0);                                  // movable
+    EXPECT_EQ(l[40 + 10], 1);                                 // static with a name
+    EXPECT_NEAR(bigEndianFloat(l.data() + 4 + 12), 50, 1e-4); // the start pose: rear at 50 m
     EXPECT_NEAR(bigEndianFloat(l.data() + 40 + 16), 3, 1e-4);
     ASSERT_EQ(contour.size(), 1u);
     const std::vector<uint8_t> &c = contour[0];
@@ -563,15 +566,15 @@ TEST_F(TrafficE2E, AnimationClientGetsTheObjectsAndTheLastPosesStayAfterTheRun)
     const std::vector<uint8_t> stop = apptest::coreMsg("Stop", 8);
     ASSERT_TRUE(control.sendAppMsg(2, stop.data(), stop.size()));
     ASSERT_TRUE(apptest::waitCoreMsg(control, "ss2", nullptr, 30000, nullptr, [](const zaftest::AppMsg &m) {
-        return (int32_t)zaftest::get32(m.data.data() + 16) == -2;   // Idle again
+        return (int32_t)zaftest::get32(m.data.data() + 16) == -2; // Idle again
     })) << app.output();
-    ASSERT_TRUE(apptest::eventually([&] { return anim.receiveData(1000) && anim.value("Traffic.Lead.LongVel") == 0; },
-                                    20000));
+    ASSERT_TRUE(
+        apptest::eventually([&] { return anim.receiveData(1000) && anim.value("Traffic.Lead.LongVel") == 0; }, 20000));
     const double s = anim.value("Traffic.Lead.sRoad");
     EXPECT_GT(s, 52.05);
     ASSERT_TRUE(anim.receiveData(10000));
     EXPECT_EQ(anim.value("Traffic.Lead.sRoad"), s);
-    EXPECT_NEAR(anim.value("Traffic.Box.sRoad"), 82, 1e-4);   // its centre, half its contour on
+    EXPECT_NEAR(anim.value("Traffic.Box.sRoad"), 82, 1e-4); // its centre, half its contour on
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
 }

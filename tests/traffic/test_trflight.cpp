@@ -16,7 +16,8 @@ using trftest::DefRoad;
 std::vector<std::string> roadLines(const std::string &startCondA = "\"\"", int initA = 1)
 {
     const std::string a = " 3 0 0 1 " + std::to_string(initA) + " 3 1 2 1 0 " + startCondA;
-    return {"FileIdent KVTRoad 4.5", "Straight 300",
+    return {"FileIdent KVTRoad 4.5",
+            "Straight 300",
             "Marker TrfLight 100 0 1 3 r p A" + a,
             "Marker TrfLight 150 0 1 3 l p A 3 1 0 1 1 3 1 2 1 0 \"\"",
             "Marker TrfLight 200 0 1 3 r p B 3 0 0 1 3 5 0 0 0 0 \"\"",
@@ -63,9 +64,9 @@ TEST_F(Lights, OneLightPerNameWithThePositionOfItsFirstHead)
     EXPECT_EQ(TrfLight_Object_Lookup("A"), 0);
     EXPECT_EQ(TrfLight_Object_Lookup("C"), 2);
     EXPECT_EQ(TrfLight_Object_Lookup("Z"), -1);
-    EXPECT_NEAR(light("A").x, 100, 0.1);   // the head, beside its post
+    EXPECT_NEAR(light("A").x, 100, 0.1); // the head, beside its post
     EXPECT_EQ(light("A").Mode, 0u);
-    EXPECT_EQ(light("B").Mode, 1u);   // one phase time: manual only
+    EXPECT_EQ(light("B").Mode, 1u); // one phase time: manual only
     EXPECT_TRUE(log.has("Traffic Light 'B' works only in manual mode."));
     EXPECT_FALSE(log.has("Traffic Light 'A' works only"));
     for (const char *q : {"TrfLight.A.State", "TrfLight.A.Mode", "TrfLight.A.tRemain", "TrfLight.C.State"})
@@ -82,7 +83,7 @@ TEST_F(Lights, AutomaticLightCyclesThroughItsPhases)
         unsigned state;
         double tRemain;
     } want[] = {{0.5, 1, 1.5}, {1.999, 1, 0.001}, {2.5, 2, 0.5}, {3.5, 3, 2.5},
-                {6.5, 4, 0.5}, {7.5, 1, 1.5}, {9.5, 2, 0.5}};
+                {6.5, 4, 0.5}, {7.5, 1, 1.5},     {9.5, 2, 0.5}};
     for (const auto &w : want) {
         runTo(w.t);
         EXPECT_EQ(light("A").State, w.state) << w.t;
@@ -138,7 +139,7 @@ TEST_F(Lights, StartConditionHoldsTheStateUntilItTurnsTrue)
     EXPECT_EQ(light("A").State, 2u);
     go = 1;
     runTo(5.001);
-    EXPECT_EQ(light("A").State, 3u);   // the next state at once, with its full time
+    EXPECT_EQ(light("A").State, 3u); // the next state at once, with its full time
     EXPECT_NEAR(light("A").tRemain, 3, 5e-3);
     runTo(8.1);
     EXPECT_EQ(light("A").State, 4u);
@@ -152,7 +153,7 @@ TEST_F(Lights, NextLightAlongAndAgainstTheRoute)
     ASSERT_GE(route, 0);
     double d = 0;
     EXPECT_EQ(TrfLight_GetDist2NextTL(route, &d, 50), 0);
-    EXPECT_NEAR(d, 48, 0.1);   // the stop point 2 m before the light (its head beside the post)
+    EXPECT_NEAR(d, 48, 0.1); // the stop point 2 m before the light (its head beside the post)
     EXPECT_EQ(TrfLight_GetDist2NextTL(route, &d, 120), 1);
     EXPECT_NEAR(d, 78, 0.1);
     // C has code 0: controlled, but no stop; the open route ends after B.
@@ -212,7 +213,7 @@ TEST_F(Lights, MoreLightsThanRoomGrowTheArraysAndDeletedLightsKeepValidQuantitie
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Var, &TrfLight.Objs[24].State);
     TrfLight_Delete();
-    EXPECT_NE(e->Var, &TrfLight.Objs[24].State);   // the dummy's, not a freed light's
+    EXPECT_NE(e->Var, &TrfLight.Objs[24].State); // the dummy's, not a freed light's
     EXPECT_EQ(TrfLight.nLights, 0);
 }
 
@@ -224,7 +225,7 @@ TEST_F(Lights, RouteListsGrowWithTheHeadsOfTheirRoute)
     DefRoad road(roadLines());
     ASSERT_EQ(start(road), 0);
     const int route = RoadRouteGetIdByName(road.road(), "Route");
-    EXPECT_EQ(trfLight.Routes[route].nFwd, 2);   // A and B; C has code 0, the second A faces back
+    EXPECT_EQ(trfLight.Routes[route].nFwd, 2); // A and B; C has code 0, the second A faces back
     EXPECT_EQ(trfLight.Routes[route].nBwd, 1);
     EXPECT_GE(trfLight.Routes[route].ListCap, 4);
     double d = 0;

@@ -71,7 +71,7 @@ TEST_F(UserTrafficTest, ManeuversWithoutUserKeysAreLeftToTheTrafficModule)
     car().LongVel = 5;
     car().tRoad = 1;
     steps(1);
-    car().LongVel = 6;   // what the traffic module's maneuver made of them
+    car().LongVel = 6; // what the traffic module's maneuver made of them
     car().tRoad = 1.2;
     steps(1);
     EXPECT_EQ(car().LongVel, 6);
@@ -81,8 +81,8 @@ TEST_F(UserTrafficTest, ManeuversWithoutUserKeysAreLeftToTheTrafficModule)
     car().LongVel = 7;
     car().tRoad = 1.4;
     steps(1);
-    EXPECT_EQ(car().LongVel, 6);   // held by the user maneuver, whose inactive lane change
-    EXPECT_EQ(car().tRoad, 1.4);   // leaves the offset alone
+    EXPECT_EQ(car().LongVel, 6); // held by the user maneuver, whose inactive lane change
+    EXPECT_EQ(car().tRoad, 1.4); // leaves the offset alone
 }
 
 // From 10 m/s at 2 m/s^2 to 20 m/s: 0.002 m/s per step, then the next maneuver.
@@ -98,7 +98,7 @@ TEST_F(UserTrafficTest, SpeedChangeThenTheNextManeuver)
     for (; manNo[0] == 1 && n < 6000; n++)
         steps(1);
     EXPECT_GE(n, 5000);
-    EXPECT_LE(n, 5002);   // the last step may pass 20 by one increment before it is done
+    EXPECT_LE(n, 5002); // the last step may pass 20 by one increment before it is done
     EXPECT_EQ(car().LongVel, 20);
     EXPECT_EQ(manNo[0], 2);
 }
@@ -127,7 +127,7 @@ TEST_F(UserTrafficTest, LaneChangeAlongItsProfile)
         steps(1);
         EXPECT_NEAR(car().tRoad, s == 50 ? 1.75 : 3.5, 1e-9) << s;
     }
-    EXPECT_EQ(manNo[0], 1);   // the speed change holds: same speed, never done
+    EXPECT_EQ(manNo[0], 1); // the speed change holds: same speed, never done
 }
 
 TEST_F(UserTrafficTest, LaneChangeBesideAnotherObjectAndInactiveOnes)
@@ -138,20 +138,20 @@ TEST_F(UserTrafficTest, LaneChangeBesideAnotherObjectAndInactiveOnes)
     tRoad1 = 2;
     car().tRoad = -1;
     manNo[0] = 1;
-    steps(1);   // a profile of no length: at its end at once
+    steps(1); // a profile of no length: at its end at once
     EXPECT_NEAR(car().tRoad, 2 + 3.5 + 0.5, 1e-9);
     manNo[0] = 2;
     car().sRoad = 500;
     steps(10);
-    EXPECT_NEAR(car().tRoad, 6, 1e-9);   // activation other than 3: no sideways motion
+    EXPECT_NEAR(car().tRoad, 6, 1e-9); // activation other than 3: no sideways motion
     EXPECT_EQ(manNo[0], 2);
 }
 
 TEST_F(UserTrafficTest, OverlongReferenceNameIsRefused)
 {
-    EXPECT_EQ(start("Traffic.0.Man.N = 2\nUserTraf.0.Man.1.LatDyn = laneChange 0 3 2 10 1 1 " + std::string(40, 'R') +
-                    "\n"),
-              -1);
+    EXPECT_EQ(
+        start("Traffic.0.Man.N = 2\nUserTraf.0.Man.1.LatDyn = laneChange 0 3 2 10 1 1 " + std::string(40, 'R') + "\n"),
+        -1);
     EXPECT_TRUE(log.has("User traffic: word 'RRRRRRRRRRRRRRRRRRRR...' of key 'UserTraf.0.Man.1.LatDyn'", LogKind_Err));
 }
 

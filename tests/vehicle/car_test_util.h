@@ -41,12 +41,12 @@ protected:
         Aero_Register_Coeff6x1();
         Steering_Register_GenAngle();
         SimCore.SimParam = sim;
-        InfoSetStr(testRun, "~SimCore.DummyTestRun", "1");   // Dummy tires without files
+        InfoSetStr(testRun, "~SimCore.DummyTestRun", "1"); // Dummy tires without files
         SimCore.TestRun = testRun;
         SimCore.VhclLoad = 1;
         SimCore.Time = 0;
         Vehicle.Source = Vehicle.SourceCfg = VhclSource_Car;
-        Env.Road = nullptr;   // no road: flat ground from the origin
+        Env.Road = nullptr; // no road: flat ground from the origin
         Env.RouteId = -1;
         Env.AirDensity = 1.205;
         DrivMan.Init.Velocity = 0;
@@ -80,7 +80,7 @@ protected:
             InfoMerge(vhcl, p, nullptr, nullptr);
         }
         SimCore.VehicleInf = vhcl;
-        SimCore_Anim_InvalidateMsgs();   // as every test-run start: the message table begins empty
+        SimCore_Anim_InvalidateMsgs(); // as every test-run start: the message table begins empty
         SimCore_Anim_InvalidateMsgs_Vhcl();
         return Car_New(vhcl);
     }

@@ -20,7 +20,7 @@ namespace strutcar {
 namespace fs = std::filesystem;
 
 constexpr double kG = 9.806;
-constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
+constexpr double kMass = 1160; // body, carriers and wheels of the Compact
 
 struct AppRun {
     fs::path erg;

@@ -23,13 +23,12 @@ void paramHook(int setId, tInfos *)
     hookSet = setId;
 }
 
-const char *const kCoeff6x1 =
-    "Aero.Kind = Coeff6x1 1\nRefPointInputSystem = 0.5 0 0\nAero.pos = 1 0 0.5\nAero.Ax = 2\n"
-    "Aero.lReference = 3\n"
-    "Aero.Coeff:\n"
-    "\t-30 0.3 -0.6 0.1 -0.05 0.02 -0.1\n"
-    "\t0 0.3 0 0.1 0 0.02 0\n"
-    "\t30 0.3 0.6 0.1 0.05 0.02 0.1\n";
+const char *const kCoeff6x1 = "Aero.Kind = Coeff6x1 1\nRefPointInputSystem = 0.5 0 0\nAero.pos = 1 0 0.5\nAero.Ax = 2\n"
+                              "Aero.lReference = 3\n"
+                              "Aero.Coeff:\n"
+                              "\t-30 0.3 -0.6 0.1 -0.05 0.02 -0.1\n"
+                              "\t0 0.3 0 0.1 0 0.02 0\n"
+                              "\t30 0.3 0.6 0.1 0.05 0.02 0.1\n";
 
 class Aerodynamics : public VhclTest {
 protected:
@@ -65,7 +64,7 @@ protected:
 TEST_F(Aerodynamics, Coeff6x1ForcesAtSpeedAndWindAngle)
 {
     Params p(kCoeff6x1);
-    VH.Param = paramHook;   // the car model's parameter hook hears of the aerodynamics set
+    VH.Param = paramHook; // the car model's parameter hook hears of the aerodynamics set
     ASSERT_EQ(Aero_New(p, &aero, 1), 0);
     EXPECT_EQ(hookSet, 10);
     // drag at 1 m/s head-on: 0.5 rho Ax cfx
@@ -81,7 +80,7 @@ TEST_F(Aerodynamics, Coeff6x1ForcesAtSpeedAndWindAngle)
         EXPECT_NEAR(aero.IF.Frc_1[i], F[i], 2e-3) << i;
         EXPECT_NEAR(aero.IF.Trq_1[i], M[i], 2e-3) << i;
     }
-    EXPECT_EQ(aero.IF.PoA_1[0], 0.5);   // against the input system's reference point
+    EXPECT_EQ(aero.IF.PoA_1[0], 0.5); // against the input system's reference point
     EXPECT_EQ(aero.IF.PoA_1[2], 0.5);
     // a wind from the right: the angle in [0, 2 pi)
     moving(20, 0, 5, 0);
@@ -94,7 +93,7 @@ TEST_F(Aerodynamics, WindAngleClampedAndVerticalWindGivesNoForce)
 {
     Params p(kCoeff6x1);
     ASSERT_EQ(Aero_New(p, &aero, 1), 0);
-    moving(10, 0, -20, 0);                 // 63 degrees
+    moving(10, 0, -20, 0); // 63 degrees
     Aero_Calc(&aero, 0.001);
     EXPECT_NEAR(aero.IF.tau_1, 30 * 0.017453292, 1e-12);
     double c[6];
@@ -117,16 +116,16 @@ TEST_F(Aerodynamics, LinearCrosswindBuildsUpOverOneReferenceLength)
     moving(20, 0, 0, 0);
     aero.Pos_0[0] = 10;
     Aero_Calc(&aero, 0.001);
-    aero.Wind_in[1] = 6;   // the step
+    aero.Wind_in[1] = 6; // the step
     aero.Wind_in[0] = 1;
     struct Step {
         double x, applied;
-    } steps[] = {{10, 0}, {12, 3}, {14, 6}, {15, 6}, {9, 0}};   // backwards: the old value
+    } steps[] = {{10, 0}, {12, 3}, {14, 6}, {15, 6}, {9, 0}}; // backwards: the old value
     for (const Step &s : steps) {
         aero.Pos_0[0] = s.x;
         Aero_Calc(&aero, 0.001);
         EXPECT_DOUBLE_EQ(aero.WindVel_0[1], s.applied) << s.x;
-        EXPECT_EQ(aero.WindVel_0[0], 1);   // the longitudinal wind at once
+        EXPECT_EQ(aero.WindVel_0[0], 1); // the longitudinal wind at once
     }
     // a second change during a ramp starts from the value applied then
     aero.Pos_0[0] = 12;
@@ -148,7 +147,7 @@ TEST_F(Aerodynamics, CrosswindWithoutReferenceLengthActsAtOnce)
     moving(20, 0, 0, 0);
     Aero_Calc(&aero, 0.001);
     aero.Wind_in[1] = 6;
-    Aero_Calc(&aero, 0.001);   // no travel since the change: 0 / 0 before
+    Aero_Calc(&aero, 0.001); // no travel since the change: 0 / 0 before
     EXPECT_EQ(aero.WindVel_0[1], 6);
     for (int i = 0; i < 3; i++) {
         EXPECT_TRUE(std::isfinite(aero.IF.Frc_1[i])) << i;
@@ -164,16 +163,18 @@ TEST_F(Aerodynamics, KindsAndRefusedData)
     struct Case {
         std::string keys;
         int owner, rc;
-        const char *message;   // the last error, or null
+        const char *message; // the last error, or null
     } cases[] = {
         {"", 1, 0, nullptr},
         {"Aero.Kind = Dummy 1\n", 1, 0, nullptr},
-        {"Aero.Kind = KVTCar 1\nAero.pos = 0 0 0\nAero.Ax = 2\nAero.lReference = 3\nAero.Coeff = -10 0.5 0 0 0 0 0 10 0.5 0 0 0 0 0\n", 1, 0,
-         nullptr},
+        {"Aero.Kind = KVTCar 1\nAero.pos = 0 0 0\nAero.Ax = 2\nAero.lReference = 3\nAero.Coeff = -10 0.5 0 0 0 0 0 10 "
+         "0.5 0 0 0 0 0\n",
+         1, 0, nullptr},
         {"Aero.Kind = Dummy 2\n", 1, -1, "Aero: Unsupported version (got 2, expected 1)"},
         {"Aero.Kind = Foil 1\n", 1, -1, "Aero: Unknown kind 'Foil', version 1"},
-        {"Aero.Kind = Coeff6x1 1\nAero.pos = 0 0 0\nAero.Ax = 2\nAero.lReference = -1\nAero.Coeff = -10 0.5 0 0 0 0 0 10 0.5 0 0 0 0 0\n", 4,
-         -1, "Aero Coeff6x1: Reference length out of range (l=-1 < 0)"},
+        {"Aero.Kind = Coeff6x1 1\nAero.pos = 0 0 0\nAero.Ax = 2\nAero.lReference = -1\nAero.Coeff = -10 0.5 0 0 0 0 0 "
+         "10 0.5 0 0 0 0 0\n",
+         4, -1, "Aero Coeff6x1: Reference length out of range (l=-1 < 0)"},
         {"Aero.Kind = Coeff6x1 1\nAero.pos = 0 0 0\nAero.Ax = 2\nAero.lReference = 1\n", 5, -1, nullptr},
         {longTable, 1, -1, nullptr},
     };
@@ -204,7 +205,8 @@ TEST_F(Aerodynamics, KindsAndRefusedData)
 
 TEST_F(Aerodynamics, ReferenceLengthOfTheOwnerWhenTheFileHasNone)
 {
-    Params p("Aero.Kind = Coeff6x1 1\nAero.pos = 0 0 0\nAero.Ax = 1\nAero.Coeff = -10 0 0 0 0 0.5 0 10 0 0 0 0 0.5 0\n");
+    Params p(
+        "Aero.Kind = Coeff6x1 1\nAero.pos = 0 0 0\nAero.Ax = 1\nAero.Coeff = -10 0 0 0 0 0.5 0 10 0 0 0 0 0.5 0\n");
     aero.lReference = 2.5;
     ASSERT_EQ(Aero_New(p, &aero, 1), 0);
     moving(10, 0, 0, 0);
@@ -225,7 +227,7 @@ TEST_F(Aerodynamics, KindFromASeparateFile)
     Params p("Aero.FName = Wing\n");
     EXPECT_EQ(Aero_New(p, &aero, 1), 0);
     EXPECT_NEAR(Vehicle.Cfg.Aero_Frcx, 0.5 * 1.2 * 2 * 0.4, 1e-6);
-    EXPECT_NE(InfoParam_GetInf(InfoParam_Aero), nullptr);   // the binding owns the separate file
+    EXPECT_NE(InfoParam_GetInf(InfoParam_Aero), nullptr); // the binding owns the separate file
     Params both("Aero.FName = Wing\nAero.Kind = Dummy 1\n");
     Aero_Delete(&aero);
     EXPECT_EQ(Aero_New(both, &aero, 1), -1);

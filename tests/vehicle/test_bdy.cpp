@@ -18,14 +18,14 @@ TEST_F(Bodies, ReadersByKeys)
 {
     struct Case {
         const char *keys;
-        int wop, full, opt;   // results of iGetBdyWoP, iGetBdy, iGetBdyOpt
-        double mass;          // as iGetBdy leaves it
+        int wop, full, opt; // results of iGetBdyWoP, iGetBdy, iGetBdyOpt
+        double mass;        // as iGetBdy leaves it
     } cases[] = {
         {"B.mass = 50\nB.pos = 1 2 3\nB.I = 10 20 30 1 2 3\n", 0, 0, 0, 50},
         {"B.mass = 50\nB.I = 10 20 30\n", 0, 0, 2, 50},
-        {"B.mass = 50 0\nB.pos = 1 2 3\n", 0, 1, 0, 0},    // a second value 0 switches the mass off
+        {"B.mass = 50 0\nB.pos = 1 2 3\n", 0, 1, 0, 0}, // a second value 0 switches the mass off
         {"B.mass = 50 1\n", 0, 0, 2, 50},
-        {"B.mass = 0\nB.I = 1 2\n", 0, -1, 1, 0},           // no inertia read for a zero mass
+        {"B.mass = 0\nB.I = 1 2\n", 0, -1, 1, 0}, // no inertia read for a zero mass
         {"B.mass = 5\nB.I = 1 2\n", -1, -1, -1, 0},
         {"B.pos = 1 2 3\n", -1, -1, 1, 0},
     };
@@ -80,17 +80,17 @@ TEST_F(Bodies, AddingMovesTheCentreAndAddsParallelAxisTerms)
     // each body 1 m from the common centre in x and y: m (ry^2 + rz^2) = 2 per body and axis
     EXPECT_DOUBLE_EQ(a.I[0][0], 1 + 2 + 1 + 2);
     EXPECT_DOUBLE_EQ(a.I[2][2], 1 + 4 + 1 + 4);
-    EXPECT_DOUBLE_EQ(a.I[0][1], -2 - 2);   // -m rx ry with rx ry = 1 for both
+    EXPECT_DOUBLE_EQ(a.I[0][1], -2 - 2); // -m rx ry with rx ry = 1 for both
     EXPECT_EQ(a.I[1][0], a.I[0][1]);
 
     tBdy empty = body(0, 5, 5, 5), load = body(3, 1, 2, 3);
     Bdy_AddWoI(&empty, &load);
-    EXPECT_EQ(empty.pos[0], 1);   // the added body's position
+    EXPECT_EQ(empty.pos[0], 1); // the added body's position
     EXPECT_EQ(empty.I[0][0], 0);
     tBdy plus = body(2, 1, 1, 1), minus = body(-2, 7, 7, 7);
     Bdy_Add(&plus, &minus);
     EXPECT_EQ(plus.mass, 0);
-    EXPECT_EQ(plus.pos[0], 1);    // masses summing to 0 keep the first position
+    EXPECT_EQ(plus.pos[0], 1); // masses summing to 0 keep the first position
 }
 
 TEST_F(Bodies, ShiftExaminLogAndClear)
@@ -110,7 +110,8 @@ TEST_F(Bodies, ShiftExaminLogAndClear)
     EXPECT_EQ(b.I[0][1], 4);
     Bdy_Log(&b, "Body");
     Bdy_Log(nullptr, "none");
-    EXPECT_TRUE(log.has("Body                :         2 kg           1 m             2 m             0 m\n")) << log.infoText();
+    EXPECT_TRUE(log.has("Body                :         2 kg           1 m             2 m             0 m\n"))
+        << log.infoText();
     EXPECT_EQ(log.count("none"), 0);
     Bdy_Clear(&b);
     EXPECT_EQ(b.mass, 0);
@@ -139,7 +140,7 @@ TEST_F(Bodies, TireFileMassesJoinTheBodyAtItsCentre)
     EXPECT_EQ(carrier.mass, 50);
     EXPECT_EQ(carrier.pos[0], 1);
     EXPECT_EQ(carrier.I[1][1], 3);
-    EXPECT_EQ(Vhcl_Bdy_AddFromTirePrm(p, "Carrier", &carrier), 0);   // none: unchanged
+    EXPECT_EQ(Vhcl_Bdy_AddFromTirePrm(p, "Carrier", &carrier), 0); // none: unchanged
     EXPECT_EQ(carrier.mass, 50);
 }
 

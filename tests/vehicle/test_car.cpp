@@ -69,7 +69,7 @@ TEST_F(CarBody, MovingCarSolvesItsSystemAndPrintsIt)
     DrivMan.Init.Velocity = 10;
     ASSERT_EQ(create(), 0);
     start();
-    car.Fr1.rv_zyx[2] = 0.3;   // turning
+    car.Fr1.rv_zyx[2] = 0.3; // turning
     run(0.05);
     for (int i = 0; i < 10; i++) {
         double sum = 0;
@@ -85,7 +85,7 @@ TEST_F(CarBody, MovingCarSolvesItsSystemAndPrintsIt)
     EXPECT_EQ(lines[10].text.substr(0, 5), "\t\t 9:");
     std::istringstream row(lines[10].text.substr(5));
     std::vector<std::string> tokens{std::istream_iterator<std::string>(row), {}};
-    ASSERT_EQ(tokens.size(), 13u);   // ten columns, the acceleration, "=", B
+    ASSERT_EQ(tokens.size(), 13u); // ten columns, the acceleration, "=", B
     EXPECT_EQ(tokens[11], "=");
 }
 
@@ -96,10 +96,10 @@ TEST_F(CarRun, StartsOnItsSpringsAndStays)
     ASSERT_EQ(create(), 0);
     start();
     EXPECT_EQ(Car.SimPhase, (unsigned)SP_Sim);
-    EXPECT_EQ(Vehicle.RigMode, 1);   // the empty road: flat ground
+    EXPECT_EQ(Vehicle.RigMode, 1); // the empty road: flat ground
     const double startZ = Car.Fr1.t[2];
     const double weight = g * totalMass();
-    EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);   // the start is the equilibrium
+    EXPECT_NEAR(sumFz(), weight, 1e-4 * weight); // the start is the equilibrium
     run(5);
     EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
     EXPECT_NEAR(Car.Fr1.t[2], startZ, 1e-5);
@@ -115,7 +115,7 @@ TEST_F(CarRun, CoastsUnchangedWithoutAeroAndSlowsWithCoeff6x1)
                                  "\t180 0.3 0 0.1 0 0.05 0\n";
     for (const std::string &keys : {std::string(), coeff6x1}) {
         SCOPED_TRACE(keys.empty() ? "no aero" : "Coeff6x1");
-        DrivMan.Init.Velocity = 20;   // the start conditions take it when the car is created
+        DrivMan.Init.Velocity = 20; // the start conditions take it when the car is created
         ASSERT_EQ(create(keys), 0);
         start();
         run(2);
@@ -133,7 +133,7 @@ TEST_F(CarRun, VirtualForceThroughDirectAccessPushesAndStandbyHolds)
 {
     ASSERT_EQ(create(), 0);
     start();
-    run(3);   // settled
+    run(3); // settled
     ASSERT_EQ(DVA_WriteRequest("Car.Virtual.Frc_0.x", 0, -1, 0, 0, totalMass()), 0);
     for (int i = 0; i < 1000; i++) {
         SimCore.Time += 0.001;
@@ -141,7 +141,7 @@ TEST_F(CarRun, VirtualForceThroughDirectAccessPushesAndStandbyHolds)
         DVA_HandleWriteAccess(DVA_VC);
         Car_Calc(0.001);
     }
-    EXPECT_NEAR(Car.Fr1.v[0], 1.0, 0.01);   // 1160 N on 1160 kg for a second
+    EXPECT_NEAR(Car.Fr1.v[0], 1.0, 0.01); // 1160 N on 1160 kg for a second
     ASSERT_EQ(DVA_WriteRequest("Car.StandbyMode", 0, -1, 0, 0, 1), 0);
     DVA_HandleWriteAccess(DVA_VC);
     ASSERT_EQ(Car.StandbyMode, 1);
@@ -153,7 +153,7 @@ TEST_F(CarRun, VirtualForceThroughDirectAccessPushesAndStandbyHolds)
     EXPECT_EQ(Car.Fr1.v[0], v);
     EXPECT_EQ(Car.RollVel, 0);
     EXPECT_EQ(Car.Roll, roll);
-    EXPECT_NE(car.pSuspMod[0]->q0, q0);   // the wheels keep moving
+    EXPECT_NE(car.pSuspMod[0]->q0, q0); // the wheels keep moving
 }
 
 TEST_F(CarRun, StandbyAlongOneDirectionOnly)
@@ -182,7 +182,7 @@ TEST_F(CarRun, EndOfRunSlowsBringsToRestAndIdles)
     SimCore.State = SCState_EndIdleGet;
     run(0.5);
     EXPECT_EQ(Car.SimPhase, (unsigned)SP_EndIdleGet);
-    EXPECT_LT(Car.Fr1.v[0], v - 0.1);   // the idle ramp
+    EXPECT_LT(Car.Fr1.v[0], v - 0.1); // the idle ramp
     SimCore.State = SCState_EndIdleSet;
     run(0.01);
     EXPECT_EQ(Car.SimPhase, (unsigned)SP_EndIdleSet);
@@ -220,7 +220,7 @@ TEST_F(CarRun, LimitsOnlyInTheSimulationPhase)
     ASSERT_EQ(create(), 0);
     start();
     car.Fr1.r_zyx[0] = 81 * 0.017453292519943295;
-    Car.StandbyMode = 1;   // the angles stay
+    Car.StandbyMode = 1; // the angles stay
     run(0.002);
     EXPECT_EQ(log.count("Roll angle too high (81.00 deg)"), 2);
     car_SimPhase_Set(SP_End);
@@ -242,7 +242,8 @@ TEST_F(CarRun, AFailingBodyStepKeepsTheStateAndIsReportedOnceARun)
         const char *keys;
         bool pitch;
         const char *why;
-    } cases[] = {{"", true, "the pitch angle is 90 deg"}, {"", false, "car.Fr1.a_0.x is not finite"},
+    } cases[] = {{"", true, "the pitch angle is 90 deg"},
+                 {"", false, "car.Fr1.a_0.x is not finite"},
                  {flex, false, "car.Fr1.a_0.x is not finite"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -364,9 +365,9 @@ TEST_F(CarData, BodySplitKeepsTheBodyAndNonNegativeHalves)
         const char *keys;
         double mass, x, Iyy, shift;
     } cases[] = {
-        {"", 1000, 1.0, 2000, 0.45},   // half the distance to either axle
-        {"Body.pos = 1.9 0 0.7\nBody.I = 300 2000 2000\n", 1000, 1.9, 2000, 1.0},   // over the front axle
-        {"Body.pos = 1.9 0 0.7\nBody.I = 300 40 2000\n", 1000, 1.9, 40, std::sqrt(0.04)},   // small inertia
+        {"", 1000, 1.0, 2000, 0.45},                                              // half the distance to either axle
+        {"Body.pos = 1.9 0 0.7\nBody.I = 300 2000 2000\n", 1000, 1.9, 2000, 1.0}, // over the front axle
+        {"Body.pos = 1.9 0 0.7\nBody.I = 300 40 2000\n", 1000, 1.9, 40, std::sqrt(0.04)}, // small inertia
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -422,7 +423,7 @@ TEST_F(CarData, LoadsChangedDuringTheRun)
     run(0.001);
     EXPECT_NEAR(car.A.Load.mass, 200, 1e-12);
     EXPECT_NEAR(car.A.Load.weight, -g * 200, 1e-9);
-    Car.Load[1].mass = 0.005;   // too small to count
+    Car.Load[1].mass = 0.005; // too small to count
     run(0.001);
     EXPECT_EQ(car.A.Load.mass, 0);
     EXPECT_EQ(car.A.Load.weight, 0);
@@ -452,7 +453,7 @@ TEST_F(CarData, PartialKeysKeepTheirDefaults)
     EXPECT_EQ(car.Jack_c[2], 1000000);
     EXPECT_EQ(car.Aero.lReference, 2.5);
     ASSERT_EQ(create("Vehicle.OuterSkin = -0.5 0 0 4 0 1.5\n"), 0);
-    EXPECT_NEAR(car.Aero.lReference, 1.0 + 0.5, 1e-12);   // marker at the body's centre of mass
+    EXPECT_NEAR(car.Aero.lReference, 1.0 + 0.5, 1e-12); // marker at the body's centre of mass
 }
 
 TEST_F(CarData, DefaultDataSet)
@@ -477,7 +478,7 @@ TEST_F(CarData, DefaultDataSet)
     std::getline(in, line);
     EXPECT_EQ(line, "FileIdent = Velmotra-Car 6");
     std::getline(in, line);
-    EXPECT_EQ(line, "Wheel.fl.I = \"  0.4  1.0  0.4\"");   // where it was first written
+    EXPECT_EQ(line, "Wheel.fl.I = \"  0.4  1.0  0.4\""); // where it was first written
     EXPECT_STREQ(iGetStrOpt(q, "SuspF.Kin.0.L.rz", ""), "0.003 0.035 5");
     EXPECT_STREQ(iGetStrOpt(q, "SuspR.Kin.0.L.rz", ""), "0.003 0.035 0");
     ASSERT_EQ(create(), 0);
@@ -536,7 +537,7 @@ protected:
     void SetUp() override
     {
         CarTest::SetUp();
-        ASSERT_EQ(create(), 0);   // phase "SP Init": outputs only, the frames stay as they are
+        ASSERT_EQ(create(), 0); // phase "SP Init": outputs only, the frames stay as they are
     }
     void con(double vx, double vy, double ax, double ay)
     {
@@ -552,8 +553,8 @@ TEST_F(CarOutputs, TrackRadiusAndCurvature)
     struct Case {
         double vx, ax, ay, radius, curv;
     } cases[] = {
-        {0, 0, 0, 0, 0},            // standstill
-        {10, 0, 0, 1000, 0.001},    // straight: the largest radius
+        {0, 0, 0, 0, 0},         // standstill
+        {10, 0, 0, 1000, 0.001}, // straight: the largest radius
         {10, 0, 5, 20, 0.05},
         {10, 0, -5, -20, -0.05},
     };
@@ -568,7 +569,7 @@ TEST_F(CarOutputs, SideSlipFromThePreviousSpeedOn)
 {
     car.FrH_v[0] = 1;
     car.FrH_v[1] = -0.5;
-    con(1.0, 0, 0, 0);   // 1.0 m/s: not above the threshold in the next call
+    con(1.0, 0, 0, 0); // 1.0 m/s: not above the threshold in the next call
     car.dt = 0.001;
     con(1.0, 0, 0, 0);
     EXPECT_EQ(Car.Con.SideSlipAngle, 0);
@@ -590,7 +591,7 @@ TEST_F(CarOutputs, WheelAnglesBySideAndRotationFrozenWhenSlow)
     EXPECT_NEAR(Car.Whl[1].Camber, 0.02, 1e-15);
     EXPECT_NEAR(Car.Carrier[0].Toe, -0.01, 1e-15);
     EXPECT_NEAR(Car.Carrier[1].Toe, 0.01, 1e-15);
-    EXPECT_EQ(Car.Whl[0].rot, 0);   // below 0.1 m/s
+    EXPECT_EQ(Car.Whl[0].rot, 0); // below 0.1 m/s
     con(1, 0, 0, 0);
     EXPECT_EQ(Car.Whl[0].rot, 5);
 }
@@ -608,8 +609,8 @@ TEST_F(CarOutputs, FrameOnTheContactPointsAndTheBodyAgainstIt)
     const double P[4][3] = {{2, 1, 0}, {2, -1, 0}, {0, 1, 0}, {0, -1, 0}};
     for (int i = 0; i < 4; i++)
         memcpy(car.pSuspMod[i]->TireCP.P.t_0, P[i], sizeof P[i]);
-    car.Fr1.r_zyx[0] = 0.05;   // rolled: the y axis above the contact plane
-    car.Fr1.r_zyx[1] = 0.1;    // pitched nose down
+    car.Fr1.r_zyx[0] = 0.05; // rolled: the y axis above the contact plane
+    car.Fr1.r_zyx[1] = 0.1;  // pitched nose down
     car.Fr1.r_zyx[2] = 0;
     Vhcl_MV_Fr1_Tr2Fr0_Calc();
     Vhcl_Frames_FrX_Calc();

@@ -34,15 +34,27 @@ struct KindCar {
 const KindCar kCars[] = {
     {"McPherson", "McPhersonCar", "SuspF", {}, {}, "McPherson"},
     {"McPhersonExtend", "McPhersonCar", "SuspF", {"SuspF.Kin.0.FName = McPhersonExtend"}, {}, "McPherson"},
-    {"TwistBeam", "FourLinkCar", "SuspR", {"SuspR.Kin.0.FName = TwistBeam", "SuspR.Spring.l0 = 0.277"},
-     {"McPherson"}, "TwistBeam"},
-    {"TwistBeamExtend", "FourLinkCar", "SuspR",
-     {"SuspR.Kin.0.FName = TwistBeamExtend", "SuspR.Spring.l0 = 0.277"}, {"McPherson"}, "TwistBeam"},
+    {"TwistBeam",
+     "FourLinkCar",
+     "SuspR",
+     {"SuspR.Kin.0.FName = TwistBeam", "SuspR.Spring.l0 = 0.277"},
+     {"McPherson"},
+     "TwistBeam"},
+    {"TwistBeamExtend",
+     "FourLinkCar",
+     "SuspR",
+     {"SuspR.Kin.0.FName = TwistBeamExtend", "SuspR.Spring.l0 = 0.277"},
+     {"McPherson"},
+     "TwistBeam"},
     {"FourLink", "FourLinkCar", "SuspR", {}, {"McPherson"}, "FourLink"},
     {"FourLinkExtend", "FourLinkCar", "SuspR", {"SuspR.Kin.0.FName = FourLinkExtend"}, {"McPherson"}, "FourLink"},
     {"DoubleWishbone", "DoubleWishboneCar", "SuspF", {}, {"FourLink"}, "DoubleWishbone"},
-    {"DoubleWishboneExtend", "McPhersonCar", "SuspF",
-     {"SuspF.Kin.0.FName = DoubleWishboneExtend", "SuspF.Spring.l0 = 0.525"}, {}, "DoubleWishbone"},
+    {"DoubleWishboneExtend",
+     "McPhersonCar",
+     "SuspF",
+     {"SuspF.Kin.0.FName = DoubleWishboneExtend", "SuspF.Spring.l0 = 0.525"},
+     {},
+     "DoubleWishbone"},
 };
 
 // An infofile's text with keys ("key = value", or "key:" with a table's lines) in place of its own,
@@ -61,14 +73,15 @@ std::string withKeys(const std::string &text, const std::vector<std::string> &ke
         size_t which = keys.size();
         for (size_t i = 0; i < keys.size() && which == keys.size(); i++) {
             const std::string key = keyOf(keys[i]);
-            if (line.rfind(key, 0) == 0 && line.size() > key.size() && (line[key.size()] == ' ' || line[key.size()] == ':'))
+            if (line.rfind(key, 0) == 0 && line.size() > key.size() &&
+                (line[key.size()] == ' ' || line[key.size()] == ':'))
                 which = i;
         }
         if (which == keys.size()) {
             out += line + "\n";
             continue;
         }
-        skipping = line.back() == ':';   // a table's lines go with it
+        skipping = line.back() == ':'; // a table's lines go with it
         if (!used[which])
             out += keys[which] + "\n";
         used[which] = true;
@@ -86,7 +99,9 @@ std::string scaledBushings(const std::string &text, double soft, double stiff)
     std::vector<std::string> lines;
     double lo = INFINITY, hi = 0;
     std::istringstream in(text);
-    auto isStiffness = [](const std::string &key) { return key.size() > 4 && key.compare(key.size() - 4, 3, ".c_") == 0; };
+    auto isStiffness = [](const std::string &key) {
+        return key.size() > 4 && key.compare(key.size() - 4, 3, ".c_") == 0;
+    };
     for (std::string line; std::getline(in, line);) {
         const size_t eq = line.find(" = ");
         if (eq != std::string::npos && isStiffness(line.substr(0, eq))) {
@@ -202,13 +217,15 @@ TEST_P(KindCars, StaticAndMapModesStartAndStand)
 TEST_P(KindCars, MapsBuildWithSoftAndStiffBushings)
 {
     const KindCar &c = GetParam();
-    const AppRun soft = runKindCar(c, "soft", {}, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.5\n"
-                                                  "DrivMan.0.LatDyn = Step 0\n", {},
-                                   [](const std::string &t) { return scaledBushings(t, 1e5, 0); });
+    const AppRun soft = runKindCar(c, "soft", {},
+                                   "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.5\n"
+                                   "DrivMan.0.LatDyn = Step 0\n",
+                                   {}, [](const std::string &t) { return scaledBushings(t, 1e5, 0); });
     expectStands(soft, 0.5);
-    const AppRun stiff = runKindCar(c, "stiff", {}, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.5\n"
-                                                    "DrivMan.0.LatDyn = Step 0\n", {},
-                                    [](const std::string &t) { return scaledBushings(t, 0, 1e8); });
+    const AppRun stiff = runKindCar(c, "stiff", {},
+                                    "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.5\n"
+                                    "DrivMan.0.LatDyn = Step 0\n",
+                                    {}, [](const std::string &t) { return scaledBushings(t, 0, 1e8); });
     expectStands(stiff, 0.5);
 }
 
@@ -244,7 +261,8 @@ std::string firstPrefix(const std::string &text, const std::string &suffix)
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const size_t eq = line.find(" = ");
-        if (eq != std::string::npos && eq >= suffix.size() && line.compare(eq - suffix.size(), suffix.size(), suffix) == 0)
+        if (eq != std::string::npos && eq >= suffix.size() &&
+            line.compare(eq - suffix.size(), suffix.size(), suffix) == 0)
             return line.substr(0, eq - suffix.size() + 1);
     }
     ADD_FAILURE() << "no key ending in " << suffix;
@@ -285,9 +303,9 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
     const std::string joint = firstKey(text, "CarrierL.Joint2", ".pos");
     struct Case {
         std::vector<std::string> keys;
-        std::string named;   // the key the message names
-        bool mayStart = false;   // legal data some kinds can use: refused or not, never unnamed
-        const char *says = nullptr;   // and what the message says of it
+        std::string named;          // the key the message names
+        bool mayStart = false;      // legal data some kinds can use: refused or not, never unnamed
+        const char *says = nullptr; // and what the message says of it
     };
     std::vector<Case> cases = {
         {{"FileIdent = Velmotra-SuspKnC-" + kind + " 99"}, "FileIdent"},
@@ -311,8 +329,8 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         {{joint + " = " + shifted(valueOf(text, joint), 50)}, "*.pos", true},
     };
     if (kind.rfind("TwistBeam", 0) == 0) {
-        cases.push_back({{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")},
-                         "TrailArmL.Bush2Vhcl.pos"});
+        cases.push_back(
+            {{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")}, "TrailArmL.Bush2Vhcl.pos"});
         cases.push_back({{"TrailArmR.mass = -3"}, "TrailArmR.mass"});
     }
     if (kind == "McPhersonExtend" || kind == "FourLinkExtend") {
@@ -323,8 +341,9 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         cases.push_back({{"SteerBox.mass = -3"}, "SteerBox.mass"});
     for (const Case &k : cases) {
         SCOPED_TRACE(k.keys[0]);
-        const AppRun r = runKindCar(c, "bad", k.keys, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\n"
-                                                      "DrivMan.0.LatDyn = Step 0\n");
+        const AppRun r = runKindCar(c, "bad", k.keys,
+                                    "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\n"
+                                    "DrivMan.0.LatDyn = Step 0\n");
         if (k.mayStart && r.exitCode == 0)
             continue;
         EXPECT_NE(r.exitCode, 0);
@@ -374,8 +393,7 @@ TEST_P(SteeredKindCars, RackStopsAtTheMapsLimit)
         EXPECT_LT(peakOf(r.column(std::string("Car.C") + w + ".rz")), 0.5 * M_PI) << w;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SteeredKindCars,
-                         ::testing::Values(kCars[0], kCars[1], kCars[6], kCars[7]),
+INSTANTIATE_TEST_SUITE_P(Kinds, SteeredKindCars, ::testing::Values(kCars[0], kCars[1], kCars[6], kCars[7]),
                          [](const ::testing::TestParamInfo<KindCar> &p) { return std::string(p.param.kind); });
 
 // The example Compact with the DoubleWishbone front axle of tests/data, its vehicle changed as the
@@ -467,7 +485,8 @@ TEST(CompactWithDoubleWishbone, MissingOrShortSpringLengthIsNamed)
     const AppRun shortSpring = runCompact("short3cm", "0.53", {}, kStand);
     expectClean(shortSpring);
     for (const char *w : {"front left", "front right"}) {
-        const size_t warn = shortSpring.log.find(std::string("the ") + w + " wheel rests on its bump stop ('SuspF.Buf_Push'");
+        const size_t warn =
+            shortSpring.log.find(std::string("the ") + w + " wheel rests on its bump stop ('SuspF.Buf_Push'");
         ASSERT_NE(warn, std::string::npos) << w << ": " << shortSpring.log;
         EXPECT_EQ(shortSpring.log.compare(shortSpring.log.rfind('\n', warn) + 1, 7, "WARNING"), 0) << w;
     }
@@ -512,11 +531,12 @@ TEST(DoubleWishboneCar, DamperTooStiffForTheCycleIsNamedOnItsOwnAxle)
         SCOPED_TRACE(std::string(k.module) + " " + k.rate);
         KindCar c = kCars[6];
         const std::string table = std::string("\t0.0\t0.0\n\t1.0\t") + k.rate;
-        c.vehicleKeys = {std::string(k.module) + ".Damp_Pull:\n" + table, std::string(k.module) + ".Damp_Push:\n" + table};
+        c.vehicleKeys = {std::string(k.module) + ".Damp_Pull:\n" + table,
+                         std::string(k.module) + ".Damp_Push:\n" + table};
         const AppRun r = runKindCar(c, std::string("damp") + k.module + k.rate, {},
                                     "DrivMan.Init.Velocity = 56\nDrivMan.0.TimeLimit = 36\n"
                                     "DrivMan.0.LongDyn = VelControl 56\nDrivMan.0.LatDyn = Step 360 0.5 36 abs 0\n");
-        if (r.exitCode == 0) {   // the car carried it
+        if (r.exitCode == 0) { // the car carried it
             EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
             EXPECT_LT(peakOf(r.column("Car.ay")), 12) << "m/s^2";
             continue;
@@ -571,8 +591,9 @@ TEST(McPhersonCarExplicit, StiffBushingsTakeTheStepAtTheRateTheyNeed)
 // bushings' quantities keep the names of the DoubleWishbone kind's.
 TEST(DoubleWishboneExtendCar, LowerWishboneBushingsKeepTheirQuantityNames)
 {
-    const AppRun r = runKindCar(kCars[7], "names", {}, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.2\n"
-                                                       "DrivMan.0.LatDyn = Step 0\n");
+    const AppRun r = runKindCar(kCars[7], "names", {},
+                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.2\n"
+                                "DrivMan.0.LatDyn = Step 0\n");
     expectClean(r);
     for (const char *b : {"WishLowL.BushF2Vhcl.Frc.z", "WishLowL.BushR2Vhcl.Frc.z", "WishLowR.BushF2Vhcl.Frc.z"})
         EXPECT_FALSE(r.column(std::string("DoubleWishbone.SuspF.") + b).empty()) << b;

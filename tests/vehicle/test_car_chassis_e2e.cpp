@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kG = 9.806;
-constexpr double kMass = 1160;        // body 1000 kg, four carriers and four wheels of 20 kg
-constexpr double kRack2StWhl = 100;   // rad/m, the example car's steering ratio
+constexpr double kMass = 1160;      // body 1000 kg, four carriers and four wheels of 20 kg
+constexpr double kRack2StWhl = 100; // rad/m, the example car's steering ratio
 
 // 2 km of straight road with lanes of 400 m each side: room for a circle of 200 m.
 constexpr const char *kWideRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
@@ -45,8 +45,14 @@ constexpr const char *kPowerTrain =
 constexpr double kR0 = 0.3135, kCz = 210000, kFz0 = 4850;
 constexpr double kPDX1 = 1.04, kPDX2 = -0.083, kPDY1 = 0.88, kPDY2 = -0.065;
 
-double muX(double fz) { return kPDX1 + kPDX2 * (fz - kFz0) / kFz0; }
-double muY(double fz) { return kPDY1 + kPDY2 * (fz - kFz0) / kFz0; }
+double muX(double fz)
+{
+    return kPDX1 + kPDX2 * (fz - kFz0) / kFz0;
+}
+double muY(double fz)
+{
+    return kPDY1 + kPDY2 * (fz - kFz0) / kFz0;
+}
 
 // The tire data, made for the left side and mirrored on the right wheels: as infofile keys, the
 // keys with relaxation lengths (use mode 14: transient slip, which keeps the braked wheels steady
@@ -243,7 +249,7 @@ TEST(CarCircleMirrored, RightTurnMirrorsTheLeftTurn)
     same("Car.CFL.rz", -1, "Car.CFR.rz");
     EXPECT_NEAR(straight["Car.YawRate"][k], 0, 1e-9);
     EXPECT_NEAR(straight["Car.Fr1.ty"][k], 0, 1e-6);
-    EXPECT_GT(straight["Car.FyFL"][k], 100);   // the toe-out of 0.006 rad at this compression
+    EXPECT_GT(straight["Car.FyFL"][k], 100); // the toe-out of 0.006 rad at this compression
     EXPECT_NEAR(straight["Car.FyFR"][k], -straight["Car.FyFL"][k], 1e-3);
 }
 
@@ -252,19 +258,20 @@ TEST(CarCircleMirrored, RightTurnMirrorsTheLeftTurn)
 // (Iyy 1 kg m^2 each) by a = (1800 Nm / r) / (m + 4 Iyy / r^2).
 TEST(CarBrake, PedalStepStopsTheCoastingCarWithinTheDistanceOfItsBrakeTorques)
 {
-    Results r = runCar("brake", "DrivMan.0.TimeLimit = 7\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.Cmds:\n"
-                   "\tTime=0.5 DVAwr DM.Brake Abs 10000 0.6\n",
-                   "Brake.Kind = Hyd 1\nBrake.System.Kind = PresDistrib 1\nBrake.System.PedalAct2pMC = 100\n"
-                   "Brake.System.pWB2Trq = 10 10 5 5\nBrake.System.Park.Torque_max = 0 0 0 0\n",
-                   TireData::KeysTransient);
+    Results r = runCar("brake",
+                       "DrivMan.0.TimeLimit = 7\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.Cmds:\n"
+                       "\tTime=0.5 DVAwr DM.Brake Abs 10000 0.6\n",
+                       "Brake.Kind = Hyd 1\nBrake.System.Kind = PresDistrib 1\nBrake.System.PedalAct2pMC = 100\n"
+                       "Brake.System.pWB2Trq = 10 10 5 5\nBrake.System.Park.Torque_max = 0 0 0 0\n",
+                       TireData::KeysTransient);
     const std::vector<double> &time = r["Time"], &v = r["Car.v"], &dist = r["Vhcl.Distance"],
                               &trqFL = r["Brake.Trq_WB_FL"], &trqRR = r["Brake.Trq_WB_RR"];
     ASSERT_GT(time.size(), 600u);
     ASSERT_EQ(trqFL.size(), time.size());
-    const size_t full = std::find_if(trqFL.begin(), trqFL.end(), [](double t) { return t >= 0.999 * 600; }) -
-                        trqFL.begin();
+    const size_t full =
+        std::find_if(trqFL.begin(), trqFL.end(), [](double t) { return t >= 0.999 * 600; }) - trqFL.begin();
     ASSERT_LT(full, time.size());
-    EXPECT_LT(time[full], 0.8);   // the pressure's response time and lag
+    EXPECT_LT(time[full], 0.8); // the pressure's response time and lag
     EXPECT_NEAR(trqRR[full], 300, 1);
 
     const double fzStatic = kMass * kG / 4, radius = kR0 - fzStatic / kCz;
@@ -272,7 +279,7 @@ TEST(CarBrake, PedalStepStopsTheCoastingCarWithinTheDistanceOfItsBrakeTorques)
     const double v0 = v[full], expected = v0 * v0 / (2 * decel);
     EXPECT_GT(v0, 19);
     EXPECT_NEAR(dist.back() - dist[full], expected, 0.03 * expected);
-    EXPECT_LT(std::fabs(v.back()), 0.01);   // stopped
+    EXPECT_LT(std::fabs(v.back()), 0.01); // stopped
 
     // On the way: below the friction limit at every wheel, the wheels turning, not locked.
     for (size_t i = full; i < time.size() && v[i] > 2; i += 10)
@@ -294,7 +301,7 @@ struct AssistCase {
     const char *label;
     const char *kind;
     const char *keys;
-    double gain;   // N of rack force per Nm of driver torque from the assistance
+    double gain; // N of rack force per Nm of driver torque from the assistance
 };
 
 class CarSteeringTorque : public testing::TestWithParam<AssistCase> {};
@@ -311,7 +318,7 @@ TEST_P(CarSteeringTorque, SteersTheCarAndReportsTheDriverTorque)
     ASSERT_GT(r["Time"].size(), 600u);
     const size_t k = sampleAt(r, 5);
     EXPECT_NEAR(r["Steer.WhlAng"][k], 20 * M_PI / 180, 1e-6);
-    EXPECT_GT(r["Car.YawRate"][k], 0.15);   // turning left as the ratio 100 lets it
+    EXPECT_GT(r["Car.YawRate"][k], 0.15); // turning left as the ratio 100 lets it
     const double trq = r["Steer.WhlTrq"][k];
     const double load = -(r["Car.CFL.GenFrc2"][k] + r["Car.CFR.GenFrc2"][k]);
     EXPECT_GT(load, 50);
@@ -334,7 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
 // stabilizer deflection that grows with the compression, as the map must have it. The file also
 // holds the axle's compliance list: 2e-6 rad per N of lateral force in the carrier's frame, which
 // the mirroring keeps on the right wheel.
-double mapRz(double q0, double q2) { return 0.003 + 0.035 * q0 + 5 * q2 + 200 * q2 * q2; }
+double mapRz(double q0, double q2)
+{
+    return 0.003 + 0.035 * q0 + 5 * q2 + 200 * q2 * q2;
+}
 constexpr double kRzPerFy = 2e-6;
 
 std::string frontKnCFile()
@@ -367,11 +377,11 @@ std::string frontKnCFile()
 TEST(CarKnC, RackRampTurnsTheFrontCarriersByTheMapAndTheTireForceDeflectsThem)
 {
     // 30 degrees at the steering wheel in 4 s: the rack ramps to 5.2 mm.
-    Results r = runCar("knc", "DrivMan.0.TimeLimit = 6\nDrivMan.0.LatDyn = Step 30 0 4\n",
-                       "SuspF.Kin.0.FName = KnC_FrontMap\n", TireData::Keys, "",
-                       [](const fs::path &project, std::string &) {
-                           apptest::writeFile(project / "Data/Chassis/KnC_FrontMap", frontKnCFile());
-                       });
+    Results r =
+        runCar("knc", "DrivMan.0.TimeLimit = 6\nDrivMan.0.LatDyn = Step 30 0 4\n", "SuspF.Kin.0.FName = KnC_FrontMap\n",
+               TireData::Keys, "", [](const fs::path &project, std::string &) {
+                   apptest::writeFile(project / "Data/Chassis/KnC_FrontMap", frontKnCFile());
+               });
     ASSERT_GT(r["Time"].size(), 500u);
     for (double t : {1.0, 2.0, 3.0, 4.0, 5.5}) {
         SCOPED_TRACE(t);

@@ -117,7 +117,8 @@ TEST(DoubleWishboneCarDrive, SteersThroughItsRackAsTheMapBasedAxle)
     // The rack is the steering's, and the toe moves with the travel and the rack as the maps'
     // derivatives say (summed over the run); where the wheel stands straight the rack's is the
     // map-based axle's slope.
-    const std::vector<double> rackAxle = leif.column("DoubleWishbone.SuspF.StrRack.t_y"), rack = leif.column("Steer.L.q");
+    const std::vector<double> rackAxle = leif.column("DoubleWishbone.SuspF.StrRack.t_y"),
+                              rack = leif.column("Steer.L.q");
     const std::vector<double> q0 = leif.column("Car.CFL.q0"), q2 = leif.column("Car.CFL.q2"),
                               toe = leif.column("Car.CFL.rz_kin"), dq0 = leif.column("Car.CFL.rz_dq0"),
                               dq2 = leif.column("Car.CFL.rz_dq2");

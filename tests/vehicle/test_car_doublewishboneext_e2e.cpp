@@ -51,9 +51,9 @@ class DoubleWishboneExtendCar : public ::testing::TestWithParam<const char *> {}
 TEST_P(DoubleWishboneExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
 {
     const std::string integ = GetParam();
-    const AppRun r = runExtend("rest" + integ, "Integrator = " + integ + "\n",
-                               "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
-                               {"-c"});
+    const AppRun r =
+        runExtend("rest" + integ, "Integrator = " + integ + "\n",
+                  "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n", {"-c"});
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("DoubleWishboneExtend Axle Model Parameters"), std::string::npos);
@@ -69,9 +69,7 @@ TEST_P(DoubleWishboneExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
     const std::string file = axleFile("DoubleWishboneExtend"), Q = "DoubleWishbone.SuspF.";
     const size_t row = gx.size() - 1;
     auto at = [&](const std::string &q) { return r.column(Q + q)[row]; };
-    auto angles = [&](const std::string &q) {
-        return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")};
-    };
+    auto angles = [&](const std::string &q) { return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")}; };
     const auto sub = angles("Subfrm.r_zyx");
     const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
     auto force = [&](const Mat &R, const std::string &body, const std::string &quant, const std::string &name) {
@@ -100,18 +98,20 @@ TEST_P(DoubleWishboneExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
         const Mat Rc = mul(mul(elementary(2, c[2]), elementary(0, c[0])), elementary(1, c[1]));
         const Mat Rw = mul(Rc, mul(mul(elementary(2, w[2]), elementary(1, w[1])), elementary(0, w[0])));
         // The file's keys name them F2Sub and R2Sub; the quantities keep DoubleWishbone's names.
-        for (const auto &[key, quant] : {std::pair<const char *, const char *>{"F2Sub", "F2Vhcl"}, {"R2Sub", "R2Vhcl"}}) {
+        for (const auto &[key, quant] :
+             {std::pair<const char *, const char *>{"F2Sub", "F2Vhcl"}, {"R2Sub", "R2Vhcl"}}) {
             const auto f = force(Rw, "WishLow" + s, "WishLow" + s + ".Bush" + quant, key);
             for (int k = 0; k < 3; k++)
                 carried[k] += f[k];
         }
-        const Mat Rl = mul(mul(Rsub, elementary(1, at("StbBar" + s + ".r_y"))),
-                           mul(elementary(1, at("StbLink" + s + ".r_yx.y")), elementary(0, at("StbLink" + s + ".r_yx.x"))));
+        const Mat Rl =
+            mul(mul(Rsub, elementary(1, at("StbBar" + s + ".r_y"))),
+                mul(elementary(1, at("StbLink" + s + ".r_yx.y")), elementary(0, at("StbLink" + s + ".r_yx.x"))));
         const auto f = force(Rl, "StabiLink" + s, "StbLink" + s + ".Bush", "2WC");
         for (int k = 0; k < 3; k++)
             carried[k] -= f[k];
     }
-    carried[2] -= (20 + 6 + 2 * 0.4) * kG;   // the subframe, the bar and both links
+    carried[2] -= (20 + 6 + 2 * 0.4) * kG; // the subframe, the bar and both links
     double size = 0;
     for (int k = 0; k < 3; k++)
         size = std::max(size, std::fabs(mounts[k]));
@@ -142,7 +142,7 @@ TEST(DoubleWishboneExtendCarTurn, SteersThroughItsBoxAndRackAsTheDoubleWishboneC
     ASSERT_GT(time.size(), 390u);
     ASSERT_EQ(yawMV.size(), time.size());
     ASSERT_EQ(yawBase.size(), time.size());
-    const size_t steady = 300;   // 3 s, two seconds after the step
+    const size_t steady = 300; // 3 s, two seconds after the step
     EXPECT_GT(yaw[steady], 0.3) << "rad/s";
     for (size_t k = 100; k < time.size(); k += 25) {
         SCOPED_TRACE("t = " + std::to_string(time[k]));
@@ -164,8 +164,7 @@ TEST(DoubleWishboneExtendCarRefusal, WithoutSteeringTheStartFails)
     const AppRun r = runExtend("refuse", "WithSteering = 0\n",
                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
     EXPECT_NE(r.exitCode, 0) << r.log;
-    EXPECT_NE(r.log.find("Double Wishbone Extended without Steering System not possible!"), std::string::npos)
-        << r.log;
+    EXPECT_NE(r.log.find("Double Wishbone Extended without Steering System not possible!"), std::string::npos) << r.log;
 }
 
 } // namespace

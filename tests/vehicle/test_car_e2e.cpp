@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kMass = 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
+constexpr double kMass = 1160.004; // body, four carriers with their wheels, 1 g per Dummy tire
 
-using vhcltest::kStraightRoad;   // the checks of distance and road sensing free of curvature
+using vhcltest::kStraightRoad; // the checks of distance and road sensing free of curvature
 
 struct CarRunResult {
     fs::path project;
@@ -35,7 +35,7 @@ CarRunResult runExample(const std::string &tag, const std::string &testRunKeys, 
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
                        "DStore.OutQuants = Time Car.* Vhcl.* Car.Road.*\n");
     std::string car = apptest::slurpFile(r.project / "Data/Vehicle" / vehicle);
-    if (vehicleKeys.find("Aero.Kind") != std::string::npos)   // a key once only
+    if (vehicleKeys.find("Aero.Kind") != std::string::npos) // a key once only
         car.erase(car.find("Aero.Kind =\n"), 12);
     apptest::writeFile(r.project / "Data/Vehicle/E2ECar", car + vehicleKeys);
     apptest::addTestRun(r.project, "Run",
@@ -65,9 +65,9 @@ TEST(CarE2E, ExampleCarStandsOnTheRoadFromTheStart)
     const double sum = fz[0][last] + fz[1][last] + fz[2][last] + fz[3][last];
     EXPECT_NEAR(sum, 9.806 * kMass, 1e-4 * 9.806 * kMass);
     const double sum0 = fz[0][0] + fz[1][0] + fz[2][0] + fz[3][0];
-    EXPECT_NEAR(sum0, 9.806 * kMass, 1e-4 * 9.806 * kMass);   // on its springs from the start
-    EXPECT_NEAR(z[last], z[0], 1e-4);                         // and it stays there
-    EXPECT_NEAR(s[last], 1.9, 1e-3);                 // the road sensing at the front axle on the route
+    EXPECT_NEAR(sum0, 9.806 * kMass, 1e-4 * 9.806 * kMass); // on its springs from the start
+    EXPECT_NEAR(z[last], z[0], 1e-4);                       // and it stays there
+    EXPECT_NEAR(s[last], 1.9, 1e-3);                        // the road sensing at the front axle on the route
     EXPECT_EQ(lane[last], 0);
     EXPECT_NEAR(v[last], 0, 1e-3);
 }
@@ -94,16 +94,17 @@ TEST(CarE2E, RouteDeviationAngleIsTheYawOfTheSameCycle)
 
 TEST(CarE2E, CoastsAtItsStartSpeedAndSlowsInTheAir)
 {
-    const std::string run = "DrivMan.Init.Velocity = 72\nDrivMan.0.TimeLimit = 3\n";   // km/h
+    const std::string run = "DrivMan.Init.Velocity = 72\nDrivMan.0.TimeLimit = 3\n"; // km/h
     const CarRunResult coasting = runExample("coast", run);
     const std::vector<double> v = coasting.column("Vhcl.v"), d = coasting.column("Vhcl.Distance");
     ASSERT_GT(v.size(), 200u);
     EXPECT_NEAR(v.back(), 20, 0.01);
     EXPECT_NEAR(d.back(), 20 * 3, 0.5);
-    const CarRunResult air = runExample("air", run,
-                               "Aero.Kind = Coeff6x1 1\nAero.pos = 1 0 0.5\nAero.Ax = 2.2\nAero.lReference = 2.7\n"
-                               "Aero.Coeff:\n\t-180 0.3 0 0.1 0 0.05 0\n\t0 0.3 0 0.1 0 0.05 0\n"
-                               "\t180 0.3 0 0.1 0 0.05 0\n");
+    const CarRunResult air =
+        runExample("air", run,
+                   "Aero.Kind = Coeff6x1 1\nAero.pos = 1 0 0.5\nAero.Ax = 2.2\nAero.lReference = 2.7\n"
+                   "Aero.Coeff:\n\t-180 0.3 0 0.1 0 0.05 0\n\t0 0.3 0 0.1 0 0.05 0\n"
+                   "\t180 0.3 0 0.1 0 0.05 0\n");
     const std::vector<double> va = air.column("Vhcl.v");
     ASSERT_GT(va.size(), 200u);
     // Drag 0.5 rho Ax cx v^2 = 159 N at 20 m/s slows 1160 kg by about 0.14 m/s^2.
@@ -150,10 +151,10 @@ TEST(CarE2E, MountedBodiesStartAtRestOnTheirElements)
         const size_t last = tz.size() - 1;
         const double weight = 9.806 * (kMass + c.mass);
         EXPECT_NEAR(fz[0][last] + fz[1][last] + fz[2][last] + fz[3][last], weight, 0.005 * weight);
-        EXPECT_NEAR(fz[0][0] + fz[1][0] + fz[2][0] + fz[3][0], weight, 1e-4 * weight);   // from the start
+        EXPECT_NEAR(fz[0][0] + fz[1][0] + fz[2][0] + fz[3][0], weight, 1e-4 * weight); // from the start
         EXPECT_NEAR(z[last], z[last - 50], 2e-5);
         EXPECT_NEAR(tz[last], tz[last - 50], 2e-5);
-        double moved = 0;   // against the body: the start is their equilibrium on the elements
+        double moved = 0; // against the body: the start is their equilibrium on the elements
         for (double x : tz)
             moved = std::fmax(moved, std::fabs(x - tz[last]));
         EXPECT_LT(moved, 1e-5);

@@ -80,9 +80,11 @@ const std::string engine = "Eng.Active = 1\nEng.Joint.pos = 1.6 0 0.5\nEng.Bdy.m
                            "Eng.Bdy.I = 8 12 9\n";
 const std::string engineGen = engine + genFrc("Eng", 2e5, 3000, 5e4, 600);
 const std::string cab = "Cab.Active = 1\nCab.Joint.pos = 1.5 0 1.2\nCab.Bdy.mass = 200\nCab.Bdy.pos = 1.4 0 1.6\n"
-                        "Cab.Bdy.I = 80 60 70\n" + genFrc("Cab", 1e5, 3000, 4e4, 1500);
+                        "Cab.Bdy.I = 80 60 70\n" +
+                        genFrc("Cab", 1e5, 3000, 4e4, 1500);
 const std::string plf = "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\nPlf.Bdy.pos = 0.3 0 1.1\n"
-                        "Plf.Bdy.I = 20 30 40\n" + mounts("Plf", 4, 0.3, 1.0, 1e5, 1500);
+                        "Plf.Bdy.I = 20 30 40\n" +
+                        mounts("Plf", 4, 0.3, 1.0, 1e5, 1500);
 
 // The keys with one key set anew (a data set names a key once).
 std::string with(std::string keys, const std::string &key, const std::string &value)
@@ -172,7 +174,7 @@ TEST_F(CarEMB, FreeFallAtAnyPoseAndStructureOfA)
         } else {
             EXPECT_EQ(A(13, 10), 0);
         }
-        EXPECT_EQ(car.MatA[26 * 0 + 1], 0);   // the upper triangle is not written
+        EXPECT_EQ(car.MatA[26 * 0 + 1], 0); // the upper triangle is not written
         for (int i = 0; i < n; i++) {
             double sum = 0;
             for (int j = 0; j < n; j++)
@@ -207,7 +209,7 @@ TEST_F(CarEMB, InternalForcesLeaveTheVehiclesMomentumAlone)
         } else {
             for (int k = 0; k < 3; k++) {
                 e.MountFrc[4][0].Frc[k] = F[k];
-                e.MountFrc[4][2].Frc[k] = -F[k];   // the second reaction slot
+                e.MountFrc[4][2].Frc[k] = -F[k]; // the second reaction slot
             }
         }
         equations();
@@ -240,7 +242,7 @@ TEST_F(CarEMB, EquationLogByteForByte)
         const int n = withCab ? 20 : 15;
         for (int i = 0; i < n; i++) {
             for (int j = 0; j < n; j++)
-                car.MatA[26 * i + j] = j <= i ? i + j / 100.0 : 99;   // the upper triangle is not shown
+                car.MatA[26 * i + j] = j <= i ? i + j / 100.0 : 99; // the upper triangle is not shown
             car.VecB[i] = 100.0 * i;
         }
         const std::vector<double *> acc = accelerations(withCab);
@@ -250,7 +252,7 @@ TEST_F(CarEMB, EquationLogByteForByte)
         (withCab ? Vhcl_CarCab_Log_AnB : Vhcl_CarEng_Log_AnB)(withCab ? nullptr : "Fixture");
         std::string text;
         for (const auto &l : log.lines())
-            text += l.text.substr(2);   // information lines begin with two tabs
+            text += l.text.substr(2); // information lines begin with two tabs
         std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/vehicle/" + (withCab ? "CarCabAnB.txt" : "CarEngAnB.txt"));
         std::stringstream expected;
         expected << in.rdbuf();
@@ -322,7 +324,7 @@ TEST_F(CarEMB, CabMovesAgainstTheBodyAfterABump)
     start();
     run(3);
     const double tz = car.Cab.t[2], ry = car.Cab.ry;
-    car.Fr1.v_0[2] = 0.5;   // the body thrown upwards
+    car.Fr1.v_0[2] = 0.5; // the body thrown upwards
     car.Fr1.rv_zyx[1] = 0.2;
     run(0.05);
     EXPECT_GT(std::fabs(car.Cab.t[2] - tz), 1e-3);
@@ -348,7 +350,7 @@ TEST_F(CarEMB, ElementDefaults)
 {
     ASSERT_EQ(create(with(engineGen, "Eng.Trq_Y.Spring.c", "0") + "Eng.Frc_X.Spring.Amplify = 2\n"), 0);
     const tEMB &e = car.Eng;
-    const double W = -g * 150;   // centre of mass 0.1, 0.05, 0.1 from the joint
+    const double W = -g * 150; // centre of mass 0.1, 0.05, 0.1 from the joint
     EXPECT_NEAR(e.Bdy.pos[0], 0.1, 1e-12);
     EXPECT_NEAR(e.GenEl[2].x0, -W / 2e5, 1e-15);
     EXPECT_NEAR(e.GenEl[3].x0, -W * 0.05 / 5e4, 1e-15);
@@ -382,7 +384,7 @@ TEST_F(CarEMB, ElementKinds)
     log.clear();
     Set_UserCabFrcElFunc(fn, 20);
     Set_UserPlfFrcElFunc(fn, -1);
-    Set_UserEngFrcElFunc(nullptr, 25);   // nothing to register: no message
+    Set_UserEngFrcElFunc(nullptr, 25); // nothing to register: no message
     EXPECT_TRUE(log.has("Set_UserCabFrcElFunc: force element Id 20 not supported", LogKind_Err));
     EXPECT_TRUE(log.has("Set_UserPlfFrcElFunc: force element Id -1 not supported", LogKind_Err));
     EXPECT_EQ(log.problems().size(), 2u);
@@ -396,7 +398,7 @@ TEST_F(CarEMB, ElementKinds)
     EXPECT_TRUE(log.has("No supported kind 'Spline' for force element Cab.Frc_Z. 'Coeff' is taken", LogKind_Warn));
     tEMB &e = car.Cab;
     EXPECT_EQ(e.GenEl[0].Kind, 1);
-    EXPECT_EQ(e.GenEl[0].c, 1000);   // the curve's slope at 0
+    EXPECT_EQ(e.GenEl[0].c, 1000); // the curve's slope at 0
     EXPECT_EQ(e.GenEl[2].Kind, 0);
     EXPECT_EQ(e.GenEl[3].UserFunc, fn);
     EXPECT_EQ(e.GenEl[4].UserFunc, nullptr);
@@ -409,15 +411,15 @@ TEST_F(CarEMB, ElementKinds)
     SimCore.State = SCState_Simulate;
     car_EMB_Calc();
     EXPECT_NEAR(e.GenEl[0].F, 1000 * (0 - 0.1) - 50 * 0.2, 1e-3);
-    EXPECT_EQ(e.GenEl[1].F, 77);   // kept while simulating
+    EXPECT_EQ(e.GenEl[1].F, 77); // kept while simulating
     EXPECT_EQ(e.GenEl[3].F, 42);
     EXPECT_EQ(lastArgs[0], 0.001);
     EXPECT_EQ(lastArgs[1], 0.05);
     EXPECT_EQ(lastArgs[2], -0.5);
-    EXPECT_EQ(e.GenEl[4].F, 0);   // no function: its force stays
+    EXPECT_EQ(e.GenEl[4].F, 0); // no function: its force stays
     SimCore.State = SCState_StartSim;
     car_EMB_Calc();
-    EXPECT_EQ(e.GenEl[1].F, 0);   // the "Coeff" law outside the simulation: at rest, no offset
+    EXPECT_EQ(e.GenEl[1].F, 0); // the "Coeff" law outside the simulation: at rest, no offset
     User_CabFrcElFunc[3] = nullptr;
 }
 
@@ -429,17 +431,20 @@ TEST_F(CarEMB, ReadingWarningsAndFailures)
         const char *message;
         int kind;
     } cases[] = {
-        {with(engineGen, "Eng.Kind", "7xFrc"), 0,
-         "Eng: No supported suspension kind '7xFrc', 'GenFrc' is taken", LogKind_Warn},
+        {with(engineGen, "Eng.Kind", "7xFrc"), 0, "Eng: No supported suspension kind '7xFrc', 'GenFrc' is taken",
+         LogKind_Warn},
         {engineGen + cab, 0, "Elastically mounted body 'Eng' together with a cab or platform not supported",
          LogKind_Warn},
         {engineGen + "Eng.Frc_Y.Kind = Curve\nEng.Frc_Y.Damper.Data:\n\t0 0\n\t1 -10\n", -3,
          "Missing characteristic 'Eng.Frc_Y.Spring.Data'", LogKind_Err},
-        {engineGen + "Eng.Frc_Y.Kind = Curve\nEng.Frc_Y.Spring.Data:\n\t0 0\n\t1 10\nEng.Frc_Y.Damper.Data:\n\t0 0\n\t1 -10\n",
+        {engineGen +
+             "Eng.Frc_Y.Kind = Curve\nEng.Frc_Y.Spring.Data:\n\t0 0\n\t1 10\nEng.Frc_Y.Damper.Data:\n\t0 0\n\t1 -10\n",
          0, "Characteristic 'Eng.Frc_Y.Damper.Data' with negative damping", LogKind_Err},
-        {engineGen + "Eng.Frc_Y.Kind = Curve\nEng.Frc_Y.Spring.Data:\n\t1 0\n\t0 10\nEng.Frc_Y.Damper.Data:\n\t0 0\n\t1 10\n",
+        {engineGen +
+             "Eng.Frc_Y.Kind = Curve\nEng.Frc_Y.Spring.Data:\n\t1 0\n\t0 10\nEng.Frc_Y.Damper.Data:\n\t0 0\n\t1 10\n",
          -3, "Can't initalize characteristic 'Eng.Frc_Y.Spring.Data'", LogKind_Err},
-        {with(engineGen, "Eng.Trq_X.Spring.c", "-5"), 0, "Force element Eng.Trq_X with negative stiffness", LogKind_Err},
+        {with(engineGen, "Eng.Trq_X.Spring.c", "-5"), 0, "Force element Eng.Trq_X with negative stiffness",
+         LogKind_Err},
         {engine + "Eng.Frc_X.Damper.d = 10\n", -3, "No entry 'Eng.Frc_X.Spring.c'", LogKind_Err},
         {with(engine + mounts("Eng", 3, 1.7, 0.5, 1e5, 1000), "Eng.Frc.2.pos", "1 2"), -3,
          "Can't get parameters for body sensor 'Eng.Frc.2'", LogKind_Err},
@@ -452,7 +457,7 @@ TEST_F(CarEMB, ReadingWarningsAndFailures)
     }
     // An engine on a vehicle of more than two axles is not in use.
     log.clear();
-    BdyFrame_Delete();   // the frames of the last car, as a new vehicle's start does
+    BdyFrame_Delete(); // the frames of the last car, as a new vehicle's start does
     Vehicle_nAxle = 1;
     {
         vhcltest::Params keys(engineGen);

@@ -23,8 +23,9 @@ std::string flexKeys(double kNmPerDeg, double dNmsPerDeg, const std::string &bod
 {
     const std::string k = std::to_string(kNmPerDeg), d = std::to_string(dNmsPerDeg);
     return "VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 1.0 0 0.5\nFlex.JointFr1Fr1B.Kind = Coeff\n"
-           "Flex.JointFr1Fr1B.k.x = " + k + "\nFlex.JointFr1Fr1B.k.y = " + k + "\nFlex.JointFr1Fr1B.d.x = " + d +
-           "\nFlex.JointFr1Fr1B.d.y = " + d + "\n" + body;
+           "Flex.JointFr1Fr1B.k.x = " +
+           k + "\nFlex.JointFr1Fr1B.k.y = " + k + "\nFlex.JointFr1Fr1B.d.x = " + d + "\nFlex.JointFr1Fr1B.d.y = " + d +
+           "\n" + body;
 }
 
 std::string element(const std::string &pre, double c, double d)
@@ -93,7 +94,7 @@ TEST_F(CarFlex, StandsOnItsWheelsWithTheBendingItsJointCarries)
     EXPECT_NEAR(sumFz(), weight, 0.002 * weight);
     EXPECT_NEAR(car.Fr1.v_0[2], 0, 1e-4);
     EXPECT_NEAR(car.Flex.rvy, 0, 1e-4);
-    EXPECT_NEAR(car.Flex.rx, 0, 1e-6);   // a symmetric car does not twist
+    EXPECT_NEAR(car.Flex.rx, 0, 1e-6); // a symmetric car does not twist
     // Part B with its carriers and wheels: the joint's elastic torque balances the moment of the
     // rear tires' loads and of the weights on that side about the joint's y axis.
     const double xJ = car.Flex.JointFr1Fr1B[0];
@@ -125,11 +126,10 @@ TEST_F(CarFlex, AStiffJointMovesAsTheRigidCar)
         dAngle = std::max({dAngle, std::fabs(flex.roll[i] - rigid.roll[i]), std::fabs(flex.pitch[i] - rigid.pitch[i])});
         excursion = std::max(excursion, std::fabs(rigid.roll[i] - rigid.roll[0]));
     }
-    EXPECT_GT(excursion, 0.002);   // the push rolls the car
+    EXPECT_GT(excursion, 0.002); // the push rolls the car
     // The stiffest joint a 1 ms step carries still bends by a milliradian under the push.
     EXPECT_LT(dz, 0.003);
     EXPECT_LT(dAngle, 0.003);
-
 }
 
 TEST_F(CarFlex, ASoftJointTwistsUnderAOneSidedPushOnTheRearAndReturns)
@@ -157,21 +157,29 @@ std::vector<MountedCase> mountedCases()
     const std::string engine = "Eng.Active = 1\nEng.Joint.pos = 1.6 0 0.5\nEng.Bdy.mass = 150\n"
                                "Eng.Bdy.pos = 1.7 0.05 0.6\nEng.Bdy.I = 8 12 9\n";
     const std::string cab = "Cab.Active = 1\nCab.Joint.pos = 1.5 0 1.2\nCab.Bdy.mass = 200\nCab.Bdy.pos = 1.4 0 1.6\n"
-                            "Cab.Bdy.I = 80 60 70\n" + genFrc("Cab", 1e5, 3000, 4e4, 1500);
+                            "Cab.Bdy.I = 80 60 70\n" +
+                            genFrc("Cab", 1e5, 3000, 4e4, 1500);
     const std::string plf = "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\nPlf.Bdy.pos = 0.3 0 1.1\n"
-                            "Plf.Bdy.I = 20 30 40\n" + mounts("Plf", 4, 0.3, 1.0, 1e5, 1500, true);
+                            "Plf.Bdy.I = 20 30 40\n" +
+                            mounts("Plf", 4, 0.3, 1.0, 1e5, 1500, true);
     return {
         {"EngineOnJointElements", engine + genFrc("Eng", 2e5, 3000, 5e4, 600), Vhcl_CarFlexEng_MV_Kin_Calc},
         // The fifth mount and those on part B carry their share with its reaction.
         {"EngineOnFiveMountsPartlyOnB", engine + mounts("Eng", 5, 1.1, 0.5, 1e5, 1500, true),
          Vhcl_CarFlexEng_MV_Kin_Calc},
-        {"CabAndPlatform", cab + "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\n"
-                           "Plf.Bdy.pos = 0.3 0 1.1\nPlf.Bdy.I = 20 30 40\n" + genFrc("Plf", 1e5, 3000, 4e4, 1500),
+        {"CabAndPlatform",
+         cab +
+             "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\n"
+             "Plf.Bdy.pos = 0.3 0 1.1\nPlf.Bdy.I = 20 30 40\n" +
+             genFrc("Plf", 1e5, 3000, 4e4, 1500),
          Vhcl_CarFlexCab_MV_Kin_Calc},
         {"PlatformAlone", plf, Vhcl_CarFlexCab_MV_Kin_Calc},
         // The mounts' preload must not bend the car while the start first solves it without them.
-        {"CabAndPlatformOnMounts", cab + "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\n"
-                                   "Plf.Bdy.pos = 0.3 0 1.1\nPlf.Bdy.I = 20 30 40\n" + mounts("Plf", 4, 0.3, 1.0, 1e5, 1500),
+        {"CabAndPlatformOnMounts",
+         cab +
+             "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\n"
+             "Plf.Bdy.pos = 0.3 0 1.1\nPlf.Bdy.I = 20 30 40\n" +
+             mounts("Plf", 4, 0.3, 1.0, 1e5, 1500),
          Vhcl_CarFlexCab_MV_Kin_Calc},
     };
 }
@@ -218,7 +226,8 @@ TEST_P(CarFlexMounted, StartsInEquilibriumAndStaysThere)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, CarFlexMounted, ::testing::Range(0, 5),
-                         [](const ::testing::TestParamInfo<int> &p) { return std::string(mountedCases()[p.param].name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, CarFlexMounted, ::testing::Range(0, 5), [](const ::testing::TestParamInfo<int> &p) {
+    return std::string(mountedCases()[p.param].name);
+});
 
 } // namespace

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kMass = 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
+constexpr double kMass = 1160.004; // body, four carriers with their wheels, 1 g per Dummy tire
 
 struct AppRun {
     fs::path project;
@@ -24,7 +24,7 @@ struct AppRun {
 };
 
 AppRun runExample(const std::string &tag, const std::string &testRunKeys, const std::string &vehicleKeys,
-               std::vector<std::string> options = {}, const std::string &roadKeys = "")
+                  std::vector<std::string> options = {}, const std::string &roadKeys = "")
 {
     AppRun r;
     r.project = apptest::copyExample(tag);
@@ -84,10 +84,11 @@ TEST(CarFlexE2E, AStiffFlexibleBodyDrivesAsTheRigidOne)
 // 21.9 m. A 4 cm beam under the left wheels from 20.6 to 21.4 m is met by the rear left wheel alone.
 TEST(CarFlexE2E, ASoftJointTwistsOverAOneSidedRearBumpAndReturnsToRest)
 {
-    const std::string bump = "Link.0.Bump.0.Type = Beam\nLink.0.Bump.0.Param = 20.6 0 1.0 0 0 0 0 0.04 0.3 0.2 0.3 0.6\n";
-    const AppRun r = runExample("bump",
-                                "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 5\nDrivMan.0.TimeLimit = 6\n",
-                                flex("100", "5"), {}, bump);
+    const std::string bump =
+        "Link.0.Bump.0.Type = Beam\nLink.0.Bump.0.Param = 20.6 0 1.0 0 0 0 0 0.04 0.3 0.2 0.3 0.6\n";
+    const AppRun r =
+        runExample("bump", "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 5\nDrivMan.0.TimeLimit = 6\n",
+                   flex("100", "5"), {}, bump);
     const std::vector<double> twist = r.column("Car.Fr1B.rx"), roll = r.column("Car.Roll");
     const std::vector<double> fzRL = r.column("Car.FzRL"), fzFL = r.column("Car.FzFL");
     ASSERT_GT(twist.size(), 500u);
@@ -98,8 +99,8 @@ TEST(CarFlexE2E, ASoftJointTwistsOverAOneSidedRearBumpAndReturnsToRest)
         fzFLPeak = std::max(fzFLPeak, fzFL[i] - fzFL[0]);
     }
     EXPECT_LT(std::fabs(twist[0]), 1e-6);
-    EXPECT_GT(fzRLPeak, 500.0);   // the rear left wheel rode over the beam
-    EXPECT_LT(fzFLPeak, 0.5 * fzRLPeak);   // the front left one did not
+    EXPECT_GT(fzRLPeak, 500.0);          // the rear left wheel rode over the beam
+    EXPECT_LT(fzFLPeak, 0.5 * fzRLPeak); // the front left one did not
     EXPECT_GT(maxTwist, 0.005) << "rad";
     EXPECT_LT(std::fabs(twist.back()), 1e-4);
     EXPECT_LT(std::fabs(roll.back()), 1e-3);
@@ -127,7 +128,7 @@ TEST(CarFlexE2E, VariantsStandOnTheirWheelsAndPrintTheirRows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
         const AppRun r = runExample(c.tag, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 3\n",
-                                 flex("2000", "100") + c.keys, {"-c"});
+                                    flex("2000", "100") + c.keys, {"-c"});
         const std::vector<double> fz[4] = {r.column("Car.FzFL"), r.column("Car.FzFR"), r.column("Car.FzRL"),
                                            r.column("Car.FzRR")};
         const std::vector<double> z = r.column("Car.Fr1.tz");

@@ -53,9 +53,9 @@ class FourLinkCar : public ::testing::TestWithParam<const char *> {};
 TEST_P(FourLinkCar, StartsInEquilibriumOnItsWheels)
 {
     const std::string integ = GetParam();
-    const AppRun r = runFourLink("rest" + integ, "Integrator = " + integ + "\n",
-                                 "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
-                                 {"-c"});
+    const AppRun r =
+        runFourLink("rest" + integ, "Integrator = " + integ + "\n",
+                    "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n", {"-c"});
     expectClean(r);
     const size_t calls = r.log.find("Bench: RegulaFalsi-Calls: ");
     ASSERT_NE(calls, std::string::npos) << r.log;
@@ -117,8 +117,7 @@ TEST(FourLinkCarModes, EachModeRunsWithItsQuantitiesInTheResults)
     const std::string straight = "DrivMan.Init.Velocity = 40\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n";
     for (const char *mode : {"Map", "Stat", "Dyn"}) {
         SCOPED_TRACE(mode);
-        const AppRun r =
-            runFourLink(std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight);
+        const AppRun r = runFourLink(std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight);
         expectClean(r);
         const std::vector<double> v = r.column("Car.v");
         ASSERT_GT(v.size(), 90u);
@@ -145,13 +144,13 @@ TEST(FourLinkCarAnim, AZafClientReceivesTheAxlesAnimationMessage)
     zaftest::brokerPort();
     zaftest::ThreadBroker broker;
     ASSERT_TRUE(broker.running());
-    const fs::path project = makeProject("anim", "FourLinkCar", "",
-                                         "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
+    const fs::path project = makeProject(
+        "anim", "FourLinkCar", "", "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
     apptest::AppProcess app(project, {});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000));
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000));
     zaftest::Client client;
     ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
     const std::vector<uint8_t> start = apptest::simstartMsg("Run");
@@ -168,17 +167,17 @@ TEST(FourLinkCarAnim, AZafClientReceivesTheAxlesAnimationMessage)
         120000))
         << app.output();
     ASSERT_EQ(axle.size(), 468u);
-    EXPECT_EQ(axle[3], 2);   // the rear axle's left module
-    EXPECT_EQ(axle[4], 0);   // spring on the lower link
-    EXPECT_EQ(axle[5], 1);   // damper on the carrier
-    EXPECT_EQ(axle[6], 0);   // stabilizer links on the lower links
+    EXPECT_EQ(axle[3], 2); // the rear axle's left module
+    EXPECT_EQ(axle[4], 0); // spring on the lower link
+    EXPECT_EQ(axle[5], 1); // damper on the carrier
+    EXPECT_EQ(axle[6], 0); // stabilizer links on the lower links
     auto beFloat = [](const uint8_t *p) {
         const uint32_t u = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
         float f;
         memcpy(&f, &u, sizeof f);
         return (double)f;
     };
-    EXPECT_FLOAT_EQ(beFloat(&axle[8]), (float)(0.55 - 0.1));   // the trailing arm's bushing from the wheel
+    EXPECT_FLOAT_EQ(beFloat(&axle[8]), (float)(0.55 - 0.1)); // the trailing arm's bushing from the wheel
     ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", nullptr, 120000)) << app.output();
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(20000), 0) << app.output();

@@ -73,7 +73,8 @@ const std::string cabGen = "Cab.Frc_X.Spring.c = 1e5\nCab.Frc_X.Damper.d = 1e3\n
 std::string plfKeys(int mounts)
 {
     std::string s = "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\nPlf.Bdy.pos = 0.3 0 1.1\n"
-                    "Plf.Bdy.I = 20 30 40\nPlf.Kind = " + std::to_string(mounts) + "xFrc\n";
+                    "Plf.Bdy.I = 20 30 40\nPlf.Kind = " +
+                    std::to_string(mounts) + "xFrc\n";
     for (int k = 0; k < mounts; k++) {
         const std::string p = "Plf.Frc." + std::to_string(k);
         s += p + ".pos = 0.3 " + std::to_string(0.2 * k) + " 1.0\n";
@@ -322,7 +323,8 @@ TEST_F(CarLog, DumpsAtCreationWithTheTraceOption)
 
 TEST_F(CarLog, SkinsOfTheMountedBodiesByteForByte)
 {
-    ASSERT_EQ(create(cabKeys + cabGen + plfKeys(3) + "Cab.OuterSkin = 1.0 0.9 1.3 2.6 -0.9 2.4\n"
+    ASSERT_EQ(create(cabKeys + cabGen + plfKeys(3) +
+                     "Cab.OuterSkin = 1.0 0.9 1.3 2.6 -0.9 2.4\n"
                      "Plf.OuterSkin = 1 2 3 4 5\n"),
               0)
         << testing::PrintToString(log.problems());
@@ -350,7 +352,7 @@ TEST_F(CarLog, MovieSkinOnlyOnAReconfiguration)
 {
     ASSERT_EQ(create("Movie.Skin.FName = Van.obj\n"), 0);
     const int plain = SimCore_Anim_GetMsgCount(0);
-    EXPECT_GE(plain, 3);   // configuration, skins
+    EXPECT_GE(plain, 3); // configuration, skins
     EXPECT_STREQ(Vehicle.SkinFName, "Van.obj");
     SimCore.Reconfig = 1;
     ASSERT_EQ(create("Movie.Skin.FName = Van.obj\n"), 0);
@@ -372,12 +374,21 @@ TEST_F(CarLog, OuterSkinOverhangsAndTireEntries)
         {"Vehicle.OuterSkin = -1 1 0.2 4 -1 1.5 9\n", {-0.9, 1.12, 0.248, 3.1, -1.12, 1.498}, 1.2, 1.0, nullptr},
         {"Hitch.pos = -1.5 0 0.4\n", {-1.55, 1.12, 0.248, 3.1, -1.12, 1.498}, 1.2, 1.65, nullptr},
         // The hitch further back than the skin's rear bounds it.
-        {"Vehicle.OuterSkin = -1 1.1 0.2 4 -1.1 1.5\nHitch.pos = -1.5 0 0.4\n", {-1.5, 1.1, 0.2, 4, -1.1, 1.5}, 2.1, 1.6,
+        {"Vehicle.OuterSkin = -1 1.1 0.2 4 -1.1 1.5\nHitch.pos = -1.5 0 0.4\n",
+         {-1.5, 1.1, 0.2, 4, -1.1, 1.5},
+         2.1,
+         1.6,
          nullptr},
-        {"Vehicle.OuterSkin = -1 1 0.2 1.5 -1 1.5\n", {-1, 1, 0.2, 1.5, -1, 1.5}, 0, 1.1,
+        {"Vehicle.OuterSkin = -1 1 0.2 1.5 -1 1.5\n",
+         {-1, 1, 0.2, 1.5, -1, 1.5},
+         0,
+         1.1,
          "Vehicle Outer Skin: The x-position of the front upper point is smaller than the front axle"},
         {"Vehicle.OuterSkin = 0.5 1 0.2 4 -1 1.5\n", {0, 1, 0.2, 4, -1, 1.5}, 2.1, 0.1, nullptr},
-        {"Vehicle.OuterSkin = 0.5 1 0.2 4 -1 1.5\nHitch.pos = 0.6 0 0.4\n", {0.5, 1, 0.2, 4, -1, 1.5}, 2.1, 0, 
+        {"Vehicle.OuterSkin = 0.5 1 0.2 4 -1 1.5\nHitch.pos = 0.6 0 0.4\n",
+         {0.5, 1, 0.2, 4, -1, 1.5},
+         2.1,
+         0,
          "Vehicle Outer Skin: The x-position of the rear lower point is bigger than the rear axle"},
     };
     for (const Case &c : cases) {

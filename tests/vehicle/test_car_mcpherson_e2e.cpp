@@ -66,7 +66,7 @@ TEST(McPhersonCarTurn, BothIntegratorsSteerAlike)
     ASSERT_EQ(yawMV.size(), time.size());
     // The yaw rate follows the step: nothing before it, a steady turn after it.
     EXPECT_LT(std::fabs(yaw[40]), 1e-4) << "rad/s at 0.4 s";
-    const size_t steady = 300;   // 3 s, two seconds after the step
+    const size_t steady = 300; // 3 s, two seconds after the step
     EXPECT_GT(yaw[steady], 0.3) << "rad/s";
     EXPECT_NEAR(yaw[steady + 50], yaw[steady], 0.03 * yaw[steady]) << "steady";
     for (size_t k = 100; k < time.size(); k += 25) {
@@ -83,8 +83,7 @@ TEST(McPhersonCarTurn, BothIntegratorsSteerAlike)
         EXPECT_EQ(damp[k], 0) << k;
     }
     const std::vector<double> wcLeif = leif.column("McPherson.SuspF.WCL.tz");
-    EXPECT_GT(*std::max_element(wcLeif.begin(), wcLeif.end()) - *std::min_element(wcLeif.begin(), wcLeif.end()),
-              1e-3)
+    EXPECT_GT(*std::max_element(wcLeif.begin(), wcLeif.end()) - *std::min_element(wcLeif.begin(), wcLeif.end()), 1e-3)
         << "m: the dynamic axle's carrier moves in the turn";
 }
 

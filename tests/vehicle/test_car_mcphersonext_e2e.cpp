@@ -42,9 +42,9 @@ class McPhersonExtendCar : public ::testing::TestWithParam<const char *> {};
 TEST_P(McPhersonExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
 {
     const std::string integ = GetParam();
-    const AppRun r = runExtend("rest" + integ, "Integrator = " + integ + "\n",
-                               "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
-                               {"-c"});
+    const AppRun r =
+        runExtend("rest" + integ, "Integrator = " + integ + "\n",
+                  "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n", {"-c"});
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("McPhersonExtend Axle Model Parameters"), std::string::npos);
@@ -65,9 +65,7 @@ TEST_P(McPhersonExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
     const std::string file = axleFile("McPhersonExtend"), Q = "McPherson.SuspF.";
     const size_t row = gx.size() - 1;
     auto at = [&](const std::string &q) { return r.column(Q + q)[row]; };
-    auto angles = [&](const std::string &q) {
-        return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")};
-    };
+    auto angles = [&](const std::string &q) { return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")}; };
     const auto sub = angles("Subfrm.r_zyx");
     const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
     auto force = [&](const Mat &R, const std::string &body, const std::string &group, const std::string &name) {
@@ -103,13 +101,14 @@ TEST_P(McPhersonExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
                 carried[k] += f[k];
         }
         const double bar = at(std::string("StbBar") + s + ".r_y");
-        const Mat Rl = mul(mul(Rsub, elementary(1, bar)), mul(elementary(1, at(std::string("StbLink") + s + ".r_yx.y")),
-                                                              elementary(0, at(std::string("StbLink") + s + ".r_yx.x"))));
+        const Mat Rl =
+            mul(mul(Rsub, elementary(1, bar)), mul(elementary(1, at(std::string("StbLink") + s + ".r_yx.y")),
+                                                   elementary(0, at(std::string("StbLink") + s + ".r_yx.x"))));
         const auto f = force(Rl, std::string("StabiLink") + s, std::string("StbLink") + s, "2WC");
         for (int k = 0; k < 3; k++)
             carried[k] -= f[k];
     }
-    carried[2] -= (20 + 6 + 2 * 0.4) * kG;   // the subframe, the bar and both links
+    carried[2] -= (20 + 6 + 2 * 0.4) * kG; // the subframe, the bar and both links
     double size = 0;
     for (int k = 0; k < 3; k++)
         size = std::max(size, std::fabs(mounts[k]));
@@ -139,7 +138,7 @@ TEST(McPhersonExtendCarTurn, SteersThroughItsSteeringBoxAsTheMcPhersonAxle)
     ASSERT_GT(time.size(), 390u);
     ASSERT_EQ(yawMV.size(), time.size());
     ASSERT_EQ(yawBase.size(), time.size());
-    const size_t steady = 300;   // 3 s, two seconds after the step
+    const size_t steady = 300; // 3 s, two seconds after the step
     EXPECT_GT(yaw[steady], 0.3) << "rad/s";
     for (size_t k = 100; k < time.size(); k += 25) {
         SCOPED_TRACE("t = " + std::to_string(time[k]));
@@ -158,15 +157,16 @@ TEST(McPhersonExtendCarTurn, SteersThroughItsSteeringBoxAsTheMcPhersonAxle)
 // stiffness (mounts 4e6 N/m along x each, box bushings 5e6 N/m).
 TEST(McPhersonExtendCarBrake, SubframeAndBoxMoveWithTheirBushingsStiffness)
 {
-    const AppRun r = runExtend("brake", "", "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 2.5\n"
-                                            "DrivMan.0.LatDyn = Step 0\nDrivMan.0.Cmds:\n"
-                                            "\tTime=1 DVAwr DM.Brake Abs 10000 0.4\n");
+    const AppRun r = runExtend("brake", "",
+                               "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 2.5\n"
+                               "DrivMan.0.LatDyn = Step 0\nDrivMan.0.Cmds:\n"
+                               "\tTime=1 DVAwr DM.Brake Abs 10000 0.4\n");
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
     const std::string Q = "McPherson.SuspF.";
     const std::vector<double> time = r.column("Time");
     ASSERT_GT(time.size(), 240u);
-    const size_t before = 90, during = 200;   // 0.9 s and 2 s
+    const size_t before = 90, during = 200; // 0.9 s and 2 s
     auto delta = [&](const std::string &q) {
         const std::vector<double> v = r.column(Q + q);
         return v[during] - v[before];
@@ -181,9 +181,10 @@ TEST(McPhersonExtendCarBrake, SubframeAndBoxMoveWithTheirBushingsStiffness)
     // The mounts' force on the vehicle is the opposite of that on the subframe: -4 c dt.
     const double dxSub = delta("Subfrm.tx");
     EXPECT_LT(dxSub, -5e-5) << "m: the subframe goes back";
-    EXPECT_NEAR(sumDelta({"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}, "x"), 4 * 4e6 * dxSub, 0.05 * 4e6 * std::fabs(dxSub));
+    EXPECT_NEAR(sumDelta({"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}, "x"), 4 * 4e6 * dxSub,
+                0.05 * 4e6 * std::fabs(dxSub));
     // The box bushings' force on the box against the box's motion on the subframe under it.
-    const double rx = 2.02 - 1.925, rz = 0.26 - 0.2;   // the box's centre from the subframe's
+    const double rx = 2.02 - 1.925, rz = 0.26 - 0.2; // the box's centre from the subframe's
     const double dxBox = delta("StrBox.tx") - dxSub - delta("Subfrm.r_zyx.y") * rz;
     const double dzBox = delta("StrBox.tz") - delta("Subfrm.tz") + delta("Subfrm.r_zyx.y") * rx;
     EXPECT_GT(std::fabs(dxBox) + std::fabs(dzBox), 1e-6) << "m: the box moves on the subframe";
@@ -202,11 +203,10 @@ TEST(McPhersonExtendCarTwoAxles, FrontAndRearRunSideBySide)
     for (const char *integ : {"LEIF", "Explicit"}) {
         SCOPED_TRACE(integ);
         const std::string key = std::string("Integrator = ") + integ + "\n";
-        const AppRun r = runCar(std::string("two") + integ, vehicleWith("McPhersonExtend", "McPhersonExtend_Rear"),
-                                {{"McPhersonExtend", axleFile("McPhersonExtend") + key},
-                                 {"McPhersonExtend_Rear", rear + key}},
-                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n",
-                                {"-c"});
+        const AppRun r =
+            runCar(std::string("two") + integ, vehicleWith("McPhersonExtend", "McPhersonExtend_Rear"),
+                   {{"McPhersonExtend", axleFile("McPhersonExtend") + key}, {"McPhersonExtend_Rear", rear + key}},
+                   "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n", {"-c"});
         ASSERT_EQ(r.exitCode, 0) << r.log;
         EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
         const size_t first = r.log.find("McPhersonExtend Axle Model Parameters");

@@ -21,8 +21,8 @@ constexpr double kG = 9.806;
 
 struct Truck {
     const char *file;
-    double mass;       // body, carriers and wheels (the tires add none)
-    double xCoG;       // the centre of mass lies at the mean of the axles
+    double mass; // body, carriers and wheels (the tires add none)
+    double xCoG; // the centre of mass lies at the mean of the axles
     int wheels;
 };
 const Truck kTruck3 = {"Truck3Axle", 3000 + 6 * 65, 1.2, 6};
@@ -32,27 +32,32 @@ const char *const kWheel[8] = {"FL", "FR", "RL", "RR", "RL2", "RR2", "FL2", "FR2
 const double kWheelX3[6] = {3.6, 3.6, 0.65, 0.65, -0.65, -0.65};
 const double kWheelX4[8] = {4.6, 4.6, 0.65, 0.65, -0.65, -0.65, 3.2, 3.2};
 
-const std::string kFlex = "VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2.0 0 0.9\nFlex.JointFr1Fr1B.Kind = Coeff\n"
-                          "Flex.JointFr1Fr1B.k.x = 300\nFlex.JointFr1Fr1B.k.y = 100000\n"
-                          "Flex.JointFr1Fr1B.d.x = 20\nFlex.JointFr1Fr1B.d.y = 2000\n";
+const std::string kFlex =
+    "VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2.0 0 0.9\nFlex.JointFr1Fr1B.Kind = Coeff\n"
+    "Flex.JointFr1Fr1B.k.x = 300\nFlex.JointFr1Fr1B.k.y = 100000\n"
+    "Flex.JointFr1Fr1B.d.x = 20\nFlex.JointFr1Fr1B.d.y = 2000\n";
 
 // A cab of 400 kg on part A and a platform of 300 kg on part B, each on its five joint elements.
 std::string mounted(const char *name, const char *joint, double mass, const char *pos)
 {
     std::ostringstream s;
-    s << name << ".Active = 1\n" << name << ".Joint.pos = " << joint << "\n" << name << ".Bdy.mass = " << mass << "\n"
-      << name << ".Bdy.pos = " << pos << "\n" << name << ".Bdy.I = 300 250 300\n";
+    s << name << ".Active = 1\n"
+      << name << ".Joint.pos = " << joint << "\n"
+      << name << ".Bdy.mass = " << mass << "\n"
+      << name << ".Bdy.pos = " << pos << "\n"
+      << name << ".Bdy.I = 300 250 300\n";
     for (const char *e : {"Frc_X", "Frc_Y", "Frc_Z"})
         s << name << "." << e << ".Spring.c = 2e5\n" << name << "." << e << ".Damper.d = 5000\n";
     for (const char *e : {"Trq_X", "Trq_Y"})
         s << name << "." << e << ".Spring.c = 1e5\n" << name << "." << e << ".Damper.d = 3000\n";
     return s.str();
 }
-const std::string kCabAndPlatform = mounted("Cab", "3.3 0 1.3", 400, "3.4 0 1.8") + mounted("Plf", "0.0 0 1.1", 300, "0 0 1.3");
+const std::string kCabAndPlatform =
+    mounted("Cab", "3.3 0 1.3", 400, "3.4 0 1.8") + mounted("Plf", "0.0 0 1.1", 300, "0 0 1.3");
 
 struct AppRun {
     fs::path erg;
-    std::string log;          // the session log and the program's output
+    std::string log; // the session log and the program's output
     std::string sessionLog;
     int exitCode = -1;
     std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
@@ -75,7 +80,8 @@ AppRun runTruck(const std::string &tag, const Truck &t, const std::string &vehic
         road = "Road.FName = Straight.rd6\nRoad.VhclRoute = Straight\n";
     }
     apptest::addTestRun(project, "Run",
-                        "Vehicle = E2ETruck\n" + road + testRunKeys + "DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n");
+                        "Vehicle = E2ETruck\n" + road + testRunKeys +
+                            "DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n");
     options.insert(options.begin(), "-dstore");
     options.push_back("Run");
     apptest::AppProcess app(project, options);
@@ -140,8 +146,7 @@ TEST_P(TruckAtRest, StartsInEquilibriumAndStaysSettled)
     const AppRun r = runTruck(c.tag, *c.truck, std::string(c.flex ? kFlex : "") + (c.cab ? kCabAndPlatform : ""),
                               "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 5\n"
                               "DrivMan.0.LatDyn = Step 0\n",
-                              "",
-                              {"-c"});
+                              "", {"-c"});
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
     const std::vector<double> z = r.column("Car.Fr1.tz"), time = r.column("Time");
@@ -164,14 +169,12 @@ TEST_P(TruckAtRest, StartsInEquilibriumAndStaysSettled)
         EXPECT_EQ(sys[i][1 + i], "1e-09") << "row " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Trucks, TruckAtRest,
-                         ::testing::Values(RestCase{"rigid3", &kTruck3, false, false, 22},
-                                           RestCase{"flex3", &kTruck3, true, false, 24},
-                                           RestCase{"rigid4", &kTruck4, false, false, 24},
-                                           RestCase{"flex4", &kTruck4, true, false, 26},
-                                           RestCase{"cab3", &kTruck3, false, true, 22},
-                                           RestCase{"cabflex4", &kTruck4, true, true, 26}),
-                         [](const ::testing::TestParamInfo<RestCase> &p) { return std::string(p.param.tag); });
+INSTANTIATE_TEST_SUITE_P(
+    Trucks, TruckAtRest,
+    ::testing::Values(RestCase{"rigid3", &kTruck3, false, false, 22}, RestCase{"flex3", &kTruck3, true, false, 24},
+                      RestCase{"rigid4", &kTruck4, false, false, 24}, RestCase{"flex4", &kTruck4, true, false, 26},
+                      RestCase{"cab3", &kTruck3, false, true, 22}, RestCase{"cabflex4", &kTruck4, true, true, 26}),
+    [](const ::testing::TestParamInfo<RestCase> &p) { return std::string(p.param.tag); });
 
 // At the highest detail of the start log (Log.Verbose 6) every residual call of the equilibrium
 // search prints the car titled with the residual's name and then the equations A qpp = B under
@@ -229,7 +232,7 @@ TEST_P(TruckTurn, TakesASteadyTurn)
         mz.push_back(r.column("Car.TrqAlign" + w));
         steer.push_back(r.column("Car.SteerAngle" + w));
     }
-    const size_t from = 400, to = time.size() - 1;   // from t = 4 s on
+    const size_t from = 400, to = time.size() - 1; // from t = 4 s on
     const double curvature = yaw[from] / v[from];
     EXPECT_GT(yaw[from], 0.1) << "rad/s: it turns";
     for (size_t k = from; k <= to; k += 50) {
@@ -259,10 +262,11 @@ class FlexTruckBump : public ::testing::TestWithParam<const Truck *> {};
 TEST_P(FlexTruckBump, TwistsOverAOneSidedRearBumpAndReturnsToRest)
 {
     const Truck &t = *GetParam();
-    const AppRun r = runTruck(std::string("bump") + t.file, t, kFlex,
-                              "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 5\nDrivMan.0.TimeLimit = 8\n"
-                              "DrivMan.0.LatDyn = Step 0\n",
-                              "Link.0.Bump.0.Type = Beam\nLink.0.Bump.0.Param = 21.2 0 0.95 0 0 0 0 0.04 0.3 0.2 0.3 0.6\n");
+    const AppRun r =
+        runTruck(std::string("bump") + t.file, t, kFlex,
+                 "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 5\nDrivMan.0.TimeLimit = 8\n"
+                 "DrivMan.0.LatDyn = Step 0\n",
+                 "Link.0.Bump.0.Type = Beam\nLink.0.Bump.0.Param = 21.2 0 0.95 0 0 0 0 0.04 0.3 0.2 0.3 0.6\n");
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
     const std::vector<double> twist = r.column("Car.Fr1B.rx"), roll = r.column("Car.Roll");

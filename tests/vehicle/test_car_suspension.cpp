@@ -25,7 +25,7 @@ TEST_P(CarSettle, EachWheelCarriesItsShareOnSpringAndBuffer)
 {
     ASSERT_EQ(create(GetParam().keys), 0);
     start();
-    run(12);   // the dampers of 24,000 N s/m creep with a time constant of 1 s on the spring alone
+    run(12); // the dampers of 24,000 N s/m creep with a time constant of 1 s on the spring alone
     const double share = 1000 * g / 4;
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);

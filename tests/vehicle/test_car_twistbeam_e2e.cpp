@@ -32,7 +32,8 @@ AppRun runTwistBeam(const std::string &kind, const std::string &tag, const std::
 {
     std::string v = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/FourLinkCar");
     if (!rearDampers)
-        for (const char *d : {"SuspR.Damp_Pull:\n\t0.0\t0.0\n\t1.0\t2500.0", "SuspR.Damp_Push:\n\t0.0\t0.0\n\t1.0\t2500.0"}) {
+        for (const char *d :
+             {"SuspR.Damp_Pull:\n\t0.0\t0.0\n\t1.0\t2500.0", "SuspR.Damp_Push:\n\t0.0\t0.0\n\t1.0\t2500.0"}) {
             const size_t at = v.find(d);
             EXPECT_NE(at, std::string::npos) << d;
             if (at != std::string::npos)
@@ -53,9 +54,9 @@ class TwistBeamCar : public ::testing::TestWithParam<std::tuple<const char *, co
 TEST_P(TwistBeamCar, StartsInEquilibriumOnItsWheels)
 {
     const std::string kind = std::get<0>(GetParam()), integ = std::get<1>(GetParam());
-    const AppRun r = runTwistBeam(kind, "rest" + integ, "Integrator = " + integ + "\n",
-                                  "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
-                                  {"-c"});
+    const AppRun r =
+        runTwistBeam(kind, "rest" + integ, "Integrator = " + integ + "\n",
+                     "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n", {"-c"});
     expectClean(r);
     // The rear axle's print, after the front axle's.
     const size_t own = r.log.find(kind + " Axle Model Parameters");
@@ -107,10 +108,10 @@ TEST(TwistBeamExtendCar, StartsAtRestWithTheBeamBushingsOnThePitchAxis)
         const std::string key = "SuspR.Kin.0.FName = FourLink\n", l0 = "SuspR.Spring.l0 = 0.29\n";
         v.replace(v.find(key), key.size(), "SuspR.Kin.0.FName = TwistBeamExtend\n");
         v.replace(v.find(l0), l0.size(), "SuspR.Spring.l0 = 0.277\n");
-        const AppRun r = runCar(std::string("onAxis") + integ, v,
-                                {{"McPherson", axleFile("McPherson")},
-                                 {"TwistBeamExtend", axle + "Integrator = " + integ + "\n"}},
-                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
+        const AppRun r =
+            runCar(std::string("onAxis") + integ, v,
+                   {{"McPherson", axleFile("McPherson")}, {"TwistBeamExtend", axle + "Integrator = " + integ + "\n"}},
+                   "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
         expectClean(r);
         const std::vector<double> z = r.column("Car.Fr1.tz");
         ASSERT_GT(z.size(), 90u);
@@ -194,15 +195,16 @@ TEST_P(TwistBeamCarModes, EachModeRunsWithItsQuantitiesInTheResults)
     const std::string straight = "DrivMan.Init.Velocity = 40\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n";
     for (const char *mode : {"Map", "Dyn"}) {
         SCOPED_TRACE(mode);
-        const AppRun r = runTwistBeam(kind, std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight);
+        const AppRun r =
+            runTwistBeam(kind, std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight);
         expectClean(r);
         const std::vector<double> v = r.column("Car.v");
         ASSERT_GT(v.size(), 90u);
         EXPECT_NEAR(v.back(), v.front(), 0.05 * v.front()) << "it rolls on";
-        for (const char *q : {"TwistBeam.SuspR.OSRate", "TwistBeam.SuspR.TorsBeam.tz", "TwistBeam.SuspR.TorsBeam.r_zxy.x",
-                              "TwistBeam.SuspR.TrlArmL.Bush2Vhcl.Frc.z", "TwistBeam.SuspR.TrlArmR.r_zyx.y",
-                              "TwistBeam.SuspR.WCR.r_z",
-                              "TwistBeam.SuspR.WCL.Trq2TrailArm.z", "TwistBeam.SuspR.PlungL.Frc2Wheel"})
+        for (const char *q :
+             {"TwistBeam.SuspR.OSRate", "TwistBeam.SuspR.TorsBeam.tz", "TwistBeam.SuspR.TorsBeam.r_zxy.x",
+              "TwistBeam.SuspR.TrlArmL.Bush2Vhcl.Frc.z", "TwistBeam.SuspR.TrlArmR.r_zyx.y", "TwistBeam.SuspR.WCR.r_z",
+              "TwistBeam.SuspR.WCL.Trq2TrailArm.z", "TwistBeam.SuspR.PlungL.Frc2Wheel"})
             EXPECT_EQ(r.column(q).size(), v.size()) << q;
         const std::vector<double> plunger = r.column("TwistBeam.SuspR.PlungL.Frc2Wheel"),
                                   beam = r.column("TwistBeam.SuspR.TorsBeam.tz");

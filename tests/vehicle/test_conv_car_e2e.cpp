@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRpm = M_PI / 30;       // rad/s per rpm
+constexpr double kRpm = M_PI / 30; // rad/s per rpm
 constexpr double kGears[] = {0, 3.5, 2.1, 1.4, 1.0, 0.8};
 constexpr double kFinalDrive = 3.9;
 constexpr double kClutchTrqMax = 250;    // Nm
@@ -46,7 +46,8 @@ protected:
             quants += std::string(" Vhcl.") + w + ".rotv";
         apptest::writeFile(project_ / "Data/Config/SimParameters",
                            "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                           "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.001\nDStore.OutQuants = " + quants + "\n");
+                           "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.001\nDStore.OutQuants = " +
+                               quants + "\n");
         apptest::addTestRun(project_, "ConvCar", convcar::testRun(100, 16));
         AppProcess app(project_, {"-dstore", "ConvCar"});
         exitCode_ = app.wait(120000);
@@ -149,8 +150,8 @@ TEST_F(ConvCarRun, ShiftsUpThroughFourGearsWithLinearRatioChanges)
 TEST_F(ConvCarRun, ClutchTorqueFollowsThePedalRamps)
 {
     const std::vector<double> &pedal = col("VC.Clutch"), &trq = col("PT.Clutch.Trq_out"),
-                              &in = col("PT.Clutch.rotv_in"), &out = col("PT.Clutch.rotv_out"),
-                              &man = col("DM.ManNo"), &t = col("Time");
+                              &in = col("PT.Clutch.rotv_in"), &out = col("PT.Clutch.rotv_out"), &man = col("DM.ManNo"),
+                              &t = col("Time");
     int slipping[2] = {0, 0}, open = 0;
     for (size_t k = 0; k < trq.size(); k++) {
         if (man[k] == 2)
@@ -165,8 +166,8 @@ TEST_F(ConvCarRun, ClutchTorqueFollowsThePedalRamps)
             slipping[(int)man[k]]++;
         }
     }
-    EXPECT_GT(slipping[0], 300);   // the drive-away ramp passes 0.7 .. 0.3 in 400 ms
-    EXPECT_GT(slipping[1], 100);   // the shifts' engagements
+    EXPECT_GT(slipping[0], 300); // the drive-away ramp passes 0.7 .. 0.3 in 400 ms
+    EXPECT_GT(slipping[1], 100); // the shifts' engagements
     EXPECT_GT(open, 500);
     // Ramp 1 .. 0 over the first second: the pedal and the torque at 0.5 s.
     EXPECT_NEAR(pedal[500], 0.5, 1e-3);
@@ -182,7 +183,7 @@ TEST_F(ConvCarRun, SpeedRisesToTheTargetHoldsItAndFallsToZero)
     const auto [first2, end2] = maneuver(2);
     ASSERT_EQ(end1, first2);
     ASSERT_EQ(end2, v.size());
-    EXPECT_GT(v[first1], 2.0);   // moving off in first gear
+    EXPECT_GT(v[first1], 2.0); // moving off in first gear
     const double top = *std::max_element(v.begin(), v.end());
     EXPECT_NEAR(top, kTarget, 0.5);
     for (size_t k = end1 - 2000; k < end1; k++) {

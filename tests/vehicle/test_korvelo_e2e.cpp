@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const kWheels[4] = {"FL", "FR", "RL", "RR"};
-constexpr double kR0 = 0.316;   // NomRadius of the data set
+constexpr double kR0 = 0.316; // NomRadius of the data set
 
 std::string straightRoad()
 {
@@ -74,7 +74,8 @@ CarRun runCompact(const std::string &tag, bool korvelo, const std::string &maneu
                        "DStore.OutQuants = Time Car.* Vhcl.* Korvelo.*\n");
     apptest::addTestRun(project, "Run",
                         "Vehicle = TestCompact\nRoad.FName = Road.rd6\nRoad.VhclRoute = Road\n"
-                        "Road.VhclStartPos = 100 0 0\nDrivMan.Init.Velocity = 72\n" + maneuver);
+                        "Road.VhclStartPos = 100 0 0\nDrivMan.Init.Velocity = 72\n" +
+                            maneuver);
     AppProcess app(project, {"-dstore", "Run"});
     r.exitCode = app.wait(180000);
     r.log = app.output() + apptest::sessionLog(project);
@@ -103,7 +104,7 @@ TEST(KorveloCar, ABrakedTurnHeatsTheTreadSurfaceAndRollingOnCoolsIt)
     CarRun kv = runCompact("turn_korvelo", true, kBrakedTurn), mf = runCompact("turn_mf", false, kBrakedTurn);
     ASSERT_TRUE(ranThrough(kv));
     ASSERT_TRUE(ranThrough(mf));
-    EXPECT_GT(kv.at("Vhcl.v", 6.4), 10);   // still rolling at the end
+    EXPECT_GT(kv.at("Vhcl.v", 6.4), 10); // still rolling at the end
     for (const char *w : kWheels) {
         const std::string q = std::string("Korvelo.") + w + ".";
         // The tires start at the air's 20 degC.

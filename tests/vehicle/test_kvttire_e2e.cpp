@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kG = 9.806;
-constexpr double kMass = 1160;                   // body 1000 kg, four carriers and wheels of 20 kg
-constexpr double kR0 = 0.3135, kCz = 210000;     // OVALLDIA / 2 and ITVS of the KVTTire file
+constexpr double kMass = 1160;               // body 1000 kg, four carriers and wheels of 20 kg
+constexpr double kR0 = 0.3135, kCz = 210000; // OVALLDIA / 2 and ITVS of the KVTTire file
 
 const char *const kWheels[4] = {"FL", "FR", "RL", "RR"};
 
@@ -27,8 +27,12 @@ std::string straightRoad(int laneWidth)
     const std::string w = std::to_string(laneWidth);
     return "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
            "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 2000\n"
-           "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 " + w + " " + w + " 0 0 0 0\n"
-           "Link.0.LaneSection.0.LaneR.0 = 0 " + w + " " + w + " 0 0 0 0\n"
+           "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 " +
+           w + " " + w +
+           " 0 0 0 0\n"
+           "Link.0.LaneSection.0.LaneR.0 = 0 " +
+           w + " " + w +
+           " 0 0 0 0\n"
            "Route.0.Name = Road\nRoute.0.LinkList:\n\t0 0\n";
 }
 
@@ -79,7 +83,8 @@ CarRun runCompact(const std::string &tag, bool kvt, const std::string &maneuver,
     apptest::writeFile(project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\nDStore.OutQuants = Time Car.* Vhcl.* Brake.*\n");
-    const std::string road = onRoad ? "Road.FName = Road.rd6\nRoad.VhclRoute = Road\nRoad.VhclStartPos = 100 0 0\n" : "";
+    const std::string road =
+        onRoad ? "Road.FName = Road.rd6\nRoad.VhclRoute = Road\nRoad.VhclStartPos = 100 0 0\n" : "";
     apptest::addTestRun(project, "Run",
                         "Vehicle = TestCompact\n" + road +
                             "DrivMan.Init.Velocity = 72\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + maneuver);
@@ -113,7 +118,8 @@ TEST(KVTTireCar, BrakesLikeTheMagicFormulaCarAndStandsOnItsRadialSprings)
     // decelerate the car and its wheels (Iyy 1 kg m^2) by (1500 Nm / r) / (m + 4 Iyy / r^2).
     auto stop = [](CarRun &r, double *v0) {
         const std::vector<double> &trq = r["Brake.Trq_WB_FL"], &dist = r["Vhcl.Distance"], &v = r["Vhcl.v"];
-        const size_t full = std::find_if(trq.begin(), trq.end(), [](double t) { return t >= 0.999 * 450; }) - trq.begin();
+        const size_t full =
+            std::find_if(trq.begin(), trq.end(), [](double t) { return t >= 0.999 * 450; }) - trq.begin();
         EXPECT_LT(full, trq.size());
         *v0 = full < v.size() ? v[full] : 0;
         EXPECT_LT(std::fabs(v.back()), 0.01);
@@ -128,14 +134,14 @@ TEST(KVTTireCar, BrakesLikeTheMagicFormulaCarAndStandsOnItsRadialSprings)
     for (size_t i = kvt.at(1); i < kvt["Time"].size() && kvt["Vhcl.v"][i] > 2; i += 10)
         for (const char *w : kWheels) {
             const double slip = kvt[std::string("Car.LongSlip") + w][i];
-            EXPECT_LT(slip, 0.002) << w << " at " << kvt["Time"][i];   // braking: negative
-            EXPECT_GT(slip, -0.1) << w << " at " << kvt["Time"][i];    // not locked
+            EXPECT_LT(slip, 0.002) << w << " at " << kvt["Time"][i]; // braking: negative
+            EXPECT_GT(slip, -0.1) << w << " at " << kvt["Time"][i];  // not locked
         }
 
     // Standing: each wheel's load is the radial stiffness times its deflection, and together they
     // carry the car.
     const size_t k = kvt.at(7.9);
-    ASSERT_LT(std::fabs(kvt["Vhcl.v"][k]), 0.005);   // the body still settles on its springs
+    ASSERT_LT(std::fabs(kvt["Vhcl.v"][k]), 0.005); // the body still settles on its springs
     double sum = 0;
     for (const char *w : kWheels) {
         const double fz = kvt[std::string("Car.Fz") + w][k], radius = kvt[std::string("Car.W") + w + ".Radius"][k];
@@ -164,7 +170,7 @@ TEST(KVTTireCar, CornersLikeTheMagicFormulaCar)
     EXPECT_NEAR(ay, mf["Car.ay"][m], 0.15 * mf["Car.ay"][m]);
     for (const char *w : kWheels) {
         const double fy = kvt[std::string("Car.Fy") + w][k], fyMF = mf[std::string("Car.Fy") + w][m];
-        EXPECT_GT(fy, 0) << w;   // pushing the car towards the circle's centre
+        EXPECT_GT(fy, 0) << w; // pushing the car towards the circle's centre
         EXPECT_NEAR(fy, fyMF, 0.25 * fyMF + 50) << w;
         EXPECT_LT(kvt[std::string("Car.SlipAngle") + w][k], 0) << w;
     }
@@ -196,7 +202,7 @@ TEST(KVTTireCar, LeavingTheRoadEndsTheRun)
     ASSERT_FALSE(r.erg.empty());
     const std::vector<double> &time = r["Time"];
     ASSERT_FALSE(time.empty());
-    EXPECT_LT(time.back(), 5);   // ended long before the maneuver's 10 s
+    EXPECT_LT(time.back(), 5); // ended long before the maneuver's 10 s
     EXPECT_GT(std::fabs(r["Vhcl.PoI.y"].back()), 3);
 }
 
@@ -211,7 +217,7 @@ TEST(KVTTireCar, AnUnreadableTireFileFailsTheStartAndNotTheProgram)
         << r.log;
     EXPECT_NE(r.log.find("KVTTire: Could not read tyre measurement"), std::string::npos);
     EXPECT_EQ(r.log.find("Caught signal"), std::string::npos);
-    EXPECT_TRUE(r.erg.empty());   // no run, no results
+    EXPECT_TRUE(r.erg.empty()); // no run, no results
 }
 
 } // namespace

@@ -23,13 +23,14 @@ namespace {
 const char *const kWheels[] = {"FL", "FR", "RL", "RR"};
 
 // The road climbs 10 % along its 500 m.
-constexpr const char *kSlope = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                               "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
-                               "Link.0.Seg.0.Param = 500\nLink.0.LaneSection.0.Start = 0\n"
-                               "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
-                               "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-                               "Link.0.ElevationProfile.Params = 1 0\nLink.0.ElevationProfile:\n\t0 0 0.1\n\t500 50 0.1\n"
-                               "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+constexpr const char *kSlope =
+    "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+    "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
+    "Link.0.Seg.0.Param = 500\nLink.0.LaneSection.0.Start = 0\n"
+    "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.0.ElevationProfile.Params = 1 0\nLink.0.ElevationProfile:\n\t0 0 0.1\n\t500 50 0.1\n"
+    "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
 
 // The car's keys without "PowerTrain.Kind": the reduced powertrain, which reads the mean final
 // drive under its own key.
@@ -78,7 +79,8 @@ std::string brakeFrom50(double seconds)
 // VelControl to kmh, from a start speed in a start gear (0: none named).
 std::string velControl(int from, int gear, int kmh, double seconds)
 {
-    return testRun("ConvCar", "Straight.rd6", from, gear != 0 ? "DrivMan.Init.GearNo = " + std::to_string(gear) + "\n" : "",
+    return testRun("ConvCar", "Straight.rd6", from,
+                   gear != 0 ? "DrivMan.Init.GearNo = " + std::to_string(gear) + "\n" : "",
                    {{seconds, {"LongDyn = VelControl " + std::to_string(kmh) + " 0 1 0 1 0"}}});
 }
 
@@ -124,8 +126,8 @@ RunResult runApp(const std::string &tag, const std::string &keys, double dt)
     snprintf(step, sizeof step, "%g", dt);
     apptest::writeFile(project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = " + std::string(step) + "\nDStore.dtFile = " + step +
-                           "\nDStore.OutQuants = " + quants + "\n");
+                       "SimParam.DeltaT = " +
+                           std::string(step) + "\nDStore.dtFile = " + step + "\nDStore.OutQuants = " + quants + "\n");
     apptest::addTestRun(project, "LowSpeed", keys);
     AppProcess app(project, {"-dstore", "LowSpeed"});
     RunResult run;
@@ -180,7 +182,7 @@ void expectSmoothStop(const RunResult &run, size_t braked, size_t rest, size_t s
     }
     ASSERT_GE(dist, 3) << "m braked";
     size_t to = from;
-    while (to < rest && v[to] >= 0.02)   // the stop itself ends the window
+    while (to < rest && v[to] >= 0.02) // the stop itself ends the window
         to++;
     for (const char *w : kWheels) {
         SCOPED_TRACE(w);
@@ -191,7 +193,7 @@ void expectSmoothStop(const RunResult &run, size_t braked, size_t rest, size_t s
             mean += fx[k] / (double)(to - from);
         EXPECT_LT((*hi - *lo) / std::fabs(mean), 0.05) << "of " << mean << " N over the last 3 m";
     }
-    const size_t span = stepsPerSecond / 20;   // the deceleration over 0.1 s
+    const size_t span = stepsPerSecond / 20; // the deceleration over 0.1 s
     const double a0 = (v[from] - v[from + 2 * span]) / (t[from + 2 * span] - t[from]);
     for (size_t k = from + span; k + span < to; k += span) {
         const double a = (v[k - span] - v[k + span]) / (t[k + span] - t[k - span]);
@@ -206,7 +208,7 @@ TEST(LowSpeedE2E, SteadyStateTiresBrakeToRestAndHoldAt1ms)
 {
     const RunResult run = runApp("lowspeed_1ms", brakeFrom50(15), 0.001);
     expectCleanRun(run, 15, 0.001);
-    const size_t braked = 500;   // the pedal is down
+    const size_t braked = 500; // the pedal is down
     const size_t rest = run.firstBelow("Vhcl.v", 0.01, braked);
     ASSERT_LT(rest + 11000, run.col("Time").size());
     EXPECT_NEAR(run.col("Vhcl.FL.Trq_Brake")[1000], 600, 1);
@@ -266,7 +268,7 @@ TEST(LowSpeedE2E, ParkingBrakeHoldsTheCarOnATenPercentSlope)
     EXPECT_LT(run.travel(0, 11000), 5e-3);
 }
 
-constexpr double kIdle = 800 * M_PI / 30;   // rad/s, the engine's idle speed
+constexpr double kIdle = 800 * M_PI / 30; // rad/s, the engine's idle speed
 
 // The engine keeps running in drive (at least 95 % of its idle speed) through the whole run.
 void expectEngineRunning(const RunResult &run)

@@ -72,7 +72,7 @@ TEST_P(TreeCar, MassMatrixIsTheKineticEnergysHessianAndPositiveDefinite)
 
 TEST_P(TreeCar, VelocityTermsFollowLagrangesEquations)
 {
-    Fixture f(GetParam(), 0.0);   // no weights, no loads: B is the velocity terms alone
+    Fixture f(GetParam(), 0.0); // no weights, no loads: B is the velocity terms alone
     f.randomState(11);
     const std::vector<double> q0 = f.get(&Coord::q), qp = f.get(&Coord::qp);
     f.step();
@@ -124,12 +124,12 @@ void pointMotion(const FrameOut &o, const double *point, double v[3])
 TEST_P(TreeCar, EveryLoadEntersByItsVirtualWork)
 {
     Fixture f(GetParam(), 0.0);
-    f.randomState(5, false);   // at rest: B holds the loads alone
+    f.randomState(5, false); // at rest: B holds the loads alone
     Model &m = *f.m;
     const int n = m.n;
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> u(-1, 1);
-    for (int l = 0; l < m.nLoads; l++)   // points apart from the origins
+    for (int l = 0; l < m.nLoads; l++) // points apart from the origins
         for (const double *p : {m.load[l].point, m.load[l].reactPoint})
             if (p != nullptr && p[0] == 0 && p[1] == 0 && p[2] == 0)
                 set3(const_cast<double *>(p), u(rng), u(rng), u(rng));
@@ -236,9 +236,9 @@ TEST_P(TreeCar, WritesTheLowerBlockAndNothingElse)
     // are wheels of the rigid variants on more axles, rows 6 to 9 of the rigid ones on two).
     const bool twoAxleRigid = GetParam().rigidKin == nullptr && n <= 20;
     const std::vector<std::pair<int, int>> zeros =
-        twoAxleRigid ? std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {5, 2}, {7, 6}, {8, 6}, {8, 7}, {9, 6},
-                                                        {9, 7}, {9, 8}}
-                     : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {5, 2}, {8, 6},
+        twoAxleRigid ? std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {5, 2}, {7, 6},
+                                                        {8, 6}, {8, 7}, {9, 6}, {9, 7}, {9, 8}}
+                     : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1},   {5, 2}, {8, 6},
                                                         {9, 7}, {9, 8}, {11, 10}, {10, 8}};
     for (const auto &z : zeros)
         EXPECT_EQ(car.MatA[z.first * 26 + z.second], 0.0) << z.first << ", " << z.second;
@@ -304,7 +304,7 @@ TEST_P(FlexTreeCar, AtZeroJointAnglesMatchesTheRigidVariant)
         for (const double *c : f.m->load[l].comp)
             if (c != nullptr)
                 *const_cast<double *>(c) = 200 * u(rng);
-    for (tEMB *e : {&car.Cab, &car.Plf, &car.Eng})   // an element's force and its negative
+    for (tEMB *e : {&car.Cab, &car.Plf, &car.Eng}) // an element's force and its negative
         for (tEMBFrcEl &el : e->GenEl)
             el.F = -el.Reaction;
     f.step();
@@ -396,8 +396,7 @@ TEST_P(TreeCar, SystemIndependentOfWhatTheRecordHeld)
         for (double &a : car.MatA)
             a = 0;
         f.step();
-        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n),
-            qpp = f.get(&Coord::qpp);
+        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n), qpp = f.get(&Coord::qpp);
         f.randomState(30 + step);
         for (int i = 0; i < 26; i++)
             for (int j = 0; j <= i; j++)
@@ -439,9 +438,8 @@ TEST_P(TreeCar, MassRecordChangeReachesTheNextStep)
         f.step();
         c.change();
         f.step();
-        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n),
-            qpp = f.get(&Coord::qpp);
-        f.w->masses.model = nullptr;   // the sums formed afresh
+        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n), qpp = f.get(&Coord::qpp);
+        f.w->masses.model = nullptr; // the sums formed afresh
         f.step();
         for (int i = 0; i < n; i++) {
             for (int j = 0; j <= i; j++)
@@ -576,7 +574,7 @@ TEST(TreeCarCarrier, ProductsOfInertiaEnterTheMassMatrix)
     const int cells[][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (const auto &c : cells) {
         SCOPED_TRACE(testing::Message() << c[0] << "," << c[1]);
-        Fixture f(variants[7]);   // Car
+        Fixture f(variants[7]); // Car
         ASSERT_STREQ(f.vc.name, "Car");
         wheel(1).WCBdy.I[c[0]][c[1]] = wheel(1).WCBdy.I[c[1]][c[0]] = 0.2;
         f.randomState(17);
@@ -659,7 +657,7 @@ TEST(FlexCarEngine, EveryMountForceMeetsItsReaction)
     for (int slot = 0; slot < EMB_nMounts; slot++)
         for (int part : {1, 2}) {
             tEMBFrc *s = car.Eng.MountFrc[slot];
-            const double P[3] = {2.0 - 0.3 * part, 0.4 - 0.1 * slot, 0.3};   // Fr1 = part B design
+            const double P[3] = {2.0 - 0.3 * part, 0.4 - 0.1 * slot, 0.3}; // Fr1 = part B design
             for (int k = 0; k < 3; k++) {
                 s[0].pos[k] = P[k] - car.Eng.Joint[k];
                 s[part].pos[k] = P[k];

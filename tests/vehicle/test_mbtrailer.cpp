@@ -42,10 +42,10 @@ const Variant kVariants[] = {
      Trailer_Semi2Axle_MV_Fr1_Tr2Fr0_Calc, 4, false},
     {"Semi_3Axle", Trailer_Semi3Axle_MV_New, Trailer_Semi3Axle_MV_Kin_Calc, Trailer_Semi3Axle_MV_Dyn_Calc,
      Trailer_Semi3Axle_MV_Fr1_Tr2Fr0_Calc, 6, false},
-    {"Drawbar_2Axle", Trailer_Drawbar2Axle_MV_New, Trailer_Drawbar2Axle_MV_Kin_Calc,
-     Trailer_Drawbar2Axle_MV_Dyn_Calc, Trailer_Drawbar2Axle_MV_Fr1_Tr2Fr0_Calc, 4, true},
-    {"Drawbar_3Axle", Trailer_Drawbar3Axle_MV_New, Trailer_Drawbar3Axle_MV_Kin_Calc,
-     Trailer_Drawbar3Axle_MV_Dyn_Calc, Trailer_Drawbar3Axle_MV_Fr1_Tr2Fr0_Calc, 6, true},
+    {"Drawbar_2Axle", Trailer_Drawbar2Axle_MV_New, Trailer_Drawbar2Axle_MV_Kin_Calc, Trailer_Drawbar2Axle_MV_Dyn_Calc,
+     Trailer_Drawbar2Axle_MV_Fr1_Tr2Fr0_Calc, 4, true},
+    {"Drawbar_3Axle", Trailer_Drawbar3Axle_MV_New, Trailer_Drawbar3Axle_MV_Kin_Calc, Trailer_Drawbar3Axle_MV_Dyn_Calc,
+     Trailer_Drawbar3Axle_MV_Fr1_Tr2Fr0_Calc, 6, true},
 };
 
 tBdy body(double mass, double ixx, double iyy, double izz, double ixy = 0, double weightPerKg = -9.806)
@@ -116,8 +116,8 @@ struct Trl {
         memset(&tr, 0, sizeof tr);
         tr.Index = index;
         Trailer_ArraysInit(&tr);
-        tr.VehicleModel = v.drawbar ? (v.nWheels == 4 ? TrailerModel_Drawbar2Axle : TrailerModel_Drawbar3Axle)
-                                    : v.nWheels / 2 - 1;
+        tr.VehicleModel =
+            v.drawbar ? (v.nWheels == 4 ? TrailerModel_Drawbar2Axle : TrailerModel_Drawbar3Axle) : v.nWheels / 2 - 1;
         const double w = weightPerKg;
         tr.Body = body(1800 * scale, 1500, 6000, 6400, 30, w);
         set3(tr.Body_pos_1, -4.3, 0.04, 0.9);
@@ -201,8 +201,8 @@ struct Trl {
 // The motion of the turntable's and the drawbar's joints and frames from the kinematics' outputs
 // and the joint rates alone (a drawbar trailer's hand model).
 struct JointMotion {
-    double rP[3], vP[3], wP[3];   // turntable joint, from the Fr1 origin; its velocity; turntable's omega
-    double rD[3], vD[3], wD[3];   // drawbar joint, from the Fr1 origin; its velocity; drawbar's omega
+    double rP[3], vP[3], wP[3]; // turntable joint, from the Fr1 origin; its velocity; turntable's omega
+    double rD[3], vD[3], wD[3]; // drawbar joint, from the Fr1 origin; its velocity; drawbar's omega
     explicit JointMotion(const tTrailerModel &tr)
     {
         const tBdyFrame &F = tr.Fr1;
@@ -357,11 +357,11 @@ TEST_P(TrailerEquations, MassMatrixIsTheKineticEnergysHessianWithTheVariantsFixe
             zeros.push_back({s.V.wheelRow(i), s.V.wheelRow(k)});
     if (s.V.drawbar) {
         for (int k = 0; k < 3; k++)
-            zeros.push_back({7, k});   // the drawbar's mass sits on its axis
+            zeros.push_back({7, k}); // the drawbar's mass sits on its axis
         for (int i = 0; i < s.V.nWheels; i++) {
-            zeros.push_back({s.V.wheelRow(i), 7});   // no carrier turns with the drawbar
+            zeros.push_back({s.V.wheelRow(i), 7}); // no carrier turns with the drawbar
             if (i >= 2)
-                zeros.push_back({s.V.wheelRow(i), 6});   // nor behind the turntable with it
+                zeros.push_back({s.V.wheelRow(i), 6}); // nor behind the turntable with it
         }
         // The drawbar's row holds its inertia about its axis and nothing else.
         double J[3][3], e[3], Je[3];
@@ -398,7 +398,7 @@ TEST_P(TrailerEquations, AtZeroAnglesTheRotationRowsHoldTheMassMoment)
     add(trailer.Body.mass, trailer.Body_pos_1);
     add(trailer.TrimLoad.mass, trailer.TrimLoad_pos_1);
     add(trailer.TrailerLoad.mass, trailer.TrailerLoad.pos);
-    for (int i = 0; i < s.V.nWheels; i++) {   // a carrier at its origin, from the Fr1 origin
+    for (int i = 0; i < s.V.nWheels; i++) { // a carrier at its origin, from the Fr1 origin
         const double *c = trailer.pSuspMod[i]->t_0, *t = trailer.Fr1.t_0;
         const double p[3] = {c[0] - t[0], c[1] - t[1], c[2] - t[2]};
         add(trailer.pSuspMod[i]->WCBdy.mass, p);
@@ -429,14 +429,25 @@ TEST_P(TrailerEquations, EveryLoadOfTheRecordEntersByItsVirtualWork)
     set3(tr.VirtualFrcPos, -2.5, -0.4, 0.7);
     s.step();
     const std::vector<double> B0(tr.B, tr.B + n);
-    enum Kind { HitchForce, HitchTorque, Fr0Force, Fr1Force, Fr0Torque, Fr1Torque, CarrierForce, CarrierTorque,
-                Gen, JointTorque, JointWeight };
+    enum Kind {
+        HitchForce,
+        HitchTorque,
+        Fr0Force,
+        Fr1Force,
+        Fr0Torque,
+        Fr1Torque,
+        CarrierForce,
+        CarrierTorque,
+        Gen,
+        JointTorque,
+        JointWeight
+    };
     struct Input {
         const char *name;
         double *v;
         Kind kind;
         const double *point;
-        int wheel;   // the carrier, or the joint's row
+        int wheel; // the carrier, or the joint's row
     };
     std::vector<Input> inputs = {
         {"Hitch.Frc2Tr_0", tr.Hitch.Frc2Tr_0, HitchForce, tr.Hitch.FrcPos, -1},
@@ -487,7 +498,7 @@ TEST_P(TrailerEquations, EveryLoadOfTheRecordEntersByItsVirtualWork)
             case HitchTorque: {
                 // On the drawbar for drawbar trailers, on Fr1 otherwise.
                 const double *v0 = F.v_0, *w = F.omega_0;
-                const double (*R)[3] = F.Tr2Fr0;
+                const double(*R)[3] = F.Tr2Fr0;
                 JointMotion j(tr);
                 if (onDrawbar) {
                     v0 = j.vD;
@@ -554,7 +565,7 @@ TEST_P(TrailerEquations, WrittenAccelerationsAreTheVelocitiesRatesOfChange)
     Trl s(GetParam(), trailer, 0);
     const int n = s.n;
     s.state(12);
-    set3(trailer.Hitch.Frc2Tr_0, 500, -300, 800);   // some loads, so that every row accelerates
+    set3(trailer.Hitch.Frc2Tr_0, 500, -300, 800); // some loads, so that every row accelerates
     trailer.pSuspMod[0]->GenFrc[0] = 2000;
     s.step();
     std::vector<double> q(n), qp(n), qpp = s.acc();
@@ -601,7 +612,8 @@ TEST_P(TrailerEquations, CouplingPointsEnterNeitherAnorB)
     s.state(13);
     s.step();
     const std::vector<double> A0(trailer.A, trailer.A + 14 * 14), B0(trailer.B, trailer.B + 14);
-    const std::vector<double> t0(trailer.Hitch.t_0, trailer.Hitch.t_0 + 3), t20(trailer.Hitch2.t_0, trailer.Hitch2.t_0 + 3);
+    const std::vector<double> t0(trailer.Hitch.t_0, trailer.Hitch.t_0 + 3),
+        t20(trailer.Hitch2.t_0, trailer.Hitch2.t_0 + 3);
     set3(trailer.Hitch.pos, 0.7, -0.3, 0.2);
     set3(trailer.Hitch2.pos, -7.0, 0.4, 0.9);
     s.step();
@@ -733,7 +745,8 @@ TEST(TrailerEquationsSingular, NonFiniteAccelerationsAreReportedOncePerInstance)
     Trl s(kVariants[1], trailer, 0, -9.806, 0.0);
     Trl ok(kVariants[1], trailer2, 1);
     trailer.TrimLoad = trailer.TrailerLoad = body(0, 0, 0, 0);
-    trailer.Body.I[0][0] = trailer.Body.I[1][1] = trailer.Body.I[2][2] = trailer.Body.I[0][1] = trailer.Body.I[1][0] = 0;
+    trailer.Body.I[0][0] = trailer.Body.I[1][1] = trailer.Body.I[2][2] = trailer.Body.I[0][1] = trailer.Body.I[1][0] =
+        0;
     for (int i = 0; i < 4; i++)
         trailer.pSuspMod[i]->WCBdy = body(0, 0, 0, 0);
     s.state(2);

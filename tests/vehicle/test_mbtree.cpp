@@ -60,10 +60,10 @@ struct Tables {
     double J1[3] = {0.3, -0.2, 0.4}, c1[3] = {0.1, 0.05, -0.2}, J2[3] = {0.2, 0.1, 0.0};
     double Jf[3] = {0.5, 0.1, -0.1}, Rf[3][3];
     double J3[3] = {1, 2, 0.5}, J4[3] = {0.4, 0, 0.2}, c4[3] = {-0.3, 0.2, 0.1};
-    tBdy b[6] = {body(500, 200, 700, 800, 10), body(50, 3, 4, 5, 0.5), body(20, 1, 2, 1.5),
-                 body(10, 0.3, 0.4, 0.5), body(30, 2, 2.5, 3, 0.2), body(15, 0.5, 0.8, 0.6)};
+    tBdy b[6] = {body(500, 200, 700, 800, 10), body(50, 3, 4, 5, 0.5),   body(20, 1, 2, 1.5),
+                 body(10, 0.3, 0.4, 0.5),      body(30, 2, 2.5, 3, 0.2), body(15, 0.5, 0.8, 0.6)};
     double pos[6][3] = {{0.2, 0.1, 0.3}, {0.1, -0.1, 0.05}, {0.0, 0.2, 0.1},
-                        {0.3, 0, 0}, {0.1, 0.1, -0.1}, {0.2, -0.1, 0.05}};
+                        {0.3, 0, 0},     {0.1, 0.1, -0.1},  {0.2, -0.1, 0.05}};
     // Named points on the child with its offset, on the turned fixed frame and on the far leaf.
     static constexpr int nPts = 3;
     const char *ptName[nPts] = {"ChildTip", "FixedTip", "LeafTip"};
@@ -320,7 +320,7 @@ TEST(MBTree, TwoRootsAreIndependentAndAMasslessOneFailsAlone)
             EXPECT_EQ(ok.A[i * 30 + j], 0.0) << i << ", " << j;
     const std::vector<double> first(ok.qpp, ok.qpp + 12);
 
-    Tables broken(3);   // the second root and its child without mass
+    Tables broken(3); // the second root and its child without mass
     broken.randomState(5);
     vqtest::LogCapture cap("", true);
     kinematics(broken.m, *broken.w);
@@ -338,12 +338,15 @@ TEST(MBTree, TwoRootsAreIndependentAndAMasslessOneFailsAlone)
 
 TEST(MBTree, MassOptions)
 {
-    vqtest::LogCapture quiet("", true);   // half Iyy alone leaves roll and yaw without inertia
+    vqtest::LogCapture quiet("", true); // half Iyy alone leaves roll and yaw without inertia
     struct Case {
         Inertia inertia;
         double Ixx, Iyy, Izz, mass;
-    } cases[] = {{Inertia::Full, 2, 3, 4, 10}, {Inertia::Diagonal, 2, 3, 4, 10}, {Inertia::DiagonalNoIyy, 2, 0, 4, 10},
-                 {Inertia::HalfIyy, 0, 1.5, 0, 10}, {Inertia::IyyOnly, 0, 3, 0, 0}};
+    } cases[] = {{Inertia::Full, 2, 3, 4, 10},
+                 {Inertia::Diagonal, 2, 3, 4, 10},
+                 {Inertia::DiagonalNoIyy, 2, 0, 4, 10},
+                 {Inertia::HalfIyy, 0, 1.5, 0, 10},
+                 {Inertia::IyyOnly, 0, 3, 0, 0}};
     for (const Case &c : cases) {
         double q[6] = {}, qp[6] = {}, qpp[6] = {}, A[36] = {}, B[6] = {};
         tBdy b = body(10, 2, 3, 4, 0.7);
@@ -368,7 +371,7 @@ TEST(MBTree, MassOptions)
         MassDef md;
         md.body = &b;
         md.inertia = c.inertia;
-        md.weightPos = wpos;   // the weight acts apart from the mass, at the origin
+        md.weightPos = wpos; // the weight acts apart from the mass, at the origin
         addMass(m, md);
         ASSERT_EQ(finalize(m), 0);
         auto w = std::make_unique<Work>();
@@ -417,8 +420,8 @@ struct SpringTables : Tables {
         EXPECT_EQ(finalize(m), 0) << m.error;
     }
     // Position, velocity and axes of a spring's points at q, qp.
-    void ends(const SpringDef &s, const std::vector<double> &q, const std::vector<double> &qp, double D[3],
-              double V[3], double T[3][3]) const
+    void ends(const SpringDef &s, const std::vector<double> &q, const std::vector<double> &qp, double D[3], double V[3],
+              double T[3][3]) const
     {
         std::vector<FrameState> fs(MaxFrames);
         framePass(m, q.data(), qp.data(), fs.data());
@@ -459,7 +462,7 @@ TEST(MBTree, SpringJacobianIsTheDerivativeOfTheHeldLeverRule)
 {
     SpringTables t;
     // The second spring couples the roots: its cells between them are the springs' alone.
-    const int rootA = 3, rootB = 12;   // a row of each root
+    const int rootA = 3, rootB = 12; // a row of each root
     EXPECT_EQ(t.m.pattern[rootB][rootA], PatternSpring);
     t.randomState(21);
     const int n = t.m.n;
@@ -538,7 +541,7 @@ TEST(MBTree, ImplicitStepOnThePattern)
     imp.Jp = t.Jp;
     imp.stride = 30;
     const int n = t.m.n;
-    for (int pass = 0; pass < 2; pass++) {   // the springs' own cells start afresh each call
+    for (int pass = 0; pass < 2; pass++) { // the springs' own cells start afresh each call
         ASSERT_EQ(dynamics(t.m, *t.w, imp), 0);
         for (int i = 0; i < 30; i++)
             for (int j = 0; j < 30; j++) {
@@ -596,13 +599,16 @@ TEST(MBTree, SolversInAGivenOrder)
     const struct {
         Solver kind;
         bool divideLast;
-    } solvers[] = {{Solver::LDLt, false}, {Solver::LDLt, true}, {Solver::CroutLU, false}, {Solver::CroutLU, true},
+    } solvers[] = {{Solver::LDLt, false},
+                   {Solver::LDLt, true},
+                   {Solver::CroutLU, false},
+                   {Solver::CroutLU, true},
                    {Solver::DenseLDLt, false}};
     for (const auto &[kind, divideLast] : solvers) {
         Tables t;
         t.m.solver = kind;
         t.m.divideLastPivot = divideLast;
-        const int order[16] = {15, 12, 14, 13, 11, 10, 9, 8, 6, 5, 4, 7, 2, 1, 3, 0};   // leaves first
+        const int order[16] = {15, 12, 14, 13, 11, 10, 9, 8, 6, 5, 4, 7, 2, 1, 3, 0}; // leaves first
         if (kind != Solver::DenseLDLt)
             setOrder(t.m, order, 16);
         ASSERT_EQ(finalize(t.m), 0);
@@ -684,10 +690,17 @@ TEST(MBTree, TablesThatDoNotHoldAreRefusedWithTheirReason)
              addPoint(m, {"P", 1, nullptr, nullptr, nullptr, nullptr});
          }},
         {"point 0 without a name or on a frame that does not exist",
-         [](Model &m, double *, tBdy *) { addPoint(m, {"P", 2, nullptr, nullptr, nullptr, nullptr}); }},
+         [](Model &m, double *, tBdy *) {
+             addPoint(m, {"P", 2, nullptr, nullptr, nullptr, nullptr});
+         }},
         {"point 0 without a name",
-         [](Model &m, double *, tBdy *) { addPoint(m, {"", 0, nullptr, nullptr, nullptr, nullptr}); }},
-        {"coordinate rows past the capacity of 48", [](Model &m, double *q, tBdy *) { addCoord(m, MaxCoords, {q, q, q}); }},
+         [](Model &m, double *, tBdy *) {
+             addPoint(m, {"", 0, nullptr, nullptr, nullptr, nullptr});
+         }},
+        {"coordinate rows past the capacity of 48",
+         [](Model &m, double *q, tBdy *) {
+             addCoord(m, MaxCoords, {q, q, q});
+         }},
         {"row 1 used twice", [](Model &m, double *, tBdy *) { m.frame[0].coord[0] = 1; }},
         {"comes before its parent", [](Model &m, double *, tBdy *) { m.frame[0].parent = 0; }},
         {"row stride of at least 2", [](Model &m, double *, tBdy *) { m.stride = 1; }},

@@ -90,8 +90,9 @@ TEST(ModelCheckE2E, DefaultCarSweepsMatchItsLinearAxles)
         // front contact points' lateral shift with the wheels.
         const bool steering = std::string(f) == "SuspKnC_Steering";
         for (size_t k = 0; k < t.rows; k++) {
-            const double turn = steering ? 0.5 * (std::cos(t["SuspFL.rz"][k] / kRadToDeg) +
-                                                  std::cos(t["SuspFR.rz"][k] / kRadToDeg)) : 1;
+            const double turn =
+                steering ? 0.5 * (std::cos(t["SuspFL.rz"][k] / kRadToDeg) + std::cos(t["SuspFR.rz"][k] / kRadToDeg))
+                         : 1;
             EXPECT_TRUE(near6(t["SuspF.TrackWidth"][k], 2 + 2 * 0.31 * std::sin(0.01) * turn)) << k;
             EXPECT_TRUE(near6(t["SuspR.TrackWidth"][k], 2 + 2 * 0.31 * std::sin(0.01))) << k;
         }
@@ -163,9 +164,10 @@ fs::path mfProject()
     apptest::writeFile(p / "Data/Vehicle/Compact", vehicle);
     // Along x, so that the wind angles of the sweep are those against the car.
     apptest::writeFile(p / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
-    apptest::addTestRun(p, "MC", "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
-                                 "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
-                                 "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    apptest::addTestRun(p, "MC",
+                        "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
+                        "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                        "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
     // Slip angle -0.02, 0, 0.02 rad; the belt speed 2 % above the travel speed of 20 m/s, three
     // rows of it: each row's wheel speed comes from the radius of the row before.
     apptest::writeFile(p / "Data/Misc/ModelCheck",
@@ -214,8 +216,9 @@ TEST(ModelCheckE2E, MFTiredCarComponentChecksMatchTheirReferences)
     const Table map = readDat(dir / "EngineTrq.dat");
     EXPECT_EQ(map.rows, 11u * 101u);
     for (int i = 0; i <= 10; i++)
-        EXPECT_EQ(readDat(dir / ("EngineTrq_Gas" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dat")).rows, 101u);
-    const Table n2 = readDat(dir / "EngineTrq_n02.dat");   // 4000 rpm
+        EXPECT_EQ(readDat(dir / ("EngineTrq_Gas" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dat")).rows,
+                  101u);
+    const Table n2 = readDat(dir / "EngineTrq_n02.dat"); // 4000 rpm
     ASSERT_EQ(n2.rows, 101u);
     // The map between the drag (-30 Nm) and the full-load torque (230 Nm), linear in the pedal.
     const double drag = n2["Torque"].front(), full = n2["Torque"].back();

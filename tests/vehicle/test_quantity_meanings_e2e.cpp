@@ -45,8 +45,8 @@ std::string withKey(std::string text, const std::string &key, const std::string 
 
 struct Case {
     const char *name;
-    const char *front, *rear;      // multibody axle files of tests/data/chassis on the four-link car
-    const char *frontL0, *rearL0;  // the springs' unloaded lengths that hold the car on them (null: the car's)
+    const char *front, *rear;     // multibody axle files of tests/data/chassis on the four-link car
+    const char *frontL0, *rearL0; // the springs' unloaded lengths that hold the car on them (null: the car's)
     const char *trailer, *trailer2;
 };
 
@@ -65,8 +65,7 @@ TEST(QuantityMeanings, EveryAxleKindAndTrailerQuantityHasAMeaning)
     const fs::path project = apptest::copyExample("meanings");
     for (const char *axle : {"McPherson", "McPhersonExtend", "DoubleWishbone", "DoubleWishboneExtend", "FourLink",
                              "FourLinkExtend", "TwistBeam", "TwistBeamExtend"})
-        apptest::writeFile(project / "Data/Chassis" / axle,
-                           apptest::slurpFile(kData / "chassis/Data/Chassis" / axle));
+        apptest::writeFile(project / "Data/Chassis" / axle, apptest::slurpFile(kData / "chassis/Data/Chassis" / axle));
     for (const char *t : {"Semi2Axle", "Drawbar2Axle"})
         apptest::writeFile(project / "Data/Trailer" / t, apptest::slurpFile(kData / "vehicle/trailer" / t));
     const std::string car = apptest::slurpFile(kData / "vehicle/FourLinkCar");
@@ -114,10 +113,10 @@ TEST(QuantityMeanings, EveryAxleKindAndTrailerQuantityHasAMeaning)
     }
     // The starts declared what the cases are for: a quantity of each kind's own (the extended kinds
     // publish under their base kind's name) and of both trailers.
-    for (const char *q : {"McPherson.SuspF.WCL.tx", "McPherson.SuspF.Subfrm.tx", "FourLink.SuspR.WishLowL.r_zxy.x",
-                          "FourLink.SuspR.Subfrm.tx", "DoubleWishbone.SuspF.StrRack.t_y",
-                          "DoubleWishbone.SuspF.StrBox.tx", "TwistBeam.SuspR.TrlArmL.Trq2TorsBeam.x",
-                          "TwistBeam.SuspR.TrlArmL.tx", "Tr.Fr1.tx", "Tr2.Fr1.tx"})
+    for (const char *q :
+         {"McPherson.SuspF.WCL.tx", "McPherson.SuspF.Subfrm.tx", "FourLink.SuspR.WishLowL.r_zxy.x",
+          "FourLink.SuspR.Subfrm.tx", "DoubleWishbone.SuspF.StrRack.t_y", "DoubleWishbone.SuspF.StrBox.tx",
+          "TwistBeam.SuspR.TrlArmL.Trq2TorsBeam.x", "TwistBeam.SuspR.TrlArmL.tx", "Tr.Fr1.tx", "Tr2.Fr1.tx"})
         EXPECT_TRUE(names.count(q)) << q;
     EXPECT_GT(declared, 9000u);
 }

@@ -56,8 +56,8 @@ TEST(SPMMFit, LeastSquaresLineOverItsWindow)
 
 TEST(SPMMFit, StepsPerRowFromTheUpdateRate)
 {
-    const std::pair<long, int> cases[] = {{0, 1000}, {-3, 1000}, {1, 1000}, {3, 333}, {5, 200},
-                                          {1000, 1}, {1500, 1},  {2000, 1}};
+    const std::pair<long, int> cases[] = {{0, 1000}, {-3, 1000}, {1, 1000}, {3, 333},
+                                          {5, 200},  {1000, 1},  {1500, 1}, {2000, 1}};
     for (auto [rate, steps] : cases)
         EXPECT_EQ(updateRateSteps(rate), steps) << rate;
 }
@@ -77,7 +77,7 @@ protected:
         dirStr = dir.string();
         savedDir = SimCore.ModelCheckDir;
         SimCore.ModelCheckDir = dirStr.data();
-        AppStartInfo.ModelCheckMode = 1;   // a model-check run: the steering steps before the simulation
+        AppStartInfo.ModelCheckMode = 1; // a model-check run: the steering steps before the simulation
     }
     void TearDown() override
     {
@@ -105,14 +105,23 @@ protected:
 // them, key by key.
 std::string fastRig(const std::string &keys)
 {
-    std::map<std::string, std::string> kv = {
-        {"SPMM.DoIt", "1"}, {"SPMM.nCycWait", "300"}, {"SPMM.UpdateRate", "100"},
-        {"SPMM.Vertical.Std.range", "0.8 1.2"}, {"SPMM.Vertical.Std.vel", "60"},
-        {"SPMM.Vertical.Fric.range", "-3 3"}, {"SPMM.Vertical.Fric.vel", "10"}, {"SPMM.Roll.range", "-1 1"},
-        {"SPMM.Roll.rotv", "0.0349"}, {"SPMM.Steer.range", "-45 45"}, {"SPMM.Steer.rotv", "3.1416"},
-        {"SPMM.LatComp.range", "-500 500"}, {"SPMM.LatComp.dFrc_dt", "1000"},
-        {"SPMM.AlignComp.range", "-50 50"}, {"SPMM.AlignComp.dTrq_dt", "100"},
-        {"SPMM.LongComp.range", "-500 500"}, {"SPMM.LongComp.dFrc_dt", "1000"}};
+    std::map<std::string, std::string> kv = {{"SPMM.DoIt", "1"},
+                                             {"SPMM.nCycWait", "300"},
+                                             {"SPMM.UpdateRate", "100"},
+                                             {"SPMM.Vertical.Std.range", "0.8 1.2"},
+                                             {"SPMM.Vertical.Std.vel", "60"},
+                                             {"SPMM.Vertical.Fric.range", "-3 3"},
+                                             {"SPMM.Vertical.Fric.vel", "10"},
+                                             {"SPMM.Roll.range", "-1 1"},
+                                             {"SPMM.Roll.rotv", "0.0349"},
+                                             {"SPMM.Steer.range", "-45 45"},
+                                             {"SPMM.Steer.rotv", "3.1416"},
+                                             {"SPMM.LatComp.range", "-500 500"},
+                                             {"SPMM.LatComp.dFrc_dt", "1000"},
+                                             {"SPMM.AlignComp.range", "-50 50"},
+                                             {"SPMM.AlignComp.dTrq_dt", "100"},
+                                             {"SPMM.LongComp.range", "-500 500"},
+                                             {"SPMM.LongComp.dFrc_dt", "1000"}};
     std::istringstream in(keys);
     for (std::string line; std::getline(in, line);) {
         const size_t eq = line.find(" = ");
@@ -210,7 +219,7 @@ TEST_F(SPMMRig, StopRequestEndsTheSweepAndTheNextCallStartsAfresh)
     EXPECT_TRUE(log.has("SPMM lateral compliance test: variation in phase with trail=-30mm"));
     EXPECT_TRUE(log.has("State at +500N at T="));
     EXPECT_TRUE(log.has("State back at 0N at T="));
-    EXPECT_EQ(Vehicle.ModelCheckProgress, 60);   // six variations of 10
+    EXPECT_EQ(Vehicle.ModelCheckProgress, 60); // six variations of 10
     const std::string r = results();
     EXPECT_EQ(r.find("# SPMM modelcheck"), r.rfind("# SPMM modelcheck"));
     EXPECT_EQ(r.find("\nRoll:"), std::string::npos);
@@ -245,15 +254,16 @@ TEST_F(SPMMRig, KeysVehiclesAndSteeringThatEndTheRigEarly)
         const char *name;
         std::string vehicle, mc;
         int rc;
-        const char *message;   // null: no error
+        const char *message; // null: no error
         bool file;
     } cases[] = {
         {"DoIt missing", "", "SPMM.Verbose = 1\n", 0, nullptr, false},
         {"DoIt 2", "", "SPMM.DoIt = 2\n", 0, nullptr, false},
-        {"flexible body", "VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 1.0 0 0.5\nFlex.JointFr1Fr1B.Kind = Coeff\n"
+        {"flexible body",
+         "VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 1.0 0 0.5\nFlex.JointFr1Fr1B.Kind = Coeff\n"
          "Flex.JointFr1Fr1B.k.x = 1e5\nFlex.JointFr1Fr1B.k.y = 1e5\nFlex.JointFr1Fr1B.d.x = 1e3\n"
-         "Flex.JointFr1Fr1B.d.y = 1e3\n", setUpOnly(), -1,
-         "SPMM modelcheck does not support flexible vehicle body", false},
+         "Flex.JointFr1Fr1B.d.y = 1e3\n",
+         setUpOnly(), -1, "SPMM modelcheck does not support flexible vehicle body", false},
         {"steering without a ratio", "Steering.Kind = Dummy\n", setUpOnly(), 0,
          "SPMM: failed to read steering ratio wheel->rack", true},
         {"classic steering, tests off", "Steering.Kind = Classic\n", setUpOnly(), 0, nullptr, true},
@@ -348,7 +358,7 @@ TEST_F(SPMMRig, SwingArmOfAWheelFromItsInstantCentre)
     const double *cp = m.TireCP.P.t_0;
     struct Case {
         const char *name;
-        double dx, dy, dz;   // instant centre from the contact point; dx = -cp x puts it at x = 0
+        double dx, dy, dz; // instant centre from the contact point; dx = -cp x puts it at x = 0
         double vsal, vsaa;
     } cases[] = {
         {"no instant centre", -cp[0], -1, 0.2, 0, 0},

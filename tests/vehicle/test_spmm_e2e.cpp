@@ -46,21 +46,39 @@ double value(const std::string &text, const std::string &section, const std::str
     return std::stod(text.substr(l + label.size() + 1));
 }
 
-const char *const kVariations[17] = {
-    "SPMM_Vertical_Std", "SPMM_Vertical_Fric", "SPMM_Roll_PASon_ARBon", "SPMM_Roll_PASon_ARBoff",
-    "SPMM_Roll_PASoff_ARBon_lockrack", "SPMM_Steer_PASon", "SPMM_LatComp_inphase_notrail",
-    "SPMM_LatComp_inphase_notrail_lockrack", "SPMM_LatComp_outphase_notrail", "SPMM_LatComp_inphase_wtrail",
-    "SPMM_LatComp_inphase_wtrail_lockrack", "SPMM_LatComp_outphase_wtrail", "SPMM_AlignComp_inphase_PASon",
-    "SPMM_AlignComp_outphase_PASon", "SPMM_AlignComp_inphase_PASoff_lockrack", "SPMM_LongComp_braking",
-    "SPMM_LongComp_traction"};
+const char *const kVariations[17] = {"SPMM_Vertical_Std",
+                                     "SPMM_Vertical_Fric",
+                                     "SPMM_Roll_PASon_ARBon",
+                                     "SPMM_Roll_PASon_ARBoff",
+                                     "SPMM_Roll_PASoff_ARBon_lockrack",
+                                     "SPMM_Steer_PASon",
+                                     "SPMM_LatComp_inphase_notrail",
+                                     "SPMM_LatComp_inphase_notrail_lockrack",
+                                     "SPMM_LatComp_outphase_notrail",
+                                     "SPMM_LatComp_inphase_wtrail",
+                                     "SPMM_LatComp_inphase_wtrail_lockrack",
+                                     "SPMM_LatComp_outphase_wtrail",
+                                     "SPMM_AlignComp_inphase_PASon",
+                                     "SPMM_AlignComp_outphase_PASon",
+                                     "SPMM_AlignComp_inphase_PASoff_lockrack",
+                                     "SPMM_LongComp_braking",
+                                     "SPMM_LongComp_traction"};
 
-const char *const kSections[15] = {
-    "Roll: (PAS on, ARB on)", "Roll: (PAS on, ARB off)", "Roll: (PAS off, ARB on) - locked rack",
-    "Steering: (PAS on)", "Lateral: In Phase (0mm Trail)", "Lateral: In Phase (0mm Trail) - Locked rack",
-    "Lateral: Anti-Phase (0mm Trail)", "Lateral: In Phase (-30mm Trail)",
-    "Lateral: In Phase (-30mm Trail) - Locked rack", "Lateral: Anti-Phase (-30mm Trail)",
-    "Aligning: In Phase (PAS on)", "Aligning: Anti-Phase (PAS on)", "Aligning: In Phase (PAS off) - Locked rack",
-    "Longitudinal: Braking", "Longitudinal: Traction"};
+const char *const kSections[15] = {"Roll: (PAS on, ARB on)",
+                                   "Roll: (PAS on, ARB off)",
+                                   "Roll: (PAS off, ARB on) - locked rack",
+                                   "Steering: (PAS on)",
+                                   "Lateral: In Phase (0mm Trail)",
+                                   "Lateral: In Phase (0mm Trail) - Locked rack",
+                                   "Lateral: Anti-Phase (0mm Trail)",
+                                   "Lateral: In Phase (-30mm Trail)",
+                                   "Lateral: In Phase (-30mm Trail) - Locked rack",
+                                   "Lateral: Anti-Phase (-30mm Trail)",
+                                   "Aligning: In Phase (PAS on)",
+                                   "Aligning: Anti-Phase (PAS on)",
+                                   "Aligning: In Phase (PAS off) - Locked rack",
+                                   "Longitudinal: Braking",
+                                   "Longitudinal: Traction"};
 
 void expectAllFiles(const fs::path &dir, const std::string &res)
 {
@@ -91,7 +109,7 @@ TEST(SPMMRigE2E, LinearAxleMatchesItsHandValues)
     const double halfTrack = 1 + 0.31 * std::sin(0.01);
     auto rollStiffness = [&](double wheelRate) {
         const double k = wheelRate * 200000 / (wheelRate + 200000);
-        return 2 * k * 1.0 * halfTrack / 57.29577951;   // Nm/deg
+        return 2 * k * 1.0 * halfTrack / 57.29577951; // Nm/deg
     };
     struct Roll {
         const char *section;
@@ -157,9 +175,10 @@ TEST(SPMMRigE2E, MFTiredCarGoesThroughTheRig)
     mc.replace(mc.find(after), after.size(), "VehicleChar_AfterPre.DoIt = 1");
     apptest::writeFile(p / "Data/Misc/ModelCheck", mc);
     apptest::writeFile(p / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
-    apptest::addTestRun(p, "MC", "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
-                                 "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
-                                 "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    apptest::addTestRun(p, "MC",
+                        "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
+                        "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                        "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
     AppProcess app(p, {"-mc", "MC"});
     ASSERT_EQ(app.wait(300000), 0) << app.output();
     const std::string log = apptest::sessionLog(p);

@@ -105,7 +105,7 @@ TEST_P(RigEquations, RowsAreTheFullCarsWithTheBodyHeld)
         memcpy(R, car.Fr1.Tr2Fr0, sizeof R);
         memcpy(w, car.Fr1.omega_0, sizeof w);
         for (double &a : car.MatA)
-            a = 1e300;   // every cell the rig writes is written
+            a = 1e300; // every cell the rig writes is written
         r.kin();
         r.dyn();
         for (int i = 0; i < 3; i++) {
@@ -123,7 +123,7 @@ TEST_P(RigEquations, RowsAreTheFullCarsWithTheBodyHeld)
                 }
                 if (!wheelRow && j < 4) {
                     EXPECT_EQ(cell(i, j), 0.0) << r.name << " (" << i << ", " << j << ")";
-                    EXPECT_EQ(A[fullRow(i) * 26 + fullRow(j)], 0.0);   // the full car does not couple them either
+                    EXPECT_EQ(A[fullRow(i) * 26 + fullRow(j)], 0.0); // the full car does not couple them either
                     continue;
                 }
                 EXPECT_NEAR(cell(i, j), A[fullRow(i) * 26 + fullRow(j)], 1e-12 * scale)
@@ -131,7 +131,7 @@ TEST_P(RigEquations, RowsAreTheFullCarsWithTheBodyHeld)
             }
             EXPECT_NEAR(car.VecB[i], B[fullRow(i)], 1e-10 * (1 + std::fabs(B[fullRow(i)]))) << r.name << " B " << i;
         }
-        for (int i = 0; i < 26; i++)   // nothing above the diagonal nor past the reduced rows
+        for (int i = 0; i < 26; i++) // nothing above the diagonal nor past the reduced rows
             for (int j = i < r.n ? i + 1 : 0; j < 26; j++)
                 ASSERT_EQ(cell(i, j), 1e300) << r.name << " (" << i << ", " << j << ")";
         // The wheels' accelerations from their rows alone.
@@ -165,7 +165,7 @@ TEST_P(RigEquations, ShorterWaysGiveTheGeneralWaysBits)
 {
     setupCar();
     randomState(4);
-    GetParam().kin();   // builds the variant and sets the body's prescribed motion
+    GetParam().kin(); // builds the variant and sets the body's prescribed motion
     CarVariant *v = carVariantNamed(GetParam().name);
     ASSERT_NE(v, nullptr);
     mbtwin::expectGeneralTwinAgrees(v->model, GetParam().name);
@@ -272,7 +272,7 @@ TEST(RigEquations, PrintsFourRowsOfFourColumns)
     Vhcl_CarSPMM_Log_AnB("rig");
     std::istringstream in(cap.infoText());
     std::string line;
-    auto next = [&] {   // a line as logged, without the log's indentation
+    auto next = [&] { // a line as logged, without the log's indentation
         const bool got = (bool)std::getline(in, line);
         line.erase(0, line.find_first_not_of('\t'));
         return got;

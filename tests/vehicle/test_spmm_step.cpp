@@ -40,8 +40,8 @@ protected:
         for (int i = 0; i < 4; i++) {
             const tTireIF &IF = car.pTire[i]->IF;
             const tSuspTireCP &cp = car.pSuspMod[i]->TireCP;
-            for (const double *x : {IF.Frc_W, IF.Trq_W, IF.FrcC, IF.TrqC, cp.Tire.Frc_W, cp.Tire.Trq_W, cp.Tire.FrcC,
-                                    cp.Tire.TrqC})
+            for (const double *x :
+                 {IF.Frc_W, IF.Trq_W, IF.FrcC, IF.TrqC, cp.Tire.Frc_W, cp.Tire.Trq_W, cp.Tire.FrcC, cp.Tire.TrqC})
                 v.insert(v.end(), x, x + 3);
             v.push_back(car.pSuspMod[i]->q0);
         }
@@ -131,7 +131,7 @@ TEST_F(RigStep, DemandsReplaceTheTiresComponentsInTheContactFrame)
 // still stand on the rig's plates at height 0, in the step and in a tire step for the relaxation.
 TEST_F(RigStep, TiresStandOnTheRigsPlates)
 {
-    Vehicle.RigMode = 0;   // the tires would evaluate the road under the car
+    Vehicle.RigMode = 0; // the tires would evaluate the road under the car
     Vehicle.SPMMActive = 0;
     Vehicle_SPMM_Calc(nullptr);
     EXPECT_EQ(Vehicle.SPMMActive, 0);

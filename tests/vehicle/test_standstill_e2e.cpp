@@ -30,9 +30,9 @@ void writeRTTireFile(const fs::path &file)
     const std::vector<float> slips = {-1, -0.4f, -0.2f, -0.1f, -0.05f, -0.02f, 0, 0.02f, 0.05f, 0.1f, 0.2f, 0.4f, 1};
     auto curve = [](int slot, float fz, float s) {
         switch (slot) {
-        case 1: return fz * 12 * s / (1 + 10 * std::fabs(s));   // lateral
-        case 4: return fz * 0.5f * s / (1 + 30 * s * s);         // aligning
-        default: return fz * 15 * s / (1 + 12 * std::fabs(s));  // first, driving, braking
+        case 1: return fz * 12 * s / (1 + 10 * std::fabs(s));  // lateral
+        case 4: return fz * 0.5f * s / (1 + 30 * s * s);       // aligning
+        default: return fz * 15 * s / (1 + 12 * std::fabs(s)); // first, driving, braking
         }
     };
     std::vector<unsigned char> head(180, 0);
@@ -61,7 +61,7 @@ void writeRTTireFile(const fs::path &file)
 }
 
 struct TireKind {
-    const char *name, *file;   // the tire parameter file named by the car
+    const char *name, *file; // the tire parameter file named by the car
 };
 const TireKind kTires[] = {
     {"MF 6.1 with relaxation", "Compact_MF61"},
@@ -75,7 +75,8 @@ fs::path standingProject()
 {
     const fs::path project = apptest::copyExample("standstill");
     apptest::writeFile(project / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
-    fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "kvttire/compact_205_60R15.itf", project / "Data/Tire/compact_205_60R15.itf");
+    fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "kvttire/compact_205_60R15.itf",
+                  project / "Data/Tire/compact_205_60R15.itf");
     apptest::writeFile(project / "Data/Tire/Compact_KVT", "#INFOFILE1.1 - Do not remove this line!\n"
                                                           "FileIdent = Velmotra-Tire-KVTTIRE 2\n"
                                                           "ITFName = compact_205_60R15.itf\n");
@@ -100,8 +101,8 @@ fs::path standingProject()
 
 struct Scene {
     const char *name;
-    double standFrom;   // s: the car stands from here on, settled from steering or stopping
-    const char *keys;   // start speed and the one maneuver
+    double standFrom; // s: the car stands from here on, settled from steering or stopping
+    const char *keys; // start speed and the one maneuver
 };
 const Scene kScenes[] = {
     {"on the brake pedal, steered", 5,
@@ -126,10 +127,10 @@ TEST(StandStill, ABrakedCarAtRestStaysAtRestOnEveryTireKind)
             apptest::addTestRun(project, name,
                                 std::string("Vehicle = Car_") + tire.file +
                                     "\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
-                                    "Road.VhclStartPos = 20 -1.75 0\nDrivMan.nDMan = 1\n" + kScenes[n].keys +
-                                    "DStore.OutQuants = Time Car.Fr1.tx Car.Fr1.ty Car.vx Car.vy\n");
-            apps.push_back(std::make_unique<AppProcess>(project, std::vector<std::string>{
-                                                                     "-dstore", "-simoutput", "Runs/" + name + "/SimOutput", name}));
+                                    "Road.VhclStartPos = 20 -1.75 0\nDrivMan.nDMan = 1\n" +
+                                    kScenes[n].keys + "DStore.OutQuants = Time Car.Fr1.tx Car.Fr1.ty Car.vx Car.vy\n");
+            apps.push_back(std::make_unique<AppProcess>(
+                project, std::vector<std::string>{"-dstore", "-simoutput", "Runs/" + name + "/SimOutput", name}));
         }
         for (size_t n = 0; n < std::size(kScenes); n++) {
             SCOPED_TRACE(std::string(tire.name) + ", " + kScenes[n].name);

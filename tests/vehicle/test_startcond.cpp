@@ -65,22 +65,22 @@ protected:
 TEST_F(StartCondTest, DefaultCarStartsInStaticEquilibrium)
 {
     for (double kmh : {50.0, 0.0}) {
-    SCOPED_TRACE(kmh);
-    DrivMan.Init.Velocity = kmh / 3.6;
-    ASSERT_EQ(create(), 0);
-    start();
-    EXPECT_EQ(Car.SimPhase, (unsigned)SP_Sim);
-    const double weight = g * totalMass();
-    EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
-    for (int i = 0; i < 4; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_NEAR(car.pTire[i]->IF.Rim_rotv, kmh / 3.6 / 0.31, 1e-4);
-        EXPECT_NEAR(Vehicle.Cfg.Wheel_rotv0[i], kmh / 3.6 / 0.31, 1e-4);
-    }
-    EXPECT_LT(bodyTravel(1.0), 1e-4);
-    const double z = Car.Fr1.t[2];
-    run(5);
-    EXPECT_NEAR(Car.Fr1.t[2], z, 1e-4);
+        SCOPED_TRACE(kmh);
+        DrivMan.Init.Velocity = kmh / 3.6;
+        ASSERT_EQ(create(), 0);
+        start();
+        EXPECT_EQ(Car.SimPhase, (unsigned)SP_Sim);
+        const double weight = g * totalMass();
+        EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(car.pTire[i]->IF.Rim_rotv, kmh / 3.6 / 0.31, 1e-4);
+            EXPECT_NEAR(Vehicle.Cfg.Wheel_rotv0[i], kmh / 3.6 / 0.31, 1e-4);
+        }
+        EXPECT_LT(bodyTravel(1.0), 1e-4);
+        const double z = Car.Fr1.t[2];
+        run(5);
+        EXPECT_NEAR(Car.Fr1.t[2], z, 1e-4);
     }
 }
 
@@ -93,11 +93,11 @@ TEST_F(StartCondTest, ValueListsOfTheStartConditions)
         int ok;
         double v[3];
     } cases[] = {
-        {"Fr1.r_zyx", "0\t1.5\t90 # tilted", 0, {0, 0.026179938, 1.57079628}},   // degrees, factor 0.017453292
-        {"Fr1.t_0", "1.0, 2.0, 3.0", 0, {1.0, 0, 2.0}},                         // a comma uses up a slot
-        {"Fr1.t_0", "- 3", -1, {0, 0, 0}},                                        // a sign without a number
-        {"Fr1.t_0", "1 2 - 3", -1, {0, 0, 0}},                                    // a failed parse changes nothing
-        {"Fr1.v_0", "", 0, {7, 0, 0}},                                            // the start speed
+        {"Fr1.r_zyx", "0\t1.5\t90 # tilted", 0, {0, 0.026179938, 1.57079628}}, // degrees, factor 0.017453292
+        {"Fr1.t_0", "1.0, 2.0, 3.0", 0, {1.0, 0, 2.0}},                        // a comma uses up a slot
+        {"Fr1.t_0", "- 3", -1, {0, 0, 0}},                                     // a sign without a number
+        {"Fr1.t_0", "1 2 - 3", -1, {0, 0, 0}},                                 // a failed parse changes nothing
+        {"Fr1.v_0", "", 0, {7, 0, 0}},                                         // the start speed
     };
     DrivMan.Init.Velocity = 7;
     ASSERT_EQ(create(), 0);
@@ -110,19 +110,20 @@ TEST_F(StartCondTest, ValueListsOfTheStartConditions)
         SimCore.TestRun = testRun;
         const tCarStartCond &sc = car.StartCond;
         const double *got = std::string(c.key) == "Fr1.r_zyx" ? sc.Fr1_r_zyx
-                            : std::string(c.key) == "Fr1.v_0" ? sc.Fr1_v_0 : sc.Fr1_t_0;
+                            : std::string(c.key) == "Fr1.v_0" ? sc.Fr1_v_0
+                                                              : sc.Fr1_t_0;
         for (int k = 0; k < 3; k++)
             EXPECT_NEAR(got[k], c.v[k], 1e-9) << k;
         if (c.ok < 0) {
-            EXPECT_TRUE(log.has(std::string("Start Conditions: Syntax error in '") + c.text +
-                                "', key 'VhclStartCond." + c.key + "'"));
+            EXPECT_TRUE(log.has(std::string("Start Conditions: Syntax error in '") + c.text + "', key 'VhclStartCond." +
+                                c.key + "'"));
         }
     }
     double v[3] = {5, 6, 7};
     EXPECT_EQ(collect_values("  -1.5e1\t+2 x", v, 3), 0);
     EXPECT_EQ(v[0], -15);
     EXPECT_EQ(v[1], 2);
-    EXPECT_EQ(v[2], 7);   // the letter used up the last slot
+    EXPECT_EQ(v[2], 7); // the letter used up the last slot
 }
 
 TEST_F(StartCondTest, DefaultsWithoutKeys)
@@ -141,7 +142,7 @@ TEST_F(StartCondTest, DefaultsWithoutKeys)
         EXPECT_EQ(sc.Whl[i].Spring_l0, 0.1);
         EXPECT_EQ(sc.Whl[i].rotvGiven, 0);
     }
-    EXPECT_EQ(sc.Whl[4].rotv, 0);   // only the vehicle's wheels are read
+    EXPECT_EQ(sc.Whl[4].rotv, 0); // only the vehicle's wheels are read
 }
 
 TEST_F(StartCondTest, KindFromTestRunOverVehicleAndItsFaults)
@@ -182,7 +183,7 @@ TEST_F(StartCondTest, KindFromTestRunOverVehicleAndItsFaults)
             EXPECT_TRUE(log.has(c.message)) << testing::PrintToString(log.problems());
         }
         if (c.message != nullptr && std::string(c.message).find("c=0") != std::string::npos) {
-            EXPECT_EQ(car.StartCond.Whl[0].SubstSpringOn, 1);   // the rate 0 is kept, and reported
+            EXPECT_EQ(car.StartCond.Whl[0].SubstSpringOn, 1); // the rate 0 is kept, and reported
             EXPECT_EQ(car.StartCond.Whl[0].SubstSpring_c, 0);
         }
     }
@@ -205,7 +206,7 @@ TEST_F(StartCondTest, StartPoseInVehicleConfigurationAndLoadsSteppedBy50N)
     ASSERT_EQ(G.size(), 24u);
     for (size_t i = 0; i < 23; i++)
         EXPECT_NEAR(G[i], -50.0 * (i + 1), 1e-9) << i;
-    EXPECT_NEAR(G[23], -1176.72, 0.05);   // printed with one decimal
+    EXPECT_NEAR(G[23], -1176.72, 0.05); // printed with one decimal
     EXPECT_EQ(car.A.Load.mass, 120);
     const double weight = g * totalMass();
     EXPECT_NEAR(totalMass(), 1280, 0.01);
@@ -215,7 +216,7 @@ TEST_F(StartCondTest, StartPoseInVehicleConfigurationAndLoadsSteppedBy50N)
     EXPECT_EQ(Vehicle.Cfg.StartRoll, Car.Fr1.r[0]);
     EXPECT_EQ(Vehicle.Cfg.StartPitch, Car.Fr1.r[1]);
     EXPECT_EQ(Vehicle.Cfg.StartYaw, Car.Fr1.r[2]);
-    EXPECT_NE(Car.Fr1.r[1], 0);   // the load behind the centre pitches the body
+    EXPECT_NE(Car.Fr1.r[1], 0); // the load behind the centre pitches the body
     EXPECT_LT(bodyTravel(0.5), 1e-4);
 }
 
@@ -225,9 +226,9 @@ TEST_F(StartCondTest, SnapshotReadBackStartsWithoutSolving)
     ASSERT_EQ(create(), 0);
     start();
     run(0.3);
-    car.Fr1.r_zyx[2] = 0.5;   // turned: written as 28.648 degrees
+    car.Fr1.r_zyx[2] = 0.5; // turned: written as 28.648 degrees
     for (int i = 0; i < 4; i++)
-        car.pTire[i]->IF.Rim_rotv = 30 + i;   // without a powertrain the rims stand
+        car.pTire[i]->IF.Rim_rotv = 30 + i; // without a powertrain the rims stand
     ASSERT_EQ(Car_Snapshot_Take(), 0);
     const tBdyFrame taken = car.Fr1;
     const double q0 = car.pSuspMod[2]->q0, rotv = car.pTire[1]->IF.Rim_rotv;
@@ -380,7 +381,7 @@ TEST_F(StartCondTest, StopDuringTheLoadedStageEndsTheStart)
     SimCore.State = SCState_Simulate;
     EXPECT_EQ(Car_StaticCond_Calc(), -2);
     EXPECT_EQ(Car.SimPhase, (unsigned)SP_End);
-    EXPECT_EQ(car.A.Load.mass, 80);   // the loads are back
+    EXPECT_EQ(car.A.Load.mass, 80); // the loads are back
 }
 
 TEST_F(StartCondTest, FailingComponentStopsTheStartAndTheNextStartIsClean)
@@ -393,7 +394,7 @@ TEST_F(StartCondTest, FailingComponentStopsTheStartAndTheNextStartIsClean)
     EXPECT_EQ(Car_StaticCond_Calc(), -1);
     EXPECT_TRUE(log.has("Breaking: compliance out of range"));
     EXPECT_EQ(Car.SimPhase, (unsigned)SP_End);
-    EXPECT_EQ(car.A.Load.mass, 80);   // the loads are back
+    EXPECT_EQ(car.A.Load.mass, 80); // the loads are back
     const double failedTo = car.Fr1.t_0[2];
 
     ASSERT_EQ(create(), 0);
@@ -418,7 +419,7 @@ TEST_F(StartCondTest, ModelCheckWeightSumCountsTheChecksThatRun)
                             "PowerTrain.DoIt = 1\nTire.DoIt = 1\nSuspForceEl.DoIt = 1\nSuspKnC.DoIt = 1\n"
                             "SPMM.DoIt = 1\nBrake.DoIt = 1\nVehicleChar_AfterPre.DoIt = 1\n";
     struct Case {
-        const char *file;   // null: no model-check file
+        const char *file; // null: no model-check file
         int sum;
     } cases[] = {
         {nullptr, 1 + 10 + 3},
@@ -427,13 +428,14 @@ TEST_F(StartCondTest, ModelCheckWeightSumCountsTheChecksThatRun)
         {"EngineTrq.DoIt = 2\n", 10 + 3},
         {"EngineTrq.DoIt = 0\nBrake.DoIt = 0\n", 0},
         {"VehicleChar_AfterPre.DoIt = 1\nPowerTrain.DoIt = 0\nBrake.DoIt = 0\n", 1 + 1},
-        {"Brake.DoIt = 1\n  x:\n\"", 0},   // unreadable: 0, the front end shows 0 %
+        {"Brake.DoIt = 1\n  x:\n\"", 0}, // unreadable: 0, the front end shows 0 %
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file != nullptr ? c.file : "(none)");
         std::filesystem::remove(dir / "Data/Misc/ModelCheck");
         if (c.file != nullptr)
-            apptestWrite(dir / "Data/Misc/ModelCheck", std::string("#INFOFILE1.1 - Do not remove this line!\n") + c.file);
+            apptestWrite(dir / "Data/Misc/ModelCheck",
+                         std::string("#INFOFILE1.1 - Do not remove this line!\n") + c.file);
         EXPECT_EQ(ModelCheck_WeightSum(), c.sum);
         EXPECT_EQ(Vehicle.ModelCheckWeightSum, c.sum);
     }
@@ -446,7 +448,7 @@ TEST_F(StartCondTest, ModelCheckWeightSumCountsTheChecksThatRun)
 TEST_F(StartCondTest, DesignCharacteristicsWithTheCentreOfMassOverAnAxle)
 {
     ASSERT_EQ(create("Body.pos = 1.9 0 0.7\n"), 0);
-    Vehicle.RigMode = 1;   // no road in the test: flat ground
+    Vehicle.RigMode = 1; // no road in the test: flat ground
     const std::filesystem::path dir = vqtest::ScratchDir("over-axle") / "ModelCheck";
     char *mcDir = SimCore.ModelCheckDir;
     std::string d = dir.string();
@@ -518,7 +520,7 @@ TEST_F(StartCondTest, ModelCheckStopsWithoutRackMotion)
     std::string d = dir.string();
     SimCore.ModelCheckDir = d.data();
     Params mc("VehicleChar_BeforePre.DoIt = 0\nSuspKnC.DoIt = 2\n");
-    AppStartInfo.ModelCheckMode = 1;   // a model-check run: the steering steps before the simulation
+    AppStartInfo.ModelCheckMode = 1; // a model-check run: the steering steps before the simulation
     struct Case {
         const char *steering;
         int rc;

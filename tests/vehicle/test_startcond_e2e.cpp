@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kMass = 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
+constexpr double kMass = 1160.004; // body, four carriers with their wheels, 1 g per Dummy tire
 constexpr double kVelocity = 50 / 3.6;
 
-using vhcltest::kStraightRoad;   // the checks of distance and road sensing free of curvature
+using vhcltest::kStraightRoad; // the checks of distance and road sensing free of curvature
 
 fs::path project(const std::string &tag, const std::string &extraKeys)
 {
@@ -31,14 +31,15 @@ fs::path project(const std::string &tag, const std::string &extraKeys)
     apptest::addTestRun(p, "Start",
                         "Vehicle = DemoCar\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
                         "DrivMan.Init.Velocity = 50\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
-                        "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n" + extraKeys);
+                        "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n" +
+                            extraKeys);
     return p;
 }
 
 TEST(StartCondE2E, CarStartsInStaticEquilibriumAtItsStartSpeed)
 {
     const fs::path p = project("equilibrium", "");
-    AppProcess app(p, {"-dstore", "-c", "Start"});   // -c traces the start's stages
+    AppProcess app(p, {"-dstore", "-c", "Start"}); // -c traces the start's stages
     ASSERT_EQ(app.wait(60000), 0) << app.output();
     const std::string log = apptest::sessionLog(p);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
@@ -62,7 +63,8 @@ TEST(StartCondE2E, CarStartsInStaticEquilibriumAtItsStartSpeed)
     double sum = 0;
     for (const char *w : {"FL", "FR", "RL", "RR"}) {
         SCOPED_TRACE(w);
-        const std::vector<double> fz = col(std::string("Car.Fz") + w), radius = col(std::string("Car.W") + w + ".Radius");
+        const std::vector<double> fz = col(std::string("Car.Fz") + w),
+                                  radius = col(std::string("Car.W") + w + ".Radius");
         ASSERT_FALSE(fz.empty() || radius.empty());
         sum += fz[0];
         // The Dummy tire: radial stiffness 200 N/mm from a radius of 0.31 m.
@@ -104,7 +106,7 @@ TEST(StartCondE2E, ModelCheckRunWritesTheDesignCharacteristics)
         rest = m.suffix();
     }
     EXPECT_NEAR(sum, 9.806 * 1160, 0.01);
-    EXPECT_TRUE(fs::exists(dir / "ModelCheck"));   // the parameters beside the results
+    EXPECT_TRUE(fs::exists(dir / "ModelCheck")); // the parameters beside the results
 }
 
 // A faulty start condition fails the car's creation; a start so near the route's end that the road

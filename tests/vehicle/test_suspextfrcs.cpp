@@ -107,7 +107,8 @@ TEST_F(ExtFrcs, DummyKeepsEveryForceAtZero)
         inputs(trailer, 0.5);
         ASSERT_EQ(SuspExtFrcs_Calc(&trailer, 0.001), 0);
         for (int i = 0; i < 8; i++)
-            EXPECT_EQ(trailer.IF.FrcSpring[i] + trailer.IF.FrcDamp[i] + trailer.IF.FrcBuf[i] + trailer.IF.FrcStabi[i], 0);
+            EXPECT_EQ(trailer.IF.FrcSpring[i] + trailer.IF.FrcDamp[i] + trailer.IF.FrcBuf[i] + trailer.IF.FrcStabi[i],
+                      0);
     }
     Params wrongVersion("SuspExtFrcs.Kind = Dummy 2\n");
     SuspExtFrcs_Delete(&trailer);
@@ -130,8 +131,8 @@ TEST_F(ExtFrcs, SuspComponentRunsOnlyItsSubModels)
     car.IF.vDamp[1] = -0.1;
     ASSERT_EQ(SuspExtFrcs_Calc(&car, 0.001), 0);
     EXPECT_DOUBLE_EQ(car.IF.FrcDamp[0], 1000 * 0.2 + 0.3);
-    EXPECT_DOUBLE_EQ(car.IF.FrcDamp[1], 1000 * -0.1 + 0.4);   // it sees lDamp and vDamp
-    EXPECT_EQ(car.IF.FrcDamp[4], 0);                          // beyond the unit's wheels
+    EXPECT_DOUBLE_EQ(car.IF.FrcDamp[1], 1000 * -0.1 + 0.4); // it sees lDamp and vDamp
+    EXPECT_EQ(car.IF.FrcDamp[4], 0);                        // beyond the unit's wheels
     EXPECT_EQ(car.IF.FrcSpring[0], 0);
     EXPECT_EQ(car.IF.FrcBuf[0], 0);
     EXPECT_EQ(car.IF.FrcStabi[0], 0);
@@ -152,7 +153,7 @@ TEST_F(ExtFrcs, CarAndTrailerKeepAnInstanceEach)
     EXPECT_EQ(car.IF.FrcDamp[5], 0);
     SuspExtFrcs_Delete(&trailer);
     inputs(car, 2);
-    SuspExtFrcs_Calc(&car, 0.001);   // the car's instance outlives the trailer's
+    SuspExtFrcs_Calc(&car, 0.001); // the car's instance outlives the trailer's
     EXPECT_DOUBLE_EQ(car.IF.FrcDamp[0], 2000.3);
 }
 
@@ -166,7 +167,7 @@ TEST_F(ExtFrcs, RefusedKindsAndSubModels)
         {"SuspExtFrcs.Kind = SuspComponent 1\nSuspExtFrcs.Stabi.Kind = Bar 1\n",
          "E1 SuspExtFrcs.Stabi: Unknown kind 'Bar', version 1"},
         {"SuspExtFrcs.Kind = SuspComponent 1\nSuspExtFrcs.Spring.Kind = Linear 1\n",
-         "E1 SuspExtFrcs.Spring: Unknown kind 'Linear', version 1"},   // a damper kind, not a spring's
+         "E1 SuspExtFrcs.Spring: Unknown kind 'Linear', version 1"}, // a damper kind, not a spring's
         {"SuspExtFrcs.Kind = SuspComponent 3\n", "E1 SuspExtFrcs: Unsupported version (got 3, expected 0..1)"},
     };
     for (const Case &c : cases) {
@@ -188,7 +189,7 @@ TEST_F(ExtFrcs, ResultOfTheKindsStep)
         resultNext = result;
         car.IF.FrcSpring[0] = 0;
         EXPECT_EQ(SuspExtFrcs_Calc(&car, 0.001), expected) << result;
-        EXPECT_EQ(car.IF.FrcSpring[0], 12);   // what the kind wrote stays
+        EXPECT_EQ(car.IF.FrcSpring[0], 12); // what the kind wrote stays
     }
 }
 

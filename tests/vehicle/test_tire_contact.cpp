@@ -43,7 +43,7 @@ protected:
 
 TEST_F(TireContact, UprightWheelOnFlatGround)
 {
-    IF.WC_v_C[2] = -0.1;   // moving down
+    IF.WC_v_C[2] = -0.1; // moving down
     for (int mode : {TireCalcInit, TireCalcPrepModel, TireCalcPrepWhlPlane}) {
         IF.CalcMode = mode;
         Tire_Calc_CP(&head, &IF, 0.001);
@@ -68,14 +68,14 @@ TEST_F(TireContact, CamberedRollingWheel)
         IF.WC_omega_C[1] = 10 / 0.3;
         IF.WC_omega_C[2] = 0.5;
         IF.Rim_rotv = 33;
-        for (int i = 0; i < 3; i++)   // from the wheel centre straight down, then into the wheel plane
+        for (int i = 0; i < 3; i++) // from the wheel centre straight down, then into the wheel plane
             Tire_Calc_CP(&head, &IF, 0.001);
         const double yC[3] = {IF.C_Tr[0][1], IF.C_Tr[1][1], IF.C_Tr[2][1]};
         EXPECT_NEAR(yC[0] * IF.CP_0[0] + yC[1] * IF.CP_0[1] + yC[2] * IF.CP_0[2], 0, 1e-12);
         EXPECT_NEAR(IF.CP_t_0[2], 0, 1e-12);
         EXPECT_NEAR(IF.rLoaded, 0.3 / std::cos(a), 1e-9);
         EXPECT_NEAR(IF.InclinAngle, a, 1e-9);
-        EXPECT_NEAR(IF.Rim_turnv, 10 / 0.3 * std::sin(a) + 0.5 * std::cos(a), 1e-9);   // the spin leans into it
+        EXPECT_NEAR(IF.Rim_turnv, 10 / 0.3 * std::sin(a) + 0.5 * std::cos(a), 1e-9); // the spin leans into it
         EXPECT_NEAR(IF.vBelt, 33 * 0.3, 1e-12);
         // The wheel centre's 10 m/s less the spin at the loaded radius.
         EXPECT_NEAR(IF.P_v0_W[0], 10 - 10 / 0.3 * IF.rLoaded, 1e-9);
@@ -88,7 +88,7 @@ TEST_F(TireContact, RigModeAndTheFarPointDuringTheSimulation)
     Vehicle.RigMode = 1;
     IF.WC_t_0[2] = 1.0;
     Tire_Calc_CP(&head, &IF, 0.001);
-    EXPECT_NEAR(IF.rLoaded, 1.0, 1e-12);   // used as it is, not projected
+    EXPECT_NEAR(IF.rLoaded, 1.0, 1e-12); // used as it is, not projected
     EXPECT_LT(IF.Frc_W[2], 0);
     EXPECT_EQ(IF.onRoad, 1);
     Vehicle.RigMode = 0;
@@ -98,7 +98,7 @@ TEST_F(TireContact, RigModeAndTheFarPointDuringTheSimulation)
 TEST_F(TireContact, TheRigsPlatesDuringTheSimulation)
 {
     IF.CalcMode = TireCalcSim;
-    IF.CP_t_0[2] = 0.02;   // where a road that cannot be found would leave it
+    IF.CP_t_0[2] = 0.02; // where a road that cannot be found would leave it
     Vehicle.SPMMActive = 1;
     Tire_Calc_CP(&head, &IF, 0.001);
     Vehicle.SPMMActive = 0;
@@ -111,8 +111,8 @@ TEST_F(TireContact, TheRigsPlatesDuringTheSimulation)
 TEST_F(TireContact, RoadNotFoundStandsOnTheLastHeight)
 {
     IF.CalcMode = TireCalcSim;
-    IF.CP_t_0[2] = 0.02;   // the last contact point
-    IF.WC_t_0[2] = 0.5;    // above the nominal radius: no message
+    IF.CP_t_0[2] = 0.02; // the last contact point
+    IF.WC_t_0[2] = 0.5;  // above the nominal radius: no message
     Tire_Calc_CP(&head, &IF, 0.001);
     EXPECT_EQ(IF.onRoad, 0);
     EXPECT_NEAR(IF.CP_t_0[2], 0.02, 1e-12);
@@ -124,7 +124,7 @@ TEST_F(TireContact, RoadNotFoundStandsOnTheLastHeight)
 
 TEST_F(TireContact, SpinAxisAlongTheNormalIsNoContact)
 {
-    camber(M_PI / 2);   // the spin axis points up
+    camber(M_PI / 2); // the spin axis points up
     IF.Frc_W[2] = 1234;
     Tire_Calc_CP(&head, &IF, 0.001);
     EXPECT_EQ(IF.onRoad, 0);
@@ -137,7 +137,7 @@ TEST_F(TireContact, SpinAxisAlongTheNormalIsNoContact)
 
 TEST_F(TireContact, ForcesOntoTheCarrier)
 {
-    Tire_Calc_CP(&head, &IF, 0.001);   // upright: W and C axes agree, contact 0.3 m below the centre
+    Tire_Calc_CP(&head, &IF, 0.001); // upright: W and C axes agree, contact 0.3 m below the centre
     const double F[3] = {100, 200, 3000}, T[3] = {1, 2, 3};
     memcpy(IF.Frc_W, F, sizeof F);
     memcpy(IF.Trq_W, T, sizeof T);
@@ -147,7 +147,7 @@ TEST_F(TireContact, ForcesOntoTheCarrier)
         EXPECT_NEAR(IF.FrcC[k], frc[k], 1e-9);
         EXPECT_NEAR(IF.TrqC[k], trq[k], 1e-9);
     }
-    IF.TwinOffset_0[1] = 0.2;   // a twin's lever reaches sideways
+    IF.TwinOffset_0[1] = 0.2; // a twin's lever reaches sideways
     Tire_Calc_Frc2WC(&head, &IF, 0.001);
     EXPECT_NEAR(IF.TrqC[0], 0.2 * 3000 + 0.3 * 200 + 1, 1e-9);
     EXPECT_NEAR(IF.TrqC[2], -0.2 * 100 + 3, 1e-9);
@@ -159,7 +159,7 @@ TEST_F(TireContact, CarrierMotionAtTheTwinsCentre)
     tSuspMod m{};
     tTire tire{};
     const double c = std::cos(0.1), s = std::sin(0.1), d = 0.25;
-    const double Tr[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};   // the carrier rolled
+    const double Tr[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}}; // the carrier rolled
     const double t[3] = {1, 2, 0.3}, v[3] = {10, 0.5, -0.2}, w[3] = {0.3, -30, 0.7};
     memcpy(m.Tr2Fr0, Tr, sizeof Tr);
     memcpy(m.t_0, t, sizeof t);
@@ -169,7 +169,7 @@ TEST_F(TireContact, CarrierMotionAtTheTwinsCentre)
     Tire_CalcPre(&m, &tire, nullptr, 0.001);
     const tTireIF &T = tire.IF;
     const double off0[3] = {0, c * d, s * d};
-    const double vTwin[3] = {10 - 0.7 * d, 0.5, -0.2 + 0.3 * d};   // v + omega x (0, d, 0)
+    const double vTwin[3] = {10 - 0.7 * d, 0.5, -0.2 + 0.3 * d}; // v + omega x (0, d, 0)
     for (int k = 0; k < 3; k++) {
         SCOPED_TRACE(k);
         EXPECT_DOUBLE_EQ(T.TwinOffset_0[k], off0[k]);
@@ -213,7 +213,7 @@ TEST_F(TireContact, TheCarsStepAgreesWithTheShellsFunctions)
         for (int j = 0; j < 3; j++)
             EXPECT_DOUBLE_EQ(cp.Tr_W[k][j], IF.W_Tr[k][j]);
     }
-    EXPECT_GT(std::fabs(cp.Tire.TrqC[0]), 0.2 * IF.Frc_W[2] / 2);   // the offset's lever is in it
+    EXPECT_GT(std::fabs(cp.Tire.TrqC[0]), 0.2 * IF.Frc_W[2] / 2); // the offset's lever is in it
 }
 
 } // namespace

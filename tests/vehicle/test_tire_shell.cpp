@@ -162,7 +162,7 @@ TEST_F(TireShell, AnUnreadableFileIsReadOnceForWheelsSharingIt)
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(Tire_New(&tires[i], missing.c_str(), i, i % 2 == 0 ? 1 : -1, 0), -1) << i;
         EXPECT_EQ(Tire_GetHandle(i, 0), nullptr) << i;
-        EXPECT_NE(tires[i].Inst, nullptr) << i;   // a Dummy tire to drive on
+        EXPECT_NE(tires[i].Inst, nullptr) << i; // a Dummy tire to drive on
     }
     EXPECT_EQ(log.problems().size(), 1u);
     EXPECT_EQ(log.count("Gone"), 1);
@@ -186,7 +186,7 @@ TEST_F(TireShell, UnknownAndFailingKindsAreReportedOnce)
         {"FileIdent = Velmotra-Tire-Failing 1\n", 3, -1, -3, "Tire initialisation failed, file '%s' (rear right)"},
         {"FileIdent = Velmotra-Tire-Failing 1\n", 6, 1, -3, "Tire initialisation failed, file '%s' (rear2 left)"},
         {"FileIdent = Velmotra-Tire-Failing 1\nFail.Loudly = 1\n", 1, -1, -3, "Failing: my own reason"},
-        {"FileIdent = Tire 1\n", 0, 1, -2, nullptr},   // the parser's message only
+        {"FileIdent = Tire 1\n", 0, 1, -2, nullptr}, // the parser's message only
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -220,7 +220,7 @@ TEST_F(TireShell, ContactPointModifiers)
         bool created;
         const char *message;
     } cases[] = {
-        {"", false, nullptr},   // "null 1" by default
+        {"", false, nullptr}, // "null 1" by default
         {"TireCPMod.Kind = null 1\n", false, nullptr},
         {"TireCPMod.Kind = Bend 2\n", false, "E1 TireCPMod: Unknown kind 'Bend', version 2"},
         {"TireCPMod.Kind = NoCalc 1\n", false, nullptr},
@@ -251,13 +251,14 @@ TEST_F(TireShell, ContactPointModifiers)
 
 TEST_F(TireShell, HeaderGetsTheModifierAndTheTireDeletesIt)
 {
-    const std::string f = file("Head", "FileIdent = Velmotra-Tire-HeadKind 1\nTireCPMod.Kind = Lift 1\nNomWidth = 0.25\n");
+    const std::string f =
+        file("Head", "FileIdent = Velmotra-Tire-HeadKind 1\nTireCPMod.Kind = Lift 1\nNomWidth = 0.25\n");
     cpDeleted = 0;
     ASSERT_EQ(Tire_New(&tires[0], f.c_str(), 0, 1, 0), 0);
     const tTireHead *h = static_cast<const tTireHead *>(tires[0].Inst);
     EXPECT_NE(h->CPMod, nullptr);
     EXPECT_EQ(h->NomWidth, 0.25);
-    EXPECT_NE(h->RoadEval, nullptr);   // on the environment's road (none here)
+    EXPECT_NE(h->RoadEval, nullptr); // on the environment's road (none here)
     Tire_Delete(&tires[0]);
     EXPECT_EQ(cpDeleted, 1);
 }

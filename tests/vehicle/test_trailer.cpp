@@ -38,11 +38,14 @@ TEST_F(TrailerTest, CreationRefusesBrokenDataSetsWithTheirMessages)
         {"no hitch point", "-Hitch.pos", "No (1 x 3) table 'Hitch.pos'"},
         {"undamped hitch", "Hitch.c_k = 0", "Damping of trailer hitch must be greater than zero"},
         {"no stiffness time", "Hitch.nTPoints = 0", "Trailer: 'Hitch.nTPoints' must be greater than zero (0)"},
-        {"trapezoid without width", "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0\nHitch.Trapez.b2 = 1\nHitch.Trapez.ab = 0.6",
+        {"trapezoid without width",
+         "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0\nHitch.Trapez.b2 = 1\nHitch.Trapez.ab = 0.6",
          "Trailer: the trapezoid hitch needs positive lengths"},
-        {"parallel trapezoid bars", "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 1\nHitch.Trapez.b2 = 1\nHitch.Trapez.ab = 0.5",
+        {"parallel trapezoid bars",
+         "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 1\nHitch.Trapez.b2 = 1\nHitch.Trapez.ab = 0.5",
          "has no linkage position for articulation angles of 0 deg and more"},
-        {"trapezoid short of 89 deg", "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0.4\nHitch.Trapez.b2 = 0.8\nHitch.Trapez.ab = 0.3",
+        {"trapezoid short of 89 deg",
+         "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0.4\nHitch.Trapez.b2 = 0.8\nHitch.Trapez.ab = 0.3",
          "has no linkage position for articulation angles of 64 deg and more"},
     };
     for (const Refusal &c : cases) {
@@ -57,7 +60,7 @@ TEST_F(TrailerTest, CreationRefusesBrokenDataSetsWithTheirMessages)
     }
     log.lines().clear();
     EXPECT_EQ(newTrailer("Tire.2 =\nTire.3 ="), -1);
-    EXPECT_EQ(log.count("or empty entry"), 2);   // one message per wheel
+    EXPECT_EQ(log.count("or empty entry"), 2); // one message per wheel
 }
 
 // A negative per-direction rate is refused with its message; the creation goes on without it.
@@ -77,11 +80,14 @@ TEST_F(TrailerTest, NegativeRatesOfOneDirectionAreNotTakenOver)
 // the point stays at its last entry, the lateral part with the angle's sign.
 TEST_F(TrailerTest, TrapezoidTablesStartWhereTheBarsMeetAndHoldTheirLastEntryBeyond)
 {
-    const struct { double b1, b2, ab; } geometries[] = {{0.5, 1.0, 0.6}, {0.3, 1.2, 0.8}, {0.8, 1.6, 1.0}};
+    const struct {
+        double b1, b2, ab;
+    } geometries[] = {{0.5, 1.0, 0.6}, {0.3, 1.2, 0.8}, {0.8, 1.6, 1.0}};
     for (const auto &g : geometries) {
         char keys[160];
-        snprintf(keys, sizeof keys, "Hitch.Kind = Trapez\nHitch.Trapez.b1 = %g\nHitch.Trapez.b2 = %g\nHitch.Trapez.ab = %g",
-                 g.b1, g.b2, g.ab);
+        snprintf(keys, sizeof keys,
+                 "Hitch.Kind = Trapez\nHitch.Trapez.b1 = %g\nHitch.Trapez.b2 = %g\nHitch.Trapez.ab = %g", g.b1, g.b2,
+                 g.ab);
         ASSERT_EQ(newTrailer(keys), 0) << ::testing::PrintToString(log.problems());
         EXPECT_NEAR(trailer.Hitch.TrapezX[0], g.ab * g.b1 / (g.b2 - g.b1), 1e-9);
         EXPECT_NEAR(trailer.Hitch.TrapezY[0], 0, 1e-9);
@@ -95,7 +101,7 @@ TEST_F(TrailerTest, TrapezoidTablesStartWhereTheBarsMeetAndHoldTheirLastEntryBey
     for (int side = 0; side < 2; side++) {
         trailer.Fr1.r_zyx[2] = car.Fr1.r_zyx[2] + (side == 0 ? 100 : -100) * kDeg;
         trailer_CalcPre(&Trailer, &trailer);
-        ASSERT_EQ(trailer_Calc(&Trailer, &trailer, 0.001), -1);   // far beyond the limit of 70 deg
+        ASSERT_EQ(trailer_Calc(&Trailer, &trailer, 0.001), -1); // far beyond the limit of 70 deg
         memcpy(point[side], trailer.Hitch.FrcPos, sizeof point[side]);
         Trailer.SimPhase = SP_Sim;
     }
@@ -110,7 +116,7 @@ TEST_F(TrailerTest, AnUncoupledTrailerPassesNoHitchLoadAndWrapsItsArticulation)
     ASSERT_EQ(newTrailer(), 0);
     startBoth();
     Trailer.CouplingFactor = 0;
-    trailer.Fr1.r_zyx[2] = car.Fr1.r_zyx[2] + 2 * M_PI - 0.3;   // 0.3 rad the other way, wrapped
+    trailer.Fr1.r_zyx[2] = car.Fr1.r_zyx[2] + 2 * M_PI - 0.3; // 0.3 rad the other way, wrapped
     const int errors = Log_nError;
     trailer_CalcPre(&Trailer, &trailer);
     EXPECT_EQ(trailer_Calc(&Trailer, &trailer, 0.001), 0);
@@ -127,8 +133,8 @@ TEST_F(TrailerTest, AnUncoupledTrailerPassesNoHitchLoadAndWrapsItsArticulation)
 
 struct WheelCase {
     const char *name;
-    double rotv, T, brake, ext;   // rad/s, Nm
-    double rotvAfter;             // rad/s after one step of 1 ms (J = 2 kg m^2)
+    double rotv, T, brake, ext; // rad/s, Nm
+    double rotvAfter;           // rad/s after one step of 1 ms (J = 2 kg m^2)
 };
 
 // The brake stops a wheel within a step at most, never turns it backwards, and holds it at rest.
@@ -167,7 +173,7 @@ TEST_F(TrailerTest, ALiftedTireCarriesNothing)
     tSuspMod *m = trailer.pSuspMod[2];
     const tSuspTireCP before = m->TireCP;
     ASSERT_GT(before.Tire.Frc_W[2], 1000);
-    m->t_0[2] += 0.5;   // the wheel centre half a metre up
+    m->t_0[2] += 0.5; // the wheel centre half a metre up
     trailer_Tire_Calc(m, &trailer.Tire[2], Env.Road, SP_Sim, 0.001);
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(m->TireCP.Tire.Frc_W[k], 0.0);
@@ -192,7 +198,7 @@ TEST_F(TrailerTest, InTheCarsStandbyTheBodyStandsWhileTheWheelsTurn)
         EXPECT_EQ(trailer.Fr1.t_0[k], t0[k]);
     EXPECT_EQ(trailer.Fr1.rv_zyx[0], 0.0);
     EXPECT_EQ(trailer.Fr1.rv_zyx[1], 0.0);
-    EXPECT_GT(trailer.WhlRot[0].rot - rot0, 0.1 * 5 / 0.3);   // rolling on at about 5 m/s
+    EXPECT_GT(trailer.WhlRot[0].rot - rot0, 0.1 * 5 / 0.3); // rolling on at about 5 m/s
 }
 
 // A load written into the public record during the run is taken into the body at the next step;
@@ -229,7 +235,7 @@ TEST_F(TrailerTest, NonFiniteAccelerationsEndTheRun)
     EXPECT_EQ(runBoth(0.01), -1);
     EXPECT_EQ(Trailer.SimPhase, SP_End);
     EXPECT_EQ(log.count("give a non-finite acceleration"), 1) << ::testing::PrintToString(log.problems());
-    EXPECT_EQ(runBoth(0.01), 0);   // at its end the trailer is brought to rest, saying nothing more
+    EXPECT_EQ(runBoth(0.01), 0); // at its end the trailer is brought to rest, saying nothing more
     EXPECT_EQ(log.count("give a non-finite acceleration"), 1);
 }
 
@@ -242,7 +248,7 @@ TEST_F(TrailerTest, AKeptTrailerStartsBehindTheHitchAlongTheRoad)
     startBoth();
     const double x = trailer.Fr1.t_0[0];
     ASSERT_EQ(runBoth(0.5), 0);
-    trailer.Fr1.t_0[0] += 50;   // where a previous run might have ended, turned and rolling
+    trailer.Fr1.t_0[0] += 50; // where a previous run might have ended, turned and rolling
     trailer.Fr1.r_zyx[2] = 0.7;
     trailer.Fr1.v_0[0] = 8;
     trailer.pSuspMod[3]->q0 = 0.05;
@@ -263,7 +269,8 @@ TEST_F(TrailerTest, AKeptTrailerStartsBehindTheHitchAlongTheRoad)
 TEST_F(TrailerTest, DeclaresTheQuantitiesOfItsWheelsAndOfTheSecondHitchWhenOneHangsThere)
 {
     ASSERT_EQ(newTrailer(), 0);
-    for (const char *name : {"Tr.FzFL", "Tr.FzRR", "Tr.WheelSpd_RL", "Tr.Hitch.Frc2Tr.z", "Tr.SimPhase", "Tr.Load.2.mass"})
+    for (const char *name :
+         {"Tr.FzFL", "Tr.FzRR", "Tr.WheelSpd_RL", "Tr.Hitch.Frc2Tr.z", "Tr.SimPhase", "Tr.Load.2.mass"})
         EXPECT_NE(DDictGetEntry(name), nullptr) << name;
     for (const char *name : {"Tr.FzML", "Tr.Hitch2.tx", "Tr.Pvt.rz", "Tr.Drw.ry"})
         EXPECT_EQ(DDictGetEntry(name), nullptr) << name;
@@ -288,14 +295,14 @@ TEST_F(TrailerTest, ADrawbarTrailersHitchSitsOnItsDrawbar)
     EXPECT_EQ(trailer.Hitch.Kind, TrHitch_FifthWheel);
     const double *P = trailer.Pvt.JointPos, *D = trailer.Drw.JointPos, *H = trailer.Hitch.pos;
     EXPECT_EQ(std::vector<double>(P, P + 3), (std::vector<double>{-1.0, 0, 0.5}));
-    EXPECT_NEAR(D[0], 0.8, 1e-12);   // from the turntable's joint
+    EXPECT_NEAR(D[0], 0.8, 1e-12); // from the turntable's joint
     EXPECT_NEAR(D[2], -0.05, 1e-12);
-    EXPECT_NEAR(H[0], 2.0, 1e-12);   // from the drawbar's joint, at its height
+    EXPECT_NEAR(H[0], 2.0, 1e-12); // from the drawbar's joint, at its height
     EXPECT_EQ(H[2], 0.0);
     EXPECT_NEAR(trailer.Pvt.BdyRel.pos[2], -0.05, 1e-12);
     EXPECT_NEAR(trailer.Drw.BdyRel.pos[0], 1.0, 1e-12);
-    EXPECT_NEAR(trailer.pSuspMod[0]->DesignPos[0], 0.0, 1e-12);    // the front axle turns with the turntable
-    EXPECT_NEAR(trailer.pSuspMod[2]->DesignPos[0], -4.5, 1e-12);   // the rear one rides on the body
+    EXPECT_NEAR(trailer.pSuspMod[0]->DesignPos[0], 0.0, 1e-12);  // the front axle turns with the turntable
+    EXPECT_NEAR(trailer.pSuspMod[2]->DesignPos[0], -4.5, 1e-12); // the rear one rides on the body
     EXPECT_NEAR(trailer.SprungBdy.mass, 1800 + 150 + 40, 1e-9);
     for (const char *name : {"Tr.Pvt.rz", "Tr.Pvt.rzv", "Tr.Pvt.rza", "Tr.Pvt.Trq", "Tr.Drw.ry", "Tr.Drw.Trq"})
         EXPECT_NE(DDictGetEntry(name), nullptr) << name;
@@ -308,7 +315,7 @@ TEST_F(TrailerTest, ADrawbarTrailersHitchSitsOnItsDrawbar)
     ASSERT_EQ(runBoth(0.001), 0);
     EXPECT_NEAR(trailer.Pvt.Trq, -2000 * 0.1 - 300 * 0.2, 1e-9);
     EXPECT_NEAR(trailer.Drw.Trq, -50 * 0.05, 1e-9);
-    EXPECT_NEAR(Trailer.ArtAngle, 0.1, 1e-3);   // car and body head alike: the turntable's turn
+    EXPECT_NEAR(Trailer.ArtAngle, 0.1, 1e-3); // car and body head alike: the turntable's turn
     // The hitch force in the drawbar's frame, which the turntable and the drawbar turn.
     double F1[3] = {0, 0, 0};
     for (int a = 0; a < 3; a++)
@@ -327,8 +334,8 @@ TEST_F(TrailerTest, ADrawbarTrailersHitchSitsOnItsDrawbar)
 
 struct JointCase {
     const char *name;
-    const char *first, *second;   // fixtures; no second: one trailer
-    int unknowns;                 // of the joint system; 0: no joint start
+    const char *first, *second; // fixtures; no second: one trailer
+    int unknowns;               // of the joint system; 0: no joint start
 };
 
 // Car and semitrailers start together, each trace line of the joint system holding every unknown and
@@ -370,26 +377,26 @@ TEST_F(TrailerTest, TheJointStartTakesTheSemitrailersOnly)
                 nx++;
             for (double v; fs >> v;)
                 nf++;
-            if (nx == c.unknowns) {   // the coupled system (the others have fewer)
+            if (nx == c.unknowns) { // the coupled system (the others have fewer)
                 ASSERT_EQ(nf, c.unknowns) << l;
                 lines++;
             }
         }
         if (c.unknowns == 0) {
-            EXPECT_EQ(car.Fr1.t_0[2], carZ);   // the car keeps its own equilibrium
+            EXPECT_EQ(car.Fr1.t_0[2], carZ); // the car keeps its own equilibrium
             EXPECT_EQ(lines, 0);
         } else {
             EXPECT_GT(lines, 0);
-            EXPECT_NE(car.Fr1.t_0[2], carZ);   // under the semitrailer's load
+            EXPECT_NE(car.Fr1.t_0[2], carZ); // under the semitrailer's load
         }
         if (c.second != nullptr && std::string(c.second) == "Drawbar2Axle") {
-            EXPECT_EQ(trailer2.Fr1.t_0[0], secondX);   // the drawbar trailer takes no part
+            EXPECT_EQ(trailer2.Fr1.t_0[0], secondX); // the drawbar trailer takes no part
         }
         Trailer_Delete();
         InfoDelete(tr2Inf);
         tr2Inf = nullptr;
         SimCore.Trailer2Inf = nullptr;
-        ASSERT_EQ(create(), 0);   // a fresh car for the next case
+        ASSERT_EQ(create(), 0); // a fresh car for the next case
     }
 }
 

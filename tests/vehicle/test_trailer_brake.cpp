@@ -62,11 +62,11 @@ TEST_F(TrailerBrakeTest, WithoutBrakeKeysTwoWheelsGoUnbrakedAndTheTotalsReachThe
     ASSERT_EQ(withBrake("-nAxle"), 0) << ::testing::PrintToString(log.problems());
     EXPECT_EQ(Trbrake.nWheels, 2);
     ASSERT_NE(Trbrake.Inst, nullptr);
-    for (const char *name : {"Tr.Brake.Trq_WB_FL", "Tr.Brake.Trq_PB_FR", "Tr.Brake.Trq_Reg_trg_FL", "Tr.Brake.Trq_FR_ext",
-                             "Tr.Brake.Trq_FR_tot"})
+    for (const char *name : {"Tr.Brake.Trq_WB_FL", "Tr.Brake.Trq_PB_FR", "Tr.Brake.Trq_Reg_trg_FL",
+                             "Tr.Brake.Trq_FR_ext", "Tr.Brake.Trq_FR_tot"})
         EXPECT_NE(DDictGetEntry(name), nullptr) << name;
     EXPECT_EQ(DDictGetEntry("Tr.Brake.Trq_WB_RL"), nullptr);
-    TrBrake.Trq_WB[0] = 55;   // what a previous step left: no brake gives no torque
+    TrBrake.Trq_WB[0] = 55; // what a previous step left: no brake gives no torque
     TrBrake.Trq_ext[1] = 30;
     ASSERT_EQ(step(), 0);
     EXPECT_EQ(TrBrake.Trq_WB[0], 0.0);
@@ -97,7 +97,8 @@ TEST_F(TrailerBrakeTest, BrokenBrakeDataAreRefusedWithTheirMessages)
         {"four axles", "nAxle = 4", "Trailer brake: 'nAxle' must be 1, 2 or 3, not 4"},
         {"unknown kind", "Brake.Kind = Drum", "Brake: Unknown kind 'Drum', version 0"},
         {"overrun without its delay", "Brake.Kind = Overrun\nBrake.Ratio = 4\nBrake.Fmin = 300", "Brake.Delay"},
-        {"overrun with a negative delay", "Brake.Kind = Overrun\nBrake.Ratio = 4\nBrake.Fmin = 300\nBrake.Delay = -0.001",
+        {"overrun with a negative delay",
+         "Brake.Kind = Overrun\nBrake.Ratio = 4\nBrake.Fmin = 300\nBrake.Delay = -0.001",
          "Brake 'Overrun': 'Brake.Delay' must not be negative (-0.001)"},
         {"friction overrun without its friction", "Brake.Kind = OverrunFric\nBrake.Ratio = 4\nBrake.Fmin = 300",
          "Brake.Fric.Adjust"},
@@ -127,7 +128,7 @@ TEST_F(TrailerBrakeTest, OverrunFollowsTheHitchsCompressionThroughItsLag)
         << ::testing::PrintToString(log.problems());
     ASSERT_EQ(Trbrake.nWheels, 4);
     double &F = trailer.Hitch.Frc2Tr_1[0];
-    F = -200;   // pulled, or pushed less than Fmin
+    F = -200; // pulled, or pushed less than Fmin
     ASSERT_EQ(step(dt), 0);
     EXPECT_EQ(TrBrake.Trq_WB[0], 0.0);
     F = -fmin;
@@ -233,7 +234,7 @@ TEST_F(TrailerBrakeTest, HydraulicBrakeBuildsUpItsPressureBehindTheResponseTime)
     const double a = T1 * T2 + 0.001, b = T1 + T2, root = std::sqrt(b * b - 4 * a);
     const double ta = 2 * a / (b - root), tb = 2 * a / (b + root);
     for (size_t k = 0; k < slow.size(); k++) {
-        const double t = 0.001 * (double)(k + 1);   // since the pedal was pressed
+        const double t = 0.001 * (double)(k + 1); // since the pedal was pressed
         if (t < tResp - 1e-9) {
             ASSERT_EQ(slow[k], 0.0) << "at " << t;
             continue;

@@ -10,7 +10,7 @@ namespace {
 
 using namespace trailere2e;
 
-constexpr double kRadius = 0.31;   // the Dummy tire's rolling radius
+constexpr double kRadius = 0.31; // the Dummy tire's rolling radius
 
 // 2 s at 50 km/h, then 1.5 s of full braking with the clutch pressed, then 1 s released.
 std::string braking()
@@ -65,7 +65,8 @@ TEST(TrailerBrakeE2E, HydraulicBrakeGivesNoTorqueBeforeItsResponseTime)
                          "80ms. Time is corrected to 80ms"),
               std::string::npos)
         << r.log;
-    const std::vector<double> time = r.column("Time"), pedal = r.column("Brake.Pedal"), T = r.column("Tr.Brake.Trq_WB_FL");
+    const std::vector<double> time = r.column("Time"), pedal = r.column("Brake.Pedal"),
+                              T = r.column("Tr.Brake.Trq_WB_FL");
     const std::vector<double> pMC = r.column("Tr.Brake.Hyd.Sys.pMC");
     ASSERT_GT(time.size(), 4000u);
     size_t start = 0;
@@ -80,7 +81,7 @@ TEST(TrailerBrakeE2E, HydraulicBrakeGivesNoTorqueBeforeItsResponseTime)
     ASSERT_LT(first, T.size());
     EXPECT_GE(time[first], t0 + 0.05 - 1e-6);
     EXPECT_LE(time[first], t0 + 0.05 + 0.0025);
-    EXPECT_GT(pMC[start], 0.0);   // the pressure is demanded at once
+    EXPECT_GT(pMC[start], 0.0); // the pressure is demanded at once
     EXPECT_GT(T[first + 200], 0.5 * 10 * 100 * pedal[first + 200]);
 }
 

@@ -28,7 +28,7 @@ TEST(TrailerE2E, StandsOnItsWheelsAndTheHitchWhoseStiffnessFollowsFromTheMasses)
     const std::vector<double> damper = loggedNumbers(r.log, "Damper [Ns/m]:");
     ASSERT_EQ(spring.size(), 3u) << r.log;
     ASSERT_EQ(damper.size(), 3u) << r.log;
-    for (int d = 0; d < 3; d++) {   // the car's 1500 kg as its parts add up
+    for (int d = 0; d < 3; d++) { // the car's 1500 kg as its parts add up
         EXPECT_NEAR(spring[d], c, 1e-5 * c) << d;
         EXPECT_NEAR(damper[d], c / 20, 1e-5 * c / 20) << d;
     }
@@ -62,8 +62,8 @@ TEST(TrailerE2E, StandsOnItsWheelsAndTheHitchWhoseStiffnessFollowsFromTheMasses)
 // then the whole load (9806 N), each round traced with "-c".
 TEST(TrailerE2E, ALoadIsBroughtInByStepsOfTwoHundredNewtons)
 {
-    const AppRun r = runApp({"load", standing(2) + "TrailerLoad.0.mass = 1000\nTrailerLoad.0.pos = -4.6 0 1.2\n", "", "",
-                          "", {"-c"}});
+    const AppRun r = runApp(
+        {"load", standing(2) + "TrailerLoad.0.mass = 1000\nTrailerLoad.0.pos = -4.6 0 1.2\n", "", "", "", {"-c"}});
     ASSERT_EQ(r.exitCode, 0) << r.log;
     std::vector<double> weights;
     std::vector<int> rounds;
@@ -100,7 +100,8 @@ TEST(TrailerE2E, ASteadyTurnSettlesTheArticulationWithTheHitchClosed)
     std::vector<double> gap(trYaw.size());
     const char *axes[3] = {"x", "y", "z"};
     for (const char *a : axes) {
-        const std::vector<double> t = r.column(std::string("Tr.Hitch.t") + a), c = r.column(std::string("Car.Hitch.t") + a);
+        const std::vector<double> t = r.column(std::string("Tr.Hitch.t") + a),
+                                  c = r.column(std::string("Car.Hitch.t") + a);
         for (size_t i = 0; i < gap.size(); i++)
             gap[i] += (t[i] - c[i]) * (t[i] - c[i]);
     }
@@ -109,7 +110,7 @@ TEST(TrailerE2E, ASteadyTurnSettlesTheArticulationWithTheHitchClosed)
         ASSERT_LT(std::sqrt(gap[i]), 1e-3) << "row " << i;
     const size_t n = trYaw.size();
     double lo = 10, hi = -10;
-    for (size_t i = n - 400; i < n; i++) {   // the last four seconds
+    for (size_t i = n - 400; i < n; i++) { // the last four seconds
         const double art = wrap(trYaw[i] - carYaw[i]);
         lo = std::min(lo, art);
         hi = std::max(hi, art);
@@ -125,24 +126,32 @@ TEST(TrailerE2E, AnArticulationBeyondTheLimitIsReportedInItsErrorClass)
 {
     const std::string message = "Trailer articulation angle too large (alpha=";
     {
-        const AppRun r = runApp({"limit", driving("Tight.rd6", 10, 14), "", std::string(kGripTires) +
-                              "ArticulationAngle_max = 20\n", "", {}});
+        const AppRun r = runApp({"limit",
+                                 driving("Tight.rd6", 10, 14),
+                                 "",
+                                 std::string(kGripTires) + "ArticulationAngle_max = 20\n",
+                                 "",
+                                 {}});
         EXPECT_EQ(r.exitCode, 1) << r.log;
         const std::string line = "ERROR\t\t" + message;
         const size_t at = r.log.find(line);
         ASSERT_NE(at, std::string::npos) << r.log;
         double alpha = 0, limit = 0;
         ASSERT_EQ(sscanf(r.log.c_str() + at + line.size(), "%lfdeg > %lfdeg)", &alpha, &limit), 2);
-        EXPECT_NEAR(alpha, -20.0, 0.5);   // a left turn: the trailer's yaw lags behind
+        EXPECT_NEAR(alpha, -20.0, 0.5); // a left turn: the trailer's yaw lags behind
         EXPECT_EQ(limit, 20.0);
         const std::vector<double> t = r.column("Time");
         ASSERT_FALSE(t.empty());
-        EXPECT_LT(t.back(), 13.0);   // ended before its time
+        EXPECT_LT(t.back(), 13.0); // ended before its time
     }
     {
-        const AppRun r = runApp({"warn", driving("Tight.rd6", 10, 14) +
-                                          "ErrorClass.5.Action = warn\nErrorClass.5.WarningLimit = 100000 5\n",
-                              "", std::string(kGripTires) + "ArticulationAngle_max = 20\n", "", {}});
+        const AppRun r =
+            runApp({"warn",
+                    driving("Tight.rd6", 10, 14) + "ErrorClass.5.Action = warn\nErrorClass.5.WarningLimit = 100000 5\n",
+                    "",
+                    std::string(kGripTires) + "ArticulationAngle_max = 20\n",
+                    "",
+                    {}});
         EXPECT_EQ(r.exitCode, 0) << r.log;
         EXPECT_NE(r.log.find("WARNING\t\t" + message), std::string::npos) << r.log;
         EXPECT_EQ(r.log.find("ERROR\t\t" + message), std::string::npos);
@@ -175,9 +184,9 @@ TEST(TrailerE2E, TwoTrailersRollOneBehindTheOther)
     EXPECT_NEAR(carried("Tr.") + hitch1, weight + hitch2, 0.01 * weight);
     EXPECT_EQ(r.column("Tr.SimPhase")[last], 7.0);
     EXPECT_EQ(r.column("Tr2.SimPhase")[last], 7.0);
-    EXPECT_NEAR(x1.back() - x1.front(), 30.0, 0.5);   // both keep their 10 m/s
+    EXPECT_NEAR(x1.back() - x1.front(), 30.0, 0.5); // both keep their 10 m/s
     EXPECT_NEAR(x2.back() - x2.front(), 30.0, 0.5);
-    EXPECT_NEAR(x1[last] - x2[last], 6.0, 0.01);       // the second hangs 6 m behind the first
+    EXPECT_NEAR(x1[last] - x2[last], 6.0, 0.01); // the second hangs 6 m behind the first
 }
 
 struct FailingStart {
@@ -204,27 +213,28 @@ TEST_P(TrailerE2EFailingStart, EndsWithItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, TrailerE2EFailingStart,
-    ::testing::Values(FailingStart{"noident", false, standing(1), "Old trailer data set, please convert with Dizezer-EVA"},
-                      FailingStart{"noroute", true,
-                                   "Vehicle = E2ECar\nTrailer = Semi2Axle\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
-                                   "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
-                                   "Trailer StartCondition: failed to place trailer on the road (works only on route)"},
-                      // Only the integrator noticed a body mass that is not finite and positive; an empty file
-                      // was refused without its name.
-                      FailingStart{"massZero", true, standing(1),
-                                   "Trailer: 'Body.mass' must be finite and greater than 0 (0), file '", "Body.mass = 0\n"},
-                      FailingStart{"massNegative", true, standing(1),
-                                   "Trailer: 'Body.mass' must be finite and greater than 0 (-5), file '",
-                                   "Body.mass = -5\n"},
-                      FailingStart{"massInf", true, standing(1),
-                                   "Value of 'Body.mass' is not a finite number: 'inf', file '",
-                                   "Body.mass = inf\n"},
-                      FailingStart{"emptyFile", true,
-                                   "Vehicle = E2ECar\nTrailer = Empty\nRoad.FName = Straight.rd6\nRoad.VhclRoute = "
-                                   "Straight\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\n",
-                                   "Old trailer data set, please convert with Dizezer-EVA: file './Data/Trailer/Empty' "
-                                   "of the test run's 'Trailer' has no 'FileIdent'",
-                                   "", {{"Empty", "Empty", ""}}}),
+    ::testing::Values(
+        FailingStart{"noident", false, standing(1), "Old trailer data set, please convert with Dizezer-EVA"},
+        FailingStart{"noroute", true,
+                     "Vehicle = E2ECar\nTrailer = Semi2Axle\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
+                     "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
+                     "Trailer StartCondition: failed to place trailer on the road (works only on route)"},
+        // Only the integrator noticed a body mass that is not finite and positive; an empty file
+        // was refused without its name.
+        FailingStart{"massZero", true, standing(1),
+                     "Trailer: 'Body.mass' must be finite and greater than 0 (0), file '", "Body.mass = 0\n"},
+        FailingStart{"massNegative", true, standing(1),
+                     "Trailer: 'Body.mass' must be finite and greater than 0 (-5), file '", "Body.mass = -5\n"},
+        FailingStart{"massInf", true, standing(1), "Value of 'Body.mass' is not a finite number: 'inf', file '",
+                     "Body.mass = inf\n"},
+        FailingStart{"emptyFile",
+                     true,
+                     "Vehicle = E2ECar\nTrailer = Empty\nRoad.FName = Straight.rd6\nRoad.VhclRoute = "
+                     "Straight\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\n",
+                     "Old trailer data set, please convert with Dizezer-EVA: file './Data/Trailer/Empty' "
+                     "of the test run's 'Trailer' has no 'FileIdent'",
+                     "",
+                     {{"Empty", "Empty", ""}}}),
     [](const ::testing::TestParamInfo<FailingStart> &i) { return std::string(i.param.tag); });
 
 // A semitrailer whose body of 1000 t stands ahead of its hitch, on the car: no start position holds
@@ -254,8 +264,8 @@ TEST(TrailerE2E, AZafClientReceivesTheTrailersAnimationDescription)
     apptest::AppProcess app(project, {});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000));
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000));
     zaftest::Client client;
     ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
     const std::vector<uint8_t> start = apptest::simstartMsg("Run");
@@ -276,16 +286,16 @@ TEST(TrailerE2E, AZafClientReceivesTheTrailersAnimationDescription)
         30000))
         << app.output();
     ASSERT_EQ(body.size(), 216u);
-    EXPECT_EQ(body[2], 4);   // wheels
-    EXPECT_EQ(body[4], 0);   // trailer 1
+    EXPECT_EQ(body[2], 4); // wheels
+    EXPECT_EQ(body[4], 0); // trailer 1
     auto beFloat = [](const uint8_t *p) {
         const uint32_t u = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
         float f;
         memcpy(&f, &u, sizeof f);
         return (double)f;
     };
-    EXPECT_FLOAT_EQ(beFloat(&body[56]), 2000.0f);   // ConBdy1's mass
-    EXPECT_FLOAT_EQ(beFloat(&body[64 + 8]), 0.4f);  // hitch z
+    EXPECT_FLOAT_EQ(beFloat(&body[56]), 2000.0f);  // ConBdy1's mass
+    EXPECT_FLOAT_EQ(beFloat(&body[64 + 8]), 0.4f); // hitch z
     EXPECT_FLOAT_EQ(beFloat(&body[204]), 0.0f);
     EXPECT_FLOAT_EQ(beFloat(&body[212]), -1.0f);
     ASSERT_EQ(wheels.size(), 8u + 4 * 32);

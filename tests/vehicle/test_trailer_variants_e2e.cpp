@@ -17,9 +17,9 @@ double drawbarMass(int wheels)
 
 struct Standing {
     const char *fixture;
-    double mass;   // with its carriers and wheels
+    double mass; // with its carriers and wheels
     int wheels;
-    bool joint;    // the car starts with it in the joint equilibrium
+    bool joint; // the car starts with it in the joint equilibrium
 };
 
 class TrailerVariantE2E : public ::testing::TestWithParam<Standing> {};
@@ -87,8 +87,8 @@ double mean(const std::vector<double> &v)
 struct Turning {
     const char *fixture;
     int wheels;
-    const char *quantity;   // what settles: the articulation ("Art") or the turntable's turn
-    double base;            // m: from the hitch (semitrailer) or the turntable's axle to the axles behind
+    const char *quantity; // what settles: the articulation ("Art") or the turntable's turn
+    double base;          // m: from the hitch (semitrailer) or the turntable's axle to the axles behind
 };
 
 class TrailerVariantTurnE2E : public ::testing::TestWithParam<Turning> {};
@@ -143,13 +143,14 @@ TEST(TrailerDrawbarE2E, FollowsALaneChangeAndItsTurntableSettles)
     const std::vector<double> time = r.column("Time"), rz = r.column("Tr.Pvt.rz"), rzv = r.column("Tr.Pvt.rzv");
     const std::vector<double> trq = r.column("Tr.Pvt.Trq");
     ASSERT_GT(time.size(), 7500u);
-    for (size_t k = 1; k < time.size(); k++)   // the torque of a step from the turn the step began with
+    for (size_t k = 1; k < time.size(); k++) // the torque of a step from the turn the step began with
         ASSERT_NEAR(trq[k], -20000 * rz[k - 1] - 2000 * rzv[k - 1], 1e-4 * (1 + std::fabs(trq[k]))) << "row " << k;
     // The swings after the car has stopped steering (at 3 s), one extreme of the turn after another.
     std::vector<double> peaks;
     const std::vector<double> after = from(rz, time, 3.0);
     for (size_t k = 1; k + 1 < after.size(); k++)
-        if ((after[k] > after[k - 1] && after[k] >= after[k + 1]) || (after[k] < after[k - 1] && after[k] <= after[k + 1]))
+        if ((after[k] > after[k - 1] && after[k] >= after[k + 1]) ||
+            (after[k] < after[k - 1] && after[k] <= after[k + 1]))
             peaks.push_back(std::fabs(after[k]));
     ASSERT_GE(peaks.size(), 4u);
     for (size_t k = 1; k < peaks.size() && peaks[k] > 1e-4; k++)
@@ -179,7 +180,8 @@ TEST(TrailerDrawbarE2E, ADrawbarTrailerBehindASemitrailer)
     // Its hitch follows the rear coupling point closely along the road; vertically the drawbar hangs
     // on the hitch's soft vertical spring, which carries half the drawbar's weight.
     for (const char *a : {"x", "y"}) {
-        const std::vector<double> h2 = r.column(std::string("Tr.Hitch2.t") + a), h = r.column(std::string("Tr2.Hitch.t") + a);
+        const std::vector<double> h2 = r.column(std::string("Tr.Hitch2.t") + a),
+                                  h = r.column(std::string("Tr2.Hitch.t") + a);
         ASSERT_EQ(h2.size(), time.size()) << a;
         for (size_t k = 0; k < time.size(); k++)
             ASSERT_NEAR(h[k], h2[k], 5e-3) << a << ", row " << k;
@@ -191,7 +193,7 @@ TEST(TrailerDrawbarE2E, ADrawbarTrailerBehindASemitrailer)
     EXPECT_NEAR(carried, 0.5 * 40 * kG, 0.1 * 0.5 * 40 * kG);
     EXPECT_NEAR(r.column("Tr.Hitch2.Frc2Tr.z")[last], -carried, 1.0);
     const std::vector<double> pvt = from(r.column("Tr2.Pvt.rz"), time, 11);
-    EXPECT_GT(mean(pvt), 0.05);   // a left turn
+    EXPECT_GT(mean(pvt), 0.05); // a left turn
     EXPECT_LT(spread(pvt), 0.01);
 }
 
@@ -201,12 +203,14 @@ TEST(TrailerSuspensionE2E, SemiTrailingArmWithItsAxisAlongY)
 {
     const std::string arm = "SuspF.Kin.0.Kind = SemiTrailingArm\nSuspF.Kin.0.L.AxlePos1 = -3.8 0.5 0.35\n"
                             "SuspF.Kin.0.L.AxlePos2 = -3.8 0.1 0.35\nSuspF.Kin.0.L.Toe = 0.002\n";
-    const AppRun r = runApp({"arm", towing(driving("Circle.rd6", 20, 6), "Semi2Axle"), "", std::string(kGripTires) + arm,
-                             "", {}});
+    const AppRun r =
+        runApp({"arm", towing(driving("Circle.rd6", 20, 6), "Semi2Axle"), "", std::string(kGripTires) + arm, "", {}});
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
-    const std::vector<double> q = r.column("Tr.CFL.q0"), ty = r.column("Tr.CFL.ty_kin"), tyR = r.column("Tr.CFR.ty_kin");
-    const std::vector<double> rx = r.column("Tr.CFL.rx_kin"), rz = r.column("Tr.CFL.rz_kin"), rzR = r.column("Tr.CFR.rz_kin");
+    const std::vector<double> q = r.column("Tr.CFL.q0"), ty = r.column("Tr.CFL.ty_kin"),
+                              tyR = r.column("Tr.CFR.ty_kin");
+    const std::vector<double> rx = r.column("Tr.CFL.rx_kin"), rz = r.column("Tr.CFL.rz_kin"),
+                              rzR = r.column("Tr.CFR.rz_kin");
     ASSERT_GT(q.size(), 500u);
     EXPECT_GT(spread(q), 0.002) << "m: the wheel travels";
     for (size_t k = 0; k < q.size(); k++) {

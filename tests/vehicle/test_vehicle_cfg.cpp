@@ -47,7 +47,7 @@ TEST_F(VehicleCfg, DefaultVehicleForCarsAndTrucksOnly)
         Vehicle_InitVhclCfg(cls);
         EXPECT_EQ(Vehicle.Cfg.nWheels, 2) << cls;
     }
-    SimCore.Reconfig = 1;   // a reconfiguration keeps what it wrote
+    SimCore.Reconfig = 1; // a reconfiguration keeps what it wrote
     Vehicle_InitVhclCfg(VhclClass_Car);
     EXPECT_EQ(Vehicle.Cfg.nWheels, 2);
 }
@@ -70,10 +70,10 @@ TEST_F(VehicleCfg, DriveDataWithoutPowertrainModel)
          "PowerTrain.GearBox.iForwardGears = 4\nPowerTrain.DL.iDiff = 3\n",
          7, 3, 1, 0, 4, 3, false},
         // an unknown gearbox kind: no gears, the ratio tables as they were
-        {"PowerTrain.PTKind = BEVx\nPowerTrain.GearBox.GBKind = Planetary\nPowerTrain.DL.iDiff = 3\n",
-         0, 0, 0, 0, 3.4, 3, false},
-        {"PowerTrain.PTKind = BEV\nPowerTrain.DL.iDiff = 2\n", 6, 1, 0, 0, 3.4, 2, true},   // no gear table
-        {"PowerTrain.GearBox.iForwardGears = 4\n", 0, 1, 1, 0, 4, 0, true},                  // no final drive
+        {"PowerTrain.PTKind = BEVx\nPowerTrain.GearBox.GBKind = Planetary\nPowerTrain.DL.iDiff = 3\n", 0, 0, 0, 0, 3.4,
+         3, false},
+        {"PowerTrain.PTKind = BEV\nPowerTrain.DL.iDiff = 2\n", 6, 1, 0, 0, 3.4, 2, true}, // no gear table
+        {"PowerTrain.GearBox.iForwardGears = 4\n", 0, 1, 1, 0, 4, 0, true},               // no final drive
     };
     for (const DriveCase &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -88,7 +88,7 @@ TEST_F(VehicleCfg, DriveDataWithoutPowertrainModel)
         EXPECT_EQ(cfg.nFGears, c.nF);
         EXPECT_EQ(cfg.nBGears, c.nB);
         EXPECT_EQ(cfg.iFGear[1], c.iF1);
-        EXPECT_EQ(cfg.iDiff, c.iDiff == 0 ? 1 : c.iDiff);   // a missing ratio becomes 1 for the start speeds
+        EXPECT_EQ(cfg.iDiff, c.iDiff == 0 ? 1 : c.iDiff); // a missing ratio becomes 1 for the start speeds
     }
     EXPECT_TRUE(log.has("No entry 'PowerTrain.DL.iDiff'", LogKind_Err));
 }
@@ -100,7 +100,8 @@ TEST_F(VehicleCfg, GearTablesBeyondTheirLimitGiveNoGears)
         forward += " 1";
         backward += " -1";
     }
-    Params p(forward + "\n" + backward + "\nPowerTrain.DL.iDiff = 3\nPowerTrain.Engine.nMax = 6000\n"
+    Params p(forward + "\n" + backward +
+             "\nPowerTrain.DL.iDiff = 3\nPowerTrain.Engine.nMax = 6000\n"
              "PowerTrain.Control.Velocity_max = 180\n");
     log.clear();
     const int errors = GetInfoErrorCount();
@@ -108,7 +109,7 @@ TEST_F(VehicleCfg, GearTablesBeyondTheirLimitGiveNoGears)
     EXPECT_EQ(Vehicle.Cfg.nFGears, 0);
     EXPECT_EQ(Vehicle.Cfg.nBGears, 0);
     EXPECT_EQ(GetInfoErrorCount(), errors + 2);
-    EXPECT_EQ(log.count("Too many points for table"), 1);   // the optional table fails silently
+    EXPECT_EQ(log.count("Too many points for table"), 1); // the optional table fails silently
     EXPECT_NEAR(Vehicle.Cfg.Engine_rotv_max, 6000 * 0.104719755, 1e-9);
     EXPECT_NEAR(Vehicle.Cfg.Velocity_max, 50, 1e-12);
 
@@ -149,11 +150,11 @@ TEST_F(VehicleCfg, GeometryOfAVehicleParameterSet)
     EXPECT_EQ(c.Body_mass, 1500);
     EXPECT_EQ(c.Body_Iyy, 2500);
     EXPECT_EQ(c.Hitch_pos[0], -0.8);
-    EXPECT_DOUBLE_EQ(c.Wheelbase, std::sqrt(2.5 * 2.5 + 0.1 * 0.1));   // FL to RL
+    EXPECT_DOUBLE_EQ(c.Wheelbase, std::sqrt(2.5 * 2.5 + 0.1 * 0.1)); // FL to RL
     EXPECT_DOUBLE_EQ(c.TrackWidth, (1.6 + 1.4 + 1.4) / 3);
     EXPECT_DOUBLE_EQ(c.xFront, 1);
-    EXPECT_DOUBLE_EQ(c.xRear, -2.5);            // the second rear axle for three axles
-    EXPECT_DOUBLE_EQ(c.OverhangFront, 1);       // skin front 4 (from the reference point) - axle 3
+    EXPECT_DOUBLE_EQ(c.xRear, -2.5);      // the second rear axle for three axles
+    EXPECT_DOUBLE_EQ(c.OverhangFront, 1); // skin front 4 (from the reference point) - axle 3
     EXPECT_DOUBLE_EQ(c.OverhangRear, 0.5);
     VehicleModelId = 0;
     Vehicle_nAxle = 0;
@@ -207,8 +208,8 @@ TEST_F(ExtraData, ReadFromTheMiscDirectoryOrByTheHook)
         {"", false, 0, true, 0, 0},
         {"VehicleModel.ExtraData = Extra\n", false, 0, true, 7, 0},
         {"VehicleModel.ExtraData = Missing\n", false, 0, false, 0, 0},
-        {"VehicleModel.ExtraData = Extra\n", true, 0, true, 0, 1},    // the hook read the data
-        {"VehicleModel.ExtraData = Extra\n", true, 1, true, 7, 1},    // and the standard reading goes on
+        {"VehicleModel.ExtraData = Extra\n", true, 0, true, 0, 1}, // the hook read the data
+        {"VehicleModel.ExtraData = Extra\n", true, 1, true, 7, 1}, // and the standard reading goes on
         {"VehicleModel.ExtraData = Extra\n", true, -1, false, 0, 0},
     };
     for (const Case &c : cases) {
@@ -264,7 +265,7 @@ TEST_F(VehicleCfg, SixWheelsFillSixSlots)
     c.Wheel[4].pos[0] = -0.5;
     c.Wheel[5].pos[0] = -0.6;
     c.Wheel[5].TwinWidth = 0.3;
-    c.Wheel[6].pos[0] = 9;   // beyond the wheel count
+    c.Wheel[6].pos[0] = 9; // beyond the wheel count
     const std::vector<uint8_t> v = vq::vehicle::vhclGeometryMsg(c, 6);
     ASSERT_EQ(v.size(), 216u);
     EXPECT_EQ(v[2], 6);
@@ -287,7 +288,7 @@ TEST_F(VehicleCfg, MessagesArePublishedForCarsAndTrucks)
     SimCore_Anim_InvalidateMsgs();
     SimCore_Anim_InvalidateMsgs_Vhcl();
     EXPECT_EQ(Vehicle_CreateVhclMsgFromCfg(VhclClass_Truck), 0);
-    EXPECT_EQ(SimCore_Anim_GetMsgCount(1), 2);   // both kept for clients that connect later
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(1), 2); // both kept for clients that connect later
     Params keys("Instruments.Engine_rotv_Max = 6500\nInstruments.vMax = 200\n");
     Vehicle_CreateInstrMsg(keys);
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 3);

@@ -42,20 +42,20 @@ TEST_F(Helpers, IdleRampsBringTheBodyToRest)
     tGetIdle g;
     Vehicle_GetIdle_GetParam(p, &g);
     tBdyFrame atRest = levelFrame();
-    EXPECT_EQ(Vehicle_GetIdle_Calc(&atRest, &g, 0.001), 1);   // done in the first step
+    EXPECT_EQ(Vehicle_GetIdle_Calc(&atRest, &g, 0.001), 1); // done in the first step
 
     Vehicle_GetIdle_GetParam(p, &g);
     tBdyFrame f = levelFrame();
-    f.v_1[0] = 2;           // rolling forward
-    f.omega_1[2] = 0.05;    // and turning a little
+    f.v_1[0] = 2;        // rolling forward
+    f.omega_1[2] = 0.05; // and turning a little
     f.Tr2Fr0[0][0] = f.Tr2Fr0[1][1] = 0;
-    f.Tr2Fr0[0][1] = -1;    // heading +y
+    f.Tr2Fr0[0][1] = -1; // heading +y
     f.Tr2Fr0[1][0] = 1;
     int steps = 0;
     double previous = f.v_1[0];
     while (Vehicle_GetIdle_Calc(&f, &g, 0.001) == 0 && steps < 5000) {
-        EXPECT_LE(f.v_1[0], previous);   // never speeds up
-        EXPECT_GE(f.v_1[0], 0);          // never overshoots
+        EXPECT_LE(f.v_1[0], previous); // never speeds up
+        EXPECT_GE(f.v_1[0], 0);        // never overshoots
         previous = f.v_1[0];
         steps++;
     }
@@ -65,7 +65,7 @@ TEST_F(Helpers, IdleRampsBringTheBodyToRest)
     EXPECT_EQ(f.v_1[0], 0);
     EXPECT_EQ(f.omega_1[2], 0);
     EXPECT_EQ(f.v_0[1], 0);
-    EXPECT_EQ(Vehicle_GetIdle_Calc(&f, &g, 0.001), 1);   // finished channels stay at 0
+    EXPECT_EQ(Vehicle_GetIdle_Calc(&f, &g, 0.001), 1); // finished channels stay at 0
     EXPECT_EQ(f.a_1[0], 0);
 }
 
@@ -76,11 +76,11 @@ TEST_F(Helpers, IdleChannelBelowOneStepJumpsToZero)
     Vehicle_GetIdle_GetParam(p, &g);
     tBdyFrame f = levelFrame();
     f.v_1[1] = 0.004;
-    f.a_1[1] = -10;    // the ramp's rate: 1.1 * dt * 10 = 0.011 > 0.004
-    f.rv_zyx[0] = 1;   // keeps the whole ramp going
+    f.a_1[1] = -10;  // the ramp's rate: 1.1 * dt * 10 = 0.011 > 0.004
+    f.rv_zyx[0] = 1; // keeps the whole ramp going
     EXPECT_EQ(Vehicle_GetIdle_Calc(&f, &g, 0.001), 0);
     EXPECT_EQ(f.v_1[1], 0);
-    EXPECT_DOUBLE_EQ(f.a_1[1], -0.004 / 0.001);   // the derivative shows the jump
+    EXPECT_DOUBLE_EQ(f.a_1[1], -0.004 / 0.001); // the derivative shows the jump
     EXPECT_EQ(g.Ch[1].Done, 1);
     EXPECT_EQ(g.Ch[6].Done, 0);
 }
@@ -98,7 +98,7 @@ TEST_F(Helpers, OversamplingRateRisesOnOscillationAndFallsWhenCalm)
     double v[2] = {2, 0.5};
     EXPECT_EQ(DynOSRate_DetectOsc(&o, v), 0);
     v[0] = -3;
-    v[1] = -0.9;   // |x| <= 1 never counts
+    v[1] = -0.9; // |x| <= 1 never counts
     EXPECT_EQ(DynOSRate_DetectOsc(&o, v), 0);
     v[0] = 4;
     v[1] = 0.95;
@@ -146,7 +146,7 @@ TEST(Friction, SticksHoldsSlidesAndSticksAgain)
 {
     tFric *f = FricNew(0.4, 0.6, 1);
     ASSERT_NE(f, nullptr);
-    const double Fn = 1000;   // limits: sliding 400 N, sticking 600 N
+    const double Fn = 1000; // limits: sliding 400 N, sticking 600 N
     // the holding force grows with the motion since sticking and stays below 1.01 H
     double F = 0;
     double t = 0;
@@ -156,15 +156,15 @@ TEST(Friction, SticksHoldsSlidesAndSticksAgain)
         t += 0.001;
         F = FricEval(f, 1, t, 0.01 * k, 1, 0, Fn);
         EXPECT_LE(std::fabs(F), 1.01 * 600 + 1e-9);
-        EXPECT_LT(F, previous);   // pulls back harder the further it was moved
+        EXPECT_LT(F, previous); // pulls back harder the further it was moved
         previous = F;
     }
     ASSERT_EQ(f->Slip, 1);
     EXPECT_GT(k, 10);
-    EXPECT_NEAR(F, -1.01 * 600, 1e-9);   // the call that turned it still returns the sticking force
+    EXPECT_NEAR(F, -1.01 * 600, 1e-9); // the call that turned it still returns the sticking force
     t += 0.001;
     EXPECT_EQ(FricEval(f, 1, t, 2, 1, 0, Fn), -400);
-    EXPECT_EQ(FricEval(f, 0, t, 2, -1, 0, Fn), 400);   // opposite to the velocity
+    EXPECT_EQ(FricEval(f, 0, t, 2, -1, 0, Fn), 400); // opposite to the velocity
     // the predicted velocity changed sign since the step began: sticking again, from the sliding force
     t += 0.001;
     EXPECT_EQ(FricEval(f, 1, t, 2.5, 0.1, -1, Fn), -400);

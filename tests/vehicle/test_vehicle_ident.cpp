@@ -53,7 +53,7 @@ TEST(VehicleIdent, CheckAgainstTheClass)
         int vhclClass;
         const char *name;
         int result, version;
-        const char *message;   // the logged error, or null
+        const char *message; // the logged error, or null
     };
     const std::string longWord(130, 'C');
     const std::string longIdent = "Velmotra-" + longWord + " 6";
@@ -62,14 +62,16 @@ TEST(VehicleIdent, CheckAgainstTheClass)
         {"Velmotra-Car 6", 1, "", 0, 6, nullptr},
         {nullptr, 1, "", 1, 0, nullptr},
         {"Velmotra-Car 1", 1, "", -3, 1, "Car: Unsupported file version (got 1, expected 6)"},
-        {"Velmotra-Car", 1, "Vehicle", -2, 0, "Vehicle: Unsupported file format ('Velmotra-Car', expected 'Velmotra-Car 6')"},
-        {"Velmotra-Truck 6", 1, "", -2, 0, "Car: Unsupported file format ('Velmotra-Truck 6', expected 'Velmotra-Car 6')"},
-        {"Velmotra-Car 6", 3, "", 0, 6, nullptr},   // a truck takes a car's file
+        {"Velmotra-Car", 1, "Vehicle", -2, 0,
+         "Vehicle: Unsupported file format ('Velmotra-Car', expected 'Velmotra-Car 6')"},
+        {"Velmotra-Truck 6", 1, "", -2, 0,
+         "Car: Unsupported file format ('Velmotra-Truck 6', expected 'Velmotra-Car 6')"},
+        {"Velmotra-Car 6", 3, "", 0, 6, nullptr}, // a truck takes a car's file
         {"Velmotra-Trailer 6", 5, "Trailer2", 0, 6, nullptr},
         {"Velmotra-TestRun 6", 1, "", -2, 0,
          "Car: Unsupported file format ('Velmotra-TestRun 6', expected 'Velmotra-Car 6')"},
-        {longIdent.c_str(), 1, "", -2, 0, nullptr},   // a class word too long to be one
-        {hugeIdent.c_str(), 3, "", -2, 0, nullptr},   // scanned with a bound, not overrun
+        {longIdent.c_str(), 1, "", -2, 0, nullptr}, // a class word too long to be one
+        {hugeIdent.c_str(), 3, "", -2, 0, nullptr}, // scanned with a bound, not overrun
         {"Velmotra-Car 99999999999", 1, "", -2, 0, nullptr},
     };
     for (const Case &c : cases) {

@@ -26,7 +26,7 @@ TEST_F(VehicleRecord, InitKeepsTheConfiguredSourceAndReachesWheelsByNumber)
     EXPECT_EQ(Vehicle.Source, 2);
     EXPECT_EQ(Vehicle.SourceCfg, 2);
     EXPECT_EQ(Vehicle.v, 0);
-    const tVhclWheel *byNumber[8] = {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR,
+    const tVhclWheel *byNumber[8] = {&Vehicle.FL,  &Vehicle.FR,  &Vehicle.RL,  &Vehicle.RR,
                                      &Vehicle.RL2, &Vehicle.RR2, &Vehicle.FL2, &Vehicle.FR2};
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(Vehicle.Wheel[i], byNumber[i]) << i;
@@ -73,16 +73,20 @@ TEST_P(VehicleQuants, DeclaredForTheConfiguredWheels)
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, VehicleQuants,
-    testing::Values(
-        DeclCase{VhclClass_Car, 2,
-                 {"Vhcl.sRoad", "Vhcl.tRoad", "Vhcl.Fr1.x", "Vhcl.Fr1B.ry", "Vhcl.PoI.z", "Vhcl.PoI.vx", "Vhcl.PoI.az",
-                  "Vhcl.PoI.GCS.Elev", "Vhcl.PoI.vy_1", "Vhcl.PoI.ax_1", "Vhcl.v", "Vhcl.Hitch.x", "Vhcl.YawAcc",
-                  "Vhcl.Steer.Trq", "Vhcl.Wind.vz", "Vhcl.OperationError", "Vhcl.GearNo", "Vhcl.FL.tx",
-                  "Vhcl.RR.rz", "Vhcl.RL.FxTwin", "Vhcl.FR.Trq_Drive"},
-                 {"Vhcl.FL.FxTwin", "Vhcl.RL2.rot", "Vhcl.Hitch.v"}},
-        DeclCase{VhclClass_Truck, 6, {"Vhcl.RL2.rot", "Vhcl.RR2.FzTwin"}, {"Vhcl.FL2.rot"}},
-        DeclCase{VhclClass_MCycle, 2, {"Vhcl.F.rotv", "Vhcl.R.Fz"},
-                 {"Vhcl.FL.rotv", "Vhcl.Hitch.x", "Vhcl.F.FxTwin", "Vhcl.R.FxTwin"}}));
+    testing::Values(DeclCase{VhclClass_Car,
+                             2,
+                             {"Vhcl.sRoad",       "Vhcl.tRoad",     "Vhcl.Fr1.x",   "Vhcl.Fr1B.ry",
+                              "Vhcl.PoI.z",       "Vhcl.PoI.vx",    "Vhcl.PoI.az",  "Vhcl.PoI.GCS.Elev",
+                              "Vhcl.PoI.vy_1",    "Vhcl.PoI.ax_1",  "Vhcl.v",       "Vhcl.Hitch.x",
+                              "Vhcl.YawAcc",      "Vhcl.Steer.Trq", "Vhcl.Wind.vz", "Vhcl.OperationError",
+                              "Vhcl.GearNo",      "Vhcl.FL.tx",     "Vhcl.RR.rz",   "Vhcl.RL.FxTwin",
+                              "Vhcl.FR.Trq_Drive"},
+                             {"Vhcl.FL.FxTwin", "Vhcl.RL2.rot", "Vhcl.Hitch.v"}},
+                    DeclCase{VhclClass_Truck, 6, {"Vhcl.RL2.rot", "Vhcl.RR2.FzTwin"}, {"Vhcl.FL2.rot"}},
+                    DeclCase{VhclClass_MCycle,
+                             2,
+                             {"Vhcl.F.rotv", "Vhcl.R.Fz"},
+                             {"Vhcl.FL.rotv", "Vhcl.Hitch.x", "Vhcl.F.FxTwin", "Vhcl.R.FxTwin"}}));
 
 TEST_F(VehicleRecord, MotorcycleWheelsAreTheRecordsOfWheelsZeroAndTwo)
 {
@@ -104,8 +108,8 @@ TEST(VehicleNames, WheelNamesByClassAndTireNumber)
     struct Case {
         int vhclClass, index;
         const char *name;
-    } cases[] = {{VhclClass_Car, 0, "FL"},     {VhclClass_Car, 7, "FR2"}, {VhclClass_Car, 8, ""},
-                 {VhclClass_Car, -1, ""},      {VhclClass_MCycle, 1, "R"}, {VhclClass_MCycle, 2, ""},
+    } cases[] = {{VhclClass_Car, 0, "FL"},     {VhclClass_Car, 7, "FR2"},     {VhclClass_Car, 8, ""},
+                 {VhclClass_Car, -1, ""},      {VhclClass_MCycle, 1, "R"},    {VhclClass_MCycle, 2, ""},
                  {VhclClass_Trailer, 5, "MR"}, {VhclClass_Trailer2, 4, "ML"}, {VhclClass_Trailer, 6, ""},
                  {VhclClass_Truck, 4, "RL2"}};
     for (const Case &c : cases)
@@ -123,19 +127,19 @@ TEST(VehicleNames, WheelNamesByClassAndTireNumber)
 
 TEST_F(VehicleRecord, StartSpeedsFromTheManeuversStartState)
 {
-    const double idle = 83.775804;   // the default configuration's
+    const double idle = 83.775804; // the default configuration's
     struct Case {
         double v;
         int gear;
-        double preset;       // start speed preset for wheel 1, rad/s
-        double clutch;       // start clutch pedal
-        int gearBox;         // 1 manual, 0 none
+        double preset; // start speed preset for wheel 1, rad/s
+        double clutch; // start clutch pedal
+        int gearBox;   // 1 manual, 0 none
         double wheel0, wheel1, dl, engine;
     } cases[] = {
         {20, 2, 0, 0, 1, 20 / 0.31, 20 / 0.31, 20 / 0.31 * 4, 20 / 0.31 * 4 * 1.9},
-        {20, 2, 5, 0, 1, 20 / 0.31, 5, 20 / 0.31 * 4, 20 / 0.31 * 4 * 1.9},   // preset kept, not averaged
+        {20, 2, 5, 0, 1, 20 / 0.31, 5, 20 / 0.31 * 4, 20 / 0.31 * 4 * 1.9}, // preset kept, not averaged
         {-10, -1, 0, 0, 1, -10 / 0.31, -10 / 0.31, -10 / 0.31 * 4, 10 / 0.31 * 4 * 4},
-        {0.5, 1, 0, 0, 1, 0.5 / 0.31, 0.5 / 0.31, 7, 0},                  // below 2 km/h: the driveline keeps its value
+        {0.5, 1, 0, 0, 1, 0.5 / 0.31, 0.5 / 0.31, 7, 0}, // below 2 km/h: the driveline keeps its value
         // in neutral or declutched a manual gearbox's engine idles; without a gearbox it turns
         // with the final drive
         {2.2, 0, 0, 1, 1, 2.2 / 0.31, 2.2 / 0.31, 2.2 / 0.31 * 4, idle},
@@ -185,7 +189,7 @@ TEST_F(VehicleRecord, ReconfigurationHandsTheCurrentStateToTheNextStart)
     Vehicle.Distance = 42;
     Vehicle.Fr1.t_0[0] = 10;
     Vehicle.Fr1.t_0[1] = 20;
-    SimCore.ReconfigArg[0] = 1;   // 1 m ahead: along y for a vehicle heading +y
+    SimCore.ReconfigArg[0] = 1; // 1 m ahead: along y for a vehicle heading +y
     SimCore.ReconfigArg[1] = 0;
     Env.RouteId = -1;
     ASSERT_EQ(Vehicle_Reconfig(), 0);

@@ -66,13 +66,13 @@ protected:
 TEST_F(VhclModelSlot, SubsystemsSwitchedOffByTheVehicleFile)
 {
     const std::pair<const char *, int> cases[] = {
-        {"", 1},                                   // neither a kind nor a file name
+        {"", 1}, // neither a kind nor a file name
         {"Brake.Kind = none\n", 1},
         {"Brake.Kind = VQ4SL 1\n", 1},
         {"Brake.Kind =\n", 1},
         {"Brake.Kind = HydESP 4\n", 0},
         {"Brake.Kind = nonesuch\n", 0},
-        {"Brake.FName = Missing\n", 0},            // a file that cannot be read: not off
+        {"Brake.FName = Missing\n", 0}, // a file that cannot be read: not off
         {"Brake.Kind = none\nBrake.FName = X\n", 0},
     };
     for (const auto &[keys, off] : cases) {
@@ -89,7 +89,7 @@ TEST_F(VhclModelSlot, ExternalModelFromTheVehicleFile)
     ASSERT_NE(VhclModelData, nullptr);
     EXPECT_EQ(VhclModel_Calc(0.001), 0);
     EXPECT_EQ(VhclModel_Calc(0.002), 0);
-    EXPECT_EQ(VhclModel_Calc(0.003), -7);   // the kind's result
+    EXPECT_EQ(VhclModel_Calc(0.003), -7); // the kind's result
     EXPECT_EQ(static_cast<TestModel *>(VhclModelData)->lastDt, 0.003);
     declared = 0;
     VhclModel_DeclQuants();
@@ -98,7 +98,7 @@ TEST_F(VhclModelSlot, ExternalModelFromTheVehicleFile)
     VhclModel_Delete();
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(VhclModel, nullptr);
-    EXPECT_EQ(VhclModel_Calc(0.001), 0);      // an empty slot does nothing
+    EXPECT_EQ(VhclModel_Calc(0.001), 0); // an empty slot does nothing
     VhclModel_DeclQuants();
     EXPECT_EQ(declared, 1);
 }
@@ -162,7 +162,7 @@ protected:
         dir = vqtest::ScratchDir();
         std::filesystem::create_directories(dir / "Data/Tire");
         std::ofstream(dir / "Data/Tire/Small") << "#INFOFILE1.1 - Do not remove this line!\n"
-                                                   "FileIdent = Velmotra-Tire-Dummy 1\n";
+                                                  "FileIdent = Velmotra-Tire-Dummy 1\n";
         appDir = dir.string();
         SimCore.AppDir = appDir.data();
         SimCore.DataDir = dataDir.data();
@@ -190,8 +190,8 @@ TEST_F(ExternalTires, CreatedFromTheTestRunOrTheVehicleFile)
     Params vehicle("Tire.0 = Small\nTire.1 = NotUsedBecauseTheTestRunNamesOne\nTire.3 = Missing\n");
     EXPECT_EQ(VhclModel_Tire_New(&tires[0], vehicle, 0, 1, 0), 0);
     EXPECT_EQ(VhclModel_Tire_New(&tires[1], vehicle, 1, -1, 0), 0);
-    EXPECT_EQ(VhclModel_Tire_New(&tires[2], vehicle, 2, 1, 0), 0);    // no name: no tire
-    EXPECT_EQ(VhclModel_Tire_New(&tires[3], vehicle, 3, -1, 0), -1);  // unreadable file
+    EXPECT_EQ(VhclModel_Tire_New(&tires[2], vehicle, 2, 1, 0), 0);   // no name: no tire
+    EXPECT_EQ(VhclModel_Tire_New(&tires[3], vehicle, 3, -1, 0), -1); // unreadable file
     EXPECT_EQ(VhclModel_Tire_New(&tires[2], vehicle, 2, 1, 1), -1);
     EXPECT_TRUE(log.has("UserVehicle: twin tire for tire=2 not supported", LogKind_Err));
     EXPECT_EQ(VhclModel_Tire_GetHandle(0), &tires[0]);
@@ -203,7 +203,7 @@ TEST_F(ExternalTires, CreatedFromTheTestRunOrTheVehicleFile)
     EXPECT_EQ(Vehicle.Cfg.Wheel[1].RimRadius, 0.2);
     EXPECT_EQ(Vehicle.Cfg.Wheel[1].NomWidth, 0.2);
     EXPECT_EQ(Vehicle.Cfg.Wheel[1].FLoadMax, 6000);
-    EXPECT_EQ(Vehicle.Cfg.Wheel[2].NomRadius, 0.31);   // the default vehicle's
+    EXPECT_EQ(Vehicle.Cfg.Wheel[2].NomRadius, 0.31); // the default vehicle's
 
     tires[0].IF.Frc_W[0] = tires[0].IF.Frc_W[2] = 500;
     EXPECT_EQ(VhclModel_Tire_Calc_No(0, 0.001), 0);

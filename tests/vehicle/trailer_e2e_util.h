@@ -21,7 +21,7 @@ namespace trailere2e {
 namespace fs = std::filesystem;
 
 inline constexpr double kG = 9.806;
-inline constexpr double kTrailerMass = 2000 + 4 * 40;   // body, four carriers with their wheels (Dummy tires: 1 g)
+inline constexpr double kTrailerMass = 2000 + 4 * 40; // body, four carriers with their wheels (Dummy tires: 1 g)
 
 inline fs::path trailerData(const std::string &name)
 {
@@ -52,9 +52,9 @@ struct AppRun {
 
 struct Project {
     std::string tag;
-    std::string testRun;                 // keys of the test run "Run"
-    std::string vehicleKeys;             // added to the example's DemoCar ("E2ECar")
-    std::string trailerKeys;             // added to the trailer data set ("Semi2Axle")
+    std::string testRun;     // keys of the test run "Run"
+    std::string vehicleKeys; // added to the example's DemoCar ("E2ECar")
+    std::string trailerKeys; // added to the trailer data set ("Semi2Axle")
     std::string simParamKeys;
     std::vector<std::string> options;
     bool withFileIdent = true;
@@ -135,7 +135,8 @@ inline std::string driving(const char *road, double kmh, double seconds)
            "\nDrivMan.0.LatDyn = SteerControl 0 1.5\nDrivMan.0.LongDyn = VelControl " + std::to_string(kmh) + "\n";
 }
 
-inline const char *const kGripTires = "Tire.0 = Compact_MF61\nTire.1 = Compact_MF61\nTire.2 = Compact_MF61\nTire.3 = Compact_MF61\n";
+inline const char *const kGripTires =
+    "Tire.0 = Compact_MF61\nTire.1 = Compact_MF61\nTire.2 = Compact_MF61\nTire.3 = Compact_MF61\n";
 
 // The keys of a test run towing another trailer data set of the project.
 inline std::string towing(std::string testRun, const std::string &trailer)

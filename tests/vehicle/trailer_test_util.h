@@ -46,7 +46,7 @@ protected:
     {
         CarTest::SetUp();
         Trailer_Init();
-        SimCore.AppDir = appDir.data();   // the trailer's Dummy tires are the example's
+        SimCore.AppDir = appDir.data(); // the trailer's Dummy tires are the example's
         SimCore.DataDir = dataDir;
         const std::string road = (vqtest::ScratchDir() / "Straight.rd6").string();
         std::ofstream(road) << vhcltest::kStraightRoad;

@@ -76,7 +76,7 @@ protected:
         SimCore.VhclClass = 0;
         SimCore.TestRun = nullptr;
     }
-    vqtest::LogCapture log{"ZafsDefXXX", false};   // the dictionary without a Zaf server says so; counted
+    vqtest::LogCapture log{"ZafsDefXXX", false}; // the dictionary without a Zaf server says so; counted
 };
 
 } // namespace vhcltest

@@ -70,8 +70,8 @@ int main(int argc, char **argv)
           "a missing library fails with the system's text");
 
     char value[512] = "";
-    check(pc->registryRead("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot", value, sizeof value) == 0
-              && value[0] != '\0',
+    check(pc->registryRead("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot", value, sizeof value) == 0 &&
+              value[0] != '\0',
           "registry value read");
     check(pc->registryRead("SOFTWARE\\NoSuchKeyOfVelmotra", "x", value, sizeof value) != 0, "missing key refused");
 
@@ -85,8 +85,8 @@ int main(int argc, char **argv)
     GetTempPathA(sizeof tmp, tmp);
     const std::string file = std::string(tmp) + "velmotra_selfcheck.dll";
     int found = 0;
-    check(scanBytes(file, std::string(70000, 'D') + "DELFT-TYRE \r\n MF-Tyre/MF-Swift 6.2 x", &found) == "6.2"
-              && found == 1,
+    check(scanBytes(file, std::string(70000, 'D') + "DELFT-TYRE \r\n MF-Tyre/MF-Swift 6.2 x", &found) == "6.2" &&
+              found == 1,
           "identification found past a block of D's");
     check(scanBytes(file, "MZ no identification", &found).empty() && found == 0, "no identification");
     check(scanBytes(file, "DELFT-TYRE MF-Tyre/MF-Swift ", &found).empty() && found == 0,

@@ -11,7 +11,10 @@ namespace vq::korvelo {
 
 namespace {
 
-inline double sq(double x) { return x * x; }
+inline double sq(double x)
+{
+    return x * x;
+}
 
 // Gauss-Legendre nodes on [-1, 1] (descending) and weights for 3 to 12 points.
 struct GaussTable {
@@ -91,8 +94,8 @@ void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
     s.mu86 = powerOf(p[86]);
     s.pressureDegree = powerOf(s.W[86]);
     s.muLogFree = p[88] == 0;
-    s.muSpeedFree = p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero
-                    && (s.mu95 == Power::Zero || s.mu95 == Power::One);
+    s.muSpeedFree =
+        p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero && (s.mu95 == Power::Zero || s.mu95 == Power::One);
     s.muTempOnly = p[83] == 1 && s.muSpeedFree && s.muLogFree;
     s.muTempTerm.clear();
     // The pressures depend on the contact's length and load, set anew for each solve.
@@ -420,8 +423,8 @@ void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevM
     double u[2] = {0, 0};
     int status = 0;
     bool solved = false;
-    if (std::fabs(prevFz - s.Fz) <= 500 && std::fabs(prevAlpha - s.alpha) < 0.03490658503988659
-        && std::fabs(prevKappa - s.kappa) <= 0.01) {
+    if (std::fabs(prevFz - s.Fz) <= 500 && std::fabs(prevAlpha - s.alpha) < 0.03490658503988659 &&
+        std::fabs(prevKappa - s.kappa) <= 0.01) {
         u[0] = prevFy / s.Fz;
         u[1] = prevMz / (s.Fz * s.lContact);
         s.nIter = nle(eq_equilibre, opt, &ctx, u, status);

@@ -13,7 +13,7 @@ namespace vq::korvelo {
 
 namespace {
 
-constexpr int kMaxLayers = 199;   // a thermal profile finer than this is no tire data set's
+constexpr int kMaxLayers = 199; // a thermal profile finer than this is no tire data set's
 
 Slot slots[KORVELO_MAX_TIRES];
 
@@ -43,8 +43,8 @@ double relaxationStiffness(const TyreParams &p, const TyreState &s)
 {
     const double b = beta1(p, s, s.pInfl);
     const double l = s.lContact, w = s.wContact, k = s.W[84];
-    return (12 * s.W[81] / ((1 + b) * k * w * l * l * l + 12 * s.W[81])) * 6 * k * w * l * l
-         / (k * w * s.W[103] * l * l * l + 12);
+    return (12 * s.W[81] / ((1 + b) * k * w * l * l * l + 12 * s.W[81])) * 6 * k * w * l * l /
+           (k * w * s.W[103] * l * l * l + 12);
 }
 
 void parkingTorque(const TyreParams &p, Slot &slot, TyreState &s)
@@ -82,14 +82,14 @@ void rollingAndOverturning(const TyreParams &p, const Slot &slot, TyreState &s)
     s.W[91] = Fy(s) / s.W[80];
     const double r = 0.5 * p[3] * 2.54 / 100 + p[2] / 100 * p[1] / 1000;
     const double q = std::sqrt(1 / (r + 1));
-    const double m = p[156] * s.Fz * (1 - (s.TAmb - 298.16) * p[159]) * powData(s.pInfl / p[157], p[160])
-                   * powData(s.Fz / p[158], p[161]);
+    const double m = p[156] * s.Fz * (1 - (s.TAmb - 298.16) * p[159]) * powData(s.pInfl / p[157], p[160]) *
+                     powData(s.Fz / p[158], p[161]);
     const double t = m * q / -1000 * p[164 + ScaleRR];
     My(s) = t <= 0 ? t : 0;
-    const double c = std::atan(p[114] * (-s.alpha) * s.Fz) * s.Fz * p[115] * (p[116] * s.vWheel + 1)
-                   * ((p[118] - s.pInfl) * p[117] / p[118] + 1);
-    const double mx = s.rLoaded * s.Fz * std::tan(s.gamma) + Fy(s) * s.Fz / s.W[80] + p[111]
-                    + (s.Fz - p[113]) * p[112] * s.gamma + c;
+    const double c = std::atan(p[114] * (-s.alpha) * s.Fz) * s.Fz * p[115] * (p[116] * s.vWheel + 1) *
+                     ((p[118] - s.pInfl) * p[117] / p[118] + 1);
+    const double mx =
+        s.rLoaded * s.Fz * std::tan(s.gamma) + Fy(s) * s.Fz / s.W[80] + p[111] + (s.Fz - p[113]) * p[112] * s.gamma + c;
     Mx(s) = slot.mirror ? -mx : mx;
 }
 
@@ -167,7 +167,7 @@ int RAZUZ_init(int solverMode, int calcFrame, int calcOpt, const double *coeffs,
         }
     } catch (const Thrown &) {
         freeSlotArrays(slot);
-        throw;   // caught in protectedCall, the front's frame of this call
+        throw; // caught in protectedCall, the front's frame of this call
     }
     return handle;
 }

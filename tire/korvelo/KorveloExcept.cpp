@@ -63,7 +63,7 @@ void exception_throw(int code)
     trimTop();
     e_handler.lastCode = code;
     popFrame(false);
-    throw Thrown{code};   // caught in protectedCall (KorveloPriv.h), around every call into the core
+    throw Thrown{code}; // caught in protectedCall (KorveloPriv.h), around every call into the core
 }
 
 void *T_malloc(size_t size)

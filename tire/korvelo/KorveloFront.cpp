@@ -40,7 +40,7 @@ void vq::korvelo::WriteErrStr(const char *format, ...)
     const size_t used = std::strlen(ErrStr);
     if (used + 2 > sizeof ErrStr)
         return;
-    const size_t room = sizeof ErrStr - used - 2;   // for the line feed and the terminator
+    const size_t room = sizeof ErrStr - used - 2; // for the line feed and the terminator
     size_t len = std::strlen(scratch);
     if (len > room)
         len = room;
@@ -111,9 +111,9 @@ const char *useMessage(int code)
 }
 
 // Fresh step record of the inputs; temperatures in kelvin.
-void initTyreState(const tTireIF *tireIF, TyreState &s, double Fz, double inclination, double pressure,
-                   double tempCore, double tempCoreAvg, double tempSurf, double tempTrack, double tempAmb, double time,
-                   double dt, double omega, double turnAngle)
+void initTyreState(const tTireIF *tireIF, TyreState &s, double Fz, double inclination, double pressure, double tempCore,
+                   double tempCoreAvg, double tempSurf, double tempTrack, double tempAmb, double time, double dt,
+                   double omega, double turnAngle)
 {
     std::memset(&s, 0, sizeof s);
     s.Fz = Fz;
@@ -174,11 +174,12 @@ int kvlo_use(int handle, int solverMode, const double *scales, int scaleCount, c
         if (slot == nullptr)
             exception_throw(ErrHandle);
         TyreState s;
-        initTyreState(tireIF, s, Fz, inclination, infPress, slot->TCore, slot->TCoreAvg, slot->TSurf,
-                      tempTrack + kT0, tempAmb + kT0, time, dt, omega, turnAngle);
+        initTyreState(tireIF, s, Fz, inclination, infPress, slot->TCore, slot->TCoreAvg, slot->TSurf, tempTrack + kT0,
+                      tempAmb + kT0, time, dt, omega, turnAngle);
         RAZUZ_use(handle, solverMode, scales, scaleCount, s);
-        const double r[13] = {Fx(s), Fy(s), Mx(s), My(s), Mz(s), s.TCore - kT0, s.TSurf - kT0, s.TCoreAvg - kT0,
-                              s.rLoaded, s.rRoll, s.alpha, s.kappa, s.vWheel};
+        const double r[13] = {
+            Fx(s),     Fy(s),   Mx(s),   My(s),   Mz(s),   s.TCore - kT0, s.TSurf - kT0, s.TCoreAvg - kT0,
+            s.rLoaded, s.rRoll, s.alpha, s.kappa, s.vWheel};
         for (double v : r)
             if (!std::isfinite(v))
                 exception_throw(ErrParams);
@@ -243,8 +244,9 @@ bool readKeyLine(TireParam &t, const char *line)
     if (const char *v = keyValue(line, "Side"); v != nullptr && *v != '\0' && *v != '\n' && *v != '\r') {
         const size_t len = std::strcspn(v, " \t\r\n");
         const bool right = len == 5 && std::strncmp(v, "right", 5) == 0;
-        const bool sideWord = (len == 5 && strncasecmp(v, "right", 5) == 0) || (len == 4 && strncasecmp(v, "left", 4) == 0);
-        if (!sideWord) {   // another word ("up") would be taken as left without a word
+        const bool sideWord =
+            (len == 5 && strncasecmp(v, "right", 5) == 0) || (len == 4 && strncasecmp(v, "left", 4) == 0);
+        if (!sideWord) { // another word ("up") would be taken as left without a word
             WriteErrStr("Side must be left or right, not '%.*s'", (int)std::min<size_t>(len, 40), v);
             t.Side = -1;
         } else {
@@ -283,9 +285,9 @@ bool readKeyLine(TireParam &t, const char *line)
 }
 
 const char *kScaleLabels[KORVELO_N_SCALES] = {
-    "Longitudinal Slip Stiffness", "Cornering Stiffness", "Belt Compliance", "Torsional Stiffness",
-    "Global Friction Level", "Tread Depth", "Longitudinal Stiffness", "Lateral Stiffness",
-    "Vertical Stiffness", "Rolling Resistance", "Parking Friction Level"};
+    "Longitudinal Slip Stiffness", "Cornering Stiffness", "Belt Compliance",        "Torsional Stiffness",
+    "Global Friction Level",       "Tread Depth",         "Longitudinal Stiffness", "Lateral Stiffness",
+    "Vertical Stiffness",          "Rolling Resistance",  "Parking Friction Level"};
 
 } // namespace
 
@@ -418,12 +420,10 @@ int korvelo_init(const char *path, int side)
     }
     const double standStill[3] = {t->StandStill_vMax, t->StandStill_cLong, t->StandStill_cSide};
     const int mirror = side != t->Side;
-    const int handle = kvlo_init(t->SolverMode, t->CalcFrame, t->CalcOpt, t->Coeffs, t->nCoeffs, t->Scale,
-                                 t->Init_Time, t->Init_TempCore, t->Init_TempSurf, KORVELO_N_SCALES, standStill,
-                                 mirror);
+    const int handle = kvlo_init(t->SolverMode, t->CalcFrame, t->CalcOpt, t->Coeffs, t->nCoeffs, t->Scale, t->Init_Time,
+                                 t->Init_TempCore, t->Init_TempSurf, KORVELO_N_SCALES, standStill, mirror);
     if (handle == ErrParams && t->nCoeffs < kNCoeffs)
-        WriteErrStr("%s: %d model coefficients found, the model needs %d", initMessage(handle), t->nCoeffs,
-                    kNCoeffs);
+        WriteErrStr("%s: %d model coefficients found, the model needs %d", initMessage(handle), t->nCoeffs, kNCoeffs);
     else if (handle < 0)
         WriteErrStr("%s", initMessage(handle));
     else
@@ -432,9 +432,9 @@ int korvelo_init(const char *path, int side)
     return handle;
 }
 
-int korvelo_use(int handle, const tTireIF *tireIF, double *out, int, int, int, double dt, double omega,
-                double infPress, double Fz, double inclination, double muRoad, double tempTrack, double tempAmb,
-                double time, double turnAngle)
+int korvelo_use(int handle, const tTireIF *tireIF, double *out, int, int, int, double dt, double omega, double infPress,
+                double Fz, double inclination, double muRoad, double tempTrack, double tempAmb, double time,
+                double turnAngle)
 {
     ClearErrStr();
     int mode = 0;
@@ -450,7 +450,7 @@ int korvelo_use(int handle, const tTireIF *tireIF, double *out, int, int, int, d
     }
     if (out != nullptr) {
         std::memcpy(out, r, 12 * sizeof(double));
-        out[6] = r[7];   // the middle layer gives the surface temperature before the average core one
+        out[6] = r[7]; // the middle layer gives the surface temperature before the average core one
         out[7] = r[6];
     }
     return 0;

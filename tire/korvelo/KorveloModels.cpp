@@ -12,7 +12,10 @@
 namespace vq::korvelo {
 
 namespace {
-inline double sq(double x) { return x * x; }
+inline double sq(double x)
+{
+    return x * x;
+}
 } // namespace
 
 double loadFactor(const TyreParams &p, const TyreState &s)
@@ -35,8 +38,8 @@ void calc_TeqWLF(const TyreParams &p, TyreState &s, double v)
 void calc_module_cisaillement(const TyreParams &p, double &G, double T, double strain)
 {
     const double theta = minOf(p[70] + kT0, maxOf(p[69] + kT0, T)) / kT0;
-    G = 2e6 * (p[63] * powData(theta, p[64]) + p[61] * powData(theta, p[62]) * std::exp(-p[60] * strain)
-               + p[66] * powData(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
+    G = 2e6 * (p[63] * powData(theta, p[64]) + p[61] * powData(theta, p[62]) * std::exp(-p[60] * strain) +
+               p[66] * powData(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
 }
 
 double shearModulus(const TyreParams &p, const TyreState &s)
@@ -116,17 +119,17 @@ double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pIn
     const double a = alphaGeo, d = s.W[94];
     const double sa = -a >= 0 ? 1 : -1;
     const double sag = -a * gamma >= 0 ? 1 : -1;
-    return p[122] - (p[124] * v + p[123] + (p[126] * v + p[125]) * d / pInfl) * (1 - std::exp(-d / pInfl / p[127]))
-         + (p[129] * sa * v + p[128]) * (1 - std::cos(a)) / powData(Fz, p[130])
-         - p[131] / kPi * (1 - std::exp(-Fz / p[132])) / powData(v, p[133])
-               * (std::atan(std::fabs(a) * p[134] - p[135] * std::exp(-Fz / p[136]) / powData(v, p[137])) + kPi / 2)
-         + ((1 - std::exp(-Fz / p[140])) * p[139] + p[138] + (p[142] * Fz + p[141]) * sag) * (1 - std::cos(gamma));
+    return p[122] - (p[124] * v + p[123] + (p[126] * v + p[125]) * d / pInfl) * (1 - std::exp(-d / pInfl / p[127])) +
+           (p[129] * sa * v + p[128]) * (1 - std::cos(a)) / powData(Fz, p[130]) -
+           p[131] / kPi * (1 - std::exp(-Fz / p[132])) / powData(v, p[133]) *
+               (std::atan(std::fabs(a) * p[134] - p[135] * std::exp(-Fz / p[136]) / powData(v, p[137])) + kPi / 2) +
+           ((1 - std::exp(-Fz / p[140])) * p[139] + p[138] + (p[142] * Fz + p[141]) * sag) * (1 - std::cos(gamma));
 }
 
 double beta1(const TyreParams &p, const TyreState &s, double pInfl)
 {
-    return -p[50] / kPi * (s.W[95] - p[49]) * (std::atan((s.W[95] - p[47]) / (kEps + p[48])) + kPi / 2)
-         / powData(pInfl, p[51]);
+    return -p[50] / kPi * (s.W[95] - p[49]) * (std::atan((s.W[95] - p[47]) / (kEps + p[48])) + kPi / 2) /
+           powData(pInfl, p[51]);
 }
 
 void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, double pInfl, double gamma, double alpha)
@@ -134,8 +137,8 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
     s.W[95] = Fz / (p[24] * pInfl + p[23]);
     s.W[89] = beta1(p, s, pInfl);
     const double h = (s.W[95] - p[54]) / (p[55] + kEps);
-    s.W[90] = (p[52] + p[53] * std::exp(-h * h)) * (1 - std::exp(-s.W[95] / (3 * p[54] + kEps))) * s.W[95]
-            * std::sqrt(pInfl) * gamma;
+    s.W[90] = (p[52] + p[53] * std::exp(-h * h)) * (1 - std::exp(-s.W[95] / (3 * p[54] + kEps))) * s.W[95] *
+              std::sqrt(pInfl) * gamma;
     if (std::fabs(alpha) > p[56])
         s.W[90] *= std::exp(-(std::fabs(alpha) - p[56]) * 180 / kPi * p[57]);
 }
@@ -157,7 +160,8 @@ void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alph
     const double A = std::exp((Tr - p[96]) * c90 / p[96]);
     if (Tr < T)
         c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
-    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P, power) + p[87]) * p[168];
+    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P, power) + p[87]) *
+         p[168];
 }
 
 } // namespace
@@ -214,15 +218,15 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
     const double A = std::log10(V / 100);
     const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96]);
     const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
-    mu = ((p[89] * powBy(s.mu90, beta, p[90]) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
-          + maxOf(0.0, p[84] * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
-       * p[168];
+    mu = ((p[89] * powBy(s.mu90, beta, p[90]) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1) +
+          maxOf(0.0, p[84] * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86])))) *
+         p[168];
 }
 
 void ComputePlysteer(const TyreParams &p, double &angle, double d)
 {
-    angle = (std::atan(-(d - p[40]) / p[41]) / kPi + 0.5) * ((1 - std::exp(-d / p[44])) * p[43] + p[42])
-          + (std::atan((d - p[40]) / p[41]) / kPi + 0.5) * (d * p[45] + p[46]);
+    angle = (std::atan(-(d - p[40]) / p[41]) / kPi + 0.5) * ((1 - std::exp(-d / p[44])) * p[43] + p[42]) +
+            (std::atan((d - p[40]) / p[41]) / kPi + 0.5) * (d * p[45] + p[46]);
 }
 
 void BIB2IsoW(TyreState &s)

@@ -12,12 +12,12 @@
 
 namespace vq::korvelo {
 
-constexpr double kT0 = 273.16;              // degrees Celsius to kelvin
+constexpr double kT0 = 273.16; // degrees Celsius to kelvin
 constexpr double kEps = 2.220446049250313e-16;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kNCoeffs = 164;               // coefficients the model reads
+constexpr int kNCoeffs = 164; // coefficients the model reads
 constexpr int kNParams = kNCoeffs + KORVELO_N_SCALES;
-constexpr int kNHistory = 20;               // kept thermal profiles
+constexpr int kNHistory = 20; // kept thermal profiles
 constexpr int kNBristles = 31;
 
 // pow for an exponent from the data: pow(x, 0) is exactly 1 and pow(x, 1) exactly x for every
@@ -44,13 +44,13 @@ inline double powTwo(double x)
     const uint64_t e = b >> 52 & 0x7ff;
     if (e >= 1023 - 480 && e <= 1023 + 480) {
         const uint64_t m = (b & 0x000fffffffffffff) | 0x0010000000000000;
-        const unsigned __int128 square = static_cast<unsigned __int128>(m) * m;   // in [2^104, 2^106)
+        const unsigned __int128 square = static_cast<unsigned __int128>(m) * m; // in [2^104, 2^106)
         const int cut = square >> 105 ? 53 : 52;
         const uint64_t unit = uint64_t{1} << cut, rest = static_cast<uint64_t>(square) & (unit - 1);
         if (rest < unit / 20 * 9 || rest > unit / 20 * 11)
             return x * x;
     }
-    volatile double two = 2;   // the library's call, which the compiler would make x * x
+    volatile double two = 2; // the library's call, which the compiler would make x * x
     return std::pow(x, two);
 }
 
@@ -120,14 +120,31 @@ inline double minOf(double x, double y)
 
 // Scale factors, entries 164.. of the parameter vector.
 enum Scale {
-    ScaleLongSlipStiff = 0, ScaleLatSlipStiff, ScaleBeltCompl, ScaleTorsStiff, ScaleGlobalFric, ScaleTreadDepth,
-    ScaleLongStiff, ScaleLatStiff, ScaleVertStiff, ScaleRR, ScaleLmuP
+    ScaleLongSlipStiff = 0,
+    ScaleLatSlipStiff,
+    ScaleBeltCompl,
+    ScaleTorsStiff,
+    ScaleGlobalFric,
+    ScaleTreadDepth,
+    ScaleLongStiff,
+    ScaleLatStiff,
+    ScaleVertStiff,
+    ScaleRR,
+    ScaleLmuP
 };
 
 // Error codes, thrown inside and returned by the front.
 enum Code {
-    ErrHandle = -1, ErrParams = -2, ErrVersion = -3, ErrAlloc = -4, ErrAllocCount = -5, ErrSolverMode = -6,
-    ErrFrame = -7, ErrNoSlot = -8, ErrReadFile = -9, ErrSavedState = -10
+    ErrHandle = -1,
+    ErrParams = -2,
+    ErrVersion = -3,
+    ErrAlloc = -4,
+    ErrAllocCount = -5,
+    ErrSolverMode = -6,
+    ErrFrame = -7,
+    ErrNoSlot = -8,
+    ErrReadFile = -9,
+    ErrSavedState = -10
 };
 // Same values, other causes at a step.
 constexpr int ErrBackwardTime = -3;
@@ -143,7 +160,7 @@ struct TyreState {
     double TEq, TSlideMean, vSlideMean, lossFactor, strainEnergy, slideEnergy, areaContact;
     double rLoaded, rRoll, hRubber, lContact, wContact, r0;
     int nPoints;
-    double W[104];          // work array of the contact model
+    double W[104]; // work array of the contact model
     int calcOpt;
     double nIter, cSlipLong, cSlipLat, treadDepth;
     double asym[10];
@@ -188,26 +205,41 @@ struct TyreState {
 };
 
 // Named entries of the work array.
-inline double &Fx(TyreState &s) { return s.W[63]; }
-inline double &Fy(TyreState &s) { return s.W[66]; }
-inline double &Mz(TyreState &s) { return s.W[70]; }
-inline double &Mx(TyreState &s) { return s.W[75]; }
-inline double &My(TyreState &s) { return s.W[76]; }
+inline double &Fx(TyreState &s)
+{
+    return s.W[63];
+}
+inline double &Fy(TyreState &s)
+{
+    return s.W[66];
+}
+inline double &Mz(TyreState &s)
+{
+    return s.W[70];
+}
+inline double &Mx(TyreState &s)
+{
+    return s.W[75];
+}
+inline double &My(TyreState &s)
+{
+    return s.W[76];
+}
 
 // One open tire.
 struct Slot {
-    double *nodes;          // n thermal node positions
-    double *history;        // 20 times, newest first
-    double **profiles;      // 20 profiles of n node temperatures [K]
-    double *profileData;    // storage of the 20 profiles
+    double *nodes;       // n thermal node positions
+    double *history;     // 20 times, newest first
+    double **profiles;   // 20 profiles of n node temperatures [K]
+    double *profileData; // storage of the 20 profiles
     double *coeffs;
-    double *work;           // 3n: the thermal solver's tridiagonal system
+    double *work; // 3n: the thermal solver's tridiagonal system
     int nCoeffs;
     double TCore, TCoreAvg, TSurf;
-    double thickness;       // m, lowered by wear
+    double thickness; // m, lowered by wear
     double strainStart;
     int nLayers;
-    int solverMode;         // 0: free
+    int solverMode; // 0: free
     int calcFrame;
     int calcOpt;
     double prevFy, prevMz, prevFz, prevAlpha, prevInputAlpha, prevKappa;
@@ -220,7 +252,7 @@ struct Slot {
     double parkTwist, parkIncrement;
     double bristles[kNBristles];
     double turnAtStandstill;
-    double distance;        // m rolled since the last standstill
+    double distance; // m rolled since the last standstill
     double lastSpeed;
 };
 
@@ -234,7 +266,7 @@ template <class Body> int protectedCall(Body &&body);
 void *T_malloc(size_t size);
 void *T_malloc_check(size_t size);
 void T_free(void *block);
-int pushFrame();   // 0, or -5 when 50 frames are open
+int pushFrame(); // 0, or -5 when 50 frames are open
 void popFrame(bool completed);
 int trackedCount();
 // Appends a line to the library's error text (cut where it would overrun).
@@ -247,14 +279,14 @@ template <class Body> int protectedCall(Body &&body)
     try {
         body();
     } catch (const Thrown &e) {
-        return e.code;   // exception_throw already closed the frame
+        return e.code; // exception_throw already closed the frame
     }
     popFrame(true);
     return 0;
 }
 
 // ---- model core --------------------------------------------------------------------------------
-Slot *slotOf(int handle);   // null for a free slot or a handle out of range
+Slot *slotOf(int handle); // null for a free slot or a handle out of range
 int RAZUZ_init(int solverMode, int calcFrame, int calcOpt, const double *coeffs, int count, TyreState &state,
                const TyreParams &params);
 void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount, TyreState &state);
@@ -349,10 +381,11 @@ inline void frictionAt(const TyreParams &p, const TyreState &s, double &mu, doub
     if (s.muTempOnly && !(vSlide > kMax) && !(pressure > kMax)) {
         const double P = maxOf(pressure, 0.5);
         const double pressureTerm = p[85] * pressurePow(p, s, P, power) + p[87];
-        const double tempTerm =
-            s.muTempTerm.holds(T)
-                ? s.muTempTerm.value
-                : s.muTempTerm.keep(T, muLawOneTemp(p, s, T, 5, p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)));
+        const double tempTerm = s.muTempTerm.holds(T) ? s.muTempTerm.value
+                                                      : s.muTempTerm.keep(T, muLawOneTemp(p, s, T, 5,
+                                                                                          p[88] * (P < 1   ? -1.0
+                                                                                                   : P > 1 ? 1.0
+                                                                                                           : 0.0)));
         mu = tempTerm * pressureTerm * p[168];
         return;
     }

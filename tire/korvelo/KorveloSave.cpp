@@ -16,7 +16,7 @@ namespace vq::korvelo {
 namespace {
 
 enum Header { HMagic, HVersion, HPart, HLength, HLayers, HMode, HCoeffs, HSize };
-constexpr double kMagic = 1263946831;   // "KVLO" read as a big-endian 32-bit number
+constexpr double kMagic = 1263946831; // "KVLO" read as a big-endian 32-bit number
 constexpr double kVersion = 1;
 constexpr int PartState = 1, PartThermal = 2;
 using Part = int;
@@ -29,10 +29,11 @@ bool thermalSlot(const Slot &slot)
 // Every value of the slot's step-to-step state in the stored order; f gets each as a reference.
 template <class S, class F> void eachStateValue(S &slot, F &&f)
 {
-    for (auto *v : {&slot.TCore, &slot.TCoreAvg, &slot.TSurf, &slot.thickness, &slot.prevFy, &slot.prevMz,
-                    &slot.prevFz, &slot.prevAlpha, &slot.prevInputAlpha, &slot.prevKappa, &slot.carcassLat,
-                    &slot.carcassLong, &slot.relaxStiff[0], &slot.relaxStiff[1], &slot.filtLong, &slot.filtLat,
-                    &slot.lastTime, &slot.lastTurn, &slot.parkTwist, &slot.parkIncrement})
+    for (auto *v :
+         {&slot.TCore,      &slot.TCoreAvg,    &slot.TSurf,         &slot.thickness,      &slot.prevFy,
+          &slot.prevMz,     &slot.prevFz,      &slot.prevAlpha,     &slot.prevInputAlpha, &slot.prevKappa,
+          &slot.carcassLat, &slot.carcassLong, &slot.relaxStiff[0], &slot.relaxStiff[1],  &slot.filtLong,
+          &slot.filtLat,    &slot.lastTime,    &slot.lastTurn,      &slot.parkTwist,      &slot.parkIncrement})
         f(*v);
     for (auto &b : slot.bristles)
         f(b);

@@ -71,7 +71,7 @@ void THM_Solver(const TyreParams &p, int n, const double *H, TyreState &s, doubl
     upper[n - 1] = 0;
 
     const double d = x[1] - x[0], k0 = D / (d * d);
-    const double heatCap = p[99] * p[99] / p[101];   // volumetric heat capacity of the rubber
+    const double heatCap = p[99] * p[99] / p[101]; // volumetric heat capacity of the rubber
     lower[0] = 0;
     upper[0] = -k0;
     const double fc = s.lContact / (2 * kPi * s.r0), fa = 1 - fc;
@@ -79,13 +79,12 @@ void THM_Solver(const TyreParams &p, int n, const double *H, TyreState &s, doubl
     const double J = -2 * p[99] * p[100] / (p[100] + p[99]) / std::sqrt(kPi * s.lContact / s.vWheel);
     diag[0] = F + k0 + (fa * I + fc * J) * -2 / (heatCap * d);
 
-    const double w = s.wContact > 0 ? p[102] * s.vSlideMean * std::sqrt(s.W[65] * s.W[65] + s.W[68] * s.W[68])
-                                          / s.areaContact
-                                    : 0;
+    const double w =
+        s.wContact > 0 ? p[102] * s.vSlideMean * std::sqrt(s.W[65] * s.W[65] + s.W[68] * s.W[68]) / s.areaContact : 0;
     const double fxy = (s.W[64] + s.W[65]) * (s.W[64] + s.W[65]) + (s.W[67] + s.W[68]) * (s.W[67] + s.W[68]);
-    const double E = 0.5 / s.W[78]
-                   * (fxy + 2 * p[105] * powData(0.1 * s.Fz, p[106]) * powData(s.pInfl, p[107]) * s.Fz * s.Fz / 3)
-                   / (s.areaContact * s.areaContact);
+    const double E = 0.5 / s.W[78] *
+                     (fxy + 2 * p[105] * powData(0.1 * s.Fz, p[106]) * powData(s.pInfl, p[107]) * s.Fz * s.Fz / 3) /
+                     (s.areaContact * s.areaContact);
     s.strainEnergy = E;
     calc_pertes(p, s, E, s.TCoreAvg);
     const double S = s.lossFactor * E * s.vWheel / (628.3185307179587 * s.r0) / heatCap;

@@ -17,8 +17,8 @@ struct tITTireState;
 
 // Message levels of the message function.
 enum tKVTTireMsgLevel {
-    KVTMsg_Info = 0,        // information line
-    KVTMsg_InfoCont = 1,    // information without line end
+    KVTMsg_Info = 0,     // information line
+    KVTMsg_InfoCont = 1, // information without line end
     KVTMsg_Message = 2,
     KVTMsg_Warning = 100,
     KVTMsg_Fatal = 101,
@@ -44,46 +44,46 @@ typedef struct tITTire {
     struct tITTireState *State;
     struct tRoadEval *RoadHandle;
     char *RoadName;
-    double *ThirdInput;     // AddParam or InclAngle, as the tire file asks
-    int UpdateStates;       // 1: this call ends a time step
-    double dt;              // s
-    double Time;            // s, advanced by the caller
-    int Mode;               // 0 steady state, 2 start lags, 3 reset, 4 running, 12 vertical only
+    double *ThirdInput; // AddParam or InclAngle, as the tire file asks
+    int UpdateStates;   // 1: this call ends a time step
+    double dt;          // s
+    double Time;        // s, advanced by the caller
+    int Mode;           // 0 steady state, 2 start lags, 3 reset, 4 running, 12 vertical only
     int TireNo;
-    double WC_Pos[3];       // m, global
-    double WC_Mat[9];       // columns: wheel-carrier axes in the global frame
-    double WC_Vel[3];       // m/s, wheel-carrier frame
-    double WC_Omega[3];     // rad/s, wheel-carrier frame
-    double RotV;            // rad/s
+    double WC_Pos[3];   // m, global
+    double WC_Mat[9];   // columns: wheel-carrier axes in the global frame
+    double WC_Vel[3];   // m/s, wheel-carrier frame
+    double WC_Omega[3]; // rad/s, wheel-carrier frame
+    double RotV;        // rad/s
     double AddParam;
-    double Frc_0[3];        // N, global
-    double Frc_Wa[3];       // N, W
-    double Frc_W[3];        // N, W
-    double Frc[3];          // N, C: longitudinal, lateral, radial
-    double Frc_WC[3];       // N, wheel carrier
-    double Trq_0[3];        // Nm about the wheel centre, global
-    double Trq_Wa[3];       // Nm about the wheel centre, W
-    double Trq_W[3];        // Nm about the contact point, W
-    double Trq[3];          // Nm about the wheel centre, C: overturning, rolling resistance, aligning
-    double Trq_WC[3];       // Nm about the wheel centre, wheel carrier
+    double Frc_0[3];  // N, global
+    double Frc_Wa[3]; // N, W
+    double Frc_W[3];  // N, W
+    double Frc[3];    // N, C: longitudinal, lateral, radial
+    double Frc_WC[3]; // N, wheel carrier
+    double Trq_0[3];  // Nm about the wheel centre, global
+    double Trq_Wa[3]; // Nm about the wheel centre, W
+    double Trq_W[3];  // Nm about the contact point, W
+    double Trq[3];    // Nm about the wheel centre, C: overturning, rolling resistance, aligning
+    double Trq_WC[3]; // Nm about the wheel centre, wheel carrier
     double LongSlip;
     double LongSlipState;
-    double SlipAngle;       // rad
+    double SlipAngle; // rad
     double SlipAngleState;
-    double InclAngle;       // rad
+    double InclAngle; // rad
     int OnRoad;
-    double Mu;              // in mode 0 set by the caller
-    double CP_Pos[3];       // m, global
+    double Mu;        // in mode 0 set by the caller
+    double CP_Pos[3]; // m, global
     double RoadNormal[3];
-    double R0;              // m, unloaded radius at the contact
-    double RRoll;           // m, effective rolling radius
-    double RLoaded;         // m
-    double CP_Vec[3];       // m, contact point from the wheel centre, C
-    double Width;           // m
+    double R0;        // m, unloaded radius at the contact
+    double RRoll;     // m, effective rolling radius
+    double RLoaded;   // m
+    double CP_Vec[3]; // m, contact point from the wheel centre, C
+    double Width;     // m
     double AspectRatio;
-    double DeflOffset;      // m, added to the radial deflection
-    double Cz;              // N/m
-    double Dz;              // N s/m
+    double DeflOffset; // m, added to the radial deflection
+    double Cz;         // N/m
+    double Dz;         // N s/m
     // N s/rad: how the longitudinal force behind the torque about the spin axis (Trq y, before
     // the lags and the combined slip) changes with RotV at this step; 0 where it is not known. For
     // a caller that steps the wheel spin semi-implicitly.
@@ -93,13 +93,13 @@ typedef struct tITTire {
 // Model data for the caller, SI units.
 typedef struct tITTireParams {
     double NOMDIAME, RIMDIAM, RIMWIDTH;
-    char   IDENTITY[128], PARTNUM[128];
+    char IDENTITY[128], PARTNUM[128];
     double OVALLDIA, ASPRATIO, NOMWIDTH, INFLPRES, INTYTEMP, AMBITEMP, KROLRAD;
     double ITRLLO, ITRLLA, ITSSCLO, ITSSCLA, ITRORETL, ITTIROMY;
     double Reserved;
     double ITVS, ITVD;
-    double LoadRange[ITChar_N][2];   // lower, upper wheel load of Fx, Fy, Mz, Mx
-    double SlipRange[ITChar_N][2];   // longitudinal slip of Fx, slip angle of the others
+    double LoadRange[ITChar_N][2]; // lower, upper wheel load of Fx, Fy, Mz, Mx
+    double SlipRange[ITChar_N][2]; // longitudinal slip of Fx, slip angle of the others
     double ThirdRange[ITChar_N][2];
 } tITTireParams;
 
@@ -118,8 +118,8 @@ extern tKVTTireMsgFunc TireErrorHandler;
 extern tKVTTireInManiFunc TireTIRAInMani;
 extern int (*TIRAEval)(tITTire *tire, double vBelt);
 extern int KVTTIRE_ErrInd;
-extern int GetMeasKind;           // 0 all characteristics, 1 Fx, 2 Fy, 3 Mz, 4 Mx
-extern double rho_input;          // smoothing of the fit of measured data
+extern int GetMeasKind;  // 0 all characteristics, 1 Fx, 2 Fy, 3 Mz, 4 Mx
+extern double rho_input; // smoothing of the fit of measured data
 extern const char KVTTIRE_LibVersion[];
 extern const char _KVTTIRE_LibIdent[];
 extern const char KVTTIRE_BuiltVersion[];
@@ -127,25 +127,24 @@ extern const char KVTTIRE_CompileTime[];
 
 tITTire *TireCreate(const char *path, struct tRoadEval *roadHandle, tKVTTireRoadFunc roadFunc, char *roadName,
                     tKVTTireRoadDescrFunc roadDescrFunc, tKVTTireMsgFunc msgFunc, tKVTTireInManiFunc inMani);
-int  TireEval(tITTire *tire);          // negative: failure
+int TireEval(tITTire *tire); // negative: failure
 void TireDelete(tITTire *tire);
 void TireDataDelete(void);
-int  Tire_GetParams(const tITTire *tire, tITTireParams *params);   // 0; 1 no tire, 2 no record
+int Tire_GetParams(const tITTire *tire, tITTireParams *params); // 0; 1 no tire, 2 no record
 
-int  DefaultErrorHandler(int level, const char *format, ...);
-int  DefaultTiraInMani(double *slipAngle, double *longSlip, double *fz, double time, double vx);
-int  tira_dummy(tITTire *tire, double vBelt);
+int DefaultErrorHandler(int level, const char *format, ...);
+int DefaultTiraInMani(double *slipAngle, double *longSlip, double *fz, double time, double vx);
+int tira_dummy(tITTire *tire, double vBelt);
 void kvttire_print_titel(void);
 
 // ---- the evaluation step and the road contact ----------------------------------------------------
-int  tira(tITTire *tire, double vBelt);
+int tira(tITTire *tire, double vBelt);
 void tislip(tITTire *tire, double *vBelt, double vx, double vy);
 void ITCalcTire(tITTire *tire);
 void tihdyn(tITTire *tire, double v);
-int  tigetroad(tITTire *tire, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double MatC2G[9],
-               double MatG2C[9], double MatW2C[9], double MatC2W[9]);
-void tigetWframe(double sx, double sy, const double WC_Mat[9], double MatG2W[9], double MatW2G[9],
-                 double *inclAngle);
+int tigetroad(tITTire *tire, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double MatC2G[9],
+              double MatG2C[9], double MatW2C[9], double MatC2W[9]);
+void tigetWframe(double sx, double sy, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double *inclAngle);
 
 #ifdef __cplusplus
 }

@@ -175,8 +175,8 @@ void ITSendOoRErrorMessage(int k, const tITTireData *data, int tireNo, int codes
         return;
     const bool longitudinal = std::strcmp(text, kLongText) == 0;
     const char *limit = codes[k] > 0 ? "maximal" : "minimal";
-    const char *quantity = code == 1   ? "wheel load"
-                           : code == 2 ? (longitudinal ? "longitudinal slip" : "side slip angle")
+    const char *quantity = code == 1             ? "wheel load"
+                           : code == 2           ? (longitudinal ? "longitudinal slip" : "side slip angle")
                            : data->AddParam != 0 ? "additional parameter"
                                                  : "inclination angle";
     KVT_MSG(KVTMsg_Message, "Out of range of tyre %d in characteristics of %s:", tireNo, text);

@@ -35,46 +35,46 @@ enum tITKeyword {
 // Characteristics, in the order of the tire data's arrays.
 enum tITChar { ITChar_Fx = 0, ITChar_Fy = 1, ITChar_Mz = 2, ITChar_Mx = 3, ITChar_N = 4 };
 
-enum { IT_LineSize = 1024 };   // a line holds at most 1023 characters
+enum { IT_LineSize = 1024 }; // a line holds at most 1023 characters
 
 // Model parameters: one value per key of the tire file (SI units), defaults for keys not given.
 typedef struct tITModel {
     double OVALLDIA, KROLRAD, NOMWIDTH, ASPRATIO;
     double CURVTRSF, ZETRTO;
     double CTSCOSFY, CTSCALFY, CTSCARFY, CTSCOSMZ, CTSCALMZ, CTSCARMZ;
-    int    ITCTSCYN;                      // curvature transfer correction on
+    int ITCTSCYN; // curvature transfer correction on
     double ITFYVMY, ITFXAVMY, ITFXDVMY, ITMZVMY;
     double ITVS, ITVD;
     double ITRLLO, ITRLLA, ITSSCLO, ITSSCLA;
     double ITRORETL, ITTIROMY, ITLFYTZ;
-    double ITLDCL, ITLDCS, ITLDCTZ, ITLDCTX;   // load weights of the fits of Fx, Fy, Mz, Mx
-    double ITSPCL, ITSPCS, ITSPCTZ, ITSPCTX;   // slip weights
-    double ITIACL, ITIACS, ITIACTZ, ITIACTX;   // third-input weights
-    char  *ITFITFIL;
+    double ITLDCL, ITLDCS, ITLDCTZ, ITLDCTX; // load weights of the fits of Fx, Fy, Mz, Mx
+    double ITSPCL, ITSPCS, ITSPCTZ, ITSPCTX; // slip weights
+    double ITIACL, ITIACS, ITIACTZ, ITIACTX; // third-input weights
+    char *ITFITFIL;
     double ITSRHO;
     double NOMDIAME, RIMDIAM, RIMWIDTH, INFLPRES, INTYTEMP, AMBITEMP;
-    char  *IDENTITY, *PARTNUM;
+    char *IDENTITY, *PARTNUM;
     // Tire cross-section: n points (y_i >= 0, z_i < 0) with their gradient angles, the semi-axes
     // of the elliptic form (0 when the points were given), and KROLRAD / (OVALLDIA/2).
-    int     nCrs;
+    int nCrs;
     double *CrsY, *CrsZ, *CrsG;
-    double  CrsA, CrsB;
-    double  CrsRatio;
-    double  CrsYc, CrsZc;                 // scratch: the contact's point on the contour
+    double CrsA, CrsB;
+    double CrsRatio;
+    double CrsYc, CrsZc; // scratch: the contact's point on the contour
 } tITModel;
 
-typedef struct tITComList {        // own copies of lines
+typedef struct tITComList { // own copies of lines
     int n, capacity;
     char **Line;
 } tITComList;
 
-typedef struct tITChanList {       // channel lines
+typedef struct tITChanList { // channel lines
     int n, capacity;
-    char **Name;                   // up to 10 characters
+    char **Name; // up to 10 characters
     double *UnitFac, *Fac, *BO, *CO;
 } tITChanList;
 
-typedef struct tITDataTable {      // words, row by row
+typedef struct tITDataTable { // words, row by row
     int rows, columns, capacity;
     char **Word;
 } tITDataTable;
@@ -82,11 +82,11 @@ typedef struct tITDataTable {      // words, row by row
 // Tire data of a pool entry.
 typedef struct tITTireData {
     tITModel *Model;
-    int AddParam;                       // > 0: the third input is the caller's additional parameter
-    int nPoints[ITChar_N];              // 0: characteristic absent
-    int nInputs[ITChar_N];              // 2 or 3
-    double InMin[ITChar_N][3], InMax[ITChar_N][3];   // wheel load, slip, third input
-    int Kind;                           // 1 fitted measured data, 2 grid coefficients
+    int AddParam;                                  // > 0: the third input is the caller's additional parameter
+    int nPoints[ITChar_N];                         // 0: characteristic absent
+    int nInputs[ITChar_N];                         // 2 or 3
+    double InMin[ITChar_N][3], InMax[ITChar_N][3]; // wheel load, slip, third input
+    int Kind;                                      // 1 fitted measured data, 2 grid coefficients
     tTpSpline *Tps[ITChar_N];
     tFSpline *Grid[ITChar_N];
     // Lateral friction table, built by the first TireCreate of the file.
@@ -96,32 +96,32 @@ typedef struct tITTireData {
     // lateral force's nodes (0 in LatShareKnown: decided at each lookup).
     int LatShareKnown, LatPairShared, LatMxShared;
     double FricFz[10], FricMuPos[10], FricMuNeg[10], FricSlopePos[10], FricSlopeNeg[10];
-    tITComList *Com[4];                 // header, constants, model parameters, 2D parameters
+    tITComList *Com[4]; // header, constants, model parameters, 2D parameters
 } tITTireData;
 
 // ---- text primitives -----------------------------------------------------------------------------
-int    GetLine(char *buffer, int size, FILE *fp);
-int    GetKeyword(const char *text);
-int    GetWord(char *out, const char *text, int n);
-int    GetNextWord(char *out, const char *text, int n);
+int GetLine(char *buffer, int size, FILE *fp);
+int GetKeyword(const char *text);
+int GetWord(char *out, const char *text, int n);
+int GetNextWord(char *out, const char *text, int n);
 double unit2si(const char *unit);
 double GetValue(const char *unit, const char *value, const char *factor);
 
 // ---- tables --------------------------------------------------------------------------------------
 tITComList *InitCom(void);
-int  StoreCom(tITComList *list, const char *line);
+int StoreCom(tITComList *list, const char *line);
 void PrintCom(const tITComList *list);
 void FPrintCom(FILE *fp, const tITComList *list);
 void FreeCom(tITComList *list);
 
 tITChanList *InitChan(void);
-int  StoreChan(const char *line, tITChanList *table);
+int StoreChan(const char *line, tITChanList *table);
 void PrintChan(const tITChanList *table);
 void FPrintChan(FILE *fp, const tITChanList *table);
 void FreeChan(tITChanList *table);
 
 tITDataTable *InitData(void);
-int  StoreData(const char *line, int length, tITDataTable *table);
+int StoreData(const char *line, int length, tITDataTable *table);
 void PrintData(const tITDataTable *table);
 void FreeData(tITDataTable *table);
 

@@ -12,23 +12,23 @@ using namespace vq::kvttire;
 
 namespace {
 
-constexpr double kMaxFrictionSlip = M_PI / 2;   // the friction table's search ends here at the latest
+constexpr double kMaxFrictionSlip = M_PI / 2; // the friction table's search ends here at the latest
 
 // The characteristics of the tire's data at these inputs; with dFx the slope of Fx over the
 // longitudinal slip as well (0 where the slip is held at the end of the data).
-void evalCharacteristics(tITTire *t, double longSlip, double slipAngle, double load, double *fx, double *fy,
-                         double *mz, double *mx, double *dFx = nullptr)
+void evalCharacteristics(tITTire *t, double longSlip, double slipAngle, double load, double *fx, double *fy, double *mz,
+                         double *mx, double *dFx = nullptr)
 {
     tITTireState *st = t->State;
     const tITTireData *d = st->Data;
     const double third = *t->ThirdInput;
     if (d->Kind == 2) {
-        calcFSTireSlope(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle,
-                        third, load, fy, mz, mx, dFx);
+        calcFSTireSlope(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle, third,
+                        load, fy, mz, mx, dFx);
         return;
     }
-    ITCalcTpSTire(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle, third,
-                  load, fy, mz, mx);
+    ITCalcTpSTire(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle, third, load,
+                  fy, mz, mx);
     if (dFx == nullptr)
         return;
     *dFx = 0;

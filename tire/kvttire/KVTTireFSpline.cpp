@@ -30,7 +30,7 @@ struct Lines {
     int d = 0, along = 0;
     int size[kMaxDim]{};
     bool endsOnly[kMaxDim]{};
-    int idx[kMaxDim]{};   // position in the range: 0 .. count-1
+    int idx[kMaxDim]{}; // position in the range: 0 .. count-1
     int count(int g) const { return endsOnly[g] ? (size[g] > 1 ? 2 : 1) : size[g]; }
     int index(int g) const { return endsOnly[g] && idx[g] == 1 ? size[g] - 1 : idx[g]; }
     // Node index of the line's first node.
@@ -60,7 +60,7 @@ constexpr int kBlockEntries = 1 << 18; // right-hand side entries of a block, un
 
 struct Work {
     double *lower = nullptr, *diag = nullptr, *upper = nullptr, *rhs = nullptr, *h = nullptr, *h2 = nullptr;
-    double *rhsBlock = nullptr;   // lines right-hand sides, row r of line b at r lines + b
+    double *rhsBlock = nullptr; // lines right-hand sides, row r of line b at r lines + b
     int lines = 1;
     bool ok(int n)
     {
@@ -324,10 +324,10 @@ struct HermiteLanes {
     // The line's Hermite data (v0, v1, v2, v3): v2 and v3 become its coefficients 2 and 3.
     void apply(const __m128 &v0, const __m128 &v1, __m128 &v2, __m128 &v3) const
     {
-        const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c20, v0), _mm_mul_ps(c21, v1)), _mm_mul_ps(c22, v2)),
-                                    _mm_mul_ps(c23, v3));
-        const __m128 b = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c30, v0), _mm_mul_ps(c31, v1)), _mm_mul_ps(c32, v2)),
-                                    _mm_mul_ps(c33, v3));
+        const __m128 a = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c20, v0), _mm_mul_ps(c21, v1)), _mm_mul_ps(c22, v2)), _mm_mul_ps(c23, v3));
+        const __m128 b = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c30, v0), _mm_mul_ps(c31, v1)), _mm_mul_ps(c32, v2)), _mm_mul_ps(c33, v3));
         v2 = a;
         v3 = b;
     }
@@ -490,7 +490,7 @@ inline int locate(const tFSpline *s, const double *x, float *t)
 inline __m128 innerTwoLanes(const float *a, float t1, __m128d *dv)
 {
     __m128 c0 = _mm_loadu_ps(a), c1 = _mm_loadu_ps(a + 4), c2 = _mm_loadu_ps(a + 8), c3 = _mm_loadu_ps(a + 12);
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);   // c_j holds coefficient j of the four rows
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3); // c_j holds coefficient j of the four rows
     const __m128 t = _mm_set1_ps(t1);
     __m128 p = _mm_add_ps(_mm_mul_ps(c3, t), c2);
     p = _mm_add_ps(_mm_mul_ps(p, t), c1);
@@ -542,10 +542,8 @@ inline double horner(const tFSpline *s, const float *a, const float *t)
 {
     const int d = s->d;
     switch (d) {
-    case 1:
-        return (double)(((a[3] * t[0] + a[2]) * t[0] + a[1]) * t[0] + a[0]);
-    case 2:
-        return horner2(a, t);
+    case 1: return (double)(((a[3] * t[0] + a[2]) * t[0] + a[1]) * t[0] + a[0]);
+    case 2: return horner2(a, t);
     case 3: {
         double r = 0;
         for (int e0 = 3; e0 >= 0; e0--) {
@@ -654,16 +652,16 @@ bool fsplineSameNodes(const tFSpline *a, const tFSpline *b)
         return false;
     for (int k = 0; k < a->d; k++) {
         const int n = a->Size[k];
-        if (b->Size[k] != n || a->NodeStride[k] != b->NodeStride[k]
-            || std::memcmp(&a->InvStep[k], &b->InvStep[k], sizeof(double)) != 0
-            || std::memcmp(a->Grid[k], b->Grid[k], (size_t)n * sizeof(double)) != 0)
+        if (b->Size[k] != n || a->NodeStride[k] != b->NodeStride[k] ||
+            std::memcmp(&a->InvStep[k], &b->InvStep[k], sizeof(double)) != 0 ||
+            std::memcmp(a->Grid[k], b->Grid[k], (size_t)n * sizeof(double)) != 0)
             return false;
     }
     return true;
 }
 
-void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC,
-                    const double *x, double *va, double *vb, double *vc)
+void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC, const double *x,
+                    double *va, double *vb, double *vc)
 {
     if (!shareAB) {
         *va = GetFSpline(x, a);
@@ -682,7 +680,7 @@ void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, boo
         const __m128 ib = innerTwoLanes(b->Coef + (size_t)node * 16, t[1], nullptr);
         const __m128 lo = _mm_unpacklo_ps(ia, ib), hi = _mm_unpackhi_ps(ia, ib);
         const __m128d cf[4] = {_mm_cvtps_pd(lo), _mm_cvtps_pd(_mm_movehl_ps(lo, lo)), _mm_cvtps_pd(hi),
-                              _mm_cvtps_pd(_mm_movehl_ps(hi, hi))};
+                               _mm_cvtps_pd(_mm_movehl_ps(hi, hi))};
         const __m128d t0 = _mm_set1_pd(t[0]);
         __m128d r = _mm_setzero_pd();
         for (int e0 = 3; e0 >= 0; e0--)
@@ -851,8 +849,8 @@ int bikub(const int *sizes, int d, double *const *grids, const int *nodeStrides,
         for (int k = 0; k < d; k++)
             starts = starts && index[k] < sizes[k] - 1;
         if (starts)
-            cellCoefficients(coef + (size_t)node * nCoef, d, nCoef, gather, usual ? corner : nullptr, pairAt, cells, lanes,
-                             index, buf);
+            cellCoefficients(coef + (size_t)node * nCoef, d, nCoef, gather, usual ? corner : nullptr, pairAt, cells,
+                             lanes, index, buf);
         for (int k = d - 1; k >= 0; k--) {
             if (++index[k] < sizes[k])
                 break;
@@ -925,7 +923,7 @@ int GenTp2FSpline(tFSpline *s)
 
 double GetFSpline(const double *x, const tFSpline *s)
 {
-    float t[kMaxDim] = {};   // locate fills the spline's dimensions only
+    float t[kMaxDim] = {}; // locate fills the spline's dimensions only
     const int node = locate(s, x, t);
     return horner(s, s->Coef + (size_t)node * s->nCoef, t);
 }

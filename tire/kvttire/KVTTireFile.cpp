@@ -129,8 +129,8 @@ bool readBlock(Reader &r, const char *channel, tITTireData *data)
     if (!blockLine(r, "rho") || !blockLine(r, "ndim"))
         return false;
     if (!numbersFrom(r, 9, 1, v) || (v[0] != 2 && v[0] != 3)) {
-        KVT_MSG(KVTMsg_Fatal, "Read input file:\n     ndim of the %s block must be 2 or 3: '%s' (%s)\n", channel, r.line,
-                r.path);
+        KVT_MSG(KVTMsg_Fatal, "Read input file:\n     ndim of the %s block must be 2 or 3: '%s' (%s)\n", channel,
+                r.line, r.path);
         return false;
     }
     const int ndim = (int)v[0];
@@ -160,7 +160,8 @@ bool readBlock(Reader &r, const char *channel, tITTireData *data)
     }
     for (int k = 0; k < ndim; k++) {
         if (!(lo[k] < hi[k])) {
-            KVT_MSG(KVTMsg_Fatal, "Read input file:\n     Input %d of the %s block: x_val_min %g not below x_val_max %g (%s)\n",
+            KVT_MSG(KVTMsg_Fatal,
+                    "Read input file:\n     Input %d of the %s block: x_val_min %g not below x_val_max %g (%s)\n",
                     k + 1, channel, lo[k], hi[k], r.path);
             return false;
         }
@@ -253,12 +254,14 @@ void checkmodelref(const char *line)
     }
     if (std::strcmp(name, "KVT-TIRE") != 0)
         KVT_MSG(KVTMsg_Fatal,
-                "Read input file:\n     Wrong tiremodel identified in MODELREF\n     (used model = KVT-TIRE, read model = %s)",
+                "Read input file:\n     Wrong tiremodel identified in MODELREF\n     (used model = KVT-TIRE, read "
+                "model = %s)",
                 name);
     if (std::strcmp(version, "4.3") != 0)
-        KVT_MSG(KVTMsg_Error,
-                "Read input file:\n     Wrong version identified in MODELREF\n     (used version = %s, read version = %s)",
-                "4.3", version);
+        KVT_MSG(
+            KVTMsg_Error,
+            "Read input file:\n     Wrong version identified in MODELREF\n     (used version = %s, read version = %s)",
+            "4.3", version);
 }
 
 tITTireData *ITReadGridFSTire(const char *path)
@@ -349,10 +352,9 @@ tITTireData *ITInitTire(const char *path)
             ITEndTire(data);
             return nullptr;
         }
-    static const char *const failed[ITChar_N] = {"Generating of longitudinal force spline failed (%d)\n",
-                                                 "Generating of lateral force spline failed (%d)\n",
-                                                 "Generating of aligning torque spline failed (%d)\n",
-                                                 "Generating of camber torque spline failed (%d)\n"};
+    static const char *const failed[ITChar_N] = {
+        "Generating of longitudinal force spline failed (%d)\n", "Generating of lateral force spline failed (%d)\n",
+        "Generating of aligning torque spline failed (%d)\n", "Generating of camber torque spline failed (%d)\n"};
     for (int k = 0; k < ITChar_N; k++) {
         if (data->Grid[k] == nullptr)
             continue;

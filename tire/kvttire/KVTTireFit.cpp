@@ -17,7 +17,8 @@ namespace {
 
 int fitPointLimit = kDefaultMaxFitPoints;
 
-const char *const kTitle[5] = {"", "# Longitudinal force:", "# Lateral force:", "# Aligning torque:", "# Camber torque:"};
+const char *const kTitle[5] = {"",
+                               "# Longitudinal force:", "# Lateral force:", "# Aligning torque:", "# Camber torque:"};
 const char *const kName[5] = {"", "longitudinal force", "lateral force", "aligning torque", "camber torque"};
 
 bool isKeywordLine(const char *line)
@@ -139,12 +140,15 @@ bool consistent(const tTireData *s, const char *setName)
     const struct {
         int count;
         const char *name;
-    } cols[] = {{s->nSlip, "slip"}, {s->nLoad, "wheel load"}, {s->nInclangl, "third input"},
-                {s->nZtorque, "aligning torque"}, {s->nXtorque, "overturning torque"}};
+    } cols[] = {{s->nSlip, "slip"},
+                {s->nLoad, "wheel load"},
+                {s->nInclangl, "third input"},
+                {s->nZtorque, "aligning torque"},
+                {s->nXtorque, "overturning torque"}};
     for (const auto &c : cols)
         if (c.count != 0 && c.count != s->nForce) {
-            KVT_MSG(KVTMsg_Fatal, "The %s of the %s measurements is given in some blocks only (%d of %d points)\n", c.name,
-                    setName, c.count, s->nForce);
+            KVT_MSG(KVTMsg_Fatal, "The %s of the %s measurements is given in some blocks only (%d of %d points)\n",
+                    c.name, setName, c.count, s->nForce);
             return false;
         }
     return true;
@@ -262,7 +266,7 @@ void EndMeas(tITTireData *data)
 
 tITTireData *GetMeas(const char *path, const char *name, int convert)
 {
-    (void)name;   // the first column of the file table is named by the file itself
+    (void)name; // the first column of the file table is named by the file itself
     const char *reason = "";
     FILE *fp = openText(path, &reason);
     if (fp == nullptr) {
@@ -304,7 +308,7 @@ tITTireData *GetMeas(const char *path, const char *name, int convert)
         case ITKey_MeasurData:
             if (r.files->rows == 0)
                 ok = selfAsMeasurement(r.files, path);
-            section = ITKey_Unknown;   // the rest of the section is read as measurements
+            section = ITKey_Unknown; // the rest of the section is read as measurements
             break;
         default: break;
         }

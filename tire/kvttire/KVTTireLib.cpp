@@ -157,7 +157,7 @@ tITTire *TireCreate(const char *path, struct tRoadEval *roadHandle, tKVTTireRoad
     tire->OnRoad = 1;
     for (int k = 0; k < 4; k++) {
         state->OoRCode[k] = 0;
-        state->OoRTimer[k] = 999;   // the first excursion is reported at once
+        state->OoRTimer[k] = 999; // the first excursion is reported at once
     }
     if (KVTTIRE_ErrInd != 0) {
         releaseUse(entry);

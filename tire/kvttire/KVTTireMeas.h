@@ -19,22 +19,22 @@ enum tTireDataColumn { TD_Slip = 0, TD_Inclangl = 1, TD_Load = 2, TD_Force = 3, 
 // One point set: st_XForce (load, longitudinal slip, third, Fx) or st_YForce (load, slip angle,
 // third, Fy, Mz, Mx). Each column has its own count: it grows only with blocks carrying it.
 typedef struct tTireData {
-    int AxisCode;        // force channel axes: 0 not given, 1 C, 2 H, 3 W
-    int nRows;           // points appended over all blocks
-    int ThirdKind;       // -1 none seen, 0 inclination angle, 1 additional parameter
+    int AxisCode;  // force channel axes: 0 not given, 1 C, 2 H, 3 W
+    int nRows;     // points appended over all blocks
+    int ThirdKind; // -1 none seen, 0 inclination angle, 1 additional parameter
     int nSlip, nInclangl, nLoad, nForce, nZtorque, nXtorque;
     double Min[6], Max[6];
     double *slip, *inclangl, *load, *force, *Ztorque, *Xtorque;
-    int capacity;        // elements allocated per column
+    int capacity; // elements allocated per column
 } tTireData;
 
 // The rows of one data block of a measurement file.
 typedef struct tMeasurData {
-    int columns;         // channels of the block, -1 before it starts
-    int perLine;         // values per physical line, 0: a row on one line
+    int columns; // channels of the block, -1 before it starts
+    int perLine; // values per physical line, 0: a row on one line
     int rows;
     int capacity;
-    double *Value;       // row-major
+    double *Value; // row-major
 } tMeasurData;
 
 tTireData *InitTireData(void);
@@ -45,12 +45,11 @@ void PrintMeasurData(const tMeasurData *data);
 
 // Reads the measurement files of one row of the file table; 0, or -1 (reported) when a file cannot
 // be opened or read.
-int  messin(tITModel *model, int convert, int row, const tITDataTable *files, tTireData *st_XForce,
-            tTireData *st_YForce);
-int  MessFileIn(tITModel *model, FILE *fp, int convert, tTireData *st_XForce, tTireData *st_YForce);
-int  StoreMeasurData(FILE *fp, const char *line, int length, tMeasurData *rows, const tITChanList *channels);
-int  ExtractTireData(const tITChanList *channels, const tMeasurData *rows, tTireData *st_XForce,
-                     tTireData *st_YForce);
+int messin(tITModel *model, int convert, int row, const tITDataTable *files, tTireData *st_XForce,
+           tTireData *st_YForce);
+int MessFileIn(tITModel *model, FILE *fp, int convert, tTireData *st_XForce, tTireData *st_YForce);
+int StoreMeasurData(FILE *fp, const char *line, int length, tMeasurData *rows, const tITChanList *channels);
+int ExtractTireData(const tITChanList *channels, const tMeasurData *rows, tTireData *st_XForce, tTireData *st_YForce);
 void TireData2C(const tITModel *model, tTireData *set);
 void TireData2H(tTireData *set);
 void TireData2W(tTireData *set);

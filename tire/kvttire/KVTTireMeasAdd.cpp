@@ -12,15 +12,15 @@ using namespace vq::kvttire;
 
 namespace {
 
-constexpr double kSlipLow = 0.015707963267948967, kSlipHigh = 0.019198621771937627;   // 0.9, 1.1 deg
-constexpr double kInclFlat = 0.0017453292519943296;                                   // 0.1 deg
-constexpr double kInclLow = 0.013962634015954637, kInclHigh = 0.020943951023931952;   // 0.8, 1.2 deg
-constexpr double kSlipFlat = 0.003490658503988659;                                    // 0.2 deg
-constexpr double kInclOne = 0.017453292519943295;                                     // 1 deg
+constexpr double kSlipLow = 0.015707963267948967, kSlipHigh = 0.019198621771937627; // 0.9, 1.1 deg
+constexpr double kInclFlat = 0.0017453292519943296;                                 // 0.1 deg
+constexpr double kInclLow = 0.013962634015954637, kInclHigh = 0.020943951023931952; // 0.8, 1.2 deg
+constexpr double kSlipFlat = 0.003490658503988659;                                  // 0.2 deg
+constexpr double kInclOne = 0.017453292519943295;                                   // 1 deg
 
 struct Counts {
-    bool load, slip, incl;   // complete at the start of the stage
-    bool z, x;               // torque columns with values
+    bool load, slip, incl; // complete at the start of the stage
+    bool z, x;             // torque columns with values
 };
 
 Counts countsOf(const tTireData *s)

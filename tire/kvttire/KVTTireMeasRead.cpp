@@ -274,7 +274,7 @@ int ExtractTireData(const tITChanList *ch, const tMeasurData *d, tTireData *X, t
 {
     if (ch == nullptr || d == nullptr || ch->n == 0 || d->rows == 0 || d->columns <= 0)
         return 0;
-    int kind = 0;   // 1 longitudinal, 2 lateral: the last force channel decides
+    int kind = 0; // 1 longitudinal, 2 lateral: the last force channel decides
     for (int c = 0; c < ch->n; c++) {
         if (ti_strncasecmp(ch->Name[c], "FX", 2) == 0)
             kind = 1;
@@ -300,18 +300,18 @@ int ExtractTireData(const tITChanList *ch, const tMeasurData *d, tTireData *X, t
             source[TD_Load] = c;
         } else if (lon && ti_strncasecmp(name, "FX", 2) == 0) {
             source[TD_Force] = c;
-            s->AxisCode = ti_strncasecmp(name, "FXC", 3) == 0 ? 1
+            s->AxisCode = ti_strncasecmp(name, "FXC", 3) == 0   ? 1
                           : ti_strncasecmp(name, "FXH", 3) == 0 ? 2
                           : ti_strncasecmp(name, "FXW", 3) == 0 ? 3
-                                                                 : 0;
+                                                                : 0;
         } else if (!lon && ti_strcasecmp(name, "SLIPANGL") == 0) {
             source[TD_Slip] = c;
         } else if (!lon && ti_strncasecmp(name, "FY", 2) == 0) {
             source[TD_Force] = c;
-            s->AxisCode = ti_strncasecmp(name, "FYC", 3) == 0 ? 1
+            s->AxisCode = ti_strncasecmp(name, "FYC", 3) == 0   ? 1
                           : ti_strncasecmp(name, "FYH", 3) == 0 ? 2
                           : ti_strncasecmp(name, "FYW", 3) == 0 ? 3
-                                                                 : 0;
+                                                                : 0;
         } else if (!lon && ti_strncasecmp(name, "MZ", 2) == 0) {
             source[TD_Ztorque] = c;
         } else if (!lon && ti_strncasecmp(name, "MX", 2) == 0) {
@@ -433,7 +433,8 @@ void CurvTrsfCorr(const tITModel *m, tTireData *s)
     if (m == nullptr || s == nullptr || s->nForce == 0)
         return;
     if (!(m->ZETRTO > 0)) {
-        KVT_MSG(KVTMsg_Error, "CurvTrsfCorr: \n    ETRTO = Maximal wheel load too small: \n    ETRTO = %f\n", m->ZETRTO);
+        KVT_MSG(KVTMsg_Error, "CurvTrsfCorr: \n    ETRTO = Maximal wheel load too small: \n    ETRTO = %f\n",
+                m->ZETRTO);
         return;
     }
     const double cF = m->CTSCOSFY + m->CTSCARFY * m->OVALLDIA / 2 * m->CURVTRSF;
@@ -462,8 +463,8 @@ void PrintTireData(const tTireData *X, const tTireData *Y)
         std::printf("--------------------------------------------------------\n");
         const bool third = s->nInclangl > 0;
         for (int i = 0; i < nOut; i++) {
-            std::printf("%4d   %8g   %8g   %8g   ", i, i < s->nLoad ? s->load[i] : 0.0,
-                        i < s->nSlip ? s->slip[i] : 0.0, out[i]);
+            std::printf("%4d   %8g   %8g   %8g   ", i, i < s->nLoad ? s->load[i] : 0.0, i < s->nSlip ? s->slip[i] : 0.0,
+                        out[i]);
             if (third)
                 std::printf("%8g   ", i < s->nInclangl ? s->inclangl[i] : 0.0);
             std::printf("\n");

@@ -8,11 +8,17 @@
 
 namespace {
 
-constexpr double kTiny = 2.220446049250313e-16;   // 2^-52
+constexpr double kTiny = 2.220446049250313e-16; // 2^-52
 
 // Element i (counted from 1) of a LINPACK array.
-inline double &at(double *a, int i) { return a[i - 1]; }
-inline const double &at(const double *a, int i) { return a[i - 1]; }
+inline double &at(double *a, int i)
+{
+    return a[i - 1];
+}
+inline const double &at(const double *a, int i)
+{
+    return a[i - 1];
+}
 
 // BLAS level 1 on arrays counted from 1 at the given start position.
 void daxpy(int n, double a, const double *x, double *y)
@@ -69,7 +75,10 @@ int idamax(int n, const double *x)
     return best;
 }
 
-inline double dsign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
+inline double dsign(double a, double b)
+{
+    return b >= 0 ? std::fabs(a) : -std::fabs(a);
+}
 
 void freeRows(void **rows, size_t n)
 {
@@ -125,9 +134,7 @@ void freeBlock(const tVmEntry *e)
     case TireVm_Matrix:
     case TireVm_IntMatrix:
     case TireVm_Pmatrix:
-    case TireVm_LowerPmatrix:
-        freeRows(static_cast<void **>(e->Block), e->Rows);
-        break;
+    case TireVm_LowerPmatrix: freeRows(static_cast<void **>(e->Block), e->Rows); break;
     case TireVm_PointMatrix:
         for (size_t i = 0; i < e->Rows; i++) {
             auto **row = static_cast<double **>(static_cast<void **>(e->Block)[i]);
@@ -136,8 +143,7 @@ void freeBlock(const tVmEntry *e)
             std::free(row);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     std::free(e->Block);
 }

@@ -13,10 +13,10 @@
 #endif
 
 // A message through the library's handler; nothing when none is installed.
-#define KVT_MSG(level, ...)                                                                                  \
-    do {                                                                                                     \
-        if (TireErrorHandler != nullptr)                                                                     \
-            TireErrorHandler((level), __VA_ARGS__);                                                          \
+#define KVT_MSG(level, ...)                         \
+    do {                                            \
+        if (TireErrorHandler != nullptr)            \
+            TireErrorHandler((level), __VA_ARGS__); \
     } while (0)
 
 enum tITRoadKind { ITRoad_Flat = 0, ITRoad_Descr = 1, ITRoad_Func = 2 };
@@ -32,31 +32,31 @@ struct tITTireState {
     double LagCommitted[4], LagLast[4];
     double FzMax;
     double L0;
-    double MuScale;             // road friction over ITTIROMY, of the present step
+    double MuScale; // road friction over ITTIROMY, of the present step
     int OoRCode[4];
     double OoRTimer[4];
-    double dSlip_dRotV;         // s: how the longitudinal slip of the step changes with RotV
-    double FxSlope;             // N: slope of the longitudinal characteristic over the slip, of the step
-    double StandStill;          // weight of the integrated creep in the slips of the step, 1 at rest
+    double dSlip_dRotV; // s: how the longitudinal slip of the step changes with RotV
+    double FxSlope;     // N: slope of the longitudinal characteristic over the slip, of the step
+    double StandStill;  // weight of the integrated creep in the slips of the step, 1 at rest
 };
 
 namespace vq::kvttire {
 
 // Bounds of what a file may ask for: enough for any measured tire, small enough that no file
 // makes the library allocate or compute without end.
-constexpr int kMaxChannels = 128;        // channels of a block or of the file table
-constexpr int kMaxFileRows = 1000;       // rows of measurement files of a tire file
-constexpr int kMaxGridAxis = 2000;       // nodes along one input of a grid
-constexpr int kMinGridAxis = 4;          // the end conditions of a grid spline need four nodes
-constexpr int kMaxGridNodes = 100000;    // nodes of one grid
+constexpr int kMaxChannels = 128;     // channels of a block or of the file table
+constexpr int kMaxFileRows = 1000;    // rows of measurement files of a tire file
+constexpr int kMaxGridAxis = 2000;    // nodes along one input of a grid
+constexpr int kMinGridAxis = 4;       // the end conditions of a grid spline need four nodes
+constexpr int kMaxGridNodes = 100000; // nodes of one grid
 constexpr double kMaxGridCoordinate = 1e9;
 constexpr double kMinGridSpacing = 1e-9;
-constexpr int kMaxRampPoints = 1000;     // zero-load ramp of the support points
+constexpr int kMaxRampPoints = 1000; // zero-load ramp of the support points
 constexpr int kDefaultMaxFitPoints = 5000;
 
 // Points one characteristic may be fitted to (the fit's matrix grows with their square).
 int maxFitPoints();
-void setMaxFitPoints(int n);   // for tests and fuzzing; n <= 0 restores the default
+void setMaxFitPoints(int n); // for tests and fuzzing; n <= 0 restores the default
 
 // A file to read, only when it is a regular file (a device or a pipe could block or never end);
 // null with the reason otherwise.
@@ -83,8 +83,8 @@ bool fsplineShareCells(const tFSpline *a, const tFSpline *b);
 bool fsplineSameNodes(const tFSpline *a, const tFSpline *b);
 // fsplinePair with fsplineShareCells(a, b) given as shareAB, and a third spline c (or none)
 // evaluated from a's cell when it has a's nodes (sameAC) and the cell is searched once.
-void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC,
-                    const double *x, double *va, double *vb, double *vc);
+void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC, const double *x,
+                    double *va, double *vb, double *vc);
 
 // A grid spline's value at x and, returned, its slope along the second input (the slip).
 double fsplineSlope1(const tFSpline *s, const double *x, double *value);
@@ -110,7 +110,10 @@ inline double minOf(double x, double y)
 }
 
 // 3-vectors and matrices of nine doubles row by row, inlined for the per-step code.
-inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double dot3(const double *a, const double *b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 inline void cross3(const double *a, const double *b, double *o)
 {
     const double x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];

@@ -180,4 +180,3 @@ int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2
 }
 
 } // extern "C"
-

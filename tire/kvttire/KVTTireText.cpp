@@ -22,24 +22,64 @@ struct Unit {
     double factor;
 };
 const Unit kUnits[] = {
-    {"", 1},          {"m", 1},           {"rad", 1},        {"m/s", 1},        {"rad/s", 1},
-    {"m/s2", 1},      {"rad/s2", 1},      {"1/m", 1},        {"N", 1},          {"Nm", 1},
-    {"N/m", 1},       {"kg", 1},          {"kgm2", 1},       {"K", 1},          {"Pa", 1},
-    {"-", 1},         {"min", 60},        {"kN", 1000},      {"kNm", 1000},     {"daNm", 10},
-    {"in*lbf", 0.112985}, {"ft*lbf", 1.355818}, {"N/mm", 1000}, {"lbf/in", 175.12598}, {"lbf/ft", 14.593832},
-    {"km/h", 1 / 3.6}, {"mph", 0.44704},  {"ft/s", 0.3048},  {"in/s", 0.0254},  {"mm", 0.001},
-    {"km", 1000},     {"in", 0.0254},     {"inch", 0.0254},  {"yd", 0.9144},    {"yard", 0.9144},
-    {"mile", 1609.34}, {"deg", 0.017453292}, {"deg/s", 0.017453292}, {"deg/s2", 0.017453292}, {"deg C", 1},
-    {"lb", 0.4535924}, {"bar", 100000},   {"hPa", 100},      {"kPa", 1000},     {"MPa", 1000000},
-    {"lbf/in2", 6894.76}, {"psi", 6894.76}, {"%", 0.01},     {"1/s", 6.28318530718}, {"1/min", 6.28318530718 / 60},
+    {"", 1},
+    {"m", 1},
+    {"rad", 1},
+    {"m/s", 1},
+    {"rad/s", 1},
+    {"m/s2", 1},
+    {"rad/s2", 1},
+    {"1/m", 1},
+    {"N", 1},
+    {"Nm", 1},
+    {"N/m", 1},
+    {"kg", 1},
+    {"kgm2", 1},
+    {"K", 1},
+    {"Pa", 1},
+    {"-", 1},
+    {"min", 60},
+    {"kN", 1000},
+    {"kNm", 1000},
+    {"daNm", 10},
+    {"in*lbf", 0.112985},
+    {"ft*lbf", 1.355818},
+    {"N/mm", 1000},
+    {"lbf/in", 175.12598},
+    {"lbf/ft", 14.593832},
+    {"km/h", 1 / 3.6},
+    {"mph", 0.44704},
+    {"ft/s", 0.3048},
+    {"in/s", 0.0254},
+    {"mm", 0.001},
+    {"km", 1000},
+    {"in", 0.0254},
+    {"inch", 0.0254},
+    {"yd", 0.9144},
+    {"yard", 0.9144},
+    {"mile", 1609.34},
+    {"deg", 0.017453292},
+    {"deg/s", 0.017453292},
+    {"deg/s2", 0.017453292},
+    {"deg C", 1},
+    {"lb", 0.4535924},
+    {"bar", 100000},
+    {"hPa", 100},
+    {"kPa", 1000},
+    {"MPa", 1000000},
+    {"lbf/in2", 6894.76},
+    {"psi", 6894.76},
+    {"%", 0.01},
+    {"1/s", 6.28318530718},
+    {"1/min", 6.28318530718 / 60},
     {"Hz", 6.28318530718},
 };
 
 const char *const kKeywords[] = {
-    nullptr,          "header",          "comments",          "constants",         "measurchannels",
-    "channels",       "measurdata",      "data",              "modeldefinition",   "modelparameters",
-    "modelparameters2d", "modelcoefficients", "modelchannels", "modeloutputs",      "modelend",
-    "end",
+    nullptr,           "header",          "comments",          "constants",
+    "measurchannels",  "channels",        "measurdata",        "data",
+    "modeldefinition", "modelparameters", "modelparameters2d", "modelcoefficients",
+    "modelchannels",   "modeloutputs",    "modelend",          "end",
 };
 
 char *copyText(const char *s)
@@ -506,8 +546,8 @@ int StoreData(const char *line, int length, tITDataTable *t)
         if (end == 0) {
             word[0] = '\0';
             if (c < t->columns - 1 && !reported) {
-                KVT_MSG(KVTMsg_Error,
-                        "StoreData: \n    Error during reading **DATA - inputs,\n    more **CHANNELS than **DATA defined.\n");
+                KVT_MSG(KVTMsg_Error, "StoreData: \n    Error during reading **DATA - inputs,\n    more **CHANNELS "
+                                      "than **DATA defined.\n");
                 reported = true;
             }
         } else {

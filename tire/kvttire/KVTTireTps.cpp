@@ -95,8 +95,8 @@ tTpSpline *InitTpSpline(int d, int N, int M)
     return s;
 }
 
-int GenTpSpline(const double *points, const double *values, const double *weights, const double *scales,
-                tTpSpline *s, double rho)
+int GenTpSpline(const double *points, const double *values, const double *weights, const double *scales, tTpSpline *s,
+                double rho)
 {
     if (s == nullptr || points == nullptr || values == nullptr)
         return 3;
@@ -184,7 +184,7 @@ int GenTpSpline(const double *points, const double *values, const double *weight
     tire_vmfree(vm);
     for (size_t i = 0; i < n; i++)
         if (!std::isfinite(s->Coef[i]))
-            return 1;   // values beyond double range: no finite solution
+            return 1; // values beyond double range: no finite solution
     return 0;
 }
 

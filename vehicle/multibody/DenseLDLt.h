@@ -23,16 +23,16 @@ void ldlt(int nIn, const double *src, int srcStride, double *a, double *b, doubl
     double v[Stride], piv[Stride], y[Stride];
     for (int k = 0; k < n; k++) {
         double d = src[k * srcStride + k], yk = b[k];
-        for (int j = 0; j < k; j++) {   // row k of L: its pivot, and its forward substitution (L y = b)
+        for (int j = 0; j < k; j++) { // row k of L: its pivot, and its forward substitution (L y = b)
             const double l = a[j * Stride + k];
-            v[j] = l * piv[j];   // L[k][j] d_j
+            v[j] = l * piv[j]; // L[k][j] d_j
             d -= l * v[j];
             yk -= l * y[j];
         }
         y[k] = yk;
         a[k * Stride + k] = piv[k] = d;
         const double ik = inv[k] = 1.0 / d;
-        double *__restrict out = &a[k * Stride];   // column k of L
+        double *__restrict out = &a[k * Stride]; // column k of L
         int i = k + 1;
 #ifdef VQ_MBDENSE_SSE2
         const __m128d ivk = _mm_set1_pd(ik);
@@ -68,7 +68,7 @@ void ldlt(int nIn, const double *src, int srcStride, double *a, double *b, doubl
             out[i] = x * ik;
         }
     }
-    for (int i = n - 1; i >= 0; i--) {   // D L^T x = y, the terms in column order two at a time
+    for (int i = n - 1; i >= 0; i--) { // D L^T x = y, the terms in column order two at a time
         const double *__restrict col = &a[i * Stride];
         double x = y[i] * inv[i];
         int j = i + 1;

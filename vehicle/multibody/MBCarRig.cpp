@@ -61,7 +61,7 @@ void carRigBody(Model &m, RigBodyMotion &b)
     f.pres.R = b.R;
     f.pres.v = car.Fr1.v_0;
     f.pres.w = b.w;
-    f.pres.alpha = b.alpha;   // no translational acceleration: the rig drives at constant speed
+    f.pres.alpha = b.alpha; // no translational acceleration: the rig drives at constant speed
     f.out = mbcar::frameOut<FrameOut>(car.Fr1);
     addFrame(m, f);
 }

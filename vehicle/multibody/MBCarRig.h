@@ -15,7 +15,7 @@ struct RigBodyMotion {
     double R[3][3];
     double w[3];
     double alpha[3];
-    bool reported;   // a non-finite acceleration was reported
+    bool reported; // a non-finite acceleration was reported
 };
 
 // Rz Ry Rx of the ZYX angles r (roll, pitch, yaw).
@@ -36,18 +36,33 @@ void rigFr1Orientation();
 
 // The entry points Vhcl_<Name>_MV_Kin_Calc, _MV_Dyn_Calc, _MV_Fr1_Tr2Fr0_Calc and _Log_AnB of a rig
 // variant whose table build fills with the body motion Name##Body.
-#define VQ_CAR_RIG_VARIANT(Name, build)                                                             \
-    namespace {                                                                                     \
-    vq::mbt::RigBodyMotion Name##Body;                                                              \
-    vq::mbt::CarVariant Name##Variant;                                                              \
-    void Name##Build(vq::mbt::Model &m) { build(m, Name##Body); }                                   \
-    vq::mbt::CarVariant &Name##Table() { return vq::mbt::carVariantBuilt(Name##Variant, #Name, Name##Build); } \
-    }                                                                                               \
-    extern "C" void Vhcl_##Name##_MV_Kin_Calc(void) { vq::mbt::rigKinematics(Name##Table(), Name##Body); } \
-    extern "C" void Vhcl_##Name##_MV_Dyn_Calc(void) { vq::mbt::rigDynamics(Name##Table(), Name##Body); }       \
-    extern "C" void Vhcl_##Name##_MV_Fr1_Tr2Fr0_Calc(void) { vq::mbt::rigFr1Orientation(); }         \
-    extern "C" void Vhcl_##Name##_Log_AnB(const char *title)                                        \
-    {                                                                                               \
-        if (Name##Table().status == 0)                                                              \
-            vq::mbt::logAnB(Name##Table().model, title);                                            \
+#define VQ_CAR_RIG_VARIANT(Name, build)                                     \
+    namespace {                                                             \
+    vq::mbt::RigBodyMotion Name##Body;                                      \
+    vq::mbt::CarVariant Name##Variant;                                      \
+    void Name##Build(vq::mbt::Model &m)                                     \
+    {                                                                       \
+        build(m, Name##Body);                                               \
+    }                                                                       \
+    vq::mbt::CarVariant &Name##Table()                                      \
+    {                                                                       \
+        return vq::mbt::carVariantBuilt(Name##Variant, #Name, Name##Build); \
+    }                                                                       \
+    }                                                                       \
+    extern "C" void Vhcl_##Name##_MV_Kin_Calc(void)                         \
+    {                                                                       \
+        vq::mbt::rigKinematics(Name##Table(), Name##Body);                  \
+    }                                                                       \
+    extern "C" void Vhcl_##Name##_MV_Dyn_Calc(void)                         \
+    {                                                                       \
+        vq::mbt::rigDynamics(Name##Table(), Name##Body);                    \
+    }                                                                       \
+    extern "C" void Vhcl_##Name##_MV_Fr1_Tr2Fr0_Calc(void)                  \
+    {                                                                       \
+        vq::mbt::rigFr1Orientation();                                       \
+    }                                                                       \
+    extern "C" void Vhcl_##Name##_Log_AnB(const char *title)                \
+    {                                                                       \
+        if (Name##Table().status == 0)                                      \
+            vq::mbt::logAnB(Name##Table().model, title);                    \
     }

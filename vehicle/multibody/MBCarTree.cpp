@@ -53,7 +53,7 @@ void carFree(Model &m)
     m.A = car.MatA;
     m.B = car.VecB;
     m.stride = 26;
-    m.solver = Solver::DenseLDLt;   // the body couples with every row: the factor fills anyway
+    m.solver = Solver::DenseLDLt; // the body couples with every row: the factor fills anyway
     for (int k = 0; k < 3; k++) {
         addCoord(m, k, {&car.Fr1.t_0[k], &car.Fr1.v_0[k], &car.Fr1.a_0[k]});
         addCoord(m, 3 + k, {&car.Fr1.r_zyx[k], &car.Fr1.rv_zyx[k], &car.Fr1.ra_zyx[k]});
@@ -63,7 +63,7 @@ void carFree(Model &m)
     f.parent = Ground;
     f.nTrans = 3;
     f.nRot = 3;
-    const int rows[6] = {0, 1, 2, 5, 4, 3}, axes[3] = {2, 1, 0};   // Rz(yaw) Ry(pitch) Rx(roll)
+    const int rows[6] = {0, 1, 2, 5, 4, 3}, axes[3] = {2, 1, 0}; // Rz(yaw) Ry(pitch) Rx(roll)
     f.nOwn = 6;
     for (int j = 0; j < 6; j++)
         f.coord[j] = rows[j];
@@ -92,7 +92,7 @@ int carFlexB(Model &m)
     f.nOwn = 2;
     f.coord[0] = 6;
     f.coord[1] = 7;
-    f.jointPos = x.JointFr1Fr1B;      // turning about the joint point: the origin at J - R J
+    f.jointPos = x.JointFr1Fr1B; // turning about the joint point: the origin at J - R J
     f.childOffset = x.JointFr1Fr1B;
     f.out = frameOut(car.Fr1B);
     const int b = addFrame(m, f);
@@ -124,7 +124,7 @@ void carWheelsOn(Model &m, const int *wheels, int nWheels, int row0, int parent)
         f.parent = parent;
         f.nOwn = 1;
         f.coord[0] = row;
-        f.carrier = {mod->DesignPos, mod->Jnt.t,      mod->Jnt.R,     mod->Jnt.TrnDir,
+        f.carrier = {mod->DesignPos,  mod->Jnt.t,      mod->Jnt.R,     mod->Jnt.TrnDir,
                      mod->Jnt.RotDir, mod->Jnt.TrnAcc, mod->Jnt.RotAcc};
         f.out = frameOut(mod->C);
         const int idx = addFrame(m, f);

@@ -14,8 +14,8 @@ struct CarVariant {
     Model model;
     Work work;
     bool built = false;
-    int status = 0;    // finalize()'s result
-    void (*build)(Model &) = nullptr;   // the variant's builder (a further table of it: tests)
+    int status = 0;                   // finalize()'s result
+    void (*build)(Model &) = nullptr; // the variant's builder (a further table of it: tests)
 };
 
 // The variant, built by build (then finalized) at the first call; status tells whether it holds.
@@ -60,47 +60,50 @@ void carRiding(Model &m, tEMB &e);
 // The entry points Vhcl_<Name>_MV_New, _MV_Kin_Calc, _MV_Dyn_Calc, _MV_Fr1_Tr2Fr0_Calc and _Log_AnB
 // of a variant whose table build fills; afterKin and afterDyn (null: none) follow the kinematics
 // and the dynamics.
-#define VQ_CAR_TREE_VARIANT_WITH(Name, build, afterKin, afterDyn)                                   \
-    namespace {                                                                                     \
-    vq::mbt::CarVariant Name##Variant;                                                              \
-    vq::mbt::CarVariant &Name##Table()                                                              \
-    {                                                                                               \
+#define VQ_CAR_TREE_VARIANT_WITH(Name, build, afterKin, afterDyn)                                           \
+    namespace {                                                                                             \
+    vq::mbt::CarVariant Name##Variant;                                                                      \
+    vq::mbt::CarVariant &Name##Table()                                                                      \
+    {                                                                                                       \
         return Name##Variant.built ? Name##Variant : vq::mbt::carVariantBuilt(Name##Variant, #Name, build); \
-    }                                                                                               \
-    void (*const Name##AfterKin)(void) = afterKin;                                                  \
-    void (*const Name##AfterDyn)(void) = afterDyn;                                                  \
-    }                                                                                               \
-    extern "C" int Vhcl_##Name##_MV_New(void) { return Name##Table().status; }                      \
-    extern "C" void Vhcl_##Name##_MV_Kin_Calc(void)                                                 \
-    {                                                                                               \
-        vq::mbt::CarVariant &v = Name##Table();                                                     \
-        if (v.status != 0)                                                                          \
-            return;                                                                                 \
-        vq::mbt::kinematics(v.model, v.work);                                                       \
-        if (Name##AfterKin != nullptr)                                                              \
-            Name##AfterKin();                                                                       \
-    }                                                                                               \
-    extern "C" void Vhcl_##Name##_MV_Dyn_Calc(void)                                                 \
-    {                                                                                               \
-        vq::mbt::CarVariant &v = Name##Table();                                                     \
-        if (v.status != 0)                                                                          \
-            return;                                                                                 \
-        vq::mbt::dynamics(v.model, v.work);   /* the car checks what it integrates */               \
-        if (Name##AfterDyn != nullptr)                                                              \
-            Name##AfterDyn();                                                                       \
-    }                                                                                               \
-    extern "C" void Vhcl_##Name##_MV_Fr1_Tr2Fr0_Calc(void)                                          \
-    {                                                                                               \
-        if (Name##Table().status == 0)                                                              \
-            vq::mbt::rootOrientation(Name##Table().model);                                          \
-    }                                                                                               \
-    extern "C" void Vhcl_##Name##_Log_AnB(const char *title)                                        \
-    {                                                                                               \
-        if (Name##Table().status == 0)                                                              \
-            vq::mbt::logAnB(Name##Table().model, title);                                            \
+    }                                                                                                       \
+    void (*const Name##AfterKin)(void) = afterKin;                                                          \
+    void (*const Name##AfterDyn)(void) = afterDyn;                                                          \
+    }                                                                                                       \
+    extern "C" int Vhcl_##Name##_MV_New(void)                                                               \
+    {                                                                                                       \
+        return Name##Table().status;                                                                        \
+    }                                                                                                       \
+    extern "C" void Vhcl_##Name##_MV_Kin_Calc(void)                                                         \
+    {                                                                                                       \
+        vq::mbt::CarVariant &v = Name##Table();                                                             \
+        if (v.status != 0)                                                                                  \
+            return;                                                                                         \
+        vq::mbt::kinematics(v.model, v.work);                                                               \
+        if (Name##AfterKin != nullptr)                                                                      \
+            Name##AfterKin();                                                                               \
+    }                                                                                                       \
+    extern "C" void Vhcl_##Name##_MV_Dyn_Calc(void)                                                         \
+    {                                                                                                       \
+        vq::mbt::CarVariant &v = Name##Table();                                                             \
+        if (v.status != 0)                                                                                  \
+            return;                                                                                         \
+        vq::mbt::dynamics(v.model, v.work); /* the car checks what it integrates */                         \
+        if (Name##AfterDyn != nullptr)                                                                      \
+            Name##AfterDyn();                                                                               \
+    }                                                                                                       \
+    extern "C" void Vhcl_##Name##_MV_Fr1_Tr2Fr0_Calc(void)                                                  \
+    {                                                                                                       \
+        if (Name##Table().status == 0)                                                                      \
+            vq::mbt::rootOrientation(Name##Table().model);                                                  \
+    }                                                                                                       \
+    extern "C" void Vhcl_##Name##_Log_AnB(const char *title)                                                \
+    {                                                                                                       \
+        if (Name##Table().status == 0)                                                                      \
+            vq::mbt::logAnB(Name##Table().model, title);                                                    \
     }
 
 #define VQ_CAR_TREE_VARIANT(Name, build) VQ_CAR_TREE_VARIANT_WITH(Name, build, nullptr, nullptr)
 // A rigid variant: part B moves with Fr1.
-#define VQ_CAR_TREE_VARIANT_RIGID(Name, build)                                                      \
+#define VQ_CAR_TREE_VARIANT_RIGID(Name, build) \
     VQ_CAR_TREE_VARIANT_WITH(Name, build, vq::mbt::carRigidBKin, vq::mbt::carRigidBDyn)

@@ -28,7 +28,7 @@ void trailerFree(Model &m, tTrailerModel &tr)
     m.A = tr.A;
     m.B = tr.B;
     m.stride = Trailer_nCoordMax;
-    m.solver = Solver::DenseLDLt;   // the body couples with every row: the factor fills anyway
+    m.solver = Solver::DenseLDLt; // the body couples with every row: the factor fills anyway
     for (int k = 0; k < 3; k++) {
         addCoord(m, k, {&F.t_0[k], &F.v_0[k], &F.a_0[k]});
         addCoord(m, 3 + k, {&F.r_zyx[k], &F.rv_zyx[k], &F.ra_zyx[k]});
@@ -38,7 +38,7 @@ void trailerFree(Model &m, tTrailerModel &tr)
     f.parent = Ground;
     f.nTrans = 3;
     f.nRot = 3;
-    const int rows[6] = {0, 1, 2, 5, 4, 3}, axes[3] = {2, 1, 0};   // Rz(rz) Ry(ry) Rx(rx)
+    const int rows[6] = {0, 1, 2, 5, 4, 3}, axes[3] = {2, 1, 0}; // Rz(rz) Ry(ry) Rx(rx)
     f.nOwn = 6;
     for (int j = 0; j < 6; j++)
         f.coord[j] = rows[j];
@@ -80,7 +80,7 @@ void trailerWheelsOn(Model &m, tTrailerModel &tr, const int *wheels, int nWheels
         f.parent = parent;
         f.nOwn = 1;
         f.coord[0] = row;
-        f.carrier = {mod->DesignPos, mod->Jnt.t,      mod->Jnt.R,     mod->Jnt.TrnDir,
+        f.carrier = {mod->DesignPos,  mod->Jnt.t,      mod->Jnt.R,     mod->Jnt.TrnDir,
                      mod->Jnt.RotDir, mod->Jnt.TrnAcc, mod->Jnt.RotAcc};
         f.out = frameOut(mod->C);
         const int idx = addFrame(m, f);
@@ -148,13 +148,16 @@ void trailerDrawbar(Model &m, tTrailerModel &tr, int nWheels)
     trailerWheelsOn(m, tr, front, 2, 8, pivot);
     trailerWheelsOn(m, tr, rest, nWheels - 2, 10, 0);
     trailerBodyMassesAndLoads(m, tr, drawbar);
-    const struct { int frame; const tBdy *body; } joints[2] = {{pivot, &tr.Pvt.BdyRel}, {drawbar, &tr.Drw.BdyRel}};
+    const struct {
+        int frame;
+        const tBdy *body;
+    } joints[2] = {{pivot, &tr.Pvt.BdyRel}, {drawbar, &tr.Drw.BdyRel}};
     for (const auto &j : joints) {
         MassDef d;
         d.frame = j.frame;
         d.body = j.body;
-        d.pos = nullptr;   // the mass sits on the joint axis ...
-        d.weightPos = j.body->pos;   // ... while its weight acts at the centre of mass
+        d.pos = nullptr;           // the mass sits on the joint axis ...
+        d.weightPos = j.body->pos; // ... while its weight acts at the centre of mass
         addMass(m, d);
     }
     addLoad(m, genForce(6, &tr.Pvt.Trq));

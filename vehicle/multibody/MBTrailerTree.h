@@ -17,7 +17,7 @@ struct TrailerVariant {
     Model model;
     Work work;
     int status = -1;
-    char name[40] = {};    // the variant and the trailer, in messages
+    char name[40] = {}; // the variant and the trailer, in messages
 };
 
 // Rows 0..5, frame 0: Fr1 (translations in Fr0, then yaw, pitch, roll) with the instance's linear
@@ -40,7 +40,7 @@ void trailerDrawbar(Model &m, tTrailerModel &tr, int nWheels);
 
 // The table of one instance built by build and finalized; null when memory runs out.
 std::unique_ptr<TrailerVariant> trailerVariantNew(tTrailerModel &tr, const char *variant,
-                                  void (*build)(Model &, tTrailerModel &));
+                                                  void (*build)(Model &, tTrailerModel &));
 
 // The same, owned by the instance from now on (its previous table released): finalize()'s result,
 // or -1 after logging.
@@ -51,6 +51,6 @@ TrailerVariant *trailerVariantOf(tTrailerModel *tr);
 void trailerFr1Rotation(tTrailerModel &tr);
 // The entry points' work on an instance's own table (nothing when it has none).
 void trailerKinematics(tTrailerModel *tr);
-void trailerDynamics(tTrailerModel *tr);   // a non-finite result is logged as an error
+void trailerDynamics(tTrailerModel *tr); // a non-finite result is logged as an error
 
 } // namespace vq::mbt

@@ -63,7 +63,7 @@ namespace vq::mbt {
 
 constexpr int MaxCoords = 48;
 constexpr int MaxFrames = 24;
-constexpr int MaxOwn = 6;          // coordinates of one joint
+constexpr int MaxOwn = 6; // coordinates of one joint
 constexpr int MaxMasses = 48;
 constexpr int MaxLoads = 160;
 constexpr int MaxZeros = 32;
@@ -71,7 +71,7 @@ constexpr int MaxPoints = 64;
 constexpr int MaxSprings = 24;
 // Factor cells' product lists: at most j entries for cell (k, j) of a full factor.
 constexpr int MaxDots = (MaxCoords + 1) * MaxCoords * (MaxCoords - 1) / 6;
-constexpr int Ground = -1;         // the fixed reference: a root's parent and the axes of Fr0
+constexpr int Ground = -1; // the fixed reference: a root's parent and the axes of Fr0
 constexpr double Gravity = 9.806;
 
 // Rz(yaw) Ry(pitch) Rx(roll) written out, from the cosines and sines of yaw, pitch and roll.
@@ -94,21 +94,51 @@ struct Dual {
     Dual() = default;
     Dual(double value, double deriv = 0) : v(value), d(deriv) {}
 };
-inline Dual operator+(Dual a, Dual b) { return {a.v + b.v, a.d + b.d}; }
-inline Dual operator-(Dual a, Dual b) { return {a.v - b.v, a.d - b.d}; }
-inline Dual operator-(Dual a) { return {-a.v, -a.d}; }
-inline Dual operator*(Dual a, Dual b) { return {a.v * b.v, a.d * b.v + a.v * b.d}; }
-inline Dual operator/(Dual a, Dual b) { return {a.v / b.v, (a.d * b.v - a.v * b.d) / (b.v * b.v)}; }
-inline Dual &operator+=(Dual &a, Dual b) { return a = a + b; }
-inline Dual &operator-=(Dual &a, Dual b) { return a = a - b; }
-inline Dual sin(Dual a) { return {std::sin(a.v), std::cos(a.v) * a.d}; }
-inline Dual cos(Dual a) { return {std::cos(a.v), -std::sin(a.v) * a.d}; }
+inline Dual operator+(Dual a, Dual b)
+{
+    return {a.v + b.v, a.d + b.d};
+}
+inline Dual operator-(Dual a, Dual b)
+{
+    return {a.v - b.v, a.d - b.d};
+}
+inline Dual operator-(Dual a)
+{
+    return {-a.v, -a.d};
+}
+inline Dual operator*(Dual a, Dual b)
+{
+    return {a.v * b.v, a.d * b.v + a.v * b.d};
+}
+inline Dual operator/(Dual a, Dual b)
+{
+    return {a.v / b.v, (a.d * b.v - a.v * b.d) / (b.v * b.v)};
+}
+inline Dual &operator+=(Dual &a, Dual b)
+{
+    return a = a + b;
+}
+inline Dual &operator-=(Dual &a, Dual b)
+{
+    return a = a - b;
+}
+inline Dual sin(Dual a)
+{
+    return {std::sin(a.v), std::cos(a.v) * a.d};
+}
+inline Dual cos(Dual a)
+{
+    return {std::cos(a.v), -std::sin(a.v) * a.d};
+}
 inline Dual sqrt(Dual a)
 {
     const double s = std::sqrt(a.v);
     return {s, a.d / (2 * s)};
 }
-inline bool operator<(Dual a, Dual b) { return a.v < b.v; }
+inline bool operator<(Dual a, Dual b)
+{
+    return a.v < b.v;
+}
 
 struct Coord {
     double *q = nullptr, *qp = nullptr, *qpp = nullptr;
@@ -127,8 +157,8 @@ enum class JointKind { General, Carrier, Fixed, Prescribed };
 struct CarrierIn {
     const double *design = nullptr, *disp = nullptr;
     const double (*R)[3] = nullptr;
-    const double *trnDir = nullptr, *rotDir = nullptr;   // partial velocity and angular velocity of q0
-    const double *trnAcc = nullptr, *rotAcc = nullptr;   // remaining accelerations (null: 0)
+    const double *trnDir = nullptr, *rotDir = nullptr; // partial velocity and angular velocity of q0
+    const double *trnAcc = nullptr, *rotAcc = nullptr; // remaining accelerations (null: 0)
 };
 
 // A prescribed motion relative to the parent, parent axes; null reads 0 (R: identity).
@@ -142,14 +172,14 @@ struct FrameDef {
     JointKind kind = JointKind::Fixed;
     int parent = Ground;
     int nOwn = 0;
-    int coord[MaxOwn] = {};               // rows of the own coordinates: translations, then rotations
-    int nTrans = 0;                       // General: 0, 1 or 3
-    double transAxis[3] = {1, 0, 0};      // General with one translation: its unit axis
+    int coord[MaxOwn] = {};          // rows of the own coordinates: translations, then rotations
+    int nTrans = 0;                  // General: 0, 1 or 3
+    double transAxis[3] = {1, 0, 0}; // General with one translation: its unit axis
     int nRot = 0;
-    int rotAxis[3] = {};                  // 0 x, 1 y, 2 z, applied in this order
-    const double *jointPos = nullptr;     // General, Fixed: J in the parent (null: its origin)
-    const double *childOffset = nullptr;  // General: c (null: none)
-    const double (*fixedR)[3] = nullptr;  // Fixed: constant rotation (null: identity)
+    int rotAxis[3] = {};                 // 0 x, 1 y, 2 z, applied in this order
+    const double *jointPos = nullptr;    // General, Fixed: J in the parent (null: its origin)
+    const double *childOffset = nullptr; // General: c (null: none)
+    const double (*fixedR)[3] = nullptr; // Fixed: constant rotation (null: identity)
     CarrierIn carrier;
     PrescribedIn pres;
     FrameOut out;
@@ -162,8 +192,8 @@ enum MassFlag { MassInA = 1, MassWeighted = 2, MassWeightOfMass = 4 };
 struct MassDef {
     int frame = 0;
     const tBdy *body = nullptr;
-    const double *pos = nullptr;          // centre of mass in frame axes from its origin (null: origin)
-    const double *weightPos = nullptr;    // where the weight acts (null: the origin)
+    const double *pos = nullptr;       // centre of mass in frame axes from its origin (null: origin)
+    const double *weightPos = nullptr; // where the weight acts (null: the origin)
     Inertia inertia = Inertia::Full;
     int flags = MassInA | MassWeighted;
 };
@@ -178,10 +208,10 @@ struct LoadDef {
     const double *point = nullptr;
     int react = Ground;
     const double *reactPoint = nullptr;
-    int axes = Ground;                    // frame whose axes the components are in, or Ground (Fr0)
-    const double (*axesRot)[3] = nullptr; // the axes frame turned by this constant rotation
-    const double *comp[3] = {nullptr, nullptr, nullptr};   // null reads 0
-    const double *vec = nullptr;          // the three components side by side: read from here
+    int axes = Ground;                                   // frame whose axes the components are in, or Ground (Fr0)
+    const double (*axesRot)[3] = nullptr;                // the axes frame turned by this constant rotation
+    const double *comp[3] = {nullptr, nullptr, nullptr}; // null reads 0
+    const double *vec = nullptr;                         // the three components side by side: read from here
     double sign = 1;
     int coord = 0;
 };
@@ -192,7 +222,7 @@ struct LoadDef {
 struct PointDef {
     const char *name = nullptr;
     int frame = 0;
-    const double *offset = nullptr;       // from the frame's origin, frame axes (null: the origin)
+    const double *offset = nullptr; // from the frame's origin, frame axes (null: the origin)
     double *pos = nullptr, *vel = nullptr, *acc = nullptr;
 };
 
@@ -201,11 +231,11 @@ struct PointDef {
 // stiffness c and damping k per axis are read at each Jacobian (a characteristic's slope).
 struct SpringDef {
     int frame1 = Ground;
-    const double *point1 = nullptr;       // from frame1's origin in its axes (null: the origin)
+    const double *point1 = nullptr; // from frame1's origin in its axes (null: the origin)
     int frame2 = Ground;
     const double *point2 = nullptr;
     const double (*axesRot)[3] = nullptr;
-    const double *c[3] = {nullptr, nullptr, nullptr};   // null reads 0
+    const double *c[3] = {nullptr, nullptr, nullptr}; // null reads 0
     const double *k[3] = {nullptr, nullptr, nullptr};
     // A rotational spring-damper about the same axes between the two frames (null reads 0), on
     // while *rotOn is nonzero.
@@ -221,14 +251,14 @@ enum class Solver { LDLt, CroutLU, DenseLDLt };
 
 // The table of one instance: topology, its binding and the arrays finalize() derives.
 struct Model {
-    const char *name = "";                // the variant, in messages
-    const char *heading = "car:";         // the log's heading
+    const char *name = "";        // the variant, in messages
+    const char *heading = "car:"; // the log's heading
     int n = 0, nFrames = 0, nMasses = 0, nLoads = 0, nZeros = 0, nPoints = 0, nSprings = 0;
     Coord coord[MaxCoords];
     FrameDef frame[MaxFrames];
     MassDef mass[MaxMasses];
     LoadDef load[MaxLoads];
-    int zero[MaxZeros][2] = {};           // cells zero by geometry, not by the tree: forced to 0
+    int zero[MaxZeros][2] = {}; // cells zero by geometry, not by the tree: forced to 0
     PointDef point[MaxPoints];
     SpringDef spring[MaxSprings];
     double *A = nullptr, *B = nullptr;
@@ -237,14 +267,14 @@ struct Model {
     Solver solver = Solver::LDLt;
     // The last step forms no reciprocal: its substitution divides by the pivot (CroutLU, LDLt).
     bool divideLastPivot = false;
-    int order[MaxCoords] = {};            // elimination order (set by finalize to natural when unset)
+    int order[MaxCoords] = {}; // elimination order (set by finalize to natural when unset)
     bool orderSet = false;
     // Build status: the first overflow or fault, kept for finalize().
     char error[160] = {};
     // Derived by finalize().
     bool final = false;
-    int coordFrame[MaxCoords] = {};       // the frame a row belongs to
-    int coordParent[MaxCoords] = {};      // nearest coordinate above on the path, -1 none
+    int coordFrame[MaxCoords] = {};  // the frame a row belongs to
+    int coordParent[MaxCoords] = {}; // nearest coordinate above on the path, -1 none
     // The dense kernel's folded rows: rows foldFirst..n-1 are each the only coordinate of a frame
     // that carries no coordinates below it and couple with no later row, so each is eliminated into
     // the leading block alone (a rank-one update, no fill) before that block is factorised;
@@ -267,9 +297,9 @@ struct Model {
     // Frames without coordinates, masses, loads and frames of their own (a rigid body's part B, a
     // body riding at its joint): nothing to carry into their parents.
     bool bare[MaxFrames] = {};
-    int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
-    bool reversed[MaxFrames] = {};        // the own partials summed last first (yaw, pitch, roll)
-    unsigned char lowerOwn[MaxFrames][MaxOwn] = {};   // per own row: its own columns at or left of it
+    int lastRow[MaxFrames] = {};                    // a frame's largest own row, -1 none
+    bool reversed[MaxFrames] = {};                  // the own partials summed last first (yaw, pitch, roll)
+    unsigned char lowerOwn[MaxFrames][MaxOwn] = {}; // per own row: its own columns at or left of it
     // The cells among a frame's own rows formed from the motion of the later row, as a free root's
     // rows form them (its turns lie on its rows last first); else from the later own coordinate's.
     bool ownCellsByRow[MaxFrames] = {};
@@ -283,27 +313,27 @@ struct Model {
     // of its lower triangle are zero by the tree and are written as zeros before the rows.
     bool inPlace = false;
     int nClear = 0;
-    short clearCell[MaxCoords * (MaxCoords + 1) / 2] = {};   // offsets into A
-    int nZeroCells = 0;                   // the forced zeros that such a step writes, offsets into A
+    short clearCell[MaxCoords * (MaxCoords + 1) / 2] = {}; // offsets into A
+    int nZeroCells = 0;                                    // the forced zeros that such a step writes, offsets into A
     short zeroCell[MaxZeros] = {};
-    int massStart[MaxFrames + 1] = {}, massList[MaxMasses] = {};   // each frame's masses, in order
+    int massStart[MaxFrames + 1] = {}, massList[MaxMasses] = {}; // each frame's masses, in order
     // Lower cells of A: PatternTree from the tree, PatternSpring from the springs' coordinates.
     unsigned char pattern[MaxCoords][MaxCoords] = {};
     int nCells = 0;
-    short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};   // cells the store writes, row by row
-    int cellRow[MaxCoords + 1] = {};      // the first of each row's cells
-    unsigned char cellPattern[MaxCoords * (MaxCoords + 1) / 2] = {};   // each cell's pattern
-    int pos[MaxCoords] = {};              // position of each row in the order
-    unsigned char fill[MaxCoords][MaxCoords] = {};   // factor pattern, in order positions (lower)
+    short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};             // cells the store writes, row by row
+    int cellRow[MaxCoords + 1] = {};                                 // the first of each row's cells
+    unsigned char cellPattern[MaxCoords * (MaxCoords + 1) / 2] = {}; // each cell's pattern
+    int pos[MaxCoords] = {};                                         // position of each row in the order
+    unsigned char fill[MaxCoords][MaxCoords] = {};                   // factor pattern, in order positions (lower)
     int rowStart[MaxCoords + 1] = {}, colStart[MaxCoords + 1] = {}, upStart[MaxCoords + 1] = {};
-    short rowCols[MaxCoords * MaxCoords] = {};       // per order position: its factor columns, ascending
-    short colRows[MaxCoords * MaxCoords] = {};       // per position: the later rows with it in the factor
-    short upCols[MaxCoords * MaxCoords] = {};        // LU: per position, the columns of U's row
+    short rowCols[MaxCoords * MaxCoords] = {}; // per order position: its factor columns, ascending
+    short colRows[MaxCoords * MaxCoords] = {}; // per position: the later rows with it in the factor
+    short upCols[MaxCoords * MaxCoords] = {};  // LU: per position, the columns of U's row
     // Per factor cell (k, j) (its index into rowCols): the columns l < j that rows k and j share,
     // ascending, the only products of the cell's sum that are not structural zeros.
     int dotStart[MaxCoords * MaxCoords + 1] = {};
     short dotCols[MaxDots] = {};
-    int colCell[MaxCoords * MaxCoords] = {};         // per colRows entry (i, k): its index into rowCols
+    int colCell[MaxCoords * MaxCoords] = {}; // per colRows entry (i, k): its index into rowCols
     // The factorisation as a tape in the kernel's order. Crout LU: per pivot k its diagonal step,
     // L's column, then U's row (luUp[k] the first of those); a step's cell and the cell of A it
     // starts from are offsets (row stride MaxCoords), the latter also as the cell of A's lower
@@ -320,7 +350,7 @@ struct Model {
     short luProd[2 * MaxDots + MaxCoords * MaxCoords][2] = {};
     // The substitutions: per rowCols (upCols, the LU's) entry its factor cell's offset and its column.
     short luRow[MaxCoords * MaxCoords][2] = {}, luUpRow[MaxCoords * MaxCoords][2] = {};
-    bool anyAcc = false;                  // some frame or point gives its acceleration
+    bool anyAcc = false; // some frame or point gives its acceleration
     // The cells a general frame's rows write, in the order they write them, as offsets at row stride
     // MaxCoords (the frame's from rowTapeStart[frame]).
     int rowTapeStart[MaxFrames + 1] = {};
@@ -343,28 +373,28 @@ struct Implicit {
 };
 
 template <class T> struct FrameStateT {
-    T R[3][3];                            // axes to Fr0
-    T o[3], v[3], w[3];                   // origin, its velocity, angular velocity (Fr0)
-    T ao[3], alo[3];                      // accelerations with every qpp = 0
-    T r[3];                               // origin from the parent's origin (Fr0)
-    T Vo[MaxOwn][3], W[MaxOwn][3];        // partial velocities of the own coordinates
+    T R[3][3];                     // axes to Fr0
+    T o[3], v[3], w[3];            // origin, its velocity, angular velocity (Fr0)
+    T ao[3], alo[3];               // accelerations with every qpp = 0
+    T r[3];                        // origin from the parent's origin (Fr0)
+    T Vo[MaxOwn][3], W[MaxOwn][3]; // partial velocities of the own coordinates
 };
 using FrameState = FrameStateT<double>;
 
 // A frame's own mass records summed in its axes.
 struct OwnMass {
-    double M, W;                          // mass, weight
-    double S[3], WS[3];                   // first moments of mass and of weight
-    double J[3][3];                       // inertia about the frame origin
-    bool any;                             // a record in A or weighted: else the frame has no mass
-    bool atOrigin;                        // S and WS zero (of either sign)
-    bool principal;                       // J's cells off the diagonal zero (of either sign)
+    double M, W;        // mass, weight
+    double S[3], WS[3]; // first moments of mass and of weight
+    double J[3][3];     // inertia about the frame origin
+    bool any;           // a record in A or weighted: else the frame has no mass
+    bool atOrigin;      // S and WS zero (of either sign)
+    bool principal;     // J's cells off the diagonal zero (of either sign)
 };
 
 // Every frame's own sums and, per mass record, the values they were formed from: the sums stand
 // from step to step while the records read the same bits (which records sit on which frame is
 // the table's, fixed once built).
-constexpr int MassKeyLen = 18;            // mass, weight, inertia, centre, weight point (0: none), pad
+constexpr int MassKeyLen = 18; // mass, weight, inertia, centre, weight point (0: none), pad
 struct MassSums {
     const Model *model = nullptr;
     int nMasses = -1, nFrames = -1;
@@ -375,34 +405,34 @@ struct MassSums {
 struct Work {
     FrameState f[MaxFrames];
     MassSums masses;
-    double q[MaxCoords], qp[MaxCoords];   // copied by the kinematics unless read in place
+    double q[MaxCoords], qp[MaxCoords]; // copied by the kinematics unless read in place
     double qpp[MaxCoords];
-    double a[MaxCoords * MaxCoords];      // assembled A (lower, row stride MaxCoords)
+    double a[MaxCoords * MaxCoords]; // assembled A (lower, row stride MaxCoords)
     double b[MaxCoords];
-    double fac[MaxCoords * MaxCoords];    // factor in order positions
+    double fac[MaxCoords * MaxCoords]; // factor in order positions
     double d[MaxCoords], inv[MaxCoords];
-    bool reported = false;                // a non-finite result was reported
+    bool reported = false; // a non-finite result was reported
     // The dynamics form B alone, with no A and no accelerations: what a static solution reads of
     // the equations' balance at rest.
     bool rhsOnly = false;
-    const Model *clearedFor = nullptr;    // the table the scratch was cleared for
-    double *rows = nullptr;               // where the present step assembles A (a, or the record's A)
+    const Model *clearedFor = nullptr; // the table the scratch was cleared for
+    double *rows = nullptr;            // where the present step assembles A (a, or the record's A)
     int rowStride = MaxCoords;
-    double *rhs = nullptr;                // and B (b, or the record's B)
-    const Implicit *implicit = nullptr;   // set while dynamics() forms the implicit step
+    double *rhs = nullptr;              // and B (b, or the record's B)
+    const Implicit *implicit = nullptr; // set while dynamics() forms the implicit step
 };
 
 // Builders: each checks its capacity and records the first overflow in m.error.
-int addFrame(Model &m, const FrameDef &f);                 // its index, or -1
+int addFrame(Model &m, const FrameDef &f); // its index, or -1
 void addCoord(Model &m, int row, const Coord &c);
 void addMass(Model &m, const MassDef &d);
-void addMass(Model &m, int frame, const tBdy *body, const double *pos);   // in A and weighted at pos
+void addMass(Model &m, int frame, const tBdy *body, const double *pos); // in A and weighted at pos
 void addLoad(Model &m, const LoadDef &l);
 void addZero(Model &m, int row, int col);
 void setOrder(Model &m, const int *order, int n);
-int addPoint(Model &m, const PointDef &p);                 // its index, or -1
+int addPoint(Model &m, const PointDef &p); // its index, or -1
 void addSpring(Model &m, const SpringDef &s);
-int findPoint(const Model &m, const char *name);           // the index of the named point, or -1
+int findPoint(const Model &m, const char *name); // the index of the named point, or -1
 // Loads whose three components lie apart (null reads 0), or in one vector.
 LoadDef forceOf(int frame, const double *point, int axes, const double *x, const double *y, const double *z);
 LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign = 1);

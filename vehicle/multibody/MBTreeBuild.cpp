@@ -228,14 +228,14 @@ bool checkTable(Model &m)
             return false;
         }
         const int nOwn = f.kind == JointKind::General ? f.nTrans + f.nRot : f.kind == JointKind::Carrier ? 1 : 0;
-        if (nOwn != f.nOwn || nOwn > MaxOwn || (f.kind == JointKind::General && f.nTrans != 0 && f.nTrans != 1 &&
-                                                f.nTrans != 3) || f.nRot > 3) {
+        if (nOwn != f.nOwn || nOwn > MaxOwn ||
+            (f.kind == JointKind::General && f.nTrans != 0 && f.nTrans != 1 && f.nTrans != 3) || f.nRot > 3) {
             snprintf(m.error, sizeof m.error, "frame %d: its joint does not match its %d coordinates", i, f.nOwn);
             return false;
         }
-        if (f.kind == JointKind::Carrier && (f.carrier.design == nullptr || f.carrier.disp == nullptr ||
-                                             f.carrier.R == nullptr || f.carrier.trnDir == nullptr ||
-                                             f.carrier.rotDir == nullptr)) {
+        if (f.kind == JointKind::Carrier &&
+            (f.carrier.design == nullptr || f.carrier.disp == nullptr || f.carrier.R == nullptr ||
+             f.carrier.trnDir == nullptr || f.carrier.rotDir == nullptr)) {
             snprintf(m.error, sizeof m.error, "frame %d: a carrier without its joint inputs", i);
             return false;
         }
@@ -260,9 +260,9 @@ bool checkTable(Model &m)
         }
     for (int i = 0; i < m.nLoads; i++) {
         const LoadDef &l = m.load[i];
-        const bool bad = l.kind == LoadKind::GenForce ? (l.coord < 0 || l.coord >= m.n)
-                                                      : (l.frame < 0 || l.frame >= m.nFrames || l.axes >= m.nFrames ||
-                                                         l.react >= m.nFrames);
+        const bool bad = l.kind == LoadKind::GenForce
+                             ? (l.coord < 0 || l.coord >= m.n)
+                             : (l.frame < 0 || l.frame >= m.nFrames || l.axes >= m.nFrames || l.react >= m.nFrames);
         if (bad) {
             snprintf(m.error, sizeof m.error, "load %d on a frame or row that does not exist", i);
             return false;
@@ -293,13 +293,14 @@ bool checkTable(Model &m)
     int seen[MaxCoords] = {};
     for (int k = 0; k < m.n; k++)
         if (m.order[k] < 0 || m.order[k] >= m.n || seen[m.order[k]]++ ||
-            (m.solver == Solver::DenseLDLt && m.order[k] != k)) {   // the dense kernel: natural order
+            (m.solver == Solver::DenseLDLt && m.order[k] != k)) { // the dense kernel: natural order
             snprintf(m.error, sizeof m.error, "the solver order is no permutation of the %d rows", m.n);
             return false;
         }
     for (int z = 0; z < m.nZeros; z++)
         if (m.zero[z][0] >= m.n) {
-            snprintf(m.error, sizeof m.error, "zero cell (%d, %d) outside the %d rows", m.zero[z][0], m.zero[z][1], m.n);
+            snprintf(m.error, sizeof m.error, "zero cell (%d, %d) outside the %d rows", m.zero[z][0], m.zero[z][1],
+                     m.n);
             return false;
         }
     return true;
@@ -583,7 +584,7 @@ void deriveFold(Model &m)
     m.inPlace = false;
     if (m.solver != Solver::DenseLDLt)
         return;
-    bool carries[MaxFrames] = {};   // a frame with coordinates somewhere below it
+    bool carries[MaxFrames] = {}; // a frame with coordinates somewhere below it
     for (int i = m.nFrames - 1; i >= 0; i--) {
         const int p = m.frame[i].parent;
         if (p != Ground && (m.frame[i].nOwn > 0 || carries[i]))
@@ -641,8 +642,8 @@ void deriveShapes(Model &m)
                 same = same && d.coord[j] == d.coord[0] + freeRootRank[1][j];
             m.freeRootLayout[i] = same ? 1 : 0;
         } else if (d.kind == JointKind::Carrier && d.parent != Ground)
-            shape = m.shape[d.parent] == ShapeFreeRoot && m.lastRow[d.parent] < d.coord[0] ? ShapeOnFreeRoot
-                                                                                           : ShapeCarrier;
+            shape =
+                m.shape[d.parent] == ShapeFreeRoot && m.lastRow[d.parent] < d.coord[0] ? ShapeOnFreeRoot : ShapeCarrier;
         else if (d.kind == JointKind::Fixed && d.parent != Ground && d.jointPos == nullptr && d.fixedR == nullptr)
             shape = ShapeRiding;
         m.shape[i] = shape;
@@ -661,7 +662,7 @@ void deriveShapes(Model &m)
         else if (d.kind == JointKind::Carrier)
             reads += 1;
         else if (d.kind == JointKind::General)
-            reads += d.nTrans + 2 * d.nRot + d.nOwn;   // compose() reads the rates again
+            reads += d.nTrans + 2 * d.nRot + d.nOwn; // compose() reads the rates again
     }
     m.coordsInPlace = m.nSprings == 0 && 2 * reads < 5 * m.n;
     // The forced zeros as offsets into the record's A where A is formed there, but for the cells
@@ -687,8 +688,9 @@ void deriveShapes(Model &m)
             empty = m.mass[k].frame != i;
         for (int k = 0; k < m.nLoads && empty; k++)
             empty = m.load[k].kind == LoadKind::GenForce ||
-                    (m.load[k].frame != i && !((m.load[k].kind == LoadKind::ForcePair ||
-                                                m.load[k].kind == LoadKind::TorquePair) && m.load[k].react == i));
+                    (m.load[k].frame != i &&
+                     !((m.load[k].kind == LoadKind::ForcePair || m.load[k].kind == LoadKind::TorquePair) &&
+                       m.load[k].react == i));
         for (int k = i + 1; k < m.nFrames && empty; k++)
             empty = m.frame[k].parent != i;
         m.bare[i] = empty;

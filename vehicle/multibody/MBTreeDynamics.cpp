@@ -123,8 +123,7 @@ inline void keyOf(const MassDef &md, double key[MassKeyLen])
         keyOf(md, sums.key[i]);
         const tBdy *b = md.body;
         // Most load and trim-load sums are empty most of the time (no inertia without a diagonal).
-        if (!m.generalOnly && b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 &&
-            b->I[2][2] == 0)
+        if (!m.generalOnly && b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0)
             continue;
         OwnMass &o = own[md.frame];
         if (md.flags & MassWeighted) {
@@ -154,7 +153,7 @@ inline void keyOf(const MassDef &md, double key[MassKeyLen])
         const double mass = md.inertia == Inertia::IyyOnly ? 0.0 : b->mass;
         o.M += mass;
         o.any = true;
-        if (md.pos == nullptr) {   // at the origin: the inertia alone
+        if (md.pos == nullptr) { // at the origin: the inertia alone
             for (int a = 0; a < 3; a++)
                 for (int k = 0; k < 3; k++)
                     o.J[a][k] += I[a][k];
@@ -172,7 +171,7 @@ inline void keyOf(const MassDef &md, double key[MassKeyLen])
         OwnMass &o = own[f];
         o.atOrigin = o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0;
         o.principal = sse2::offDiagonalZero(o.J);
-        if (m.generalOnly) {   // every frame's bodies by the full sums
+        if (m.generalOnly) { // every frame's bodies by the full sums
             o.any = true;
             o.atOrigin = o.principal = false;
         }
@@ -195,7 +194,7 @@ void ownBodies(const Model &m, Work &wk, Composite comp[], Wrench net[])
         const OwnMass &o = own[f];
         Composite &cp = comp[f];
         Wrench &w = net[f];
-        if (!o.any) {   // a frame without bodies (a carrier's wheel frame, a rigid body's part B)
+        if (!o.any) { // a frame without bodies (a carrier's wheel frame, a rigid body's part B)
             cp = Composite{};
             w = Wrench{};
             continue;
@@ -245,7 +244,8 @@ void ownBodies(const Model &m, Work &wk, Composite comp[], Wrench net[])
 
 // A force F at a point of a frame (null: its origin) onto its wrench: added as the action, taken
 // off as the reaction.
-template <bool Reaction> inline void addForce(const Work &wk, Wrench &w, int frame, const double *point, const double F[3])
+template <bool Reaction>
+inline void addForce(const Work &wk, Wrench &w, int frame, const double *point, const double F[3])
 {
     for (int k = 0; k < 3; k++)
         w.F[k] = Reaction ? w.F[k] - F[k] : w.F[k] + F[k];
@@ -276,7 +276,7 @@ template <bool General> void applyLoads(const Model &m, const Work &wk, Wrench n
                 v[k] = l.comp[k] != nullptr ? *l.comp[k] : 0.0;
         }
         if (!General && v[0] == 0 && v[1] == 0 && v[2] == 0)
-            continue;   // most loads are idle most of the time
+            continue; // most loads are idle most of the time
         if (l.axesRot != nullptr) {
             double u[3];
             mulMV(l.axesRot, v, u);
@@ -366,16 +366,16 @@ inline __attribute__((always_inline)) void rowOfFreeRoot(const Model &m, Work &w
         lower = m.lowerOwn[i][jr];
     }
     double fr[3], tr[3];
-    if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
+    if (jr < 3) { // a unit translation: the mass along it, and the torque of S about it
         fr[0] = fr[1] = fr[2] = 0;
         fr[jr] = c.M;
-        if (lower & 0x38u) {   // a turn's cell in this row
+        if (lower & 0x38u) { // a turn's cell in this row
             const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
             cross(c.S, unit, tr);
         } else {
-            tr[0] = tr[1] = tr[2] = 0;   // not read
+            tr[0] = tr[1] = tr[2] = 0; // not read
         }
-    } else {        // a turn alone
+    } else { // a turn alone
         double wxS[3];
         cross(f.W[jr], c.S, wxS);
         mulMV(c.J, f.W[jr], tr);
@@ -421,13 +421,13 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
 {
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
-    {   // one row, its own cell and the root's columns (a wheel carrier)
+    { // one row, its own cell and the root's columns (a wheel carrier)
         const int r = d.coord[0];
         wk.rhs[r] = dot(f.Vo[0], w.F) + dot(f.W[0], w.T) + gen[r];
         if (wk.rhsOnly)
             return;
         double fr[3], tr[3];
-        if (isCentred(c)) {   // the terms of S drop out
+        if (isCentred(c)) { // the terms of S drop out
             mulMV(c.J, f.W[0], tr);
             for (int k = 0; k < 3; k++)
                 fr[k] = c.M * f.Vo[0][k];
@@ -488,7 +488,7 @@ template <bool Taped, bool ByRow = false>
             const int p = m.frame[cur].parent;
             const FrameDef &P = m.frame[p];
             const FrameState &Ps = wk.f[p];
-            if (m.shape[p] == ShapeFreeRoot && m.lastRow[p] < r) {   // the free root left of the diagonal
+            if (m.shape[p] == ShapeFreeRoot && m.lastRow[p] < r) { // the free root left of the diagonal
                 double *row = &wk.rows[r * wk.rowStride];
                 freeRootColumns(row, P, Ps, fr, tr);
                 break;
@@ -508,10 +508,10 @@ inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wr
     switch (m.shape[i]) {
     case ShapeFreeRoot: rowsOfFreeRoot(m, wk, i, c, w, gen); break;
     case ShapeOnFreeRoot: rowsOfOnFreeRoot(m, wk, i, c, w, gen); break;
-    default:   // a frame without own coordinates (a rigid body's part B) has no rows
+    default: // a frame without own coordinates (a rigid body's part B) has no rows
         if (m.frame[i].nOwn == 0)
             break;
-        if (General && m.ownCellsByRow[i])   // only a free root's rows, taken the general way
+        if (General && m.ownCellsByRow[i]) // only a free root's rows, taken the general way
             rowsOfGeneral<false, true>(m, wk, i, c, w, gen);
         else if (wk.rowStride == MaxCoords && !General)
             rowsOfGeneral<true>(m, wk, i, c, w, gen);
@@ -540,7 +540,7 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
         return false;
     }
     store = store && formA;
-    if (m.coordsInPlace)   // the kinematics kept no rates
+    if (m.coordsInPlace) // the kinematics kept no rates
         for (int r = 0; r < m.n; r++)
             wk.qp[r] = *m.coord[r].qp;
     if (store && m.store == Store::PatternOnly && !m.generalOnly) {
@@ -612,8 +612,8 @@ int reportBad(const Model &m, Work &wk, int bad)
 {
     if (!wk.reported) {
         wk.reported = true;
-        LogErrF(EC_Sim, "%s the body equations of '%s' give a non-finite acceleration in row %d", m.heading,
-                m.name, bad);
+        LogErrF(EC_Sim, "%s the body equations of '%s' give a non-finite acceleration in row %d", m.heading, m.name,
+                bad);
     }
     return -1;
 }
@@ -656,16 +656,16 @@ template <bool General> void gatherSubtrees(const Model &m, Work &wk, Composite 
     for (int i = m.nFrames - 1; i >= 0; i--) {
         const int p = m.frame[i].parent;
         if (m.bare[i])
-            continue;   // nothing of its own to carry into its parent
+            continue; // nothing of its own to carry into its parent
         if (m.shape[i] == ShapeRiding &&
             allZero(reinterpret_cast<const double *>(&comp[i]), sizeof(Composite) / sizeof(double)) &&
             allZero(reinterpret_cast<const double *>(&net[i]), sizeof(Wrench) / sizeof(double)))
-            continue;   // a frame riding on its parent without bodies and loads of its own
+            continue; // a frame riding on its parent without bodies and loads of its own
         rowsOf<General>(m, wk, i, comp[i], net[i], gen);
         if (p == Ground)
             continue;
         const double *dd = wk.f[i].r;
-        if (!wk.rhsOnly)   // the composite bodies serve A alone
+        if (!wk.rhsOnly) // the composite bodies serve A alone
             shiftInto<General>(comp[p], comp[i], dd);
         double dxF[3];
         cross(dd, net[i].F, dxF);
@@ -774,7 +774,7 @@ void frameAccelerations(const Model &m, const Work &wk, double acc[][3], double 
             put3(d.out.alpha_0, alpha[i]);
             continue;
         }
-        if (m.shape[i] == ShapeOnFreeRoot || m.shape[i] == ShapeCarrier) {   // one own coordinate
+        if (m.shape[i] == ShapeOnFreeRoot || m.shape[i] == ShapeCarrier) { // one own coordinate
             const double qpp = wk.qpp[d.coord[0]];
             for (int k = 0; k < 3; k++) {
                 acc[i][k] += f.Vo[0][k] * qpp;

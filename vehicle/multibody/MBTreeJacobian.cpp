@@ -90,7 +90,7 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
                 for (int a = 0; a < 3; a++)
                     for (int k = 0; k < 3; k++)
                         Tv[a * 3 + k] = T[a][k].v;
-            Dual f[3];   // in the spring's axes: -(c u + k w)
+            Dual f[3]; // in the spring's axes: -(c u + k w)
             for (int a = 0; a < 3; a++) {
                 Dual u = T[0][a] * D[0] + T[1][a] * D[1] + T[2][a] * D[2];
                 Dual w = T[0][a] * V[0] + T[1][a] * V[1] + T[2][a] * V[2];

@@ -77,7 +77,7 @@ template <class T, class S> void relMount(const FrameDef &d, const S &src, Relat
     T cx, sx, cy, sy;
     sinCos(rx, cx, sx);
     sinCos(ry, cy, sy);
-    const T R[3][3] = {{cy, T(0.0), sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};   // Rx Ry
+    const T R[3][3] = {{cy, T(0.0), sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}}; // Rx Ry
     for (int k = 0; k < 3; k++) {
         rel.s[k] = (d.jointPos != nullptr ? T(d.jointPos[k]) : T(0.0)) + src.q(d.coord[k]);
         for (int j = 0; j < 3; j++) {
@@ -93,7 +93,7 @@ template <class T, class S> void relMount(const FrameDef &d, const S &src, Relat
     rel.e[4][0] = T(0.0);
     rel.e[4][1] = cx;
     rel.e[4][2] = sx;
-    rel.br[0] = T(0.0);                   // rvx rvy (ex x Rx ey)
+    rel.br[0] = T(0.0); // rvx rvy (ex x Rx ey)
     rel.br[1] = -sx * rvx * rvy;
     rel.br[2] = cx * rvx * rvy;
     rel.nOwn = 5;
@@ -127,10 +127,10 @@ inline __attribute__((always_inline)) void relJoint(const FrameDef &d, const J &
         const int ax = jt.axis(m);
         T *e = rel.e[nt + m];
         for (int k = 0; k < 3; k++)
-            e[k] = rel.R[k][ax];   // the axis turned by the rotations before it
+            e[k] = rel.R[k][ax]; // the axis turned by the rotations before it
         const T rate = src.qp(d.coord[nt + m]);
         T de[3];
-        cross(wrel, e, de);        // its rate of change, times this rate
+        cross(wrel, e, de); // its rate of change, times this rate
         for (int k = 0; k < 3; k++) {
             br[k] += de[k] * rate;
             wrel[k] += e[k] * rate;
@@ -139,10 +139,10 @@ inline __attribute__((always_inline)) void relJoint(const FrameDef &d, const J &
         if (!(ypr && m == 2))
             turnAbout(rel.R, ax, cs[m], sn[m]);
     }
-    if (ypr) {   // Rz(yaw) Ry(pitch) Rx(roll) written out
+    if (ypr) { // Rz(yaw) Ry(pitch) Rx(roll) written out
         yawPitchRollAxes(cs[0], sn[0], cs[1], sn[1], cs[2], sn[2], rel.R);
     }
-    T rv[3] = {T(0.0), T(0.0), T(0.0)};   // -R c
+    T rv[3] = {T(0.0), T(0.0), T(0.0)}; // -R c
     if (jt.offset()) {
         T c[3];
         set3(c, d.childOffset);
@@ -215,7 +215,8 @@ template <class T> void relPrescribed(const FrameDef &d, Relative<T> &rel)
     rel.nOwn = 0;
 }
 
-template <class T, class S> inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const S &src, Relative<T> &rel)
+template <class T, class S>
+inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     switch (d.kind) {
     case JointKind::General: relGeneral(d, src, rel); break;
@@ -225,15 +226,16 @@ template <class T, class S> inline __attribute__((always_inline)) void relativeO
     }
 }
 
-template <class T, class S> inline __attribute__((always_inline)) void compose(const FrameDef &d, const S &src, const Relative<T> &rel, const FrameStateT<T> *p,
-                                FrameStateT<T> &f)
+template <class T, class S>
+inline __attribute__((always_inline)) void compose(const FrameDef &d, const S &src, const Relative<T> &rel,
+                                                   const FrameStateT<T> *p, FrameStateT<T> &f)
 {
     T vrel[3], wrel[3];
     for (int k = 0; k < 3; k++) {
         vrel[k] = rel.vp[k];
         wrel[k] = rel.wp[k];
     }
-    if (p == nullptr) {   // on the fixed reference
+    if (p == nullptr) { // on the fixed reference
         for (int k = 0; k < 3; k++) {
             f.r[k] = f.o[k] = rel.s[k];
             for (int j = 0; j < 3; j++)
@@ -262,7 +264,7 @@ template <class T, class S> inline __attribute__((always_inline)) void compose(c
     mulMV(p->R, rel.s, r);
     mulMM(p->R, rel.R, f.R);
     T v0[3] = {T(0.0), T(0.0), T(0.0)}, w0[3] = {T(0.0), T(0.0), T(0.0)};
-    if (d.kind == JointKind::Prescribed) {   // only a prescribed joint moves without coordinates
+    if (d.kind == JointKind::Prescribed) { // only a prescribed joint moves without coordinates
         mulMV(p->R, vrel, v0);
         mulMV(p->R, wrel, w0);
     }
@@ -307,9 +309,9 @@ template <class S> void kinFreeRoot(const FrameDef &d, const S &src, FrameState 
     for (int k = 0; k < 3; k++)
         sinCos(r[k], cs[k], sn[k]);
     yawPitchRollAxes(cs[2], sn[2], cs[1], sn[1], cs[0], sn[0], f.R);
-    const double e0[3] = {cs[2] * cs[1], sn[2] * cs[1], -sn[1]};   // roll axis Rz Ry ex
-    const double e1[3] = {-sn[2], cs[2], 0};                        // pitch axis Rz ey
-    const double e2[3] = {0, 0, 1};                                 // yaw axis
+    const double e0[3] = {cs[2] * cs[1], sn[2] * cs[1], -sn[1]}; // roll axis Rz Ry ex
+    const double e1[3] = {-sn[2], cs[2], 0};                     // pitch axis Rz ey
+    const double e2[3] = {0, 0, 1};                              // yaw axis
     for (int k = 0; k < 3; k++) {
         f.o[k] = f.r[k] = src.q(d.coord[k]);
         f.v[k] = src.qp(d.coord[k]);
@@ -317,12 +319,12 @@ template <class S> void kinFreeRoot(const FrameDef &d, const S &src, FrameState 
         f.ao[k] = 0;
     }
     // Velocity term of the angular acceleration: the time derivative of the axes times the rates.
-    const double de1[3] = {-cs[2] * rv[2], -sn[2] * rv[2], 0};       // d(Rz ey)/dt
+    const double de1[3] = {-cs[2] * rv[2], -sn[2] * rv[2], 0}; // d(Rz ey)/dt
     double outer[3];
     for (int k = 0; k < 3; k++)
         outer[k] = e2[k] * rv[2] + e1[k] * rv[1];
     double de0[3];
-    cross(outer, e0, de0);                                          // d(Rz Ry ex)/dt
+    cross(outer, e0, de0); // d(Rz Ry ex)/dt
     for (int k = 0; k < 3; k++)
         f.alo[k] = de1[k] * rv[1] + de0[k] * rv[0];
     for (int j = 0; j < 6; j++)
@@ -367,7 +369,8 @@ template <class T> inline bool byRelative(const Model &m, int i)
 }
 
 // A frame's motion relative to its parent, from the coordinates alone.
-template <class T, class S> inline __attribute__((always_inline)) void relativeIn(const Model &m, int i, const S &src, Relative<T> &rel)
+template <class T, class S>
+inline __attribute__((always_inline)) void relativeIn(const Model &m, int i, const S &src, Relative<T> &rel)
 {
     const FrameDef &d = m.frame[i];
     switch (m.jointShape[i]) {
@@ -472,7 +475,7 @@ void kinematics(const Model &m, Work &w)
         for (int k = 0; k < 3; k++)
             x[k] = f.o[k] + r[k];
         put3(p.pos, x);
-        if (p.vel == nullptr)   // the points of forces along a fixed line give their place alone
+        if (p.vel == nullptr) // the points of forces along a fixed line give their place alone
             continue;
         double wxr[3], v[3];
         cross(f.w, r, wxr);

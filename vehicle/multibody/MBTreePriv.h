@@ -57,13 +57,13 @@ template <class T> inline void set3(T dst[3], const double *src)
 
 // Relative motion of a frame against its parent, parent axes.
 template <class T> struct Relative {
-    T s[3];              // origin
-    T R[3][3];           // axes
+    T s[3];    // origin
+    T R[3][3]; // axes
     int nOwn;
-    T d[MaxOwn][3], e[MaxOwn][3];   // own partial velocities and angular velocities
-    T vp[3], wp[3];      // prescribed velocity and angular velocity (no coordinate)
-    T bt[3], br[3];      // remaining accelerations
-    bool rev;            // own partials summed last first (yawPitchRoll)
+    T d[MaxOwn][3], e[MaxOwn][3]; // own partial velocities and angular velocities
+    T vp[3], wp[3];               // prescribed velocity and angular velocity (no coordinate)
+    T bt[3], br[3];               // remaining accelerations
+    bool rev;                     // own partials summed last first (yawPitchRoll)
 };
 
 // The body's rotations yaw, pitch, roll (z, then the turned y, then the turned x). Its rates are
@@ -102,7 +102,14 @@ inline void put3(double *dst, const double src[3])
 // x, y), links turning about z, y, x / z, x / y, x at a joint off their origin, a bar turning about
 // y at its origin, a damper sliding along an axis.
 enum JointShape : unsigned char {
-    JointAny = 0, JointMount, JointFree201, JointTurn210, JointTurn20, JointTurn10, JointTurn1, JointSlide
+    JointAny = 0,
+    JointMount,
+    JointFree201,
+    JointTurn210,
+    JointTurn20,
+    JointTurn10,
+    JointTurn1,
+    JointSlide
 };
 
 // A joint's counts, axes and offset as the frame gives them.

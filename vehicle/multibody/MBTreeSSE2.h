@@ -26,10 +26,10 @@ using detail::summed;
 // Whether the six cells off the diagonal of J are zero (of either sign), without a branch per cell.
 inline bool offDiagonalZero(const double J[3][3])
 {
-    const double *c = &J[0][0];   // row by row: 1 2 | 3 | 5 6 | 7 off the diagonal
+    const double *c = &J[0][0]; // row by row: 1 2 | 3 | 5 6 | 7 off the diagonal
     __m128i bits = _mm_or_si128(_mm_castpd_si128(_mm_loadu_pd(c + 1)), _mm_castpd_si128(_mm_loadu_pd(c + 5)));
     bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_unpacklo_pd(_mm_load_sd(c + 3), _mm_load_sd(c + 7))));
-    bits = _mm_slli_epi64(bits, 1);   // all but the sign: zero only for +0 and -0
+    bits = _mm_slli_epi64(bits, 1); // all but the sign: zero only for +0 and -0
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
 }
 
@@ -48,7 +48,7 @@ inline bool sameAsKey(const MassDef &md, const double key[MassKeyLen])
         bits = _mm_or_si128(bits, differ(_mm_loadu_pd(I + i), 2 + i));
     bits = _mm_or_si128(bits, differ(_mm_set_pd(c[0], I[8]), 10));
     bits = _mm_or_si128(bits, differ(_mm_loadu_pd(c + 1), 12));
-    if (md.weightPos == md.pos)   // the weight at the mass: its key cells repeat the centre's
+    if (md.weightPos == md.pos) // the weight at the mass: its key cells repeat the centre's
         return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
     const double *wc = md.weightPos != nullptr ? md.weightPos : zero;
     bits = _mm_or_si128(bits, differ(_mm_loadu_pd(wc), 14));
@@ -125,7 +125,7 @@ inline __attribute__((always_inline)) void putMotion(const FrameState &p, const 
                                                      const double alxr[3], const double wxwxr[3], const __m128d vw[3],
                                                      const __m128d wxvw[3], const __m128d acc[3], FrameState &f)
 {
-    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
+    const __m128d twoOne = _mm_set_pd(1.0, 2.0); // 2 w x vrel | w x wrel: both exact
     for (int k = 0; k < 3; k++) {
         f.o[k] = p.o[k] + r[k];
         const __m128d v = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), vw[k]);
@@ -150,8 +150,8 @@ inline __attribute__((always_inline)) void composeOn(const FrameDef &d, const S 
     __m128d in[3], out[3];
     turnAxesAndOffset(R, rel.R, rel.s, f);
     double *r = f.r;
-    __m128d vw[3];   // vrel | wrel
-    if (d.kind == JointKind::Prescribed) {   // only a prescribed joint moves without coordinates
+    __m128d vw[3];                         // vrel | wrel
+    if (d.kind == JointKind::Prescribed) { // only a prescribed joint moves without coordinates
         sideBySide(rel.vp, rel.wp, in);
         turnBoth(R, in, vw);
     } else {
@@ -167,11 +167,12 @@ inline __attribute__((always_inline)) void composeOn(const FrameDef &d, const S 
         for (int k = 0; k < 3; k++)
             vw[k] = _mm_add_pd(vw[k], _mm_mul_pd(out[k], rate));
     }
-    __m128d acc[3];   // Rbt | Rbr
+    __m128d acc[3]; // Rbt | Rbr
     sideBySide(rel.bt, rel.br, in);
     turnBoth(R, in, acc);
     // w x r | alo x r, and w x vrel | w x wrel
-    const __m128d a0 = _mm_set_pd(p.alo[0], p.w[0]), a1 = _mm_set_pd(p.alo[1], p.w[1]), a2 = _mm_set_pd(p.alo[2], p.w[2]);
+    const __m128d a0 = _mm_set_pd(p.alo[0], p.w[0]), a1 = _mm_set_pd(p.alo[1], p.w[1]),
+                  a2 = _mm_set_pd(p.alo[2], p.w[2]);
     const __m128d r0 = _mm_set1_pd(r[0]), r1 = _mm_set1_pd(r[1]), r2 = _mm_set1_pd(r[2]);
     const __m128d xr[3] = {_mm_sub_pd(_mm_mul_pd(a1, r2), _mm_mul_pd(a2, r1)),
                            _mm_sub_pd(_mm_mul_pd(a2, r0), _mm_mul_pd(a0, r2)),
@@ -202,7 +203,7 @@ inline void carrierOn(const CarrierIn &c, double qp, const FrameState &p, FrameS
     sideBySide(c.trnDir, c.rotDir, in);
     turnBoth(R, in, out);
     apart(out, f.Vo[0], f.W[0]);
-    __m128d rel[3], acc[3], wxrel[3];   // vrel | wrel,  Rbt | Rbr,  w x vrel | w x wrel
+    __m128d rel[3], acc[3], wxrel[3]; // vrel | wrel,  Rbt | Rbr,  w x vrel | w x wrel
     const __m128d q = _mm_set1_pd(qp);
     for (int k = 0; k < 3; k++)
         rel[k] = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(out[k], q));

@@ -35,7 +35,7 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
     for (int k = 0; k < n; k++) {
         int c = m.luStart[k];
         double dk = a[step[c++].srcLower];
-        double yk = b[m.order[k]];   // the forward substitution, cell by cell as L's row forms
+        double yk = b[m.order[k]]; // the forward substitution, cell by cell as L's row forms
         for (const int end = m.luStart[k + 1]; c < end; c++) {
             const Model::LuStep &s = step[c];
             double x = a[s.srcLower];
@@ -64,8 +64,8 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
 }
 
 // x less row k's cells 0..end times b's, in column order; End >= 0 fixes end.
-template <int End> inline __attribute__((always_inline)) double foldBack(const double *rk, const double *b, double x,
-                                                                        int endIn = End)
+template <int End>
+inline __attribute__((always_inline)) double foldBack(const double *rk, const double *b, double x, int endIn = End)
 {
     const int end = End >= 0 ? End : endIn;
     for (int i = 0; i <= end; i++)
@@ -88,11 +88,11 @@ void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, doub
     // keeps them in registers where it can.
     double a[MaxCoords * MaxCoords], inv[MaxCoords];
     for (int i = 0; i < p; i++) {
-        if (Body > 0) {   // whole rows of the fixed block: one straight copy (the cells above are not read)
+        if (Body > 0) { // whole rows of the fixed block: one straight copy (the cells above are not read)
             memcpy(&a[i * MaxCoords], &src[i * srcStride], Body * sizeof(double));
             continue;
         }
-        if constexpr (Lead > 0) {   // with the cell past the diagonal, which the pairs below update
+        if constexpr (Lead > 0) { // with the cell past the diagonal, which the pairs below update
             memcpy(&a[i * MaxCoords], &src[i * srcStride], (i + 2) * sizeof(double));
             continue;
         }
@@ -102,12 +102,12 @@ void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, doub
     for (int k = p; k < n; k++) {
         const double *__restrict rk = &src[k * srcStride];
         const double ik = 1.0 / rk[k], bk = b[k] * ik;
-        wk.d[k] = rk[k];   // the pivots, kept for the caller: the folded rows' first
+        wk.d[k] = rk[k]; // the pivots, kept for the caller: the folded rows' first
         if constexpr (Body == 6) {
             sse2::foldIntoBody6(a, rk, ik, bk, b);
             continue;
         }
-        if constexpr (Lead > 0 && Body == 0) {   // the rows holding the whole block or all but its last row
+        if constexpr (Lead > 0 && Body == 0) { // the rows holding the whole block or all but its last row
             const int end = m.foldEnd[k];
             if (end == Lead - 1)
                 sse2::foldInto<Lead - 1>(a, rk, ik, bk, b);
@@ -191,7 +191,7 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b, bool symmetri
 {
     const int n = m.n;
     const bool divideLast = m.divideLastPivot;
-    double *F = wk.fac;   // L in the lower triangle with the diagonal, U above it
+    double *F = wk.fac; // L in the lower triangle with the diagonal, U above it
     const Model::LuStep *step = m.luStep;
     const short(*prod)[2] = m.luProd;
     int t = 0;

@@ -13,27 +13,27 @@ struct tTrailerModel;
 
 /* Each variant: New builds and checks the instance's table (0, or -1 after logging what is wrong
    with it); then the kinematics, the dynamics and the rotation of Fr1. */
-int  Trailer_Semi1Axle_MV_New(struct tTrailerModel *tr);
+int Trailer_Semi1Axle_MV_New(struct tTrailerModel *tr);
 void Trailer_Semi1Axle_MV_Kin_Calc(struct tTrailerModel *tr);
 void Trailer_Semi1Axle_MV_Dyn_Calc(struct tTrailerModel *tr);
 void Trailer_Semi1Axle_MV_Fr1_Tr2Fr0_Calc(struct tTrailerModel *tr);
 
-int  Trailer_Semi2Axle_MV_New(struct tTrailerModel *tr);
+int Trailer_Semi2Axle_MV_New(struct tTrailerModel *tr);
 void Trailer_Semi2Axle_MV_Kin_Calc(struct tTrailerModel *tr);
 void Trailer_Semi2Axle_MV_Dyn_Calc(struct tTrailerModel *tr);
 void Trailer_Semi2Axle_MV_Fr1_Tr2Fr0_Calc(struct tTrailerModel *tr);
 
-int  Trailer_Semi3Axle_MV_New(struct tTrailerModel *tr);
+int Trailer_Semi3Axle_MV_New(struct tTrailerModel *tr);
 void Trailer_Semi3Axle_MV_Kin_Calc(struct tTrailerModel *tr);
 void Trailer_Semi3Axle_MV_Dyn_Calc(struct tTrailerModel *tr);
 void Trailer_Semi3Axle_MV_Fr1_Tr2Fr0_Calc(struct tTrailerModel *tr);
 
-int  Trailer_Drawbar2Axle_MV_New(struct tTrailerModel *tr);
+int Trailer_Drawbar2Axle_MV_New(struct tTrailerModel *tr);
 void Trailer_Drawbar2Axle_MV_Kin_Calc(struct tTrailerModel *tr);
 void Trailer_Drawbar2Axle_MV_Dyn_Calc(struct tTrailerModel *tr);
 void Trailer_Drawbar2Axle_MV_Fr1_Tr2Fr0_Calc(struct tTrailerModel *tr);
 
-int  Trailer_Drawbar3Axle_MV_New(struct tTrailerModel *tr);
+int Trailer_Drawbar3Axle_MV_New(struct tTrailerModel *tr);
 void Trailer_Drawbar3Axle_MV_Kin_Calc(struct tTrailerModel *tr);
 void Trailer_Drawbar3Axle_MV_Dyn_Calc(struct tTrailerModel *tr);
 void Trailer_Drawbar3Axle_MV_Fr1_Tr2Fr0_Calc(struct tTrailerModel *tr);

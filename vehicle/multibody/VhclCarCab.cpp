@@ -14,7 +14,7 @@ void buildCarCab(vq::mbt::Model &m)
     const int b = carRigidTwoAxle(m);
     carMountedOn(m, car.Cab, 10, 0, b, true);
     carMountedOn(m, car.Plf, 15, 0, b, true);
-    carRiding(m, car.Eng);   // an engine beside a cab rides on the body at its joint
+    carRiding(m, car.Eng); // an engine beside a cab rides on the body at its joint
 }
 
 } // namespace

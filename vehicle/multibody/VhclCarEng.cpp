@@ -14,7 +14,7 @@ void buildCarEng(vq::mbt::Model &m)
     const int b = carRigidTwoAxle(m);
     const int eng = carMountedOn(m, car.Eng, 10, 0, b, false);
     addLoad(m, torqueOf(eng, eng, &car.SuppTrq[6], &car.SuppTrq[7], nullptr));
-    addZero(m, 13, 10);   // engine roll against its translation along the body's x axis
+    addZero(m, 13, 10); // engine roll against its translation along the body's x axis
 }
 
 } // namespace

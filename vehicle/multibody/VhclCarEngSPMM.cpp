@@ -15,7 +15,7 @@ void buildCarEngSPMM(vq::mbt::Model &m, vq::mbt::RigBodyMotion &b)
     carRigTwoAxle(m, b);
     const int eng = carMountedOn(m, car.Eng, 4, 0, 0, false);
     addLoad(m, torqueOf(eng, eng, &car.SuppTrq[6], &car.SuppTrq[7], nullptr));
-    addZero(m, 7, 4);   // engine roll against its translation along the body's x axis
+    addZero(m, 7, 4); // engine roll against its translation along the body's x axis
 }
 
 } // namespace

@@ -14,7 +14,7 @@ void buildCarFlexCab(vq::mbt::Model &m)
     const int b = carFlexTwoAxle(m);
     carMountedOn(m, car.Cab, 12, 0, b, true);
     carMountedOn(m, car.Plf, 17, b, b, true);
-    carRiding(m, car.Eng);   // an engine beside a cab rides on the body at its joint
+    carRiding(m, car.Eng); // an engine beside a cab rides on the body at its joint
 }
 
 } // namespace

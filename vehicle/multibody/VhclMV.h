@@ -9,62 +9,62 @@
 extern "C" {
 #endif
 
-int  Vhcl_Car_MV_New(void);
+int Vhcl_Car_MV_New(void);
 void Vhcl_Car_MV_Kin_Calc(void);
 void Vhcl_Car_MV_Dyn_Calc(void);
 void Vhcl_Car_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_Car_Log_AnB(const char *title);
 
-int  Vhcl_CarEng_MV_New(void);
+int Vhcl_CarEng_MV_New(void);
 void Vhcl_CarEng_MV_Kin_Calc(void);
 void Vhcl_CarEng_MV_Dyn_Calc(void);
 void Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarEng_Log_AnB(const char *title);
 
-int  Vhcl_CarCab_MV_New(void);
+int Vhcl_CarCab_MV_New(void);
 void Vhcl_CarCab_MV_Kin_Calc(void);
 void Vhcl_CarCab_MV_Dyn_Calc(void);
 void Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarCab_Log_AnB(const char *title);
 
-int  Vhcl_CarFlex_MV_New(void);
+int Vhcl_CarFlex_MV_New(void);
 void Vhcl_CarFlex_MV_Kin_Calc(void);
 void Vhcl_CarFlex_MV_Dyn_Calc(void);
 void Vhcl_CarFlex_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarFlex_Log_AnB(const char *title);
 
-int  Vhcl_CarFlexEng_MV_New(void);
+int Vhcl_CarFlexEng_MV_New(void);
 void Vhcl_CarFlexEng_MV_Kin_Calc(void);
 void Vhcl_CarFlexEng_MV_Dyn_Calc(void);
 void Vhcl_CarFlexEng_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarFlexEng_Log_AnB(const char *title);
 
-int  Vhcl_CarFlexCab_MV_New(void);
+int Vhcl_CarFlexCab_MV_New(void);
 void Vhcl_CarFlexCab_MV_Kin_Calc(void);
 void Vhcl_CarFlexCab_MV_Dyn_Calc(void);
 void Vhcl_CarFlexCab_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarFlexCab_Log_AnB(const char *title);
 
 /* The three- and four-axle bodies, rigid and flexible, with cab and platform rows always. */
-int  Vhcl_Car3Axle_MV_New(void);
+int Vhcl_Car3Axle_MV_New(void);
 void Vhcl_Car3Axle_MV_Kin_Calc(void);
 void Vhcl_Car3Axle_MV_Dyn_Calc(void);
 void Vhcl_Car3Axle_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_Car3Axle_Log_AnB(const char *title);
 
-int  Vhcl_Car3AxleFlex_MV_New(void);
+int Vhcl_Car3AxleFlex_MV_New(void);
 void Vhcl_Car3AxleFlex_MV_Kin_Calc(void);
 void Vhcl_Car3AxleFlex_MV_Dyn_Calc(void);
 void Vhcl_Car3AxleFlex_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_Car3AxleFlex_Log_AnB(const char *title);
 
-int  Vhcl_Car4Axle_MV_New(void);
+int Vhcl_Car4Axle_MV_New(void);
 void Vhcl_Car4Axle_MV_Kin_Calc(void);
 void Vhcl_Car4Axle_MV_Dyn_Calc(void);
 void Vhcl_Car4Axle_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_Car4Axle_Log_AnB(const char *title);
 
-int  Vhcl_Car4AxleFlex_MV_New(void);
+int Vhcl_Car4AxleFlex_MV_New(void);
 void Vhcl_Car4AxleFlex_MV_Kin_Calc(void);
 void Vhcl_Car4AxleFlex_MV_Dyn_Calc(void);
 void Vhcl_Car4AxleFlex_MV_Fr1_Tr2Fr0_Calc(void);

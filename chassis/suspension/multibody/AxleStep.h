@@ -61,8 +61,7 @@ inline double *loadOf(tSuspKnCIF &IF, int dir)
 // The map mode's answer: each side's Kin the first ten values of its kinematics map, and its Com
 // the sum over both sides' five loads of the compliance maps: own[s] the five maps of side s's loads
 // on side s, opp[s] those of the other side's loads on side s.
-inline void answerFromMaps(tSuspKnCIF *rec[2], const double *val[2], tLinMap2D *const *own[2],
-                           tLinMap2D *const *opp[2])
+inline void answerFromMaps(tSuspKnCIF *rec[2], const double *val[2], tLinMap2D *const *own[2], tLinMap2D *const *opp[2])
 {
     for (int s = 0; s < 2; s++)
         for (int k = 0; k < 10; k++)

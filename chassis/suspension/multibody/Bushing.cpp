@@ -98,8 +98,8 @@ void relativeAngles(const tBushing &b, const double Q2[3][3], double r[3])
     mulMM(Q2, b.TrFrBush2Bdy, B2);
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
-            Rel[i][j] = b.TrFrBush2Fr0[0][i] * B2[0][j] + b.TrFrBush2Fr0[1][i] * B2[1][j] +
-                        b.TrFrBush2Fr0[2][i] * B2[2][j];
+            Rel[i][j] =
+                b.TrFrBush2Fr0[0][i] * B2[0][j] + b.TrFrBush2Fr0[1][i] * B2[1][j] + b.TrFrBush2Fr0[2][i] * B2[2][j];
     r[0] = std::asin(Rel[2][1]);
     r[1] = std::atan2(-Rel[2][0], Rel[2][2]);
     r[2] = std::atan2(-Rel[0][1], Rel[1][1]);
@@ -144,8 +144,10 @@ int Bushing_New(tInfos *inf, const char *body, const char *name, tBushing *b)
     const double lx = norm(ex);
     const char *file = iGetFilename(inf);
     if (lx == 0) {
-        LogErrF(EC_Init, "Bushing position and point for x-axle are in the same point ('%spos' and '%spntaxis', "
-                "file '%s')", pre.c_str(), pre.c_str(), file);
+        LogErrF(EC_Init,
+                "Bushing position and point for x-axle are in the same point ('%spos' and '%spntaxis', "
+                "file '%s')",
+                pre.c_str(), pre.c_str(), file);
         return -1;
     }
     for (double &c : ex)

@@ -19,15 +19,15 @@ namespace vq::mbaxle {
 namespace {
 
 constexpr int kProbeCycles = 40;
-constexpr int kEdgeCycles = 5;      // the probe's first and last cycles compared
-constexpr double kNudge = 2e-6;     // m or rad
-constexpr int kWindow = 10;         // cycles of the run's watch
-constexpr double kGrowth = 1.02;    // a window that grew by less did not grow
+constexpr int kEdgeCycles = 5;   // the probe's first and last cycles compared
+constexpr double kNudge = 2e-6;  // m or rad
+constexpr int kWindow = 10;      // cycles of the run's watch
+constexpr double kGrowth = 1.02; // a window that grew by less did not grow
 constexpr int kRisingWindows = 3;
-constexpr double kRaiseGain = 2;    // growth over the rising windows that raises the rate
-constexpr double kGiveUp = 100;     // growth since its onset that ends the run
-constexpr double kFloor = 1;        // m/s^2 or rad/s^2: below, nothing worth a higher rate
-constexpr int kFloorCalm = 2000;    // cycles of calm that bring the floor one step down
+constexpr double kRaiseGain = 2; // growth over the rising windows that raises the rate
+constexpr double kGiveUp = 100;  // growth since its onset that ends the run
+constexpr double kFloor = 1;     // m/s^2 or rad/s^2: below, nothing worth a higher rate
+constexpr int kFloorCalm = 2000; // cycles of calm that bring the floor one step down
 // A mode at the substeps' own pace changes its accelerations from one substep to the next by half
 // their size or more; the vehicle's motion, and a mode of its own that the substeps carry, by less.
 constexpr double kPace = 0.5;
@@ -61,7 +61,7 @@ bool holds(const RateProbe &p, int rate, int loadCase)
             p.substep(p.kind, dt);
             for (int i = 0; i < p.n; i++) {
                 const double a = std::fabs(*p.qpp[i]);
-                if (!(a <= 1e30))   // gone, or going: no need to wait for the overflow
+                if (!(a <= 1e30)) // gone, or going: no need to wait for the overflow
                     return false;
                 peak = std::max(peak, a);
             }
@@ -83,8 +83,8 @@ int searchStableRate(tDynOSRate &o, const RateProbe &p)
     for (;;) {
         if (o.OSRate >= o.OSRateMax) {
             if (p.who != nullptr)
-                LogErrF(EC_Init, "No numerical stability found with OSRate=%d (%s; 'DynOSRate.OSRateMax')",
-                        o.OSRateMax, p.who);
+                LogErrF(EC_Init, "No numerical stability found with OSRate=%d (%s; 'DynOSRate.OSRateMax')", o.OSRateMax,
+                        p.who);
             else
                 LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
             return -1;
@@ -133,7 +133,7 @@ int growthCycleEnd(GrowthWatch &w)
     w.window = 0;
     w.accel = 0;
     w.cycles = 0;
-    if (now < 0.5 * w.onset)   // fell well below where it was caught: over
+    if (now < 0.5 * w.onset) // fell well below where it was caught: over
         w.onset = 0;
     // Gone on a hundredfold and still rising, in every window or not (a mode that beats against
     // the window).
@@ -148,7 +148,7 @@ int growthCycleEnd(GrowthWatch &w)
     w.gain *= now / before;
     if (w.rising < kRisingWindows || w.gain < kRaiseGain)
         return 0;
-    if (w.onset == 0)   // where it was caught: a load that steps up and dies away falls below
+    if (w.onset == 0) // where it was caught: a load that steps up and dies away falls below
         w.onset = now;
     w.rising = 0;
     w.gain = 1;
@@ -185,7 +185,7 @@ int adaptRate(tDynOSRate &o, GrowthWatch &w)
     const int grows = growthCycleEnd(w);
     if (!finite)
         return RateNotFinite;
-    if (!o.Active)   // the rate is the user's: nothing to adapt, only an end to tell
+    if (!o.Active) // the rate is the user's: nothing to adapt, only an end to tell
         return grows == 2 ? RateSlowGrowth : RateGoesOn;
     if (w.base == 0)
         w.base = o.OSRateMin;
@@ -235,7 +235,7 @@ struct NamedAxle {
     const void *owner = nullptr;
     std::string kind, file;
 };
-NamedAxle named[4];   // by the left module's index / 2
+NamedAxle named[4]; // by the left module's index / 2
 
 } // namespace
 
@@ -292,10 +292,11 @@ bool blameDamper(char *buf, size_t size, int notOf)
         snprintf(axle, sizeof axle, "the %s axle of %s (file '%s')", n.kind.c_str(), pre, n.file.c_str());
     else
         snprintf(axle, sizeof axle, "%s", pre);
-    snprintf(buf, size,
-             "the damper of %s ('%s.Damp_Push', '%s.Damp_Pull') is too stiff for the car's cycle: its force of %.3g N "
-             "on the %s wheel is more than %g times the other axles' dampers' and its spring's, a motion it feeds itself",
-             axle, pre, pre, w->Damp.Frc, SuspMod_Str(worst), kStandsOut);
+    snprintf(
+        buf, size,
+        "the damper of %s ('%s.Damp_Push', '%s.Damp_Pull') is too stiff for the car's cycle: its force of %.3g N "
+        "on the %s wheel is more than %g times the other axles' dampers' and its spring's, a motion it feeds itself",
+        axle, pre, pre, w->Damp.Frc, SuspMod_Str(worst), kStandsOut);
     return true;
 }
 

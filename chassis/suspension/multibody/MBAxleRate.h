@@ -20,11 +20,11 @@ namespace vq::mbaxle {
 
 // What the rate search needs of an axle kind.
 struct RateProbe {
-    int n = 0;                            // degrees of freedom
-    double *const *q = nullptr;           // the kind's tables of coordinates, rates and accelerations
+    int n = 0;                  // degrees of freedom
+    double *const *q = nullptr; // the kind's tables of coordinates, rates and accelerations
     double *const *qp = nullptr;
     double *const *qpp = nullptr;
-    void *kind = nullptr;                 // handed to the callbacks
+    void *kind = nullptr; // handed to the callbacks
     // Puts the axle at its loaded rest: the design position at rest under the design load, with the
     // inputs the substeps read and the element states (bushing angles) a run starts from.
     void (*toLoadedRest)(void *kind) = nullptr;
@@ -66,20 +66,20 @@ constexpr int kMaxWatched = 64;
 // compared window by window of ten cycles; and the run's adaptation state. Zero-initialised;
 // cleared by reset.
 struct GrowthWatch {
-    double prev[kMaxWatched] = {};   // the last substep's accelerations
-    bool primed = false;             // prev holds a substep of this cycle
-    bool finite = true;              // every acceleration of this cycle finite
-    double peak = 0;                 // of this cycle so far
-    double accel = 0;                // the largest acceleration itself, of this window so far
-    double window = 0;               // largest of the cycles of the present window
-    double lastWindow = 0;           // largest of the window before
-    int cycles = 0;                  // cycles in the present window
-    int rising = 0;                  // windows in a row that grew
-    double gain = 1;                 // their growth together
-    double onset = 0;                // the window peak where the growth under way was caught; 0: none
-    bool fast = false;               // the last window's changes at the substeps' pace
-    int base = 0;                    // the rate the start found: the floor comes back down to it
-    int calm = 0;                    // cycles since the rate last had to rise
+    double prev[kMaxWatched] = {}; // the last substep's accelerations
+    bool primed = false;           // prev holds a substep of this cycle
+    bool finite = true;            // every acceleration of this cycle finite
+    double peak = 0;               // of this cycle so far
+    double accel = 0;              // the largest acceleration itself, of this window so far
+    double window = 0;             // largest of the cycles of the present window
+    double lastWindow = 0;         // largest of the window before
+    int cycles = 0;                // cycles in the present window
+    int rising = 0;                // windows in a row that grew
+    double gain = 1;               // their growth together
+    double onset = 0;              // the window peak where the growth under way was caught; 0: none
+    bool fast = false;             // the last window's changes at the substeps' pace
+    int base = 0;                  // the rate the start found: the floor comes back down to it
+    int calm = 0;                  // cycles since the rate last had to rise
 };
 
 void reset(GrowthWatch &w);
@@ -93,7 +93,7 @@ inline void growthSubstep(GrowthWatch &w, const double *qpp, int n)
     for (int i = 0; i < n; i++) {
         const double d = w.primed ? qpp[i] - w.prev[i] : 0.0;
         const double a = d < 0 ? -d : d, q = qpp[i] < 0 ? -qpp[i] : qpp[i];
-        finite = finite && qpp[i] - qpp[i] == 0;   // false for NaN and infinity alike
+        finite = finite && qpp[i] - qpp[i] == 0; // false for NaN and infinity alike
         peak = a > peak ? a : peak;
         accel = q > accel ? q : accel;
         w.prev[i] = qpp[i];

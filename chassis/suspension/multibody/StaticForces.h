@@ -74,7 +74,7 @@ private:
     bool solving = false, byRate = false;
     int no = 0;
     double step = 0;
-    Side atRef[2];   // the forces at the reference lengths and the car's damper rate
+    Side atRef[2]; // the forces at the reference lengths and the car's damper rate
 };
 
 // The lengths of a side of the axle's record.

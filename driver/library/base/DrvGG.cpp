@@ -16,10 +16,16 @@ constexpr double kPi = 3.14159265358979323846;
 // diagram into a division by zero.
 constexpr double kLimitFloor = 1e-10;
 
-double floored(double limit) { return std::max(kLimitFloor, std::fabs(limit)); }
+double floored(double limit)
+{
+    return std::max(kLimitFloor, std::fabs(limit));
+}
 
 // The magnitude with the sign of `of`; 0 when `of` is 0.
-double withSignOf(double magnitude, double of) { return of > 0.0 ? magnitude : (of < 0.0 ? -magnitude : 0.0); }
+double withSignOf(double magnitude, double of)
+{
+    return of > 0.0 ? magnitude : (of < 0.0 ? -magnitude : 0.0);
+}
 
 double curveAt(const tDrvSpline *sp, double v)
 {
@@ -103,9 +109,9 @@ double tractionLimited(const tKVTDrv *drv, double L, double h, double ayMax)
 
 extern "C" {
 
-void KVTDrv_CalcAccEllipse(double *axOut, double *ayOut, const tDrvSpline *ayMax,
-                           const tDrvSpline *axMaxDrive, const tDrvSpline *axMaxBrake,
-                           tDrvSpline *expDrive, double v, double ax, double ay, tDrvSpline *expBrake)
+void KVTDrv_CalcAccEllipse(double *axOut, double *ayOut, const tDrvSpline *ayMax, const tDrvSpline *axMaxDrive,
+                           const tDrvSpline *axMaxBrake, tDrvSpline *expDrive, double v, double ax, double ay,
+                           tDrvSpline *expBrake)
 {
     const bool driving = ax >= 0.0;
     const double A = floored(curveAt(driving ? axMaxDrive : axMaxBrake, v));
@@ -116,8 +122,8 @@ void KVTDrv_CalcAccEllipse(double *axOut, double *ayOut, const tDrvSpline *ayMax
     *axOut = withSignOf(lambda * A / B, ax);
 }
 
-double KVTDrv_GetAccEllipse(tKVTDrv *drv, const tDrvSpline *axMax, tDrvSpline *exponent, int *hint,
-                            double s, double v, double ay, double ayMax)
+double KVTDrv_GetAccEllipse(tKVTDrv *drv, const tDrvSpline *axMax, tDrvSpline *exponent, int *hint, double s, double v,
+                            double ay, double ayMax)
 {
     double L = curveAt(axMax, v) * drv->SDV.CF_axy;
     KVTDrv_SDCGetAx_ZPos(drv, hint, &L, s, v);
@@ -153,9 +159,8 @@ double KVTDrv_GetGGExpEllipse(double ax, double ay, double axMax, double ayMax)
     return 0.0;
 }
 
-int KVTDrv_CheckAccEllipse(const tDrvSpline *axMaxDrive, const tDrvSpline *axMaxBrake,
-                           tDrvSpline *expDrive, tDrvSpline *expBrake, double v, double ax,
-                           double ay, double ayMax)
+int KVTDrv_CheckAccEllipse(const tDrvSpline *axMaxDrive, const tDrvSpline *axMaxBrake, tDrvSpline *expDrive,
+                           tDrvSpline *expBrake, double v, double ax, double ay, double ayMax)
 {
     const bool driving = ax >= 0.0;
     const double A = floored(curveAt(driving ? axMaxDrive : axMaxBrake, v));

@@ -179,7 +179,7 @@ Result solve(const Problem &p, double tolerance, int maxIterations)
             s[(size_t)i] += a * ds[(size_t)i];
             z[(size_t)i] += a * dz[(size_t)i];
         }
-        if (normInf(z) > 1e14)   // the duals run away: the rows cannot all hold
+        if (normInf(z) > 1e14) // the duals run away: the rows cannot all hold
             break;
     }
     for (int i = 0; i < m; i++)

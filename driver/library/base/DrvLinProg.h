@@ -10,14 +10,14 @@
 namespace drvlp {
 
 struct Row {
-    std::vector<std::pair<int, double>> terms;   // (unknown, coefficient)
-    double bound;                                // the row holds when sum of terms <= bound
+    std::vector<std::pair<int, double>> terms; // (unknown, coefficient)
+    double bound;                              // the row holds when sum of terms <= bound
 };
 
 struct Problem {
-    int n = 0;                                    // unknowns
-    std::vector<double> c;                        // linear cost, n values
-    std::vector<std::pair<int, std::pair<int, double>>> q;   // Q's entries (i, (j, value)), both halves
+    int n = 0;                                             // unknowns
+    std::vector<double> c;                                 // linear cost, n values
+    std::vector<std::pair<int, std::pair<int, double>>> q; // Q's entries (i, (j, value)), both halves
     std::vector<Row> rows;
 };
 

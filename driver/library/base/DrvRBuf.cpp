@@ -13,9 +13,18 @@ constexpr int N = DRV_RBUF_SIZE;
 static_assert((N & (N - 1)) == 0, "ring arithmetic by mask");
 constexpr int kMask = N - 1;
 
-int count(const tDrvRBuf *b) { return (b->head - b->tail) & kMask; }
-int ring(const tDrvRBuf *b, int j) { return (b->tail + j) & kMask; }
-int newest(const tDrvRBuf *b) { return (b->head - 1) & kMask; }
+int count(const tDrvRBuf *b)
+{
+    return (b->head - b->tail) & kMask;
+}
+int ring(const tDrvRBuf *b, int j)
+{
+    return (b->tail + j) & kMask;
+}
+int newest(const tDrvRBuf *b)
+{
+    return (b->head - 1) & kMask;
+}
 
 bool holds(const tDrvRBuf *b, int j, int n, double tget)
 {
@@ -80,14 +89,20 @@ void KVTDrv_RBufAppend(tDrvRBuf *b, double t, double v)
         b->tail = (b->tail + 1) & kMask;
 }
 
-void KVTDrv_RBufOffset(tDrvRBuf *b, double x) { b->base += x; }
+void KVTDrv_RBufOffset(tDrvRBuf *b, double x)
+{
+    b->base += x;
+}
 
-void KVTDrv_RBufCopy(tDrvRBuf *dst, const tDrvRBuf *src) { std::memcpy(dst, src, sizeof *dst); }
+void KVTDrv_RBufCopy(tDrvRBuf *dst, const tDrvRBuf *src)
+{
+    std::memcpy(dst, src, sizeof *dst);
+}
 
 double KVTDrv_RBufGet(tDrvRBuf *b, int IntPolFlag, double tget)
 {
     const int n = count(b);
-    if (n < 2)   // a history never initialised: nothing to interpolate
+    if (n < 2) // a history never initialised: nothing to interpolate
         return (n == 1 ? b->v[b->tail] : 0.0) + b->base;
     int j;
     const int c = b->cursor;
@@ -120,8 +135,8 @@ double KVTDrv_RBufGet(tDrvRBuf *b, int IntPolFlag, double tget)
         }
         j = std::max(j, 2);
         const int i0 = ring(b, j - 2), i1 = ring(b, j - 1), i2 = ring(b, j), i3 = ring(b, j + 1);
-        value = drvlib::cubicThrough4(b->t[i0], b->t[i1], b->t[i2], b->t[i3], b->v[i0], b->v[i1],
-                                      b->v[i2], b->v[i3], tget);
+        value =
+            drvlib::cubicThrough4(b->t[i0], b->t[i1], b->t[i2], b->t[i3], b->v[i0], b->v[i1], b->v[i2], b->v[i3], tget);
         break;
     }
     case DrvRBuf_Linear: {
@@ -130,9 +145,7 @@ double KVTDrv_RBufGet(tDrvRBuf *b, int IntPolFlag, double tget)
         value = b->v[i0] + (tget - b->t[i0]) * (b->v[i1] - b->v[i0]) / (b->t[i1] - b->t[i0]);
         break;
     }
-    case DrvRBuf_Hold:
-        value = b->v[ring(b, std::max(j, 0) + 1)];
-        break;
+    case DrvRBuf_Hold: value = b->v[ring(b, std::max(j, 0) + 1)]; break;
     default:
         KVTDrv_ThrowEx(400, "Wrong IntPolFlag %d (tget=%g)!\n", IntPolFlag, tget);
         KVTDrv_ThrowEx(10, "Function: KVTDrv_RBufGet");

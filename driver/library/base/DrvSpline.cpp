@@ -87,7 +87,10 @@ void freeArray(int n, float *&a)
     a = nullptr;
 }
 
-double tiny(double v) { return std::fabs(v) <= 1e-20 ? 0.0 : v; }
+double tiny(double v)
+{
+    return std::fabs(v) <= 1e-20 ? 0.0 : v;
+}
 
 // The smoothing spline's coefficients from the samples: solves the five-band system for the
 // second-order coefficients at the interior knots. False when the work arrays are not available.
@@ -106,7 +109,7 @@ bool smoothingCoefficients(int n, const float *x, const float *y, const float *w
         k[j] = std::fabs(h[j]) <= 1e-20 ? (j > 0 ? k[j - 1] : 1.0) : 1.0 / h[j];
     }
     h[n - 1] = 0.0;
-    k[n - 1] = n > 1 ? k[n - 2] : 1.0;   // never used with a nonzero factor
+    k[n - 1] = n > 1 ? k[n - 2] : 1.0; // never used with a nonzero factor
     for (int j = 0; j < n; j++) {
         q[j] = 6.0 / (double)w[j];
         C[j] = 0.0;
@@ -116,8 +119,7 @@ bool smoothingCoefficients(int n, const float *x, const float *y, const float *w
     for (int i = 1; i <= m; i++) {
         const int r = i - 1;
         const double km = k[i - 1], ki = k[i];
-        diag[r] = 2.0 * (h[i - 1] + h[i]) + q[i - 1] * km * km + q[i] * (km + ki) * (km + ki) +
-                  q[i + 1] * ki * ki;
+        diag[r] = 2.0 * (h[i - 1] + h[i]) + q[i - 1] * km * km + q[i] * (km + ki) * (km + ki) + q[i + 1] * ki * ki;
         off1[r] = h[i] - q[i] * ki * (km + ki) - q[i + 1] * ki * (ki + k[i + 1]);
         off2[r] = q[i + 1] * ki * k[i + 1];
         rhs[r] = 3.0 * (((double)y[i + 1] - y[i]) * ki - ((double)y[i] - y[i - 1]) * km);
@@ -176,8 +178,7 @@ bool smoothingCoefficients(int n, const float *x, const float *y, const float *w
 }
 
 // |h| below 1e-20 is taken as 1e-20 with its sign; reports through `report` the first time.
-template <class Report>
-double safeInterval(double h, bool &reported, Report report)
+template <class Report> double safeInterval(double h, bool &reported, Report report)
 {
     if (std::fabs(h) >= 1e-20)
         return h;
@@ -219,7 +220,10 @@ void KVTDrv_SortData(float *keys, float *companion, int n)
         sortRange(keys, companion, 0, n - 1);
 }
 
-tDrvSpline *KVTDrv_SpNew(int n) { return newSpline(n, false, true); }
+tDrvSpline *KVTDrv_SpNew(int n)
+{
+    return newSpline(n, false, true);
+}
 
 void KVTDrv_SpDelete(tDrvSpline *sp)
 {
@@ -293,8 +297,7 @@ tDrvSpline *KVTDrv_SpGen(int n, const float *x, const float *y, int flag)
     return sp;
 }
 
-void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, double *d1, double *d2,
-                   double x)
+void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, double *d1, double *d2, double x)
 {
     const float *xs = sp->x != nullptr ? sp->x : knots;
     // Most records are not normalised: no division for them (x * 1.0 is x exactly).
@@ -320,7 +323,10 @@ void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, doub
     *value = (v + sp->yOffset) * sp->yScale;
 }
 
-tDrvSpline *KVTDrv_LinIntNew(int n) { return newSpline(n, true, false); }
+tDrvSpline *KVTDrv_LinIntNew(int n)
+{
+    return newSpline(n, true, false);
+}
 
 tDrvSpline *KVTDrv_LinIntGen(int n, const float *x, const float *y)
 {
@@ -361,10 +367,13 @@ void KVTDrv_LinIntEval(tDrvSpline *t, double *value, double *slope, double x)
     }
 }
 
-void KVTDrv_LinIntDelete(tDrvSpline *t) { KVTDrv_SpDelete(t); }
+void KVTDrv_LinIntDelete(tDrvSpline *t)
+{
+    KVTDrv_SpDelete(t);
+}
 
-void KVTDrv_GetDevof3Points(tKVTDrv *drv, const float *s, const float *y, int n, int *hint,
-                            double *value, double s0, double *d1, double *d2)
+void KVTDrv_GetDevof3Points(tKVTDrv *drv, const float *s, const float *y, int n, int *hint, double *value, double s0,
+                            double *d1, double *d2)
 {
     *value = *d1 = *d2 = 0.0;
     if (n <= 4)
@@ -442,7 +451,7 @@ double KVTDrv_CalcAngle(const float *x, const float *y, int k)
     const double bx = (double)x[k] - x[k - 1], by = (double)y[k] - y[k - 1];
     const double cosAngle = (ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by));
     if (!(cosAngle <= 1.0))
-        return 0.0;   // above 1, or undefined for a segment of zero length
+        return 0.0; // above 1, or undefined for a segment of zero length
     return std::acos(std::max(-1.0, cosAngle));
 }
 
@@ -462,8 +471,8 @@ double KVTDrv_Newtip3(const double xs[4], const double ys[4], double x)
     return drvlib::cubicThrough4(xs[0], xs[1], xs[2], xs[3], ys[0], ys[1], ys[2], ys[3], x);
 }
 
-int KVTDrv_GetDistfrom2P(tKVTDrv *drv, double x, double y, double x1, double y1, double x2,
-                         double y2, double *along, double *across)
+int KVTDrv_GetDistfrom2P(tKVTDrv *drv, double x, double y, double x1, double y1, double x2, double y2, double *along,
+                         double *across)
 {
     const double ds = std::hypot(x2 - x1, y2 - y1);
     if (ds < 1e-10) {
@@ -477,8 +486,9 @@ int KVTDrv_GetDistfrom2P(tKVTDrv *drv, double x, double y, double x1, double y1,
     const double cosA = (x2 - x1) / ds, sinA = (y2 - y1) / ds;
     *along = (x - x1) * cosA + (y - y1) * sinA;
     *across = (y - y1) * cosA - (x - x1) * sinA;
-    KVTDrv_ThrowEx(100, "KVTDrv_GetDistfrom2P: P=(%f; %f) P1=(%f; %f) P2=(%f; %f) ds=%f cos=%f sin=%f "
-                        "along=%f across=%f",
+    KVTDrv_ThrowEx(100,
+                   "KVTDrv_GetDistfrom2P: P=(%f; %f) P1=(%f; %f) P2=(%f; %f) ds=%f cos=%f sin=%f "
+                   "along=%f across=%f",
                    x, y, x1, y1, x2, y2, ds, cosA, sinA, *along, *across);
     return 0;
 }

@@ -39,23 +39,47 @@ int stackKiB()
 }
 
 struct Job {
-    const char *name;        // in the operations' names
-    const char *createName;  // in the message of a failed thread creation
-    const char *tidName;     // in the trace of the deletion
+    const char *name;       // in the operations' names
+    const char *createName; // in the message of a failed thread creation
+    const char *tidName;    // in the trace of the deletion
     void (*work)(tKVTDrv *);
     tKVTDrvThreadFunc fcn;
-    bool traceWithMulti;     // start and detach traces name the thread mode and print %.3f
+    bool traceWithMulti; // start and detach traces name the thread mode and print %.3f
 };
 
-void workAnaFGenSpSDV(tKVTDrv *drv) { KVTDrv_AnaFGenSpSDV(drv); }
-void workLearnPowerMap(tKVTDrv *drv) { KVTDrv_LearnPowerMap(drv); }
-void workLearnAero(tKVTDrv *drv) { LearnAero(drv); }
-void workGENSDC_Curve(tKVTDrv *drv) { KVTDrv_GENSDC_Curve(drv); }
-void workGENSDC_Straight(tKVTDrv *drv) { KVTDrv_GENSDC_Straight(drv); }
-void workSDVDriveNewLap(tKVTDrv *drv) { KVTDrv_SDVDriveNewLap(drv); }
-void workGenSDV(tKVTDrv *drv) { KVTDrv_SDVInit(drv, drv->Th.vStart); }
+void workAnaFGenSpSDV(tKVTDrv *drv)
+{
+    KVTDrv_AnaFGenSpSDV(drv);
+}
+void workLearnPowerMap(tKVTDrv *drv)
+{
+    KVTDrv_LearnPowerMap(drv);
+}
+void workLearnAero(tKVTDrv *drv)
+{
+    LearnAero(drv);
+}
+void workGENSDC_Curve(tKVTDrv *drv)
+{
+    KVTDrv_GENSDC_Curve(drv);
+}
+void workGENSDC_Straight(tKVTDrv *drv)
+{
+    KVTDrv_GENSDC_Straight(drv);
+}
+void workSDVDriveNewLap(tKVTDrv *drv)
+{
+    KVTDrv_SDVDriveNewLap(drv);
+}
+void workGenSDV(tKVTDrv *drv)
+{
+    KVTDrv_SDVInit(drv, drv->Th.vStart);
+}
 
-bool tracing(const tKVTDrv *drv) { return drv->OperatingMode == 1002; }
+bool tracing(const tKVTDrv *drv)
+{
+    return drv->OperatingMode == 1002;
+}
 
 // The course job works on a private copy of the driver whose road arrays are its own, so that the
 // step goes on reading the road and the course while the new course is built; the completion on
@@ -84,7 +108,8 @@ const Job kJobs[DrvTh_N] = {
     {"GenSDC", "GenSDC", "GenSDC_Tid", workGenSDC, KVTDrv_Th_Fcn_GenSDC, true},
     {"GenSDV", "GenSDV", "GenSDV_Tid", workGenSDV, KVTDrv_Th_Fcn_GenSDV, true},
     {"GENSDC_Curve", "GENSDC_Curve", "GENSDC_Curve_Tid", workGENSDC_Curve, KVTDrv_Th_Fcn_GENSDC_Curve, false},
-    {"GENSDC_Straight", "GENSDC_Straight", "GENSDC_Straight_Tid", workGENSDC_Straight, KVTDrv_Th_Fcn_GENSDC_Straight, false},
+    {"GENSDC_Straight", "GENSDC_Straight", "GENSDC_Straight_Tid", workGENSDC_Straight, KVTDrv_Th_Fcn_GENSDC_Straight,
+     false},
     {"SDVDriveNewLap", "SDVDriveNewLap", "SDVDriveNewLap_Tid", workSDVDriveNewLap, KVTDrv_Th_Fcn_SDVDriveNewLap, false},
 };
 
@@ -100,9 +125,15 @@ void traceOperation(const tKVTDrv *drv, int job, const char *operation, int line
         KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_%s_%s (t=%f)\n", kModule, line, operation, kJobs[job].name, drv->tDrv);
 }
 
-std::atomic_ref<int> statusRef(tKVTDrv *drv, int job) { return std::atomic_ref<int>(drv->Th.Status[job]); }
+std::atomic_ref<int> statusRef(tKVTDrv *drv, int job)
+{
+    return std::atomic_ref<int>(drv->Th.Status[job]);
+}
 
-void setStatus(tKVTDrv *drv, int job, int status) { statusRef(drv, job).store(status, std::memory_order_release); }
+void setStatus(tKVTDrv *drv, int job, int status)
+{
+    statusRef(drv, job).store(status, std::memory_order_release);
+}
 
 void recordCourseStart(tKVTDrv *drv, double s)
 {
@@ -116,13 +147,9 @@ void recordCourseStart(tKVTDrv *drv, double s)
 void recordStartValues(tKVTDrv *drv, int job)
 {
     switch (job) {
-    case DrvTh_GenSDC:
-        recordCourseStart(drv, drv->Course.s);
-        break;
+    case DrvTh_GenSDC: recordCourseStart(drv, drv->Course.s); break;
     case DrvTh_GENSDC_Curve:
-    case DrvTh_GENSDC_Straight:
-        recordCourseStart(drv, drv->SDV.Test.sSt);
-        break;
+    case DrvTh_GENSDC_Straight: recordCourseStart(drv, drv->SDV.Test.sSt); break;
     case DrvTh_GenSDV: {
         int state = 0;
         drv->Th.vStart = KVTDrv_SDVGetVel(drv, &state, 1, drv->Course.s);
@@ -139,8 +166,7 @@ void recordStartValues(tKVTDrv *drv, int job)
         lap = {drv->tDrv, drv->Course.tLap, drv->Sit.x, drv->Sit.y, drv->Course.s, drv->Course.nLap};
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -227,7 +253,7 @@ void deleteCourseWork(tKVTDrv *drv)
 void swapCourseIn(tKVTDrv *drv)
 {
     tKVTDrv *w = drv->Th.CourseWork;
-    if (w == nullptr) {   // a course left in the driver's own road slots
+    if (w == nullptr) { // a course left in the driver's own road slots
         takeOverCourse(drv);
         return;
     }
@@ -252,7 +278,7 @@ void swapCourseIn(tKVTDrv *drv)
         drv->Jun = w->Jun;
         drv->Course.Length = r.roadlen;
     } else {
-        takeOverCourse(drv);   // nothing new: what the driver's own slots hold, if anything
+        takeOverCourse(drv); // nothing new: what the driver's own slots hold, if anything
     }
     deleteCourseWork(drv);
 }
@@ -260,7 +286,7 @@ void swapCourseIn(tKVTDrv *drv)
 void runInline(tKVTDrv *drv, int job)
 {
     if (job == DrvTh_GenSDC || job == DrvTh_GenSDV)
-        setStatus(drv, job, DrvTh_Running);   // the work reads a running job from its status
+        setStatus(drv, job, DrvTh_Running); // the work reads a running job from its status
     kJobs[job].work(drv);
     setStatus(drv, job, DrvTh_Finished);
 }
@@ -286,8 +312,14 @@ void reportCreateFailure(tKVTDrv *drv, int job, int rc)
     KVTDrv_ErrIndSet(drv, 200);
 }
 
-bool busy(const tKVTDrv *drv, int job) { return DrvTh_GetStatus(drv, job) != DrvTh_None; }
-bool running(const tKVTDrv *drv, int job) { return DrvTh_GetStatus(drv, job) == DrvTh_Running; }
+bool busy(const tKVTDrv *drv, int job)
+{
+    return DrvTh_GetStatus(drv, job) != DrvTh_None;
+}
+bool running(const tKVTDrv *drv, int job)
+{
+    return DrvTh_GetStatus(drv, job) == DrvTh_Running;
+}
 
 // Jobs that write into the driver's record wait for each other where they share data: the two
 // speed-profile jobs the profile's table (also a result not yet taken over), the new-lap and the
@@ -296,16 +328,12 @@ bool running(const tKVTDrv *drv, int job) { return DrvTh_GetStatus(drv, job) == 
 bool mustWait(const tKVTDrv *drv, int job)
 {
     switch (job) {
-    case DrvTh_GenSDV:
-        return busy(drv, DrvTh_SDVDriveNewLap);
-    case DrvTh_SDVDriveNewLap:
-        return busy(drv, DrvTh_GenSDV) || running(drv, DrvTh_LearnAero);
-    case DrvTh_LearnAero:
-        return running(drv, DrvTh_SDVDriveNewLap);
+    case DrvTh_GenSDV: return busy(drv, DrvTh_SDVDriveNewLap);
+    case DrvTh_SDVDriveNewLap: return busy(drv, DrvTh_GenSDV) || running(drv, DrvTh_LearnAero);
+    case DrvTh_LearnAero: return running(drv, DrvTh_SDVDriveNewLap);
     case DrvTh_GenSDC:
         return running(drv, DrvTh_GenSDV) || running(drv, DrvTh_SDVDriveNewLap) || running(drv, DrvTh_LearnAero);
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -314,7 +342,7 @@ void startJob(tKVTDrv *drv, int job)
     if (DrvTh_GetStatus(drv, job) != DrvTh_None)
         return;
     if (mustWait(drv, job)) {
-        drv->Th.Deferred[job] = 1;   // started when the other one has been taken over
+        drv->Th.Deferred[job] = 1; // started when the other one has been taken over
         return;
     }
     drv->Th.Deferred[job] = 0;
@@ -352,7 +380,7 @@ void startJob(tKVTDrv *drv, int job)
 void *jobThread(void *arg, int job)
 {
     auto *drv = static_cast<tKVTDrv *>(arg);
-    DrvTh_ThreadJob = job == DrvTh_GenSDC ? -1 : job;   // the course job reports into its own copy
+    DrvTh_ThreadJob = job == DrvTh_GenSDC ? -1 : job; // the course job reports into its own copy
     if (!DrvTh_CancelRequested(drv))
         kJobs[job].work(drv);
     DrvTh_ThreadJob = -1;
@@ -364,7 +392,7 @@ void *jobThread(void *arg, int job)
             KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Fcn_%s (t=%f, Tid=%ld)\n", kModule, __LINE__, kJobs[job].name,
                            drv->Th.tStart[job], (long)pthread_self());
     }
-    setStatus(drv, job, DrvTh_Finished);   // the job's very last access to the driver
+    setStatus(drv, job, DrvTh_Finished); // the job's very last access to the driver
     return nullptr;
 }
 
@@ -388,9 +416,7 @@ void takeOverResults(tKVTDrv *drv, int job)
 {
     tDrvLatDyn &lat = drv->LatDyn;
     switch (job) {
-    case DrvTh_AnaFGenSpSDV:
-        takeOver(drv->SDV.SpTest, drv->SDV.SpTestNew);
-        break;
+    case DrvTh_AnaFGenSpSDV: takeOver(drv->SDV.SpTest, drv->SDV.SpTestNew); break;
     case DrvTh_LearnAero:
         for (int k = 0; k < DrvLim_N; k++)
             takeOver(drv->Lim[k], drv->LimNew[k]);
@@ -409,9 +435,7 @@ void takeOverResults(tKVTDrv *drv, int job)
         break;
     }
     case DrvTh_GenSDV:
-    case DrvTh_SDVDriveNewLap:
-        takeOver(drv->SDV.Sp, drv->SDV.SpNew);
-        break;
+    case DrvTh_SDVDriveNewLap: takeOver(drv->SDV.Sp, drv->SDV.SpNew); break;
     case DrvTh_GENSDC_Curve:
     case DrvTh_GENSDC_Straight:
         takeOverCourse(drv);
@@ -425,19 +449,18 @@ void takeOverResults(tKVTDrv *drv, int job)
         drv->LapDriving = 0;
         drv->CornerCutCoef = 0.0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void detachJob(tKVTDrv *drv, int job)
 {
     if (DrvTh_GetStatus(drv, job) != DrvTh_Finished)
-        return;   // never touch a running job's results
+        return; // never touch a running job's results
     // New limit curves and a new course replace what a speed-profile job is reading: they wait
     // for its end.
-    const bool readByProfile = job == DrvTh_LearnAero || job == DrvTh_GenSDC || job == DrvTh_GENSDC_Curve ||
-                               job == DrvTh_GENSDC_Straight;
+    const bool readByProfile =
+        job == DrvTh_LearnAero || job == DrvTh_GenSDC || job == DrvTh_GENSDC_Curve || job == DrvTh_GENSDC_Straight;
     if (readByProfile && (running(drv, DrvTh_GenSDV) || running(drv, DrvTh_SDVDriveNewLap)))
         return;
     traceOperation(drv, job, "Detach", __LINE__);
@@ -499,7 +522,8 @@ void KVTDrv_Th_Delete(tKVTDrv *drv)
         if (!drv->Th.OnThread[job])
             continue;
         if (tracing(drv))
-            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Delete, %s (t=%f)\n", kModule, __LINE__, kJobs[job].tidName, drv->tDrv);
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Delete, %s (t=%f)\n", kModule, __LINE__, kJobs[job].tidName,
+                           drv->tDrv);
         if (KVTDrv_thread.Delete != nullptr)
             KVTDrv_thread.Delete(&drv->Th.Tid[job]);
         drv->Th.OnThread[job] = 0;
@@ -508,10 +532,19 @@ void KVTDrv_Th_Delete(tKVTDrv *drv)
     deleteCourseWork(drv);
 }
 
-#define DRVTH_JOB(Name)                                                                     \
-    void KVTDrv_Th_Create_##Name(tKVTDrv *drv) { startJob(drv, DrvTh_##Name); }             \
-    void KVTDrv_Th_Detach_##Name(tKVTDrv *drv) { detachJob(drv, DrvTh_##Name); }            \
-    void *KVTDrv_Th_Fcn_##Name(void *drv) { return jobThread(drv, DrvTh_##Name); }
+#define DRVTH_JOB(Name)                        \
+    void KVTDrv_Th_Create_##Name(tKVTDrv *drv) \
+    {                                          \
+        startJob(drv, DrvTh_##Name);           \
+    }                                          \
+    void KVTDrv_Th_Detach_##Name(tKVTDrv *drv) \
+    {                                          \
+        detachJob(drv, DrvTh_##Name);          \
+    }                                          \
+    void *KVTDrv_Th_Fcn_##Name(void *drv)      \
+    {                                          \
+        return jobThread(drv, DrvTh_##Name);   \
+    }
 
 DRVTH_JOB(AnaFGenSpSDV)
 DRVTH_JOB(LearnPowerMap)

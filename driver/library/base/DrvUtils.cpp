@@ -112,8 +112,14 @@ void KVTDrv_CheckMemoryInUse(void *)
     KVTDrv_ThrowEx(10, "Function: KVTDrv_CheckMemoryInUse");
 }
 
-void KVTDrv_SetSizeofMemory(long bytes) { DriverSizeofMemory = bytes; }
-long KVTDrv_GetSizeofMemory(void) { return (long)DriverSizeofMemory; }
+void KVTDrv_SetSizeofMemory(long bytes)
+{
+    DriverSizeofMemory = bytes;
+}
+long KVTDrv_GetSizeofMemory(void)
+{
+    return (long)DriverSizeofMemory;
+}
 
 int KVTDrv_Locate(const float *table, int n, double x)
 {
@@ -182,7 +188,10 @@ double DrvTP_Eval(tDrvTP *tp, int accepted, double u, double dt, double T1, doub
     return 2.0 * tp->s1 - tp->s2;
 }
 
-double DrvTP_Out(const tDrvTP *tp) { return 2.0 * tp->s1 - tp->s2; }
+double DrvTP_Out(const tDrvTP *tp)
+{
+    return 2.0 * tp->s1 - tp->s2;
+}
 
 double KVTDrv_dt4ds(double ds, double v, double a)
 {
@@ -202,7 +211,10 @@ double KVTDrv_dt4ds(double ds, double v, double a)
 
 namespace {
 
-int foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+int foldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
 
 int compareFolded(const char *a, const char *b, long n)
 {
@@ -220,8 +232,14 @@ int compareFolded(const char *a, const char *b, long n)
 
 extern "C" {
 
-int KVTDrv_strcasecmp(const char *a, const char *b) { return compareFolded(a, b, INT64_MAX); }
+int KVTDrv_strcasecmp(const char *a, const char *b)
+{
+    return compareFolded(a, b, INT64_MAX);
+}
 
-int KVTDrv_strncasecmp(const char *a, const char *b, int n) { return n <= 0 ? 0 : compareFolded(a, b, n); }
+int KVTDrv_strncasecmp(const char *a, const char *b, int n)
+{
+    return n <= 0 ? 0 : compareFolded(a, b, n);
+}
 
 } // extern "C"

@@ -18,12 +18,12 @@ extern int64_t DriverSizeofMemory;
 
 void *KVTDrv_malloc(int size);
 void *KVTDrv_calloc(int count, int size);
-void *KVTDrv_realloc(int oldSize, void *block, int newSize);  /* null: block unchanged */
-void  KVTDrv_free(int size, void *block);
-void  KVTDrv_InitMemoryInUse(void);
-void  KVTDrv_CheckMemoryInUse(void *driver);   /* warns when the count is not 0 */
-void  KVTDrv_SetSizeofMemory(long bytes);
-long  KVTDrv_GetSizeofMemory(void);
+void *KVTDrv_realloc(int oldSize, void *block, int newSize); /* null: block unchanged */
+void KVTDrv_free(int size, void *block);
+void KVTDrv_InitMemoryInUse(void);
+void KVTDrv_CheckMemoryInUse(void *driver); /* warns when the count is not 0 */
+void KVTDrv_SetSizeofMemory(long bytes);
+long KVTDrv_GetSizeofMemory(void);
 
 /* Largest i in 0 .. n-1 with table[i] <= x (x compared in single precision); 0 below table[0]. */
 int KVTDrv_Locate(const float *table, int n, double x);
@@ -34,12 +34,12 @@ int KVTDrv_Locate_Lin(const float *table, int n, int hint, double x);
    current pair what the last evaluation produced. Committed values advance only on accepted
    steps, so a repeated evaluation of one step gives the same output. */
 typedef struct tDrvTP {
-    double c1, c2;     /* committed fast and slow stage */
-    double s1, s2;     /* current fast and slow stage */
+    double c1, c2; /* committed fast and slow stage */
+    double s1, s2; /* current fast and slow stage */
 } tDrvTP;
 
 double KVTDrv_TPInit(tDrvTP *tp, double x);
-void   KVTDrv_TPOffset(tDrvTP *tp, double x);
+void KVTDrv_TPOffset(tDrvTP *tp, double x);
 /* Stages 0.1*T and 0.15*T, both driven by u; output 3*fast - 2*slow. */
 double KVTDrv_TPOPVEval(tDrvTP *tp, int accepted, double u, double dt, double T);
 /* The filter pair (T1, T2) of the controllers: s1 follows u with T1, s2 follows s1 with T2,

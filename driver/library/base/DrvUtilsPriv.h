@@ -5,7 +5,7 @@
 #include <cstddef>
 
 namespace drvlib {
-extern void *(*probeAlloc)(size_t bytes);   // std::malloc unless a test replaced it
+extern void *(*probeAlloc)(size_t bytes); // std::malloc unless a test replaced it
 }
 
 #include "DrvUtils.h"
@@ -17,8 +17,7 @@ namespace drvlib {
 
 // A work array of the counted allocator, given back when the scope ends. Empty (null) when the
 // element count is not positive, too large for the allocator's int sizes, or memory ran out.
-template <class T>
-class CountedArray {
+template <class T> class CountedArray {
 public:
     explicit CountedArray(int count)
     {
@@ -60,8 +59,8 @@ namespace drvlib {
 
 // The cubic through (x0, y0) … (x3, y3) at x in Lagrange form: four independent divisions instead
 // of a chain of six. Inline so that the history look-up reads its ring entries in place.
-inline double cubicThrough4(double x0, double x1, double x2, double x3, double y0, double y1,
-                            double y2, double y3, double x)
+inline double cubicThrough4(double x0, double x1, double x2, double x3, double y0, double y1, double y2, double y3,
+                            double x)
 {
     const double a = x - x0, b = x - x1, c = x - x2, d = x - x3;
     const double d01 = x0 - x1, d02 = x0 - x2, d03 = x0 - x3;

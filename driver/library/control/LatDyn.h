@@ -16,7 +16,7 @@ struct tKVTDrv;
 /* A point assigned to the course: cursor, arc length, course point, and the course's left normal
    in the travel frame (cos-part along, sin-part across the direction of travel). */
 typedef struct tDrvLatZuord {
-    int    i;
+    int i;
     double s;
     double xc, yc;
     double cosRel, sinRel;
@@ -33,29 +33,29 @@ enum { DrvSteer_Free = 0, DrvSteer_Angle = 1, DrvSteer_Vel = 2, DrvSteer_Acc = 3
 
 typedef struct tDrvLatDyn {
     /* Set-up */
-    double Wheelbase;              /* max(2.5, lf + lr) */
-    double tPreview, tPreviewC;    /* working preview time */
-    double tYawPro, tPreDyn;       /* working copies of the knowledge */
+    double Wheelbase;           /* max(2.5, lf + lr) */
+    double tPreview, tPreviewC; /* working preview time */
+    double tYawPro, tPreDyn;    /* working copies of the knowledge */
     double TrqAmp, TrqAmpC, TrqAmpV, RiderRollAmp;
-    double DevTol;                 /* working tolerated deviation: preview time x Lat.DevMax */
-    double AccTAim;                /* accuracy time constant at set-up */
-    tDrvTP fAccT;                  /* accuracy time constant, filtered */
-    double ExtraVel, ExtraAng;     /* margins when steering by torque */
+    double DevTol;             /* working tolerated deviation: preview time x Lat.DevMax */
+    double AccTAim;            /* accuracy time constant at set-up */
+    tDrvTP fAccT;              /* accuracy time constant, filtered */
+    double ExtraVel, ExtraAng; /* margins when steering by torque */
     double GainSpeedFactor;
 
     /* Course assignment */
-    tDrvLatZuord Veh, VehC;        /* the vehicle */
-    tDrvLatZuord Pre, PreC;        /* the preview point */
+    tDrvLatZuord Veh, VehC; /* the vehicle */
+    tDrvLatZuord Pre, PreC; /* the preview point */
     double LatDev, LatDevC;
     double CourseAng;
-    double sP, sPC;                /* preview position */
-    double sPMax, sPMaxC;          /* the largest preview position reached */
-    double sPOffset;               /* preview offset s_P - s, saved on accepted steps */
-    double dxP, dyP;               /* course point at the preview position, vehicle travel frame */
+    double sP, sPC;       /* preview position */
+    double sPMax, sPMaxC; /* the largest preview position reached */
+    double sPOffset;      /* preview offset s_P - s, saved on accepted steps */
+    double dxP, dyP;      /* course point at the preview position, vehicle travel frame */
     double LatDevP, LatDevPC, LatDevPAbs;
-    double xP, yP;                 /* predicted position */
-    double dxProg, dyProg;         /* its offsets in the travel frame */
-    int    iCurv[3];
+    double xP, yP;         /* predicted position */
+    double dxProg, dyProg; /* its offsets in the travel frame */
+    int iCurv[3];
     double Kappa3, CurvChange, CurvRate;
 
     /* Preview time */
@@ -64,12 +64,12 @@ typedef struct tDrvLatDyn {
     tDrvTP fPreviewCur;
     double GainSample, GainLevel;
     double tGainUpd, tHistStart;
-    tDrvRBuf RBAve;                /* #101 average of the minimum preview gain */
-    tDrvRBuf RBSample;             /* #102 preview-gain samples */
-    tDrvRBuf RBMin;                /* #103 their local minima */
+    tDrvRBuf RBAve;    /* #101 average of the minimum preview gain */
+    tDrvRBuf RBSample; /* #102 preview-gain samples */
+    tDrvRBuf RBMin;    /* #103 their local minima */
 
     /* Off course */
-    int    OffState;
+    int OffState;
     double tOffState;
     double OffCourseBase;
     double Loff;
@@ -82,10 +82,10 @@ typedef struct tDrvLatDyn {
     double LatDevPRate, LatDevPLevel;
 
     /* Tolerance and reaction */
-    int    TolState;
+    int TolState;
     double tTol, TolSign;
     double WorkTol;
-    int    ReactState;
+    int ReactState;
     double tReactStart, tReactDelay, tReactEnd;
     tDrvTP fTolPre, fTolOffset;
     double TolOffset;
@@ -94,7 +94,7 @@ typedef struct tDrvLatDyn {
     double K, KC;
     double KRaw;
     tDrvTP fK;
-    double KCopy, KCopyC;          /* single-stage copy for the fall test */
+    double KCopy, KCopyC; /* single-stage copy for the fall test */
     tDrvTP fErrMag;
     double GainTime;
     double KHold;
@@ -105,57 +105,57 @@ typedef struct tDrvLatDyn {
     tDrvTP fKappa, fKappaDer;
     double KappaF;
     double CurvDDC, CurvDDCDer;
-    int    FeedForward;            /* the course's curvature is fed forward (forward, along the course) */
-    int    iCurvHere, iCurvAhead;
-    double KappaHere;              /* course curvature at the vehicle's station */
-    double KappaAhead;             /* course curvature one steering response time ahead */
-    double KappaCorr;              /* the preview rule's correction, fed forward with the course */
-    double KappaCorrLag;           /* the same as the car's path follows it, for the demand */
+    int FeedForward; /* the course's curvature is fed forward (forward, along the course) */
+    int iCurvHere, iCurvAhead;
+    double KappaHere;    /* course curvature at the vehicle's station */
+    double KappaAhead;   /* course curvature one steering response time ahead */
+    double KappaCorr;    /* the preview rule's correction, fed forward with the course */
+    double KappaCorrLag; /* the same as the car's path follows it, for the demand */
     tDrvTP fKappaCorr, fKappaCorrLag;
-    int    InGateLane;             /* the car is in or near a lane of pylon gates */
-    double SteerPerCurv;           /* steering-wheel angle per path curvature, rad m */
-    double SteerFF, SteerFFC;      /* the steering angle fed forward */
-    int    SteerFFPrimed;          /* 0 until the first step after a set-up */
+    int InGateLane;           /* the car is in or near a lane of pylon gates */
+    double SteerPerCurv;      /* steering-wheel angle per path curvature, rad m */
+    double SteerFF, SteerFFC; /* the steering angle fed forward */
+    int SteerFFPrimed;        /* 0 until the first step after a set-up */
 
     /* Preview-time learning */
     tDrvTP fKappa3;
-    int    LearnAdj;               /* 0 none, 1 running, 2 finished */
+    int LearnAdj; /* 0 none, 1 running, 2 finished */
     double tPreviewNew;
-    int    LearnCount;
+    int LearnCount;
 
     /* Steering step */
-    double eFilt, eFiltC;          /* lateral-acceleration error, filtered */
-    double e, eC;                  /* the same with its rate damping */
+    double eFilt, eFiltC; /* lateral-acceleration error, filtered */
+    double e, eC;         /* the same with its rate damping */
     tDrvTP fErr, fErrRate;
-    int    BehState;
+    int BehState;
     double Fb;
     double Activity, ActivityC;
     double tBeh, tCorr, BehDuration;
     double RefRateC, RefAngC, RefAngCorr;
-    int    SideSlipState;
+    int SideSlipState;
     double SideSlipSign, tExcessBelow, SideSlipAngLim;
     double MaxAng, MaxAngC;
     tDrvTP fMaxAng;
-    double P, PC;                  /* sampling period of the delay */
+    double P, PC; /* sampling period of the delay */
     double tAppend;
     double Integ, IntegC;
-    tDrvTP TPSteer;                /* steering filter */
+    tDrvTP TPSteer; /* steering filter */
     double AngDelayed, RateDelayed, AccDelayed;
     double AngDelayedC, RateDelayedC, AccDelayedC;
-    int    SteerLimState;
+    int SteerLimState;
     double tSteerLim;
-    double PendingShift;           /* shift after a limit ends, applied with the next step */
+    double PendingShift; /* shift after a limit ends, applied with the next step */
     tDrvTP fDamp, fDampC;
     double Damp;
-    double Ang, Rate, Acc;         /* outputs */
+    double Ang, Rate, Acc; /* outputs */
     double AngC, RateC, AccC;
-    tDrvRBuf RBAng;                /* #104 output angle */
-    tDrvRBuf RBInteg;              /* #105 delay integrator */
+    tDrvRBuf RBAng;   /* #104 output angle */
+    tDrvRBuf RBInteg; /* #105 delay integrator */
 
     /* Steering torque */
     double Trq, TrqC;
     double TrqOffset, TrqOffsetC;
-    int    TrqStartPhase;
+    int TrqStartPhase;
     double tTrqPhase, TrqHeld;
     tDrvTP fTrqW;
     double TrqReqMove, TrqReqMoveC, TrqReqLast, TrqReqLastC;
@@ -165,23 +165,23 @@ typedef struct tDrvLatDyn {
     double tMcAppend;
     tDrvTP fMcErr, fMcAmp, fRoll;
     double RiderRoll;
-    int    RollTypeReported;
-    tDrvRBuf RBTrq;                /* #106 torque output */
-    tDrvRBuf RBTrqInteg;           /* #107 torque integrator */
+    int RollTypeReported;
+    tDrvRBuf RBTrq;      /* #106 torque output */
+    tDrvRBuf RBTrqInteg; /* #107 torque integrator */
 } tDrvLatDyn;
 
-void   KVTDrv_LatDynInit(struct tKVTDrv *drv);
-void   KVTDrv_LatDynInitCont(struct tKVTDrv *drv);
-void   KVTDrv_LatDynDelete(struct tKVTDrv *drv);
+void KVTDrv_LatDynInit(struct tKVTDrv *drv);
+void KVTDrv_LatDynInitCont(struct tKVTDrv *drv);
+void KVTDrv_LatDynDelete(struct tKVTDrv *drv);
 /* Assigns the point (x, y) to the course near *s; returns the signed lateral deviation (left
    positive). dLong, dLat: the course point relative to the vehicle in the travel frame. */
-double KVTDrv_LatDynZuord(struct tKVTDrv *drv, tDrvLatZuord *rec, double *s, double *dLong,
-                          double *dLat, double *latDev, double minAdvance, double x, double y);
+double KVTDrv_LatDynZuord(struct tKVTDrv *drv, tDrvLatZuord *rec, double *s, double *dLong, double *dLat,
+                          double *latDev, double minAdvance, double x, double y);
 /* One course-control step; returns the preview time. */
 double KVTDrv_LatDynCoCo(struct tKVTDrv *drv);
 /* One steering step. */
-void   KVTDrv_LatDynEval(struct tKVTDrv *drv);
-void   KVTDrv_StWhlTorqueEval(struct tKVTDrv *drv);
+void KVTDrv_LatDynEval(struct tKVTDrv *drv);
+void KVTDrv_StWhlTorqueEval(struct tKVTDrv *drv);
 
 #ifdef __cplusplus
 }

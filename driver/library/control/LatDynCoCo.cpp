@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int kMotorcycle = 2;
-constexpr double kSin75 = 0.96592583;   // sin(75 deg)
-constexpr double kPreviewAhead = 2.5;   // m: the predicted point lies at least this far ahead
+constexpr double kSin75 = 0.96592583; // sin(75 deg)
+constexpr double kPreviewAhead = 2.5; // m: the predicted point lies at least this far ahead
 // m/s: above this speed the gain's lower bound of 1 falls with the square of the speed, so the
 // lateral-acceleration loop keeps the bandwidth it has here instead of growing with the car's
 // v-squared response until it outruns the car's yaw response (from some 90 km/h on).
@@ -27,7 +27,7 @@ constexpr double kGainFloorSpeed = 15.0;
 // of its time constants long; the course's own bends come fed forward, so a long preview cuts no
 // corners.
 constexpr double kPreviewGrowSpeed = 12.0, kLongPreviewSpeed = 30.0;
-constexpr double kLongPreview = 3.0;   // s, the target preview time's upper bound
+constexpr double kLongPreview = 3.0; // s, the target preview time's upper bound
 // The car's path follows its steering with a lag that grows with the speed (about 0.2 s at
 // 45 km/h and 0.3 s at 60 km/h, a car's side slip building up over its yaw response): the course
 // is fed forward that far ahead, s per m/s, between the yaw response time and kLeadMax.
@@ -60,11 +60,17 @@ bool nearGates(const tKVTDrv *drv, double s)
     return false;
 }
 
-double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
+double sign(double v)
+{
+    return v < 0.0 ? -1.0 : 1.0;
+}
 
 // The output the filter's committed pair stands for: the previous step's output on a repeated
 // evaluation, the last output on an accepted one (before it is committed).
-double prevOut(const tDrvTP &f, int accepted) { return accepted ? 2.0 * f.s1 - f.s2 : 2.0 * f.c1 - f.c2; }
+double prevOut(const tDrvTP &f, int accepted)
+{
+    return accepted ? 2.0 * f.s1 - f.s2 : 2.0 * f.c1 - f.c2;
+}
 
 double learnedLateral(tKVTDrv *drv, double v)
 {
@@ -79,8 +85,9 @@ double learnedLateral(tKVTDrv *drv, double v)
 void reportOffCourse(tKVTDrv *drv, const char *which)
 {
     const tDrvLatDyn &L = drv->LatDyn;
-    KVTDrv_ThrowEx(100, "Off course detected (t=%f s=%f LatDev=%fm, CurvDDC=%f 1/m), slow down for 5s and restart again. (%s)",
-                   drv->tDrv, drv->Course.s, L.LatDev, L.CurvDDC, which);
+    KVTDrv_ThrowEx(
+        100, "Off course detected (t=%f s=%f LatDev=%fm, CurvDDC=%f 1/m), slow down for 5s and restart again. (%s)",
+        drv->tDrv, drv->Course.s, L.LatDev, L.CurvDDC, which);
     KVTDrv_ThrowEx(10, "Function: KVTDrv_LatDynCoCo");
     KVTDrv_ErrIndSet(drv, 100);
 }
@@ -153,8 +160,8 @@ void previewGain(tKVTDrv *drv)
     }
     L.GainSample = g;
     KVTDrv_RBufAppendMin(&L.RBMin, &L.RBSample, t, g);
-    const double horizon = mc ? t - std::min(10.0, 2.0 * L.tPreviewCurC)
-                              : t - std::min(10.0, std::max(2.0 * L.tPreviewC, L.tPreviewCurC));
+    const double horizon =
+        mc ? t - std::min(10.0, 2.0 * L.tPreviewCurC) : t - std::min(10.0, std::max(2.0 * L.tPreviewC, L.tPreviewCurC));
     const double gMin = (t - L.tHistStart < 3.0 || std::fabs(vx) < 1.0)
                             ? g
                             : KVTDrv_RBufGetMin(&L.RBMin, &L.RBSample, std::max(0.0, horizon));
@@ -165,7 +172,8 @@ void previewGain(tKVTDrv *drv)
         target = std::min(10.0, gAvg * (1.0 + 3.8e-4 * vx * vx) * L.tPreviewC);
     } else {
         const bool basicLearning = drv->Learn.ControllerDyn && !drv->Learn.NoLaDy;
-        const double factor = basicLearning ? std::max(0.5, gAvg) : std::max(0.5, (1.0 - 0.5 * std::fabs(vx) / 100.0) * gAvg);
+        const double factor =
+            basicLearning ? std::max(0.5, gAvg) : std::max(0.5, (1.0 - 0.5 * std::fabs(vx) / 100.0) * gAvg);
         target = std::min(3.0, factor * L.tPreviewC);
     }
     const double r = std::fabs(vx);
@@ -194,7 +202,8 @@ void offCourse(tKVTDrv *drv, double s)
         if (sit.v > 5.0) {
             // The heading error as the sine of the angle between travel and course, so that driving
             // backward along the course is no error; 75 degrees compare as their sine.
-            const double heading = DrvTP_Eval(&L.fHeading, 1, std::fabs(std::sin(sit.phi - L.CourseAng)), drv->dt, 0.5, 0.25);
+            const double heading =
+                DrvTP_Eval(&L.fHeading, 1, std::fabs(std::sin(sit.phi - L.CourseAng)), drv->dt, 0.5, 0.25);
             if (heading > kSin75 || (sit.DrivDir > 0 && L.sPC < s - 1.0)) {
                 if (L.OffState == DrvOff_Normal) {
                     enter(DrvOff_Detected);
@@ -304,11 +313,11 @@ void toleranceAndReaction(tKVTDrv *drv)
             if (absDevP <= W && L.TolState == DrvTol_Tolerated && L.ReactState == DrvReact_Reacting)
                 L.ReactState = idle;
         }
-        if (L.TolState == DrvTol_Off)   // tolerance switched on again
+        if (L.TolState == DrvTol_Off) // tolerance switched on again
             L.TolState = DrvTol_Tolerated;
     }
     if (L.ReactState == DrvReact_Waiting)
-        W = absDevP;   // no correction builds up before the reaction
+        W = absDevP; // no correction builds up before the reaction
     L.WorkTol = W;
     if (L.TolState == DrvTol_Tolerated && L.KC < 1e-4) {
         L.TolOffset = L.CurvRate > 1e-4 ? DrvTP_Eval(&L.fTolOffset, acc, 0.0, dt, 1.0, 0.5)
@@ -339,18 +348,18 @@ void learnPreview(tKVTDrv *drv)
             L.tPreviewNew = 0.9 * L.tPreview;
             L.LearnAdj = 1;
             L.LearnCount--;
-            drv->LearnProc.Adjusted--;   // the learning counts the lap as changed
+            drv->LearnProc.Adjusted--; // the learning counts the lap as changed
             if (drv->OperatingMode == 1001)
-                KVTDrv_ThrowEx(1, "KVTDrv_LatDynCoCo: --- t=%f, tPreviewNew=%f, tPreview=%f \n", drv->tDrv, L.tPreviewNew,
-                               L.tPreview);
+                KVTDrv_ThrowEx(1, "KVTDrv_LatDynCoCo: --- t=%f, tPreviewNew=%f, tPreview=%f \n", drv->tDrv,
+                               L.tPreviewNew, L.tPreview);
         } else if (opposite) {
             L.tPreviewNew = std::min(5.0, L.tPreview + 0.1);
             L.LearnAdj = 1;
             L.LearnCount++;
             drv->LearnProc.Adjusted++;
             if (drv->OperatingMode == 1001)
-                KVTDrv_ThrowEx(1, "KVTDrv_LatDynCoCo: +++ t=%f, tPreviewNew=%f, tPreview=%f \n", drv->tDrv, L.tPreviewNew,
-                               L.tPreview);
+                KVTDrv_ThrowEx(1, "KVTDrv_LatDynCoCo: +++ t=%f, tPreviewNew=%f, tPreview=%f \n", drv->tDrv,
+                               L.tPreviewNew, L.tPreview);
         }
     }
     if (L.LearnAdj == 1) {
@@ -390,7 +399,8 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
         Sc = std::min(2.5, 20.0 * L.CurvChange * v + 1.0) * (drv->Long.Rally_Active ? 5.0 : 1.0);
     const double absErr = std::fabs(L.eC);
     double Kraw, T;
-    const bool toZero = prescribed ? sit.PassiveLat != 0 : (L.TolState == DrvTol_Tolerated || sit.PassiveLat || v <= 0.5 / 3.6);
+    const bool toZero =
+        prescribed ? sit.PassiveLat != 0 : (L.TolState == DrvTol_Tolerated || sit.PassiveLat || v <= 0.5 / 3.6);
     if (toZero) {
         Kraw = 0.0;
         T = drv->LatGainTime;
@@ -404,7 +414,7 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
         const double floorK = v > kGainFloorSpeed ? (kGainFloorSpeed / v) * (kGainFloorSpeed / v) : 1.0;
         Kraw = e <= 5.0 ? std::max(floorK, drv->LatGainBase * Sv * L.GainSpeedFactor * Sc * std::max(0.5, e / 2.0))
                         : std::max(0.25, L.KC);
-        if (Kraw > L.KC)   // a rising gain follows the error afresh
+        if (Kraw > L.KC) // a rising gain follows the error afresh
             DrvTP_Eval(&L.fErrMag, 1, absErr, dt, 2.5, 1.25);
         Kraw += sit.AddGain;
         if (drv->Long.DrivMaxSpeed || drv->Learn.MaxSpeed)
@@ -415,7 +425,8 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
             T = drv->LatGainTimeSlow;
     }
     const double sinceLimit = t - L.tSteerLim;
-    if (((L.SteerLimState == DrvSteer_Vel || L.SteerLimState == DrvSteer_Acc) && sinceLimit >= 0.05 && sinceLimit <= 0.5) ||
+    if (((L.SteerLimState == DrvSteer_Vel || L.SteerLimState == DrvSteer_Acc) && sinceLimit >= 0.05 &&
+         sinceLimit <= 0.5) ||
         L.SideSlipState != 0)
         Kraw = std::min(Kraw, std::min(5.0, L.KHold));
     if (sit.FzC[0] < 10.0 && sit.FzC[1] < 10.0)
@@ -632,18 +643,18 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         const double known = std::fabs(learnedLateral(drv, v));
         const double ay = std::max({v * v * std::fabs(k3), known, std::fabs(sit.ay_act)});
         L.KappaMax = std::min(0.25, 2.0 * ay / (vx * vx));
-        const bool explores = drv->Learn.MaxSpeed || drv->Learn.VehicleLimits || drv->Learn.ControllerDyn ||
-                              drv->Long.DrivMaxSpeed;
+        const bool explores =
+            drv->Learn.MaxSpeed || drv->Learn.VehicleLimits || drv->Learn.ControllerDyn || drv->Long.DrivMaxSpeed;
         if (known > 0.0 && !explores) {
             L.KappaMax = std::min(L.KappaMax, known / (vx * vx));
-            heldToKnown = L.KappaMax < 0.25;   // where the known limit binds, not the tightest turn
+            heldToKnown = L.KappaMax < 0.25; // where the known limit binds, not the tightest turn
         }
     }
     double kappa;
     if (dx <= 0.0) {
         kappa = L.KappaMax * sign(dy);
     } else if (std::fabs(dy) <= 1e-20) {
-        kappa = 0.0;   // straight ahead: no radius, no curvature
+        kappa = 0.0; // straight ahead: no radius, no curvature
     } else {
         const double R = std::fabs((dx * dx / dy + dy) / 2.0);
         kappa = (R < 2.0 ? 0.5 : 1.0 / R) * sign(dy);
@@ -664,7 +675,8 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
             kappa -= 2.0 * across / (along * along + across * across);
         L.KappaHere = KVTDrv_SDCGetCurv(drv, &L.iCurvHere, 1, s);
         const double yawLead = 5.0 * std::max(0.0, L.tYawPro);
-        const double lead = L.InGateLane ? std::max(yawLead, std::min(kLeadMax, kLeadPerSpeed * std::fabs(v))) : yawLead;
+        const double lead =
+            L.InGateLane ? std::max(yawLead, std::min(kLeadMax, kLeadPerSpeed * std::fabs(v))) : yawLead;
         L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * lead);
     } else {
         L.KappaHere = L.KappaAhead = 0.0;
@@ -687,7 +699,8 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     // have it.
     if (L.FeedForward && L.InGateLane) {
         const double w = std::clamp((std::fabs(v) - kTrimFrom) / (kTrimFull - kTrimFrom), 0.0, 1.0);
-        L.KappaCorr = DrvTP_Eval(&L.fKappaCorr, acc, w * (L.KappaF + term), dt, kCorrectionSmooth, 0.5 * kCorrectionSmooth);
+        L.KappaCorr =
+            DrvTP_Eval(&L.fKappaCorr, acc, w * (L.KappaF + term), dt, kCorrectionSmooth, 0.5 * kCorrectionSmooth);
         L.KappaCorrLag = DrvTP_Eval(&L.fKappaCorrLag, acc, L.KappaCorr, dt, kCorrectionLag, 0.5 * kCorrectionLag);
         L.CurvDDC += L.KappaCorrLag - L.KappaCorr;
     } else {

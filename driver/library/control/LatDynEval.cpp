@@ -18,7 +18,10 @@ constexpr int kMotorcycle = 2;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadToDeg = 57.29577951;
 
-double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
+double sign(double v)
+{
+    return v < 0.0 ? -1.0 : 1.0;
+}
 
 // Values a step reads before it writes them are committed at the start of each accepted step.
 void commit(tKVTDrv *drv)
@@ -54,7 +57,7 @@ void commit(tKVTDrv *drv)
 // The lite lateral driver's prescribed lateral acceleration over time.
 double prescribedLateral(const tKVTDrv *drv)
 {
-    const double *p = drv->Course.LiteProf;   // t1, a1, t2, a2
+    const double *p = drv->Course.LiteProf; // t1, a1, t2, a2
     const double t = drv->tAcc;
     if (t < p[0])
         return p[1];
@@ -72,9 +75,8 @@ void lateralError(tKVTDrv *drv)
     double e;
     if (drv->Course.State == 0 || drv->Course.State == 2) {
         KVTDrv_LatDynCoCo(drv);
-        const double q = std::fabs(sit.vx) < 1e-10
-                             ? 0.0
-                             : (L.CurvDDC * std::fabs(sit.v) * sit.v * sit.v + sit.vy * sit.ax) / sit.vx;
+        const double q =
+            std::fabs(sit.vx) < 1e-10 ? 0.0 : (L.CurvDDC * std::fabs(sit.v) * sit.v * sit.v + sit.vy * sit.ax) / sit.vx;
         e = sit.DrivDir >= 0 ? sit.ay - q : sit.ay + q;
     } else {
         L.TolState = DrvTol_Off;
@@ -130,7 +132,7 @@ bool motorcycle(tKVTDrv *drv)
 
     const int type = drv->Lat.RiderRollType;
     if (type < 0 || type > 3) {
-        if (!L.RollTypeReported) {   // once: the step would say it every cycle
+        if (!L.RollTypeReported) { // once: the step would say it every cycle
             L.RollTypeReported = 1;
             KVTDrv_ThrowEx(400, "Wrong RiderRollTyp (%d), set 0 ... 2", type);
             KVTDrv_ThrowEx(10, "Function: KVTDrv_MC_Eval");
@@ -142,9 +144,18 @@ bool motorcycle(tKVTDrv *drv)
                           std::clamp(0.1 * (sit.vx - 2.5), 0.0, 1.0) * G * L.RiderRollAmp;
     double aim = 0.0, T = 1.0;
     switch (type) {
-    case 1: aim = 0.01 * factor * trq; T = 0.5; break;
-    case 2: aim = factor * u; T = 2.0; break;
-    case 3: aim = 0.005 * factor * trq + 0.5 * factor * u; T = 1.0; break;
+    case 1:
+        aim = 0.01 * factor * trq;
+        T = 0.5;
+        break;
+    case 2:
+        aim = factor * u;
+        T = 2.0;
+        break;
+    case 3:
+        aim = 0.005 * factor * trq + 0.5 * factor * u;
+        T = 1.0;
+        break;
     default: break;
     }
     L.RiderRoll = DrvTP_Eval(&L.fRoll, acc, aim, dt, T, T / 2.0);
@@ -237,8 +248,7 @@ void behaviour(tKVTDrv *drv)
                 L.RefAngCorr = ref;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         L.RefRateC = refRate;
         L.RefAngC = ref;
@@ -466,8 +476,8 @@ void KVTDrv_StWhlTorqueEval(tKVTDrv *drv)
     const int acc = drv->Accepted;
     const double dt = drv->dt, rdt = drv->rdt, t = drv->tDrv;
 
-    double trq = L.TrqAmp * sit.TrqGain *
-                 (100.0 * L.TrqAmpC * (L.Ang - sit.StWhlAng) + L.TrqAmpV * (L.Rate - sit.StWhlAngVel));
+    double trq =
+        L.TrqAmp * sit.TrqGain * (100.0 * L.TrqAmpC * (L.Ang - sit.StWhlAng) + L.TrqAmpV * (L.Rate - sit.StWhlAngVel));
     // Start phases: the torque is held and the offset follows, so that the normal phase starts
     // without a jump.
     if (acc) {
@@ -493,8 +503,7 @@ void KVTDrv_StWhlTorqueEval(tKVTDrv *drv)
                 L.TrqStartPhase = 4;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (L.TrqStartPhase == 0) {

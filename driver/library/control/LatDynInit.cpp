@@ -14,9 +14,12 @@ namespace {
 constexpr double kDegToRad = 0.017453292;
 constexpr double kRadToDeg = 57.29577951;
 constexpr int kMotorcycle = 2;
-constexpr double kSteerRatio = 16.0;   // steering-wheel to wheel angle of a common car
+constexpr double kSteerRatio = 16.0; // steering-wheel to wheel angle of a common car
 
-bool notGiven(double v) { return v <= KVTDRV_NOVALUE; }
+bool notGiven(double v)
+{
+    return v <= KVTDRV_NOVALUE;
+}
 
 void defaultKnowledge(tKVTDrv *drv)
 {
@@ -73,7 +76,8 @@ void correctForBasicLearning(tKVTDrv *drv)
          "Correction of tolerated speed deviation (lateral controller): For basic learning tolerated speed "
          "deviation is set to zero",
          "  Old tolerated speed deviation = %.3f m", "  New tolerated speed deviation = 0.0 m");
-    zero(lat.tReact, "Correction of reaction time (lateral controller): For basic learning reaction time is set to zero",
+    zero(lat.tReact,
+         "Correction of reaction time (lateral controller): For basic learning reaction time is set to zero",
          "  Old reaction time = %.3f s", "  New reaction time = 0.0 s");
     zero(lat.DevProReact,
          "Correction of reaction deviation (lateral controller): For basic learning reaction deviation is set to zero",
@@ -92,13 +96,16 @@ void correctForBasicLearning(tKVTDrv *drv)
         const char *what, *oldLine, *newLine;
     } raises[] = {
         {k.StWhlAngleMax, 629, 630,
-         "Correction of max. steering vel. (lateral controller): For basic learning max. steering angle is set to 630 deg",
+         "Correction of max. steering vel. (lateral controller): For basic learning max. steering angle is set to 630 "
+         "deg",
          "  Old Knowl.LatDyn.StWhlAngleMax = %.3f deg", "  New Knowl.LatDyn.StWhlAngleMax = %.3f deg"},
         {k.StWhlAngleVelMax, 499, 500,
-         "Correction of max. steering vel. (lateral controller): For basic learning max. steering vel. is set to 500 deg/s",
+         "Correction of max. steering vel. (lateral controller): For basic learning max. steering vel. is set to 500 "
+         "deg/s",
          "  Old Knowl.LatDyn.StWhlAngleVelMax = %.3f deg", "  New Knowl.LatDyn.StWhlAngleVelMax = %.3f deg"},
         {k.StWhlAngleAccMax, 2999, 3000,
-         "Correction of max. steering acc. (lateral controller): For basic learning max. steering acc. is set to 3000 deg/ss",
+         "Correction of max. steering acc. (lateral controller): For basic learning max. steering acc. is set to 3000 "
+         "deg/ss",
          "  Old Knowl.LatDyn.StWhlAngleAccMax = %.3f deg", "  New Knowl.LatDyn.StWhlAngleAccMax = %.3f deg"},
     };
     for (const auto &r : raises) {
@@ -113,7 +120,8 @@ void correctForBasicLearning(tKVTDrv *drv)
 void moveNewCourseIn(tKVTDrv *drv)
 {
     tKVTDrvRoad &road = drv->Road;
-    for (auto [current, fresh] : {std::pair{&road.SpCourseX, &road.SpRoadX}, std::pair{&road.SpCourseY, &road.SpRoadY}}) {
+    for (auto [current, fresh] :
+         {std::pair{&road.SpCourseX, &road.SpRoadX}, std::pair{&road.SpCourseY, &road.SpRoadY}}) {
         if (*fresh == nullptr)
             continue;
         KVTDrv_SpDelete(*current);
@@ -226,8 +234,8 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
 
     KVTDrv_TPInit(&L.fPreviewCur, 2.0 * L.tPreview);
     for (tDrvTP *f : {&L.fKappa3, &L.fAdvance, &L.fKappa, &L.fKappaDer, &L.fErr, &L.fErrRate, &L.fMcErr, &L.fHeading,
-                      &L.fLatDevPRate, &L.fLatDevPLevel, &L.fTolPre, &L.fTolOffset, &L.fErrMag, &L.fActOut,
-                      &L.fActDamp, &L.fDamp, &L.fTrqW, &L.fMcAmp, &L.fRoll})
+                      &L.fLatDevPRate, &L.fLatDevPLevel, &L.fTolPre, &L.fTolOffset, &L.fErrMag, &L.fActOut, &L.fActDamp,
+                      &L.fDamp, &L.fTrqW, &L.fMcAmp, &L.fRoll})
         KVTDrv_TPInit(f, 0.0);
     KVTDrv_TPInit(&L.fK, 1.0);
     KVTDrv_TPInit(&L.fDampC, 1.0);
@@ -254,7 +262,7 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     // car needs beyond it the feedback adds.
     L.SteerPerCurv = kSteerRatio * L.Wheelbase;
     L.SteerFF = L.SteerFFC = 0.0;
-    L.SteerFFPrimed = 0;   // the first step takes the feed-forward over without a jump
+    L.SteerFFPrimed = 0; // the first step takes the feed-forward over without a jump
     L.FeedForward = 0;
     L.KappaHere = L.KappaAhead = L.KappaCorr = L.KappaCorrLag = 0.0;
     KVTDrv_TPInit(&L.fKappaCorrLag, 0.0);
@@ -262,7 +270,7 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.InGateLane = 0;
     L.iCurvHere = L.iCurvAhead = 0;
     L.GainSpeedFactor = std::min(5.0, 0.4 * L.Wheelbase);
-    L.e = L.eC = L.eFilt = L.eFiltC = 0.0;   // no error rate out of an earlier course
+    L.e = L.eC = L.eFilt = L.eFiltC = 0.0; // no error rate out of an earlier course
     L.LatDevPRate = L.LatDevPLevel = 0.0;
 
     const double speed = std::clamp(std::fabs(sit.v), 15.0, 60.0);

@@ -132,7 +132,8 @@ void idleShifting(tKVTDrv *drv)
     drv->Learn.nGears = std::clamp(drv->DecShift.nFGears, 1, kMaxGear);
     longStep(drv);
     if (verbose(drv))
-        KVTDrv_ThrowEx(10, "LearnProc (t=%f): KVTDrv_LPhase_Idle Learn.nIdle=%f[rpm]", t, drv->Learn.nEngineIdle * kRpm);
+        KVTDrv_ThrowEx(10, "LearnProc (t=%f): KVTDrv_LPhase_Idle Learn.nIdle=%f[rpm]", t,
+                       drv->Learn.nEngineIdle * kRpm);
     levels(drv);
     if (drv->LongDyn.S.Phase != 0) {
         setGears(drv, 1, 1);
@@ -614,35 +615,20 @@ void idlePhases(tKVTDrv *drv, bool shifting)
         else
             idleNoShift(drv);
         break;
-    case KVTDrv_LPhase_Idle_Stand:
-        idleStand(drv);
-        break;
-    case KVTDrv_LPhase_Idle_Drive:
-        idleDrive(drv);
-        break;
+    case KVTDrv_LPhase_Idle_Stand: idleStand(drv); break;
+    case KVTDrv_LPhase_Idle_Drive: idleDrive(drv); break;
     case KVTDrv_LPhase_IdleFin:
         if (shifting)
             idleFinShifting(drv);
         else
             idleFinNoShift(drv);
         break;
-    case KVTDrv_LPhase_VMAX:
-        vmax(drv, shifting);
-        break;
-    case KVTDrv_LPhase_VMAX_RT:
-        vmaxRelease(drv);
-        break;
-    case KVTDrv_LPhase_VMAX_CG:
-        vmaxChangeGear(drv);
-        break;
-    case KVTDrv_LPhase_VMAX_Brake:
-        vmaxBrake(drv, shifting);
-        break;
-    case KVTDrv_LPhase_VMAX_BrakeFin:
-        vmaxBrakeFin(drv, shifting);
-        break;
-    default:
-        break;
+    case KVTDrv_LPhase_VMAX: vmax(drv, shifting); break;
+    case KVTDrv_LPhase_VMAX_RT: vmaxRelease(drv); break;
+    case KVTDrv_LPhase_VMAX_CG: vmaxChangeGear(drv); break;
+    case KVTDrv_LPhase_VMAX_Brake: vmaxBrake(drv, shifting); break;
+    case KVTDrv_LPhase_VMAX_BrakeFin: vmaxBrakeFin(drv, shifting); break;
+    default: break;
     }
 }
 

@@ -15,7 +15,7 @@ namespace learn {
 
 namespace {
 
-constexpr double kRate500 = 8.726645999999999;   // 500 deg/s
+constexpr double kRate500 = 8.726645999999999; // 500 deg/s
 
 void takeNewCourse(tKVTDrv *drv);
 
@@ -118,7 +118,8 @@ void limitTime(tKVTDrv *drv, double &value, bool below, double bound, double rep
         return;
     char head[128], line[160], repl[200];
     snprintf(head, sizeof head, "Learnprocedure: problems with identification of Knowl.LatDyn.%s (%d)", name, n);
-    snprintf(line, sizeof line, "value = %fs seems to be too %s, typically it's %s", value, below ? "small" : "big", boundText);
+    snprintf(line, sizeof line, "value = %fs seems to be too %s, typically it's %s", value, below ? "small" : "big",
+             boundText);
     snprintf(repl, sizeof repl, "%s, please check the vehicle %s before time %fs", replaceText, what, now(drv));
     KVTDrv_ThrowEx(100, "%s", head);
     KVTDrv_ThrowEx(10, "%s", line);
@@ -149,7 +150,8 @@ void yawEvaluation(tKVTDrv *drv)
               "yaw acceleration");
     if (P.MaxStep > 0.011) {
         char line[128];
-        snprintf(line, sizeof line, "solver step size was bigger (%fs) than 0.011s, should be limited to 0.01s.", P.MaxStep);
+        snprintf(line, sizeof line, "solver step size was bigger (%fs) than 0.011s, should be limited to 0.01s.",
+                 P.MaxStep);
         KVTDrv_ThrowEx(200, "Learnprocedure: problems with identification of Knowl.LatDyn.tPreDyn and .tYawPro");
         KVTDrv_ThrowEx(10, "%s", line);
         KVTDrv_ThrowEx(10, "Function: KVTDrv_LearnProcLat, Phase: KVTDrv_LPhase_tyawpro");
@@ -380,8 +382,8 @@ void dynCheckLateral(tKVTDrv *drv)
                 G = (1.0 + G) * 0.25;
                 if (!P.HfNoted) {
                     char line[128];
-                    snprintf(line, sizeof line, "Steering torque amplification identified (hfs = %g, StWhlTorqueAmplify = %g).",
-                             P.Hf, G);
+                    snprintf(line, sizeof line,
+                             "Steering torque amplification identified (hfs = %g, StWhlTorqueAmplify = %g).", P.Hf, G);
                     KVTDrv_ThrowEx(100, "Learn procedure (t=%gs):", t);
                     KVTDrv_ThrowEx(10, "%s", line);
                     KVTDrv_ThrowEx(10, "Function: KVTDrv_LearnProcLat, Phase: KVTDrv_LPhase_tdynCheck");
@@ -429,8 +431,10 @@ void dynCheckLateral(tKVTDrv *drv)
         P.HfKeep = 1;
         L.tYawPro = k.tYawPro = P.HfYawPro;
         L.tPreDyn = k.tPreDyn = P.HfPreDyn;
-        KVTDrv_ThrowEx(100, "Learn procedure (t=%gs): steering oscillation grows (hfs = %gdeg), Knowl.LatDyn.tYawPro (%gs) "
-                            "and .tPreDyn (%gs) kept.", t, P.Hf * kDeg, k.tYawPro, k.tPreDyn);
+        KVTDrv_ThrowEx(100,
+                       "Learn procedure (t=%gs): steering oscillation grows (hfs = %gdeg), Knowl.LatDyn.tYawPro (%gs) "
+                       "and .tPreDyn (%gs) kept.",
+                       t, P.Hf * kDeg, k.tYawPro, k.tPreDyn);
         KVTDrv_ThrowEx(10, "Function: KVTDrv_LearnProcLat, Phase: KVTDrv_LPhase_tdynCheck");
         return;
     }
@@ -485,23 +489,12 @@ void lapsLateral(tKVTDrv *drv)
 void latDynPhases(tKVTDrv *drv, bool shifting)
 {
     switch (drv->LearnPhase) {
-    case KVTDrv_LPhase_tyawpro_Init:
-        yawInit(drv, shifting);
-        break;
-    case KVTDrv_LPhase_tyawpro_VConst:
-        yawHold(drv, shifting);
-        break;
-    case KVTDrv_LPhase_tyawpro:
-        yawTest(drv);
-        break;
-    case KVTDrv_LPhase_tdynCheck:
-        checkRun(drv);
-        break;
-    case KVTDrv_LPhase_CLS:
-        longStep(drv);
-        break;
-    default:
-        break;
+    case KVTDrv_LPhase_tyawpro_Init: yawInit(drv, shifting); break;
+    case KVTDrv_LPhase_tyawpro_VConst: yawHold(drv, shifting); break;
+    case KVTDrv_LPhase_tyawpro: yawTest(drv); break;
+    case KVTDrv_LPhase_tdynCheck: checkRun(drv); break;
+    case KVTDrv_LPhase_CLS: longStep(drv); break;
+    default: break;
     }
 }
 
@@ -540,14 +533,9 @@ void latDynLateral(tKVTDrv *drv)
             L.Trq = trq * dir;
         break;
     }
-    case KVTDrv_LPhase_tdynCheck:
-        dynCheckLateral(drv);
-        break;
-    case KVTDrv_LPhase_CLS:
-        lapsLateral(drv);
-        break;
-    default:
-        break;
+    case KVTDrv_LPhase_tdynCheck: dynCheckLateral(drv); break;
+    case KVTDrv_LPhase_CLS: lapsLateral(drv); break;
+    default: break;
     }
 }
 

@@ -12,9 +12,9 @@ namespace learn {
 
 namespace {
 
-constexpr double kAccFactor = 4.7599888690754435;    // pi / 0.66
-constexpr double kBraFactor = 2.3799944345377217;    // pi / 1.32
-constexpr double kAccFactorNoShift = 4.1887902047863905;   // 4 pi / 3
+constexpr double kAccFactor = 4.7599888690754435;        // pi / 0.66
+constexpr double kBraFactor = 2.3799944345377217;        // pi / 1.32
+constexpr double kAccFactorNoShift = 4.1887902047863905; // 4 pi / 3
 
 // The preview times of the controller, also where its next steps start from.
 void setPreviews(tKVTDrv *drv, double acc, double bra)
@@ -51,7 +51,8 @@ double responseTime(tKVTDrv *drv, double measured, const char *name, double t)
     if (measured >= 0.25) {
         snprintf(head, sizeof head, "Learnprocedure: problems with identification of Knowl.LongDyn.%s (2)", name);
         snprintf(value, sizeof value, "value = %fs seems to be too big, typically it's smaller than 0.25s", measured);
-        snprintf(repl, sizeof repl, "value will be set to 0.25s, please check the vehicle long. acceleration at time %fs", t);
+        snprintf(repl, sizeof repl,
+                 "value will be set to 0.25s, please check the vehicle long. acceleration at time %fs", t);
         report(drv, 200, {head, value, repl}, "Function: KVTDrv_LearnProcLod, Phase: KVTDrv_LPhase_G2nEng05");
         r = 0.25;
     }
@@ -150,7 +151,8 @@ void gasStep(tKVTDrv *drv)
     KVTDrv_Init_tPreview(drv);
     setPreviews(drv, drv->Knowl.Long.tPreviewAcc, drv->Knowl.Long.tPreviewBra);
     if (verbose(drv))
-        KVTDrv_ThrowEx(10, "LearnProc (t=%f): tPreviewAcc=%f tPreviewBra=%f", t, drv->LongDyn.tPreAcc, drv->LongDyn.tPreBra);
+        KVTDrv_ThrowEx(10, "LearnProc (t=%f): tPreviewAcc=%f tPreviewBra=%f", t, drv->LongDyn.tPreAcc,
+                       drv->LongDyn.tPreBra);
     setPhase(drv, KVTDrv_LPhase_G2nEng05_GPS0);
 }
 
@@ -300,8 +302,10 @@ void previewAcc(tKVTDrv *drv, bool shifting)
             if (vs + dv < vMin) {
                 char text[160];
                 snprintf(text, sizeof text,
-                         shifting ? "Problems with generating speed profile. Destination speed is too small (%.1f km/h) -> set to 30 km/h"
-                                  : "Problems with generating speed profile. Destination speed is too small (%.1f km/h) -> set to 20 km/h",
+                         shifting ? "Problems with generating speed profile. Destination speed is too small (%.1f "
+                                    "km/h) -> set to 30 km/h"
+                                  : "Problems with generating speed profile. Destination speed is too small (%.1f "
+                                    "km/h) -> set to 20 km/h",
                          (vs + dv) * 3.6);
                 report(drv, 200, {text}, "Function: KVTDrv_LearnProcLod, Phase: KVTDrv_LPhase_tPreviewAcc");
                 dv = vMin - vs;
@@ -314,7 +318,9 @@ void previewAcc(tKVTDrv *drv, bool shifting)
         P.sSecStart = c.sA + 0.5 * len;
         P.sSecEnd = c.sB;
         if (verbose(drv))
-            KVTDrv_ThrowEx(10, "KVTDrv_LPhase_tPreviewAcc (t=%f): DevVelAccMax=%f DevVelAccMaxLast=%f sDevCheckStart_Max=%f sDevCheckStop=%f",
+            KVTDrv_ThrowEx(10,
+                           "KVTDrv_LPhase_tPreviewAcc (t=%f): DevVelAccMax=%f DevVelAccMaxLast=%f "
+                           "sDevCheckStart_Max=%f sDevCheckStop=%f",
                            t, P.DevVelAccMax, P.DevVelAccMaxLast, P.sSecStart, P.sSecEnd);
         requestProfile(drv, vs, dv, len, c.sA, c.sEnd);
     }
@@ -354,7 +360,8 @@ void previewBra(tKVTDrv *drv, bool shifting)
             if (vs + dv > 0.8 * l.vMax) {
                 char text[200];
                 snprintf(text, sizeof text,
-                         "Problems with generating speed profile. Destination speed is too big (%.1f km/h) -> set to 80%% max. speed (%.1f km/h)",
+                         "Problems with generating speed profile. Destination speed is too big (%.1f km/h) -> set to "
+                         "80%% max. speed (%.1f km/h)",
                          (vs + dv) * 3.6, 0.8 * l.vMax * 3.6);
                 report(drv, 200, {text}, "Function: KVTDrv_LearnProcLod, Phase: KVTDrv_LPhase_tPreviewBra");
                 dv = 0.8 * l.vMax - vs;
@@ -367,7 +374,9 @@ void previewBra(tKVTDrv *drv, bool shifting)
         P.sSecStart = c.sA + 0.5 * len;
         P.sSecEnd = c.sB;
         if (verbose(drv))
-            KVTDrv_ThrowEx(10, "KVTDrv_LPhase_tPreviewBra (t=%f): DevVelBraMax=%f DevVelBraMaxLast=%f sDevCheckStart_Max=%f sDevCheckStop=%f",
+            KVTDrv_ThrowEx(10,
+                           "KVTDrv_LPhase_tPreviewBra (t=%f): DevVelBraMax=%f DevVelBraMaxLast=%f "
+                           "sDevCheckStart_Max=%f sDevCheckStop=%f",
                            t, P.DevVelBraMax, P.DevVelBraMaxLast, P.sSecStart, P.sSecEnd);
         requestProfile(drv, vs, dv, len, c.sA, c.sEnd);
     }
@@ -412,29 +421,14 @@ void previewBra(tKVTDrv *drv, bool shifting)
 void longDynPhases(tKVTDrv *drv, bool shifting)
 {
     switch (drv->LearnPhase) {
-    case KVTDrv_LPhase_G2nEng05:
-        settle(drv, shifting);
-        break;
-    case KVTDrv_LPhase_G2nEng05_GPSp01:
-        gasStep(drv);
-        break;
-    case KVTDrv_LPhase_G2nEng05_GPS0:
-        gasRelease(drv, shifting);
-        break;
-    case KVTDrv_LPhase_G2nEng05_BPKp01:
-        brakeStep(drv);
-        break;
-    case KVTDrv_LPhase_G2nEng05_BPKm01:
-        brakeRelease(drv, shifting);
-        break;
-    case KVTDrv_LPhase_tPreviewAcc:
-        previewAcc(drv, shifting);
-        break;
-    case KVTDrv_LPhase_tPreviewBra:
-        previewBra(drv, shifting);
-        break;
-    default:
-        break;
+    case KVTDrv_LPhase_G2nEng05: settle(drv, shifting); break;
+    case KVTDrv_LPhase_G2nEng05_GPSp01: gasStep(drv); break;
+    case KVTDrv_LPhase_G2nEng05_GPS0: gasRelease(drv, shifting); break;
+    case KVTDrv_LPhase_G2nEng05_BPKp01: brakeStep(drv); break;
+    case KVTDrv_LPhase_G2nEng05_BPKm01: brakeRelease(drv, shifting); break;
+    case KVTDrv_LPhase_tPreviewAcc: previewAcc(drv, shifting); break;
+    case KVTDrv_LPhase_tPreviewBra: previewBra(drv, shifting); break;
+    default: break;
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kDeg5 = 0.08726645999999999, kDeg20 = 0.34906583999999996, kDeg45 = 0.78539814;
 constexpr double kDeg25 = 0.43633229999999995, kDeg1 = 0.017453292;
-constexpr double kRate500 = 8.726645999999999;   // 500 deg/s
+constexpr double kRate500 = 8.726645999999999; // 500 deg/s
 constexpr double kRate250 = 4.363322999999999;
 
 // The row of the per-gear tables the maneuver of this phase works on.
@@ -78,8 +78,8 @@ void critSit(tKVTDrv *drv, bool shifting)
     }
     if (std::fabs(in.Roll) > kDeg45) {
         setPhase(drv, KVTDrv_LPhase_FIN);
-        KVTDrv_ThrowEx(400, "LearnProc (t=%f, roll angle > 45deg (%f)): procedure will be stopped -> KVTDrv_LPhase_FIN", t,
-                       in.Roll * kDeg);
+        KVTDrv_ThrowEx(400, "LearnProc (t=%f, roll angle > 45deg (%f)): procedure will be stopped -> KVTDrv_LPhase_FIN",
+                       t, in.Roll * kDeg);
         KVTDrv_ThrowEx(10, "Function: %s", prefix);
         KVTDrv_ErrIndSet(drv, 400);
         return;
@@ -454,7 +454,10 @@ void olsPhases(tKVTDrv *drv, bool shifting)
         olsRun(drv, shifting);
 }
 
-void critSitNoShift(tKVTDrv *drv) { critSit(drv, false); }
+void critSitNoShift(tKVTDrv *drv)
+{
+    critSit(drv, false);
+}
 
 void olsLateral(tKVTDrv *drv)
 {
@@ -519,7 +522,8 @@ int KVTDrv_SteerBackToX(tKVTDrv *drv, double amplitude)
         P.SBFactor = 1.0;
         P.SBayRef = drv->Learn.ayMax[gearIdx(P.Gear)];
         if (P.SBayRef == 0.0) {
-            reportf(drv, 200, "Function: KVTDrv_SteerBackToX", "OLS_ayMax = 0 changed to 10 (t = %f, Gear = %d)", t, P.Gear);
+            reportf(drv, 200, "Function: KVTDrv_SteerBackToX", "OLS_ayMax = 0 changed to 10 (t = %f, Gear = %d)", t,
+                    P.Gear);
             P.SBayRef = 10.0;
         }
         if (std::fabs(heading) < 0.26179937999999997 || !drv->Learn.MinimizeYFlag)
@@ -550,8 +554,7 @@ int KVTDrv_SteerBackToX(tKVTDrv *drv, double amplitude)
             P.SBtRef = t;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     // Near the lateral limit the steer-back steers less.
     const double x = (std::fabs(drv->Sit.ay) / (P.SBayRef > 0.0 ? P.SBayRef : 10.0) - 0.5) * 4.0;

@@ -191,13 +191,14 @@ void KVTDrv_LearnPowerMap(tKVTDrv *drv)
                 P1[i] = (float)eval(table, L.PM_n[i]);
                 last = i;
             } else {
-                P1[i] = 0.0f;   // nothing was measured there on the new grid
+                P1[i] = 0.0f; // nothing was measured there on the new grid
             }
         }
         L.CH_MaxInd = last;
         if (verbose(drv)) {
-            KVTDrv_ThrowEx(10, "LearnProc (t=%f): KVTDrv_LearnPowerMap:  power map 1st gear (reorganized) -> CH_MaxInd= %d  ",
-                           drv->Th.tStart[DrvTh_LearnPowerMap], L.CH_MaxInd);
+            KVTDrv_ThrowEx(
+                10, "LearnProc (t=%f): KVTDrv_LearnPowerMap:  power map 1st gear (reorganized) -> CH_MaxInd= %d  ",
+                drv->Th.tStart[DrvTh_LearnPowerMap], L.CH_MaxInd);
             std::string n = "n_eng[rpm] = ", p = "p_eng[kW]  = ";
             char buf[32];
             for (int i = 0; i <= last; i++) {
@@ -250,8 +251,8 @@ int KVTDrv_LearnNEng(tKVTDrv *drv)
         for (double o = c.npmax; o < nHi; o += dn, i++) {
             const double o2 = o * r, p = c.valueAt(o), p2 = cn.valueAt(o2);
             if (verbose(drv))
-                KVTDrv_ThrowEx(10, "i=%d \t n%d = %.0f \t n%d = %.0f  \t p%d = %.0f \t p%d = %.0f \n", i, g, o * kRpm, h,
-                               o2 * kRpm, g, p, h, p2);
+                KVTDrv_ThrowEx(10, "i=%d \t n%d = %.0f \t n%d = %.0f  \t p%d = %.0f \t p%d = %.0f \n", i, g, o * kRpm,
+                               h, o2 * kRpm, g, p, h, p2);
             if (p2 > p) {
                 l.NEngMax_S[g] = o;
                 found = true;
@@ -295,12 +296,14 @@ int KVTDrv_LearnNEng(tKVTDrv *drv)
     for (int i = 1; i <= G - 2; i++) {
         if (l.NEngMax_S[i] < l.NEngMin_S[i + 1]) {
             if (verbose(drv))
-                KVTDrv_ThrowEx(10, "KVTDrv_LearnNEng (t=%f): plausibility check: nmax[%d] (=%.0frpm) > nmin[%d] (=%.0frpm)  ",
-                               drv->tDrv, i, l.NEngMax_S[i] * kRpm, i + 1, l.NEngMin_S[i + 1] * kRpm);
+                KVTDrv_ThrowEx(
+                    10, "KVTDrv_LearnNEng (t=%f): plausibility check: nmax[%d] (=%.0frpm) > nmin[%d] (=%.0frpm)  ",
+                    drv->tDrv, i, l.NEngMax_S[i] * kRpm, i + 1, l.NEngMin_S[i + 1] * kRpm);
             l.NEngMin_S[i + 1] = std::max(0.9 * l.NEngMax_S[i], l.nEngineIdle);
             if (verbose(drv))
-                KVTDrv_ThrowEx(10, "KVTDrv_LearnNEng (t=%f): corrected           nmax[%d] (=%.0frpm) < nmin[%d] (=%.0frpm)  ",
-                               drv->tDrv, i, l.NEngMax_S[i] * kRpm, i + 1, l.NEngMin_S[i + 1] * kRpm);
+                KVTDrv_ThrowEx(
+                    10, "KVTDrv_LearnNEng (t=%f): corrected           nmax[%d] (=%.0frpm) < nmin[%d] (=%.0frpm)  ",
+                    drv->tDrv, i, l.NEngMax_S[i] * kRpm, i + 1, l.NEngMin_S[i + 1] * kRpm);
         }
     }
     if (l.NoLearnNEng_S == 1) {

@@ -87,7 +87,10 @@ void demandOn(tKVTDrv *drv, double t1, double a1, double t2, double a2)
     L.AccProf[3] = a2;
 }
 
-void demandOff(tKVTDrv *drv) { drv->LongDyn.ControlMode = 0; }
+void demandOff(tKVTDrv *drv)
+{
+    drv->LongDyn.ControlMode = 0;
+}
 
 // The controller continues with the gear the learning engaged: its own gear, target and ratio,
 // also in the state a repeated evaluation starts from.
@@ -127,8 +130,14 @@ void levels(tKVTDrv *drv)
         lp(drv).nEng[k] = idle + k / 8.0 * (max - idle);
 }
 
-bool jobIdle(const tKVTDrv *drv, int job) { return DrvTh_GetStatus(drv, job) == DrvTh_None; }
-bool jobDone(const tKVTDrv *drv, int job) { return DrvTh_GetStatus(drv, job) == DrvTh_Finished; }
+bool jobIdle(const tKVTDrv *drv, int job)
+{
+    return DrvTh_GetStatus(drv, job) == DrvTh_None;
+}
+bool jobDone(const tKVTDrv *drv, int job)
+{
+    return DrvTh_GetStatus(drv, job) == DrvTh_Finished;
+}
 
 void requestProfile(tKVTDrv *drv, double vs, double dv, double L, double sA, double sEnd)
 {
@@ -182,8 +191,9 @@ void wrongPhase(tKVTDrv *drv, bool shifting)
 {
     if (verbose(drv))
         KVTDrv_ThrowEx(10, "LearnProc (t=%f): default", drv->tDrv);
-    KVTDrv_ThrowEx(200, "%s", shifting ? "Wrong phase in function KVTDrv_LearnProcLod_DecSHift"
-                                       : "Wrong phase in function KVTDrv_LearnProcLod_NoDShift");
+    KVTDrv_ThrowEx(200, "%s",
+                   shifting ? "Wrong phase in function KVTDrv_LearnProcLod_DecSHift"
+                            : "Wrong phase in function KVTDrv_LearnProcLod_NoDShift");
     KVTDrv_ThrowEx(10, "Function: %s", shifting ? "KVTDrv_LearnProcLod_DecSHift" : "KVTDrv_LearnProcLod_NoDShift");
     KVTDrv_ErrIndSet(drv, 200);
 }
@@ -203,7 +213,15 @@ int longitudinalStep(tKVTDrv *drv, bool shifting)
 
     const int phase = drv->LearnPhase;
     switch (phase) {
-    case 1: case 10: case 20: case 30: case 100: case 110: case 120: case 130: case 140:
+    case 1:
+    case 10:
+    case 20:
+    case 30:
+    case 100:
+    case 110:
+    case 120:
+    case 130:
+    case 140:
         // The variant without shifting has no phases 10, 20, 110 and 120.
         if (shifting || (phase != 10 && phase != 20 && phase != 110 && phase != 120)) {
             idlePhases(drv, shifting);
@@ -211,26 +229,32 @@ int longitudinalStep(tKVTDrv *drv, bool shifting)
         }
         wrongPhase(drv, shifting);
         break;
-    case 200: case 210: case 220: case 230: case 240: case 300: case 310:
-        longDynPhases(drv, shifting);
-        break;
-    case 400: case 410: case 420:
+    case 200:
+    case 210:
+    case 220:
+    case 230:
+    case 240:
+    case 300:
+    case 310: longDynPhases(drv, shifting); break;
+    case 400:
+    case 410:
+    case 420:
         if (shifting || phase != 420) {
             olsPhases(drv, shifting);
             break;
         }
         wrongPhase(drv, shifting);
         break;
-    case 500: case 510: case 520: case 560: case 600:
-        latDynPhases(drv, shifting);
-        break;
+    case 500:
+    case 510:
+    case 520:
+    case 560:
+    case 600: latDynPhases(drv, shifting); break;
     case 999:
         KVTDrv_ErrIndSet(drv, 328);
         drv->Learn.RaceLearnRate = 0.75;
         break;
-    default:
-        wrongPhase(drv, shifting);
-        break;
+    default: wrongPhase(drv, shifting); break;
     }
 
     if (acc) {
@@ -376,7 +400,8 @@ void KVTDrv_LearnSetup(tKVTDrv *drv)
             KVTDrv_ErrIndSet(drv, 200);
             v = to;
         };
-        fix(l.axAccG2, 1.0, 2.5, "Basic learning setup: Learn.axAccG2 = %g m/ss -> too small, wil be set to 2.5 m/ss", l.axAccG2);
+        fix(l.axAccG2, 1.0, 2.5, "Basic learning setup: Learn.axAccG2 = %g m/ss -> too small, wil be set to 2.5 m/ss",
+            l.axAccG2);
         fix(l.vG2nEng025, 20.0 / 3.6, 20.0 / 3.6,
             "Basic learning setup: Learn.vG2nEng025 = %g km/h -> too small, wil be set to 20 km/h", l.vG2nEng025 * 3.6);
         fix(l.vG2nEng075, 40.0 / 3.6, 40.0 / 3.6,
@@ -388,9 +413,15 @@ void KVTDrv_LearnSetup(tKVTDrv *drv)
     }
 }
 
-int KVTDrv_LearnProcLod_DecSHift(tKVTDrv *drv, double) { return longitudinalStep(drv, true); }
+int KVTDrv_LearnProcLod_DecSHift(tKVTDrv *drv, double)
+{
+    return longitudinalStep(drv, true);
+}
 
-int KVTDrv_LearnProcLod_NoDShift(tKVTDrv *drv) { return longitudinalStep(drv, false); }
+int KVTDrv_LearnProcLod_NoDShift(tKVTDrv *drv)
+{
+    return longitudinalStep(drv, false);
+}
 
 int KVTDrv_LearnProcLat(tKVTDrv *drv)
 {

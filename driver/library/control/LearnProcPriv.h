@@ -15,8 +15,8 @@
 namespace learn {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kRpm = 9.549296586;       // rad/s to 1/min
-constexpr double kDeg = 57.29577951;       // rad to degrees
+constexpr double kRpm = 9.549296586; // rad/s to 1/min
+constexpr double kDeg = 57.29577951; // rad to degrees
 constexpr double kDeg10 = 0.17453291999999998;
 constexpr int kMaxGear = KVTDRV_NGEARS - 1; // the learning's gears, so that gear + 2 has a row
 
@@ -29,17 +29,47 @@ inline double rise(double tau, double D)
         return 1.0;
     return 0.5 * (1.0 - std::cos(kPi * tau / D));
 }
-inline double fall(double tau, double D) { return 1.0 - rise(tau, D); }
+inline double fall(double tau, double D)
+{
+    return 1.0 - rise(tau, D);
+}
 
-inline tDrvLearnProc &lp(tKVTDrv *drv) { return drv->LearnProc; }
-inline tDrvLongOut &out(tKVTDrv *drv) { return drv->LongDyn.Out; }
-inline double now(const tKVTDrv *drv) { return drv->tDrv; }
-inline double tau(const tKVTDrv *drv) { return drv->tDrv - drv->tLearnPhaseStart; }
-inline int gears(const tKVTDrv *drv) { return std::clamp(drv->Learn.nGears, 1, kMaxGear); }
-inline int &olsStep(tKVTDrv *drv) { return drv->SDV.Test.EndFlag; }
-inline double stepDir(const tKVTDrv *drv) { return drv->Learn.WeakSide < 0 ? -1.0 : 1.0; }
-inline bool verbose(const tKVTDrv *drv) { return drv->OperatingMode == 1001; }
-inline int gearIdx(int g) { return std::clamp(g, 0, KVTDRV_NGEARS); }
+inline tDrvLearnProc &lp(tKVTDrv *drv)
+{
+    return drv->LearnProc;
+}
+inline tDrvLongOut &out(tKVTDrv *drv)
+{
+    return drv->LongDyn.Out;
+}
+inline double now(const tKVTDrv *drv)
+{
+    return drv->tDrv;
+}
+inline double tau(const tKVTDrv *drv)
+{
+    return drv->tDrv - drv->tLearnPhaseStart;
+}
+inline int gears(const tKVTDrv *drv)
+{
+    return std::clamp(drv->Learn.nGears, 1, kMaxGear);
+}
+inline int &olsStep(tKVTDrv *drv)
+{
+    return drv->SDV.Test.EndFlag;
+}
+inline double stepDir(const tKVTDrv *drv)
+{
+    return drv->Learn.WeakSide < 0 ? -1.0 : 1.0;
+}
+inline bool verbose(const tKVTDrv *drv)
+{
+    return drv->OperatingMode == 1001;
+}
+inline int gearIdx(int g)
+{
+    return std::clamp(g, 0, KVTDRV_NGEARS);
+}
 
 // Library name of a phase, for the trace lines.
 const char *phaseName(int phase);
@@ -77,10 +107,10 @@ bool jobIdle(const tKVTDrv *drv, int job);
 bool jobDone(const tKVTDrv *drv, int job);
 
 // Phase groups of the longitudinal step; shifting: the variant in which the driver shifts.
-void idlePhases(tKVTDrv *drv, bool shifting);        // 1 to 140
-void longDynPhases(tKVTDrv *drv, bool shifting);     // 200 to 310
-void olsPhases(tKVTDrv *drv, bool shifting);         // 400 to 420
-void latDynPhases(tKVTDrv *drv, bool shifting);      // 500 to 600, longitudinal side
+void idlePhases(tKVTDrv *drv, bool shifting);    // 1 to 140
+void longDynPhases(tKVTDrv *drv, bool shifting); // 200 to 310
+void olsPhases(tKVTDrv *drv, bool shifting);     // 400 to 420
+void latDynPhases(tKVTDrv *drv, bool shifting);  // 500 to 600, longitudinal side
 // The supervisor of the variant without shifting (inside phase 410).
 void critSitNoShift(tKVTDrv *drv);
 // Lateral sides.

@@ -16,8 +16,7 @@ void report(tKVTDrv *drv, int level, const char *text)
     KVTDrv_ReportEnd(drv, level, "KVTDrv_LongDynInit");
 }
 
-void correction(tKVTDrv *drv, const char *what, const char *oldFmt, const char *newLine, double oldV,
-                double newV)
+void correction(tKVTDrv *drv, const char *what, const char *oldFmt, const char *newLine, double oldV, double newV)
 {
     KVTDrv_ThrowEx(100, "%s", what);
     KVTDrv_ThrowEx(10, oldFmt, oldV);
@@ -231,25 +230,35 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
         if (drv->Long.dtAccBrake > 0.001) {
             const double old = drv->Long.dtAccBrake;
             drv->Long.dtAccBrake = 0.001;
-            correction(drv, "Correction of duration of changing accel.-brake (longitudinal controller): For basic learning it is set to zero",
-                       "  Old duration of changing pedals = %.3f ", "  New duration of changing pedals = %.3f ", old, 0.001);
+            correction(drv,
+                       "Correction of duration of changing accel.-brake (longitudinal controller): For basic learning "
+                       "it is set to zero",
+                       "  Old duration of changing pedals = %.3f ", "  New duration of changing pedals = %.3f ", old,
+                       0.001);
         }
         if (drv->PrmWork.GearHandling && drv->DecShift.tSwitchGear > 0.5) {
             const double old = drv->DecShift.tSwitchGear;
             drv->DecShift.tSwitchGear = 0.5;
-            correction(drv, "Correction of time for shifting (longitudinal controller): For basic learning time for shifting is set to 0.5s",
+            correction(drv,
+                       "Correction of time for shifting (longitudinal controller): For basic learning time for "
+                       "shifting is set to 0.5s",
                        "  Old time for shifting = %.3f ", "  New time for shifting = %.3f ", old, 0.5);
         }
         if (drv->Long.DevMax != 0.0) {
             const double old = drv->Long.DevMax;
             drv->Long.DevMax = 0.0;
-            correction(drv, "Correction of tolerated speed deviation (longitudinal controller): For basic learning tolerated speed deviation is set to zero",
-                       "  Old tolerated speed deviation = %.3f ", "  New tolerated speed deviation = 0.0 %.0s", old, 0.0);
+            correction(drv,
+                       "Correction of tolerated speed deviation (longitudinal controller): For basic learning "
+                       "tolerated speed deviation is set to zero",
+                       "  Old tolerated speed deviation = %.3f ", "  New tolerated speed deviation = 0.0 %.0s", old,
+                       0.0);
         }
         if (drv->Long.tReact != 0.0) {
             const double old = drv->Long.tReact;
             drv->Long.tReact = 0.0;
-            correction(drv, "Correction of reaction time (longitudinal controller): For basic learning reaction time is set to zero",
+            correction(drv,
+                       "Correction of reaction time (longitudinal controller): For basic learning reaction time is set "
+                       "to zero",
                        "  Old reaction time = %.3f ", "  New reaction time = 0.0 %.0s", old, 0.0);
         }
     }
@@ -417,8 +426,8 @@ void KVTDrv_LongDynDelete(tKVTDrv *drv)
         KVTDrv_SpDelete(*sp);
         *sp = nullptr;
     }
-    for (tDrvSpline **sp : {&L.LinSlipLong, &L.LinSlipSide, &L.Learn[2], &L.Learn[3], &drv->Opt.GGExpAcc,
-                            &drv->Opt.GGExpBrake}) {
+    for (tDrvSpline **sp :
+         {&L.LinSlipLong, &L.LinSlipSide, &L.Learn[2], &L.Learn[3], &drv->Opt.GGExpAcc, &drv->Opt.GGExpBrake}) {
         KVTDrv_LinIntDelete(*sp);
         *sp = nullptr;
     }

@@ -15,9 +15,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double sgn(double x) { return x < 0.0 ? -1.0 : 1.0; }
+double sgn(double x)
+{
+    return x < 0.0 ? -1.0 : 1.0;
+}
 
-bool startPhase(const tDrvLongState &S) { return S.Phase != 0; }
+bool startPhase(const tDrvLongState &S)
+{
+    return S.Phase != 0;
+}
 
 // History reads that see the re-seeding and the offsets of this step before they reach the ring.
 double histU(tKVTDrv *drv, double t)
@@ -227,7 +233,7 @@ void previewTime(tKVTDrv *drv)
             S.PDir = 0;
         }
     }
-    S.Pt = std::max(S.Pt, dt);   // a zero knowledge preview must not divide by zero
+    S.Pt = std::max(S.Pt, dt); // a zero knowledge preview must not divide by zero
     S.P = S.Pt;
     const double av = std::fabs(drv->Sit.v), vIdle = drv->Learn.vIdle;
     if ((S.Phase >= 2 || (S.Phase == 1 && S.Sub > 3)) && av < vIdle)
@@ -364,7 +370,8 @@ void rallyBrake(tKVTDrv *drv)
     }
     const double *sl = drv->Sit.LongSlip, dt = drv->dt;
     const double m = (sl[2] + sl[3]) / 2.0;
-    double x = (sl[0] + sl[1]) / 2.0 - std::max(0.0, m - 1.0) - std::max(0.0, -m) + drv->Long.Rally_BrakeSlipCoef * 0.01;
+    double x =
+        (sl[0] + sl[1]) / 2.0 - std::max(0.0, m - 1.0) - std::max(0.0, -m) + drv->Long.Rally_BrakeSlipCoef * 0.01;
     if (drv->Sit.BetaRate < 0.02)
         x *= std::max(0.0, (drv->Sit.BetaRate - 0.01) * 100.0);
     S.RallyBrake = std::clamp(S.RallyBrake + x * dt + std::min(0.0, drv->Sit.ax + 0.01) * dt, 0.0, 1.0);
@@ -567,7 +574,8 @@ void ggDiagnostic(tKVTDrv *drv)
                 S.GGP = 0.0;
             } else if (S.GGP != 999.0) {
                 if (drv->Accepted)
-                    KVTDrv_ThrowEx(10, "GGExpLearn (t=%f): Vel=%f GGExpLearnID=%f\n", S.GGPeakT, S.GGPeakV * 3.6, S.GGPeakE);
+                    KVTDrv_ThrowEx(10, "GGExpLearn (t=%f): Vel=%f GGExpLearnID=%f\n", S.GGPeakT, S.GGPeakV * 3.6,
+                                   S.GGPeakE);
                 S.GGP = 999.0;
             }
         } else {
@@ -613,7 +621,9 @@ void slipReduction(tKVTDrv *drv)
     }
     if ((S.SlipRed == 0 && excess > 0.01) || excess >= 5.0) {
         if (S.SlipRed == 0 && drv->Accepted)
-            KVTDrv_ThrowEx(100, "Slip reduction (ASR) active (t=%.3f s=%.3f slip_krit=%.3f%%, SlipxMax=%.3f%%), throttle will be reduced.",
+            KVTDrv_ThrowEx(100,
+                           "Slip reduction (ASR) active (t=%.3f s=%.3f slip_krit=%.3f%%, SlipxMax=%.3f%%), throttle "
+                           "will be reduced.",
                            t, drv->Course.s, 100.0 * sMax, 100.0 * slip);
         if (S.SlipRed == 0)
             S.SlipRedT = t;
@@ -627,8 +637,8 @@ void slipReduction(tKVTDrv *drv)
 
 extern "C" {
 
-void KVTDrv_LongDynZuord(tKVTDrv *drv, int *state, int flag, double s, double t, double v, double *vDes,
-                         double *aDes, double *dvOut)
+void KVTDrv_LongDynZuord(tKVTDrv *drv, int *state, int flag, double s, double t, double v, double *vDes, double *aDes,
+                         double *dvOut)
 {
     tDrvLongDyn &L = drv->LongDyn;
     switch (L.ControlMode) {
@@ -641,7 +651,7 @@ void KVTDrv_LongDynZuord(tKVTDrv *drv, int *state, int flag, double s, double t,
     case 3:
         L.UserReq.s = s;
         L.UserReq.sRel = s - drv->Course.s;
-        L.UserReq.t = L.ControlMode == 3 ? t - drv->tDrv : t;   // a function of time gets the time ahead
+        L.UserReq.t = L.ControlMode == 3 ? t - drv->tDrv : t; // a function of time gets the time ahead
         if (L.UserFunc != nullptr)
             L.UserFunc(L.UserData, &L.UserReq);
         *vDes = L.UserReq.v;
@@ -674,7 +684,8 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     const double v = drv->Sit.v, ax = drv->Sit.ax, ay = drv->Sit.ay, s = drv->Course.s, t = drv->tDrv;
     const double dt = drv->dt;
     const double *sl = drv->Sit.LongSlip;
-    S.OuterSlip = ay < 0.0 ? std::max(std::fabs(sl[0]), std::fabs(sl[2])) : std::max(std::fabs(sl[1]), std::fabs(sl[3]));
+    S.OuterSlip =
+        ay < 0.0 ? std::max(std::fabs(sl[0]), std::fabs(sl[2])) : std::max(std::fabs(sl[1]), std::fabs(sl[3]));
     S.tPreAcc0 = L.tPreAcc, S.tPreBra0 = L.tPreBra;
     limits(drv);
     const bool limitDriving = drv->Long.DrivMaxSpeed || drv->Learn.MaxSpeed;
@@ -741,7 +752,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     S.vT += (S.dvP < 0.0 ? -1.0 : 1.0) * S.TolOff;
 
     // The vehicle's acceleration limit on the target
-    const double speedOffsets = drv->Dr.SpeedOffset + drv->ReCon.SpeedOffset;   // the host's and the pass's
+    const double speedOffsets = drv->Dr.SpeedOffset + drv->ReCon.SpeedOffset; // the host's and the pass's
     if (full && !limitDriving && S.vT > v && S.vT > 0.2777777777777778) {
         const double aL = rc.DriveMode == 3 ? std::fabs(drv->Dr.ReCon.Accel) : S.aLimA;
         const double vLim = aL * P + v - speedOffsets;
@@ -767,7 +778,10 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     learnPreview(drv);
 }
 
-void KVTDrv_LongDynAccContModifyDP(tKVTDrv *drv) { gainAdapt(drv, false); }
+void KVTDrv_LongDynAccContModifyDP(tKVTDrv *drv)
+{
+    gainAdapt(drv, false);
+}
 
 void KVTDrv_LongDynDerivsControl(tKVTDrv *drv, int direction)
 {
@@ -878,7 +892,8 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
                 out = std::max(0.0, LongDyn_Lag(&S.fPark, 0.0, dt, 0.1, 0.05));
             }
         } else if (S.Phase == 2 && S.ShiftState == 5) {
-            double x = S.c >= 0.99 ? LongDyn_Lag(&S.fPark, out, dt, 0.1, 0.05) : LongDyn_Lag(&S.fPark, 0.0, dt, 0.2, 0.1);
+            double x =
+                S.c >= 0.99 ? LongDyn_Lag(&S.fPark, out, dt, 0.1, 0.05) : LongDyn_Lag(&S.fPark, 0.0, dt, 0.2, 0.1);
             if (x < 0.01)
                 S.Park = 0;
             out = std::clamp(x, 0.0, 1.0);
@@ -965,7 +980,8 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
     S.p = S.p1 + S.r * dt;
     if (S.LimMode == 0) {
         const double a = 10.0 * std::fabs(S.q) / S.qLim;
-        const double tau = a < 1.0 ? LongDyn_Lag(&S.fDampT, 1.0, dt, 0.01, 0.005) : LongDyn_Lag(&S.fDampT, a, dt, 0.01 * a, 0.005 * a);
+        const double tau =
+            a < 1.0 ? LongDyn_Lag(&S.fDampT, 1.0, dt, 0.01, 0.005) : LongDyn_Lag(&S.fDampT, a, dt, 0.01 * a, 0.005 * a);
         double d = (S.r1 - S.ruL) + (S.q1 - S.quL) * dt * 100.0;
         if (std::fabs(d) < 1e-8)
             d = 0.0;

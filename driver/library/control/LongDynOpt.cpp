@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kDeg30 = 0.5235987599999999, kDeg45 = 0.78539814, kDeg60 = 1.0471975199999999;
 constexpr double kHalfPi = 1.57079628;
-constexpr double kSteadyHold = 1.0;   // s after a special manoeuvre before utilisation counts
+constexpr double kSteadyHold = 1.0; // s after a special manoeuvre before utilisation counts
 
 // Gear changes, start-up, steering at its limits, side-slip holds and off-course recovery say
 // nothing about the tyres' grip.
@@ -55,7 +55,10 @@ WheelUse wheelUse(double slip, double angle)
     return {std::sqrt(lo * lo + la * la), std::atan2(la, lo)};
 }
 
-void setTimer(double &running, double &committed, double value) { running = committed = value; }
+void setTimer(double &running, double &committed, double value)
+{
+    running = committed = value;
+}
 
 // Row r of a column; row 0 follows row 1 (the table's start below the identified speeds).
 void setRow(float *col, int r, double value)
@@ -223,8 +226,7 @@ void aeroVeli(tKVTDrv *drv)
         rebuild(drv, DrvLim_ay, y, 307, "Can't generate ay-characteristic (Spay_vx).", fn);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -296,7 +298,7 @@ void shapeAroundMaximum(float *col, const float *v, int n)
         int e = i + 1;
         while (e < m - 1 && col[e] < col[i])
             e++;
-        if (col[e] < col[i]) {   // a line that would fall stays flat
+        if (col[e] < col[i]) { // a line that would fall stays flat
             for (int r = i + 1; r <= e; r++)
                 col[r] = col[i];
         } else {
@@ -327,7 +329,7 @@ void makeNonIncreasing(float *col, const float *v, int n)
         int e = i + 1;
         while (e < n - 1 && col[e] > col[i])
             e++;
-        if (col[e] > col[i]) {   // a line that would rise stays flat
+        if (col[e] > col[i]) { // a line that would rise stays flat
             for (int r = i + 1; r <= e; r++)
                 col[r] = col[i];
         } else {
@@ -413,7 +415,7 @@ void KVTDrv_LongDynOptimize(tKVTDrv *drv)
     if (acc && S.p < 0.999 && O.Steady && O.UseRate < 0.1)
         raw = std::clamp(-E, -0.1, 0.1);
     if (O.DirClass > kDeg30 && O.DirClass < kDeg60)
-        raw = 0.0;   // between the axes the learned limits say least
+        raw = 0.0; // between the axes the learned limits say least
     O.GripCorrRaw = raw;
     const double J = DrvTP_Eval(&O.fGripCorr, acc, raw, dt, raw != 0.0 ? 1.0 : 0.25, raw != 0.0 ? 0.5 : 0.125);
     L.GripCorr = J;
@@ -486,8 +488,7 @@ void LearnAeroIdent(tKVTDrv *drv)
         if (std::fabs(ay) > L.Tab_y[row])
             setRow(L.Tab_y, row, std::fabs(ay));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -15,31 +15,31 @@ struct tKVTDrv;
 
 typedef struct tDrvLongOpt {
     /* Grip utilisation */
-    double DirClass;               /* direction of the acceleration on the normalised g-g diagram:
+    double DirClass;             /* direction of the acceleration on the normalised g-g diagram:
                                       0 purely longitudinal, pi/2 purely lateral */
-    int    Steady;                 /* the controllers drive normally, no special manoeuvre */
-    double tSpecial;               /* last time a controller ran a special manoeuvre */
-    double UseMore, UseLess;       /* utilisation of the more and of the less used outer wheel */
-    double UseLessLast;            /* the less used one's at the last accepted step */
-    double UseRate, UseRateLast;   /* its filtered rate of change, and at the last accepted step */
-    double SlipLimit;              /* combined slip limit in the slip direction */
-    double GripCorrRaw;            /* the correction before its filter */
+    int Steady;                  /* the controllers drive normally, no special manoeuvre */
+    double tSpecial;             /* last time a controller ran a special manoeuvre */
+    double UseMore, UseLess;     /* utilisation of the more and of the less used outer wheel */
+    double UseLessLast;          /* the less used one's at the last accepted step */
+    double UseRate, UseRateLast; /* its filtered rate of change, and at the last accepted step */
+    double SlipLimit;            /* combined slip limit in the slip direction */
+    double GripCorrRaw;          /* the correction before its filter */
     tDrvTP fUseRate, fGripCorr;
 
     /* Limit identification and the aero job */
-    float  vGrid[KVTDRV_LONG_NTABLE];   /* identification speed grid */
-    int    iRow, iRowPrev;         /* row of the present speed and the one before; -1 none */
-    int    iRowMin, iRowMax;       /* lowest and highest row visited; -1 none */
-    double vReached;               /* highest speed since the initialisation */
-    double GainStep, GainBlend, GainDir;   /* race learning: correction step, blending rate,
+    float vGrid[KVTDRV_LONG_NTABLE];          /* identification speed grid */
+    int iRow, iRowPrev;                       /* row of the present speed and the one before; -1 none */
+    int iRowMin, iRowMax;                     /* lowest and highest row visited; -1 none */
+    double vReached;                          /* highest speed since the initialisation */
+    double GainStep, GainBlend, GainDir;      /* race learning: correction step, blending rate,
                                               direction margin (rad) */
-    tDrvTP fAx, fAy;               /* accelerations of the race identification */
-    struct tDrvSpline *GGExpAcc, *GGExpBrake;   /* its own g-g exponents (the profile jobs rebuild
+    tDrvTP fAx, fAy;                          /* accelerations of the race identification */
+    struct tDrvSpline *GGExpAcc, *GGExpBrake; /* its own g-g exponents (the profile jobs rebuild
                                                    the profile's while they run) */
-    int    SubMode;                /* vehicle-limit manoeuvre of the learning: 1 accelerating,
+    int SubMode;                              /* vehicle-limit manoeuvre of the learning: 1 accelerating,
                                       2 braking, 3 cornering */
-    double axMaxJob, axMinJob;     /* working maxima the aero job found, taken over with its curves */
-    int    ProfileJob;             /* the speed-profile job after new curves was started here */
+    double axMaxJob, axMinJob;                /* working maxima the aero job found, taken over with its curves */
+    int ProfileJob;                           /* the speed-profile job after new curves was started here */
 } tDrvLongOpt;
 
 /* Set-up at the longitudinal controller's initialisation, over its working limit table. */

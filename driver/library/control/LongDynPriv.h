@@ -31,10 +31,22 @@ inline double LongDyn_Curve(tDrvSpline *sp, double x)
 }
 
 // Engine-speed tables per gear g >= 1 (the driver's shift tables hold gear k+1 at k).
-inline double LongDyn_nMin(const tKVTDrv *drv, int g) { return drv->DecShift.nEngineMin[std::clamp(g, 1, KVTDRV_NGEARS) - 1]; }
-inline double LongDyn_nMax(const tKVTDrv *drv, int g) { return drv->DecShift.nEngineMax[std::clamp(g, 1, KVTDRV_NGEARS) - 1]; }
-inline double LongDyn_nUp(const tKVTDrv *drv, int g) { return drv->DecShift.nEngineUpShift[std::clamp(g, 1, KVTDRV_NGEARS) - 1]; }
-inline double LongDyn_nKd(const tKVTDrv *drv, int g) { return drv->DecShift.nEngineDownShift[std::clamp(g, 1, KVTDRV_NGEARS) - 1]; }
+inline double LongDyn_nMin(const tKVTDrv *drv, int g)
+{
+    return drv->DecShift.nEngineMin[std::clamp(g, 1, KVTDRV_NGEARS) - 1];
+}
+inline double LongDyn_nMax(const tKVTDrv *drv, int g)
+{
+    return drv->DecShift.nEngineMax[std::clamp(g, 1, KVTDRV_NGEARS) - 1];
+}
+inline double LongDyn_nUp(const tKVTDrv *drv, int g)
+{
+    return drv->DecShift.nEngineUpShift[std::clamp(g, 1, KVTDRV_NGEARS) - 1];
+}
+inline double LongDyn_nKd(const tKVTDrv *drv, int g)
+{
+    return drv->DecShift.nEngineDownShift[std::clamp(g, 1, KVTDRV_NGEARS) - 1];
+}
 
 // The controller's lag pair on its own state: every evaluation starts from the state the last
 // accepted step left (the step restores it before a repeated evaluation).
@@ -51,7 +63,10 @@ inline double LongDyn_Lag(tDrvTP *tp, double u, double dt, double T1, double T2)
 }
 
 // The driver operates clutch and gears.
-inline bool LongDyn_DriverShifts(const tKVTDrv *drv) { return drv->PrmWork.GearHandling != 0; }
+inline bool LongDyn_DriverShifts(const tKVTDrv *drv)
+{
+    return drv->PrmWork.GearHandling != 0;
+}
 
 // Helpers of the step, across its sources.
 void LongDyn_StartPedal(tKVTDrv *drv);

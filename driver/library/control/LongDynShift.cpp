@@ -215,7 +215,8 @@ void decide(tKVTDrv *drv)
         S.aT < 0.5 && S.aTs > -0.1 && S.aTs < 0.5 && S.dvP > -0.5 && g < nF && n * r(g + 1) / rg > LongDyn_nUp(drv, g))
         req = 1, step = 1;
     if (g < nF && p >= -0.01 && S.aTs > -0.001 &&
-        ((n >= LongDyn_nMax(drv, g) && (S.OuterSlip < sigmaS || S.RallyMode == 1)) || (S.nW >= LongDyn_nMax(drv, g) && S.OuterSlip >= sigmaS))) {
+        ((n >= LongDyn_nMax(drv, g) && (S.OuterSlip < sigmaS || S.RallyMode == 1)) ||
+         (S.nW >= LongDyn_nMax(drv, g) && S.OuterSlip >= sigmaS))) {
         req = 1, step = 1;
         if (drv->VehicleClass == 1 && !learning) {
             int cnt = 0;
@@ -320,8 +321,9 @@ void LongDyn_StartPedal(tKVTDrv *drv)
     if (S.Phase == 1 && drv->Dr.ReCon.Task < 22 && !stopping && (S.sp > -1e-6 || t - S.tStart < kl.tStart)) {
         S.StartRamp = 1;
         const double y = v - 0.1;
-        const double f = std::max(0.0, y <= 1.0 ? LongDyn_Lag(&S.fCreep, y, dt, std::max(0.25, 10.0 * y), std::max(0.25, 10.0 * y) / 2.0)
-                                                : LongDyn_Lag(&S.fCreep, 1.0, dt, 10.0, 5.0));
+        const double f = std::max(
+            0.0, y <= 1.0 ? LongDyn_Lag(&S.fCreep, y, dt, std::max(0.25, 10.0 * y), std::max(0.25, 10.0 * y) / 2.0)
+                          : LongDyn_Lag(&S.fCreep, 1.0, dt, 10.0, 5.0));
         if (!(v >= drv->Learn.vIdle || (v <= 0.02777777777777778 && S.p1 <= -0.1)))
             S.bPart = std::max(-1.0, S.bPart - 0.5 * v * dt);
         S.p = f * S.sp + S.bPart;
@@ -552,8 +554,7 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
         } else {
             if (S.ShiftState == 1) {
                 const double offs = drv->Knowl.Long.StartRpmOffset;
-                if (S.tRevCheck == 0.0 &&
-                    ((S.n < S.nT && S.nd > S.nS / 2.0) || S.n < idle + 0.25 * offs || offs < 1.0))
+                if (S.tRevCheck == 0.0 && ((S.n < S.nT && S.nd > S.nS / 2.0) || S.n < idle + 0.25 * offs || offs < 1.0))
                     S.tRevCheck = t;
                 if (S.tRevCheck != 0.0 && (S.n > S.nS || t - S.tRevCheck > 0.25))
                     S.ShiftState = 3, S.tRevCheck = 0.0;
@@ -593,7 +594,8 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             S.Sub = 2;
         if (S.Sub != before && S.ShiftState != 7)
             S.tShiftStart = drv->tAcc + (S.p < -0.01 ? L.tB : 0.0);
-        if (S.Sub == 3 && mode != 2 && (std::fabs(S.nd) < 50.0 || t - S.tStart > std::max(drv->Knowl.Long.tStart, 60.0))) {
+        if (S.Sub == 3 && mode != 2 &&
+            (std::fabs(S.nd) < 50.0 || t - S.tStart > std::max(drv->Knowl.Long.tStart, 60.0))) {
             S.Sub = 4;
             if (L.ControlMode == 0) {
                 S.SpeedOff = S.SpeedOffRaw = 0.0;
@@ -606,7 +608,8 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             const double end = drv->Road.roadlen;
             if (S.sStartLook > -99.0 && S.sStartLook >= end - 1.0 && !S.EndNoted) {
                 // Once per standstill: the search repeats every step while the car waits there.
-                KVTDrv_ThrowEx(100, "Car close to end of course, not enough road information available. Control problems are possible.");
+                KVTDrv_ThrowEx(100, "Car close to end of course, not enough road information available. Control "
+                                    "problems are possible.");
                 KVTDrv_ThrowEx(10, "Function: KVTDrv_LongDynStartingLogic (t=%f, s=%f).", t, drv->Course.s);
                 KVTDrv_ErrIndSet(drv, 100);
                 S.EndNoted = 1;

@@ -142,7 +142,7 @@ void following(tKVTDrv *drv)
         return;
     const double w = drv->Sit.v;
     const double S = w + R.In.FOL.dSpeed, D = R.In.FOL.dDist;
-    const int acc = 1;   // the mode logic runs on accepted calls only
+    const int acc = 1; // the mode logic runs on accepted calls only
 
     if (R.Task < 11) {
         KVTDrv_TPInit(&R.fA, 0.0);
@@ -182,15 +182,15 @@ void following(tKVTDrv *drv)
     const double r = std::clamp(std::max(M, 1e-5) / std::max(g2 - g1, 1e-10), 0.0, 1.0);
 
     const double delta = w - P;
-    double c = delta > 0.5 ? std::max(0.1, std::min(R.In.Decel, Lo.axMin)) : std::max(0.1, std::min(R.In.Accel, Lo.axMax));
+    double c =
+        delta > 0.5 ? std::max(0.1, std::min(R.In.Decel, Lo.axMin)) : std::max(0.1, std::min(R.In.Accel, Lo.axMax));
     const double N = delta > 0.0 ? delta * delta / (2.0 * c) + drv->Long.dtAccBrake * w : 0.0;
     const double Rm = M - N;
     if (M < 0.0 && R.FollowState == 1)
         R.FollowState = 2;
 
     if (r >= 1.0 && R.Task > 12 && R.Task != 28) {
-        if ((w < 1.0 && Rm > std::max(10.0, 2.0 * g1)) ||
-            (D > T.DistMax && Rm > 0.0 && a > -0.1 && !Lo.Shifting)) {
+        if ((w < 1.0 && Rm > std::max(10.0, 2.0 * g1)) || (D > T.DistMax && Rm > 0.0 && a > -0.1 && !Lo.Shifting)) {
             R.Task = 0;
             R.FollowState = 0;
             return;
@@ -279,8 +279,8 @@ void following(tKVTDrv *drv)
         R.DecelCmd = 1;
         R.Speed = out;
         R.DecelRaw = c;
-    } else if (Rm < 2.0 && ((Lo.Standstill && V < 0.5) || w < vIdle || (V < vIdle && w < 20.0 * kKmh) ||
-                            (M < 2.0 && w < 5.0))) {
+    } else if (Rm < 2.0 &&
+               ((Lo.Standstill && V < 0.5) || w < vIdle || (V < vIdle && w < 20.0 * kKmh) || (M < 2.0 && w < 5.0))) {
         R.DriveMode = DrvMode_Stop;
         R.DecelCmd = 1;
         if (M > 1.0) {

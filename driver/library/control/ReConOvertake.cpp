@@ -23,11 +23,11 @@ enum {
     Ovt_MoveOutTarget = 2, // moving out, the overtaking target alongside
     Ovt_Out = 3,           // out beside the target
     Ovt_OutTarget = 4,
-    Ovt_MoveIn = 5,        // moving back in ahead of the target
+    Ovt_MoveIn = 5, // moving back in ahead of the target
     Ovt_MoveInEarly = 6,
     Ovt_MoveOutAgain = 7,
-    Ovt_Oncoming = 8,      // reaction to an oncoming vehicle (decided within the call)
-    Ovt_FallBack = 9,      // falling back behind the target
+    Ovt_Oncoming = 8, // reaction to an oncoming vehicle (decided within the call)
+    Ovt_FallBack = 9, // falling back behind the target
     Ovt_FallBackBrake = 10,
     Ovt_OutFully = 11,
     Ovt_MoveInOncoming = 12,
@@ -44,7 +44,7 @@ struct Pass {
     tDrvReCon &R;
     tDrvOvertake &O;
     double t = 0, s = 0, v = 0, w = 0, S = 0, dt = 0, dMin = 0, aLat = 0, aDec = 0, aAcc = 0, p = 0, tp = 0;
-    Target F{}, T{}, N{};   // the vehicle to follow, the overtaking target, the oncoming vehicle
+    Target F{}, T{}, N{}; // the vehicle to follow, the overtaking target, the oncoming vehicle
     double theta() const { return std::max(0.0, t - O.t0); }
     void state(int st) { R.TaskLat = st; }
     void restart(int st)
@@ -201,15 +201,10 @@ bool abortForStop(Pass &P, double &y)
         P.O.A = P.O.yPrev;
         P.O.T = duration(P, P.O.A);
         return true;
-    case Ovt_MoveIn:
-        P.state(Ovt_MoveOutAgain);
-        return true;
+    case Ovt_MoveIn: P.state(Ovt_MoveOutAgain); return true;
     case Ovt_MoveInEarly:
-    case Ovt_MoveOutAgain:
-        P.state(Ovt_Oncoming);
-        return true;
-    default:
-        return false;
+    case Ovt_MoveOutAgain: P.state(Ovt_Oncoming); return true;
+    default: return false;
     }
 }
 
@@ -328,7 +323,7 @@ void reactToOncoming(Pass &P, double &y, double next)
     const int st = R.TaskLat;
     if (st < Ovt_Oncoming || st > Ovt_MoveInOncoming)
         return;
-    if (P.F.on && P.T.on && std::fabs(P.T.D - P.F.D) < P.dMin) {   // one vehicle: fall back behind it
+    if (P.F.on && P.T.on && std::fabs(P.T.D - P.F.D) < P.dMin) { // one vehicle: fall back behind it
         if (P.T.D > O.G) {
             P.state(Ovt_FallBack);
             if (P.v > 20.0 * kKmh)
@@ -340,7 +335,7 @@ void reactToOncoming(Pass &P, double &y, double next)
             brake(P, P.aDec);
         }
         y = O.yPrev - P.dt * std::clamp((P.T.D - P.dMin) / P.dMin, -2.0, 2.0);
-    } else if (P.F.on && P.T.on) {   // two vehicles: back in between them
+    } else if (P.F.on && P.T.on) { // two vehicles: back in between them
         P.restart(Ovt_MoveInAhead);
         O.A = O.yPrev;
         O.T = reactionDuration(P, O.A);

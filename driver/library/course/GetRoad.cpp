@@ -28,7 +28,7 @@ constexpr double kTiny = 1e-6;
 constexpr double kFirstStep = 0.97;
 // No local capacity beyond this is asked for (a route of some 8000 km); longer routes grow.
 constexpr double kMaxCapacity = 1e7;
-constexpr int kMaxShaped = 64;   // points a gap shaping writes at most (60 and the kept ones)
+constexpr int kMaxShaped = 64; // points a gap shaping writes at most (60 and the kept ones)
 
 // Pairs handed over by the host: the first always, every further one only when it lies more than
 // 0.2 m beyond the last one kept.
@@ -77,7 +77,10 @@ struct Point {
     double s, x, y, wl, wr;
 };
 
-Point pointAt(const tKVTDrvLocRoad &l, int i) { return {l.s[i], l.x[i], l.y[i], l.WidthLeft[i], l.WidthRight[i]}; }
+Point pointAt(const tKVTDrvLocRoad &l, int i)
+{
+    return {l.s[i], l.x[i], l.y[i], l.WidthLeft[i], l.WidthRight[i]};
+}
 
 void setPoint(tKVTDrvLocRoad &l, int i, const Point &p)
 {
@@ -146,7 +149,7 @@ int checkDistOfPoints(tKVTDrv *drv, tKVTDrvLocRoad &l, int n)
             if (len > 1.0)
                 m += fillStretch(out + m, st.start, st.end, len / 20.0, st.wA, st.wB);
             else if (k < 2)
-                out[m++] = st.end;   // a short last stretch adds nothing: P2' ends the list
+                out[m++] = st.end; // a short last stretch adds nothing: P2' ends the list
         }
     }
     for (int i = 0; i < m; i++)
@@ -315,7 +318,7 @@ struct Sampler {
     tKVTDrvRoad &r;
     tKVTDrvLocRoad &l;
     const tKVTDrvRoadEnv &env;
-    int N;                          // initial capacity, named in the messages
+    int N; // initial capacity, named in the messages
     double sEnd;
     double ds = kFirstStep, s = -kFirstStep;
     int phase = 1;
@@ -363,7 +366,7 @@ struct Sampler {
             wA.wl = wA.wr = wB.wl = wB.wr = span;
         }
         Point out[kMaxShaped];
-        const int m = fillStretch(out, P1, P2, std::max(2.0, (P2.s - P1.s) / 20.0), wA, wB) - 1;   // without P2
+        const int m = fillStretch(out, P1, P2, std::max(2.0, (P2.s - P1.s) / 20.0), wA, wB) - 1; // without P2
         for (int k = 0; k < m; k++)
             setFlagged(i1 + 1 + k, out[k], KVTDRV_PT_FREE);
         setFlagged(i1 + 1 + m, P2, f2);
@@ -789,8 +792,8 @@ void KVTDrv_RoadDelete(tKVTDrv *drv)
     freeList(ref(r.VelExt));
     freeArray(drv->SDV.s, drv->SDV.n);
     drv->SDV.n = 0;
-    for (tDrvSpline **sp : {&r.SpRoadX, &r.SpRoadY, &r.SpCourseX, &r.SpCourseY, &drv->SDV.SpNew, &drv->SDV.SpTest,
-                            &drv->SDV.SpTestNew}) {
+    for (tDrvSpline **sp :
+         {&r.SpRoadX, &r.SpRoadY, &r.SpCourseX, &r.SpCourseY, &drv->SDV.SpNew, &drv->SDV.SpTest, &drv->SDV.SpTestNew}) {
         KVTDrv_SpDelete(*sp);
         *sp = nullptr;
     }

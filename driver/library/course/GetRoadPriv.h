@@ -10,8 +10,7 @@
 namespace drvroad {
 
 // Counted arrays of an exact count; a count of 0 holds none.
-template <class T>
-bool resizeArray(T *&p, int oldN, int newN)
+template <class T> bool resizeArray(T *&p, int oldN, int newN)
 {
     if (newN <= 0) {
         if (p != nullptr)
@@ -28,15 +27,13 @@ bool resizeArray(T *&p, int oldN, int newN)
     return true;
 }
 
-template <class T>
-void freeArray(T *&p, int n)
+template <class T> void freeArray(T *&p, int n)
 {
     resizeArray(p, n, 0);
 }
 
 // A fresh counted copy of n entries, or none (also for n == 0).
-template <class T>
-T *newCopy(const T *from, int n)
+template <class T> T *newCopy(const T *from, int n)
 {
     T *p = nullptr;
     if (n > 0 && resizeArray(p, 0, n))
@@ -51,8 +48,14 @@ struct SListRef {
     float *&s, *&v;
 };
 
-inline SListRef ref(tKVTDrvSList &l) { return {l.n, l.s, l.v}; }
-inline SListRef zpos(tKVTDrvRoad &r) { return {r.nZPos, r.sZPos, r.ZPos}; }
+inline SListRef ref(tKVTDrvSList &l)
+{
+    return {l.n, l.s, l.v};
+}
+inline SListRef zpos(tKVTDrvRoad &r)
+{
+    return {r.nZPos, r.sZPos, r.ZPos};
+}
 
 inline void freeList(SListRef l)
 {

@@ -38,8 +38,8 @@ Entry entryOf(const tKVTDrvParamJunction &tab, int index, int kind, int dir)
 struct NewList {
     float *s, *x, *y, *wl, *wr;
     int *isNew, *dirNew;
-    int cnt;       // points in use
-    int cap;       // the old count: the list never grows beyond it
+    int cnt; // points in use
+    int cap; // the old count: the list never grows beyond it
 
     double dist(int a, int b) const { return std::hypot((double)x[a] - x[b], (double)y[a] - y[b]); }
 
@@ -55,8 +55,7 @@ struct NewList {
 };
 
 // Moves an index along its list while the distance keeps falling, in the direction that lowers it.
-template <class Dist>
-void moveWhileFalling(int &i, int hi, Dist dist)
+template <class Dist> void moveWhileFalling(int &i, int hi, Dist dist)
 {
     double d = dist(i);
     int step = 0;
@@ -102,8 +101,8 @@ bool chooseEntries(tKVTDrv *drv, Entry *entries, int &nEntries, double &sStart, 
     sAct = r.s[iN];
     const double heading = std::atan2((double)r.y[iN] - r.y[iN - 1], (double)r.x[iN] - r.x[iN - 1]);
     const double phi = drv->Th.phi;
-    const double diff = std::fabs(phi) >= 2.96705964 ? std::fabs(std::fabs(heading) - std::fabs(phi))
-                                                     : std::fabs(heading - phi);
+    const double diff =
+        std::fabs(phi) >= 2.96705964 ? std::fabs(std::fabs(heading) - std::fabs(phi)) : std::fabs(heading - phi);
     lo = diff <= 0.78539814 ? 1 : -1;
 
     int iMin = 0, iMax = 0;
@@ -156,8 +155,8 @@ bool chooseEntries(tKVTDrv *drv, Entry *entries, int &nEntries, double &sStart, 
         if (so > sAct && (outA.i < 0 || so < outA.s))
             outA = {i, so};
     }
-    KVTDrv_ThrowEx(100, "ReCon.JunDir %d  %f |  %d  %f |  %d  %f |  %d  %f |  %d  %f  \n", iN, sAct, inB.i, inB.s, inA.i,
-                   inA.s, outB.i, outB.s, outA.i, outA.s);
+    KVTDrv_ThrowEx(100, "ReCon.JunDir %d  %f |  %d  %f |  %d  %f |  %d  %f |  %d  %f  \n", iN, sAct, inB.i, inB.s,
+                   inA.i, inA.s, outB.i, outB.s, outA.i, outA.s);
 
     // The nearer of an entry and an exit coordinate: entered there (kind 1 at s_in, 2 at s_out).
     auto nearer = [&](const Cand &in, const Cand &out, bool ahead, Entry &e) {
@@ -226,7 +225,7 @@ void rewriteEntry(tKVTDrv *drv, NewList &nl, const Entry &e)
         KVTDrv_ReportEnd(drv, 400, "KVTDrv_JunctionPoint");
     }
     if (ic <= 2)
-        return;   // a crossing within the first points of the list is not rewritten
+        return; // a crossing within the first points of the list is not rewritten
     u = std::min(u, n - 2);
 
     double jx, jy;
@@ -338,7 +337,7 @@ void cleanUp(tKVTDrv *drv, NewList &nl, NewList &out, int *remap)
     };
     auto dropTurnBacks = [&] {
         for (int tries = 0; w - 1 >= 3 && tries < 100 && KVTDrv_CalcAngle(out.x, out.y, w - 1) > 1.57079628; tries++) {
-            out.copyPoint(w - 2, w - 1);   // the point before goes
+            out.copyPoint(w - 2, w - 1); // the point before goes
             w--;
         }
     };
@@ -371,7 +370,7 @@ void cleanUp(tKVTDrv *drv, NewList &nl, NewList &out, int *remap)
     if (i == nl.cnt - 1 && w < out.cap)
         put(i++);
     for (; i < nl.cnt; i++)
-        remap[i] = w - 1;   // beyond the capacity: the last point kept
+        remap[i] = w - 1; // beyond the capacity: the last point kept
     for (int o = 0; o < nl.cap; o++)
         nl.isNew[o] = std::clamp(remap[std::clamp(nl.isNew[o], 0, nl.cnt - 1)], 0, w - 1);
     std::swap(nl.s, out.s);
@@ -433,7 +432,7 @@ int KVTDrv_GetCuttingPoint(tKVTDrv *drv, const float *xA, const float *yA, const
     if (std::fabs(dAlong) < kFloor)
         t = along0;
     else if (std::fabs(dAcross / dAlong) < kFloor)
-        t = lenA / 2.0;   // parallel: the middle of A
+        t = lenA / 2.0; // parallel: the middle of A
     else
         t = along0 - across0 * dAlong / dAcross;
     *xc = ax0 + ux * t;
@@ -463,13 +462,14 @@ void KVTDrv_Junction(tKVTDrv *drv)
 
     drvlib::CountedArray<float> s(n), x(n), y(n), wl(n), wr(n);
     drvlib::CountedArray<int> isNew(n), dirNew(n);
-    drvlib::CountedArray<float> cs(n), cx(n), cy(n), cwl(n), cwr(n);   // the list after its clean-up
+    drvlib::CountedArray<float> cs(n), cx(n), cy(n), cwl(n), cwr(n); // the list after its clean-up
     drvlib::CountedArray<int> cdir(n), remap(n);
     const struct {
         bool ok;
         const char *name;
-    } work[] = {{(bool)s, "s_new"},   {(bool)x, "x_new"},         {(bool)y, "y_new"},        {(bool)wl, "WidthLeft_new"},
-                {(bool)wr, "WidthRight_new"}, {(bool)isNew, "is_new"}, {(bool)dirNew, "dir_new"}};
+    } work[] = {{(bool)s, "s_new"},          {(bool)x, "x_new"},           {(bool)y, "y_new"},
+                {(bool)wl, "WidthLeft_new"}, {(bool)wr, "WidthRight_new"}, {(bool)isNew, "is_new"},
+                {(bool)dirNew, "dir_new"}};
     for (const auto &w : work)
         if (!w.ok) {
             KVTDrv_ThrowEx(401, "Cannot allocate r->%s (I).", w.name);
@@ -587,7 +587,7 @@ void KVTDrv_AddPoints(tKVTDrv *drv, float **sList, float **vList, int *count, do
         v[n] = v[src];
         n++;
     }
-    resizeArray(s, capS, n);   // cut to the final count
+    resizeArray(s, capS, n); // cut to the final count
     resizeArray(v, capV, n);
     *sList = s;
     *vList = v;

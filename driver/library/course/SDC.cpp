@@ -43,7 +43,10 @@ CoursePoint evalIn(const tDrvSpline *sx, const tDrvSpline *sy, const float *knot
 
 // The host's course (state 2): points of its function, the derivatives from the points half a
 // metre around.
-bool hostCourse(const tKVTDrv *drv) { return drv->Course.State == 2 && drv->Course.LatFunc != nullptr; }
+bool hostCourse(const tKVTDrv *drv)
+{
+    return drv->Course.State == 2 && drv->Course.LatFunc != nullptr;
+}
 
 CoursePoint hostPoint(tKVTDrv *drv, double s, const char *query)
 {
@@ -58,7 +61,11 @@ CoursePoint hostPoint(tKVTDrv *drv, double s, const char *query)
         KVTDrv_ThrowEx(10, "Function: %s", query);
         KVTDrv_ErrIndSet(drv, 102);
     }
-    return {x[1], y[1], (x[2] - x[0]) / (2.0 * h), (y[2] - y[0]) / (2.0 * h), (x[2] - 2.0 * x[1] + x[0]) / (h * h),
+    return {x[1],
+            y[1],
+            (x[2] - x[0]) / (2.0 * h),
+            (y[2] - y[0]) / (2.0 * h),
+            (x[2] - 2.0 * x[1] + x[0]) / (h * h),
             (y[2] - 2.0 * y[1] + y[0]) / (h * h)};
 }
 
@@ -111,15 +118,14 @@ double verticalRadius(double dz, double ddz)
 
 extern "C" {
 
-void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx, double *ny, double s,
-                      int mode)
+void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx, double *ny, double s, int mode)
 {
     *x = *y = 0.0;
     *nx = 0.0;
     *ny = 1.0;
     if (!haveCourse(drv, mode))
         return;
-    const bool host = hostCourse(drv);   // the host's function says where its course ends
+    const bool host = hostCourse(drv); // the host's function says where its course ends
     if (!host && drv->IdentifyEndofCourse && s > drv->Road.roadlen && drv->ErrInd != 102)
         reportEndOfRoad(drv, s);
     const tDrvSit &sit = drv->Sit;
@@ -152,8 +158,8 @@ void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx
     }
 }
 
-void KVTDrv_SDCGetS(tKVTDrv *drv, int *index, double *sOut, double *alongOut, double *latOut, int mode,
-                    double px, double py, double s, double cx, double cy)
+void KVTDrv_SDCGetS(tKVTDrv *drv, int *index, double *sOut, double *alongOut, double *latOut, int mode, double px,
+                    double py, double s, double cx, double cy)
 {
     *sOut = s;
     *alongOut = *latOut = 0.0;
@@ -219,7 +225,7 @@ void KVTDrv_PosProgno(tKVTDrv *drv, double *x, double *y, double T)
     double b = sit.vx * T + sit.ax * T * T / 2.0;
     double c = sit.vy * T + sit.ay * T * T / 2.0;
     const double v = std::fabs(sit.v);
-    if (v < 2.5) {   // at low speed the prognosis keeps a little distance ahead
+    if (v < 2.5) { // at low speed the prognosis keeps a little distance ahead
         b = b * v / 2.5 + (2.5 - v);
         c = c * v / 2.5;
     }
@@ -339,7 +345,8 @@ double effectiveInclination(tKVTDrv *drv, double s, double side)
 double KVTDrv_SDCGetayLatInc(tKVTDrv *drv, double s, double curvature, double ay)
 {
     const double alpha = effectiveInclination(drv, s, curvature), mu = ay / kG;
-    const double r = kG * (mu * std::cos(alpha) + std::sin(alpha)) / std::max(0.01, std::cos(alpha) - mu * std::sin(alpha));
+    const double r =
+        kG * (mu * std::cos(alpha) + std::sin(alpha)) / std::max(0.01, std::cos(alpha) - mu * std::sin(alpha));
     if (r >= 0.0)
         return r;
     KVTDrv_ThrowEx(200, "LatInc too big (t=%.3f, s=%.3fm, LatInc=%.3fdeg, ay_LatInc=%.3fm/ss) (1)", drv->tDrv, s,
@@ -353,15 +360,15 @@ double KVTDrv_SDCGetayLatInc(tKVTDrv *drv, double s, double curvature, double ay
 double KVTDrv_SDCGetLatIncay(tKVTDrv *drv, double s, double side, double ay)
 {
     const double alpha = effectiveInclination(drv, s, side), a = std::fabs(ay);
-    return kG * (a * std::cos(alpha) - kG * std::sin(alpha)) / std::max(0.01, a * std::sin(alpha) + kG * std::cos(alpha));
+    return kG * (a * std::cos(alpha) - kG * std::sin(alpha)) /
+           std::max(0.01, a * std::sin(alpha) + kG * std::cos(alpha));
 }
 
 void KVTDrv_SDCWrite(tKVTDrv *drv)
 {
-    static const drvfiles::Column cols[] = {{"s", "m"},     {"x", "m"},    {"y", "m"},    {"z", "m"},
-                                            {"dz", "-"},    {"ddz", "-"},  {"k", "1/m"},  {"w", "m"},
-                                            {"trlx", "m"},  {"trly", "m"}, {"trmx", "m"}, {"trmy", "m"},
-                                            {"trrx", "m"},  {"trry", "m"}};
+    static const drvfiles::Column cols[] = {{"s", "m"},    {"x", "m"},    {"y", "m"},    {"z", "m"},    {"dz", "-"},
+                                            {"ddz", "-"},  {"k", "1/m"},  {"w", "m"},    {"trlx", "m"}, {"trly", "m"},
+                                            {"trmx", "m"}, {"trmy", "m"}, {"trrx", "m"}, {"trry", "m"}};
     const int nCols = 14;
     const std::string gdl = drvfiles::fileName(drv->DrvFName, ".sdc.gdl");
     if (!drvfiles::writeGdl(gdl, "sdcfile", cols, nCols)) {
@@ -393,12 +400,22 @@ void KVTDrv_SDCWrite(tKVTDrv *drv)
         if (r.nZPos > 4)
             KVTDrv_GetDevof3Points(drv, r.sZPos, r.ZPos, r.nZPos, &iZ, &z, s, &dz, &ddz);
         const double k = KVTDrv_SDCGetCurv(drv, &iCurv, 2, s);
-        const double wl = r.WidthLeft != nullptr ? r.WidthLeft[j] : 0.0, wr = r.WidthRight != nullptr ? r.WidthRight[j] : 0.0;
-        const float v[14] = {(float)s, (float)x, (float)y, (float)z, (float)dz, (float)ddz, (float)k,
+        const double wl = r.WidthLeft != nullptr ? r.WidthLeft[j] : 0.0,
+                     wr = r.WidthRight != nullptr ? r.WidthRight[j] : 0.0;
+        const float v[14] = {(float)s,
+                             (float)x,
+                             (float)y,
+                             (float)z,
+                             (float)dz,
+                             (float)ddz,
+                             (float)k,
                              (float)(r.w != nullptr ? r.w[j] : 0.0f),
-                             (float)(r.x[j] + (wl - W / 2) * nx), (float)(r.y[j] + (wl - W / 2) * ny),
-                             r.x[j], r.y[j],
-                             (float)(r.x[j] - (wr - W / 2) * nx), (float)(r.y[j] - (wr - W / 2) * ny)};
+                             (float)(r.x[j] + (wl - W / 2) * nx),
+                             (float)(r.y[j] + (wl - W / 2) * ny),
+                             r.x[j],
+                             r.y[j],
+                             (float)(r.x[j] - (wr - W / 2) * nx),
+                             (float)(r.y[j] - (wr - W / 2) * ny)};
         std::fprintf(f, " %f  %f  %f  %f  %f %f  %f  %f  %f  %f  %f  %f  %f  %f\n", (double)v[0], (double)v[1],
                      (double)v[2], (double)v[3], (double)v[4], (double)v[5], (double)v[6], (double)v[7], (double)v[8],
                      (double)v[9], (double)v[10], (double)v[11], (double)v[12], (double)v[13]);
@@ -409,9 +426,9 @@ void KVTDrv_SDCWrite(tKVTDrv *drv)
     }
 }
 
-void KVTDrv_SDCGetInfo(tKVTDrvDr *driver, int i, double *s, double *x, double *y, double *z, double *dz,
-                       double *ddz, double *curv, double *weight, double *lWidth, double *rWidth, double *lx,
-                       double *ly, double *cx, double *cy, double *rx, double *ry)
+void KVTDrv_SDCGetInfo(tKVTDrvDr *driver, int i, double *s, double *x, double *y, double *z, double *dz, double *ddz,
+                       double *curv, double *weight, double *lWidth, double *rWidth, double *lx, double *ly, double *cx,
+                       double *cy, double *rx, double *ry)
 {
     double *all[] = {s, x, y, z, dz, ddz, curv, weight, lWidth, rWidth, lx, ly, cx, cy, rx, ry};
     for (double *p : all)
@@ -431,7 +448,8 @@ void KVTDrv_SDCGetInfo(tKVTDrvDr *driver, int i, double *s, double *x, double *y
     *curv = KVTDrv_SDCGetCurv(drv, &iCurv, 1, *s);
     *weight = r.w != nullptr ? r.w[i] : 0.0;
     const double W = drv->Vehicle.Width, cc = drv->CornerCutCoef;
-    const double wl = r.WidthLeft != nullptr ? r.WidthLeft[i] : 0.0, wr = r.WidthRight != nullptr ? r.WidthRight[i] : 0.0;
+    const double wl = r.WidthLeft != nullptr ? r.WidthLeft[i] : 0.0,
+                 wr = r.WidthRight != nullptr ? r.WidthRight[i] : 0.0;
     *lWidth = cc * std::max(wl - W / 2, 0.05);
     *rWidth = -cc * std::max(wr - W / 2, 0.05);
     *cx = r.x[i];

@@ -21,23 +21,23 @@ void KVTDrv_GENSDC_Straight(struct tKVTDrv *drv);
    the course splines the driver drives on. index: the caller's search hint, the interval found on
    return. */
 /* Position at s and the course's left unit normal there. */
-void   KVTDrv_SDCGetPos(struct tKVTDrv *drv, int *index, double *x, double *y, double *nx, double *ny,
-                        double s, int mode);
+void KVTDrv_SDCGetPos(struct tKVTDrv *drv, int *index, double *x, double *y, double *nx, double *ny, double s,
+                      int mode);
 /* Projects (px, py) onto the tangent at the course point (cx, cy) of coordinate s (interval
    *index): the improved coordinate, the offset along the tangent, the lateral distance (left
    positive). */
-void   KVTDrv_SDCGetS(struct tKVTDrv *drv, int *index, double *sOut, double *alongOut, double *latOut,
-                      int mode, double px, double py, double s, double cx, double cy);
-double KVTDrv_SDCGetAng(struct tKVTDrv *drv, int index, int mode, double s);     /* heading, rad */
-double KVTDrv_SDCGetCurv(struct tKVTDrv *drv, int *index, int mode, double s);  /* 1/m, left + */
+void KVTDrv_SDCGetS(struct tKVTDrv *drv, int *index, double *sOut, double *alongOut, double *latOut, int mode,
+                    double px, double py, double s, double cx, double cy);
+double KVTDrv_SDCGetAng(struct tKVTDrv *drv, int index, int mode, double s);   /* heading, rad */
+double KVTDrv_SDCGetCurv(struct tKVTDrv *drv, int *index, int mode, double s); /* 1/m, left + */
 /* Position of the vehicle after T from its speed and acceleration in the travel frame. */
-void   KVTDrv_PosProgno(struct tKVTDrv *drv, double *x, double *y, double T);
+void KVTDrv_PosProgno(struct tKVTDrv *drv, double *x, double *y, double T);
 
 /* Course coordinate and lateral deviation of (px, py) near sGuess, on the road splines. */
-void   KVTDrv_SDCZuord(struct tKVTDrv *drv, int *index, double *sOut, double *devOut, double sGuess, double px,
-                       double py);
+void KVTDrv_SDCZuord(struct tKVTDrv *drv, int *index, double *sOut, double *devOut, double sGuess, double px,
+                     double py);
 /* Lowers the speed v for crests and dips at s and scales ay with it. */
-void   KVTDrv_SDCGetV_ZPos(struct tKVTDrv *drv, int *index, double *ay, double *v, double s);
+void KVTDrv_SDCGetV_ZPos(struct tKVTDrv *drv, int *index, double *ay, double *v, double s);
 /* Lateral inclination angle at s (rad). */
 double KVTDrv_SDCGetLatIncAngle(struct tKVTDrv *drv, double s);
 /* Lateral acceleration the inclined road allows for the friction level ay (curvature: its side). */
@@ -45,7 +45,7 @@ double KVTDrv_SDCGetayLatInc(struct tKVTDrv *drv, double s, double curvature, do
 /* Lateral acceleration relative to the inclined road for the horizontal ay. */
 double KVTDrv_SDCGetLatIncay(struct tKVTDrv *drv, double s, double side, double ay);
 /* Writes the course files (.sdc, .sdc.gdl, .sdc.info) named after the parameter set. */
-void   KVTDrv_SDCWrite(struct tKVTDrv *drv);
+void KVTDrv_SDCWrite(struct tKVTDrv *drv);
 
 /* Corrects a longitudinal acceleration for the road's slope and vertical curvature at s;
    unchanged without elevation data. index: search hint in the elevation list. */

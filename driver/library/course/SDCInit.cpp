@@ -18,7 +18,10 @@ namespace {
 
 constexpr const char *kFn = "KVTDrv_SDCInit";
 
-void report(tKVTDrv *drv, int code, const char *fn = kFn) { KVTDrv_ReportEnd(drv, code, fn); }
+void report(tKVTDrv *drv, int code, const char *fn = kFn)
+{
+    KVTDrv_ReportEnd(drv, code, fn);
+}
 
 double dist(const tKVTDrvRoad &r, int a, int b)
 {
@@ -196,7 +199,10 @@ bool buildRoadSplines(tKVTDrv *drv)
     return false;
 }
 
-double curvAt(tKVTDrv *drv, int &hint, double s) { return KVTDrv_SDCGetCurv(drv, &hint, 2, s); }
+double curvAt(tKVTDrv *drv, int &hint, double s)
+{
+    return KVTDrv_SDCGetCurv(drv, &hint, 2, s);
+}
 
 // Step 5 of the unrolling: the point after the first curve behind the run-in. Every pass that finds
 // nothing moves its start back by k0; a start that does not move ends the search (at most one pass
@@ -237,7 +243,8 @@ void curveSearch(tKVTDrv *drv, int iS, int iE, int k0, double kMax, int &m, int 
             break;
         }
         if (next == start || pass >= r.nCourse) {
-            KVTDrv_ThrowEx(200, "No curve found for the lap seam (start point %d does not move), lap end taken.", start);
+            KVTDrv_ThrowEx(200, "No curve found for the lap seam (start point %d does not move), lap end taken.",
+                           start);
             report(drv, 200);
             e = i = iE;
             break;
@@ -386,8 +393,9 @@ void unrollLaps(tKVTDrv *drv, double sS)
     r.sLapEnd = r.s[b];
     r.roadlen = r.s[r.nCourse - 1];
     if (r.roadlen - r.sLapEnd < 100.0) {
-        KVTDrv_ThrowEx(201, "Lap end to close at course end, can lead to problems in lap driving. (s_lap=%10.3f / smax=%10.3f)",
-                       r.sLapEnd, r.roadlen);
+        KVTDrv_ThrowEx(
+            201, "Lap end to close at course end, can lead to problems in lap driving. (s_lap=%10.3f / smax=%10.3f)",
+            r.sLapEnd, r.roadlen);
         report(drv, 200);
     }
 }
@@ -447,7 +455,8 @@ void KVTDrv_SDCInit(tKVTDrv *drv)
             minimum = std::min(minimum, d);
         }
         if (found < 0) {
-            KVTDrv_ThrowEx(316, "Starting distance of the car (%g) is too big. Bigger than the lenght of the course (%g).",
+            KVTDrv_ThrowEx(316,
+                           "Starting distance of the car (%g) is too big. Bigger than the lenght of the course (%g).",
                            sS, (double)r.s[std::clamp(r.iLapEnd, 0, n - 1)]);
             report(drv, 316);
             return;

@@ -17,8 +17,8 @@ using drvlib::CountedArray;
 namespace {
 
 constexpr const char *kFn = "KVTDrv_SDCInit";
-constexpr double kGateTolerance = 0.005;   // m the car's outline may reach past a pylon gate
-constexpr float kPathWeight = 10.0f;       // weight of the points of a pylon lane's path
+constexpr double kGateTolerance = 0.005; // m the car's outline may reach past a pylon gate
+constexpr float kPathWeight = 10.0f;     // weight of the points of a pylon lane's path
 
 void fail(tKVTDrv *drv, const char *text)
 {
@@ -26,7 +26,10 @@ void fail(tKVTDrv *drv, const char *text)
     KVTDrv_ReportEnd(drv, 401, kFn);
 }
 
-double curvAt(tKVTDrv *drv, int &hint, double s) { return KVTDrv_SDCGetCurv(drv, &hint, 2, s); }
+double curvAt(tKVTDrv *drv, int &hint, double s)
+{
+    return KVTDrv_SDCGetCurv(drv, &hint, 2, s);
+}
 
 // The corridor narrows towards the vehicle's half-width h over L; L shrinks where the course bends
 // sharply so that the taper ends before the curve. f never exceeds 1: a shrinking L must not
@@ -77,8 +80,8 @@ struct Side {
 };
 
 struct Shape {
-    double kt;        // curvature threshold that marks a curve
-    double CS;        // course shape coefficient
+    double kt; // curvature threshold that marks a curve
+    double CS; // course shape coefficient
     Side before, after;
     double straight(double K) const { return (K - kt) * CS / (kt + K); }
 };
@@ -230,7 +233,7 @@ double usable(const tKVTDrvRoad &r, int i, double bend, double h)
 struct Crossing {
     int count = 0;
     double sum = 0.0, max = 0.0, x = 0.0, y = 0.0;
-    double gateMax = 0.0;   // the farthest the car's outline reaches past a pylon gate
+    double gateMax = 0.0; // the farthest the car's outline reaches past a pylon gate
     void add(double e, double px, double py)
     {
         count++;
@@ -240,8 +243,14 @@ struct Crossing {
     }
 };
 
-bool isGate(const tKVTDrvRoad &r, int i) { return (r.PointFlags[i] & KVTDRV_PT_GATE) != 0; }
-bool isFree(const tKVTDrvRoad &r, int i) { return (r.PointFlags[i] & KVTDRV_PT_FREE) != 0; }
+bool isGate(const tKVTDrvRoad &r, int i)
+{
+    return (r.PointFlags[i] & KVTDRV_PT_GATE) != 0;
+}
+bool isFree(const tKVTDrvRoad &r, int i)
+{
+    return (r.PointFlags[i] & KVTDRV_PT_FREE) != 0;
+}
 
 // How far the car's outline reaches beside the course where it passes a gate, to the left and to
 // the right: half its width, wider by the yaw against the gate's direction, and its ends swing out
@@ -288,7 +297,7 @@ void weighGates(tKVTDrv *drv, float *xNew, float *yNew, double share, const std:
             r.w[i] = (float)std::clamp((double)r.w[i] * std::min(1.0 + 10.0 * beyond / scale, 10.0), 1e-8, 1e4);
         }
         if (onPath[(size_t)i])
-            continue;   // the lane's path is the target
+            continue; // the lane's path is the target
         const double target = std::clamp(o, -0.9 * std::max(roomRight, 0.0), 0.9 * std::max(roomLeft, 0.0));
         const double nx = -std::sin(dir), ny = std::cos(dir);
         xNew[i] = (float)((double)r.x[i] + target * nx);
@@ -391,7 +400,10 @@ void KVTDrv_SDCOptimize(tKVTDrv *drv, double sS)
 
     CountedArray<float> delta(n), deltaV(n), deltaH(n), bend(n);
     if (!delta || !deltaV || !deltaH || !bend) {
-        fail(drv, !delta ? "Cannot allocate delta." : !deltaV ? "Cannot allocate delta_v." : !deltaH ? "Cannot allocate delta_h." : "Cannot allocate bend.");
+        fail(drv, !delta    ? "Cannot allocate delta."
+                  : !deltaV ? "Cannot allocate delta_v."
+                  : !deltaH ? "Cannot allocate delta_h."
+                            : "Cannot allocate bend.");
         return;
     }
     int hint = 0;
@@ -438,7 +450,7 @@ void KVTDrv_SDCOptimize(tKVTDrv *drv, double sS)
         const double b = bend[i];
         double a = cc * 0.9 * usable(r, i, b, h);
         if (std::fabs(b) > 1e-5 && 1.0 / std::fabs(b) <= a)
-            a = 1.0 / std::fabs(b);   // never beyond the curve's centre
+            a = 1.0 / std::fabs(b); // never beyond the curve's centre
         const double shift = isGate(r, i) ? 0.0 : delta[i] * a;
         xNew[i] = (float)((double)r.x[i] + shift * (-dy / len));
         yNew[i] = (float)((double)r.y[i] + shift * (dx / len));

@@ -26,18 +26,24 @@ constexpr double kTrackingRoom = 0.06;
 // m over which the path's curvature may turn from its peak on one side to the other: the steering
 // wheel needs about half a second to swing through at 60 km/h.
 constexpr double kTurnLength = 8.0;
-constexpr int kRounds = 3;             // rounds that take the path's own slope into its curvature
+constexpr int kRounds = 3; // rounds that take the path's own slope into its curvature
 
 // The lane as a chord from a road point before its first gate to one after its last, with the
 // gates' rooms across it.
 struct Lane {
-    int first, last;               // point indices: road point before, road point after
-    double ox, oy, ux, uy;         // chord origin and direction
-    std::vector<int> gates;        // gate point indices
+    int first, last;        // point indices: road point before, road point after
+    double ox, oy, ux, uy;  // chord origin and direction
+    std::vector<int> gates; // gate point indices
 };
 
-double along(const Lane &l, double x, double y) { return (x - l.ox) * l.ux + (y - l.oy) * l.uy; }
-double across(const Lane &l, double x, double y) { return -(x - l.ox) * l.uy + (y - l.oy) * l.ux; }
+double along(const Lane &l, double x, double y)
+{
+    return (x - l.ox) * l.ux + (y - l.oy) * l.uy;
+}
+double across(const Lane &l, double x, double y)
+{
+    return -(x - l.ox) * l.uy + (y - l.oy) * l.ux;
+}
 
 // The lanes of the course: runs of gates no farther than kMaxLaneGap apart, between the road
 // points next to them, whose gates run along the chord.
@@ -79,7 +85,8 @@ std::vector<Lane> lanes(const tKVTDrvRoad &r)
         const double chord = std::atan2(dy, dx);
         bool straight = true;
         for (int g : l.gates)
-            straight = straight && std::fabs(std::remainder(KVTDrv_GateDir(r.PointFlags[g]) - chord, 2.0 * M_PI)) <= kMaxSkew;
+            straight =
+                straight && std::fabs(std::remainder(KVTDrv_GateDir(r.PointFlags[g]) - chord, 2.0 * M_PI)) <= kMaxSkew;
         if (straight)
             out.push_back(std::move(l));
     }
@@ -88,17 +95,20 @@ std::vector<Lane> lanes(const tKVTDrvRoad &r)
 
 // The stations of a lane's path and what the programme needs of the car and the gates.
 struct Path {
-    double h = kStep;                  // m between stations
-    int n = 0;                         // stations 0 .. n; 0, 1, n-1 and n lie on the chord
-    std::vector<double> y;             // offsets per station
+    double h = kStep;      // m between stations
+    int n = 0;             // stations 0 .. n; 0, 1, n-1 and n lie on the chord
+    std::vector<double> y; // offsets per station
 };
 
 struct GateRoom {
-    double x, lo, hi;                  // along the chord; the cones' offsets across it
+    double x, lo, hi; // along the chord; the cones' offsets across it
 };
 
 // Unknown of station k (2 .. n-2), or -1 for a station held on the chord.
-int var(const Path &p, int k) { return k >= 2 && k <= p.n - 2 ? k - 2 : -1; }
+int var(const Path &p, int k)
+{
+    return k >= 2 && k <= p.n - 2 ? k - 2 : -1;
+}
 
 // Adds c * y_k to a row.
 void addTerm(drvlp::Row &r, const Path &p, int k, double c)
@@ -119,7 +129,10 @@ drvlp::Row curvatureRow(const Path &p, int k, double f)
     return r;
 }
 
-double slopeAt(const Path &p, int k) { return (p.y[(size_t)k + 1] - p.y[(size_t)k - 1]) / (2.0 * p.h); }
+double slopeAt(const Path &p, int k)
+{
+    return (p.y[(size_t)k + 1] - p.y[(size_t)k - 1]) / (2.0 * p.h);
+}
 
 // The rows of the programme. peak >= 0: the curvature is held within peak (the smooth phase);
 // peak < 0: the peak is an unknown of its own, the last one, to be minimised.
@@ -127,7 +140,7 @@ std::vector<drvlp::Row> rows(const Path &p, const std::vector<GateRoom> &gates, 
                              double rear, double peak)
 {
     std::vector<drvlp::Row> out;
-    const int peakVar = p.n - 3;   // after the stations' unknowns
+    const int peakVar = p.n - 3; // after the stations' unknowns
     // The path's true curvature is y'' / (1 + y'^2)^1.5, with the slope of the last round.
     auto bend = [&](int k) { return std::pow(1.0 + slopeAt(p, k) * slopeAt(p, k), 1.5); };
     for (int k = 1; k <= p.n - 1; k++) {

@@ -24,7 +24,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double curv(tKVTDrv *drv, int &hint, double s) { return KVTDrv_SDCGetCurv(drv, &hint, 1, s); }
+double curv(tKVTDrv *drv, int &hint, double s)
+{
+    return KVTDrv_SDCGetCurv(drv, &hint, 1, s);
+}
 
 // The lateral-acceleration limit at curvature k for the course point s.
 double ayLimit(tKVTDrv *drv, double s, double k)
@@ -217,8 +220,8 @@ void computeProfile(tKVTDrv *drv, std::vector<double> &ayLim, std::vector<double
         u = v[N - 1];
         double ayj = ay[N - 2];
         while (true) {
-            const double a = KVTDrv_GetAccEllipse(drv, drv->Lim[DrvLim_axBrake], p.GGExpBrake, &gg, j + 1, u, ayj,
-                                                  ayLim[j]);
+            const double a =
+                KVTDrv_GetAccEllipse(drv, drv->Lim[DrvLim_axBrake], p.GGExpBrake, &gg, j + 1, u, ayj, ayLim[j]);
             if (j - 1 < k0)
                 break;
             if (flag != nullptr && j - 1 != 0 && flag[j - 1] == 1 && j - 2 >= 0 && flag[j - 2] == 1) {
@@ -323,7 +326,10 @@ bool evalSpeed(tKVTDrv *drv, const tDrvSpline *sp, int *index, double s, double 
     return true;
 }
 
-bool testProfileActive(const tKVTDrv *drv) { return drv->Learn.VehicleLimits || drv->Learn.ControllerDyn; }
+bool testProfileActive(const tKVTDrv *drv)
+{
+    return drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
+}
 
 double testSpeed(tKVTDrv *drv, double s)
 {
@@ -361,8 +367,7 @@ double testSpeed(tKVTDrv *drv, double s)
         if (T.EndFlag == 0 && s > T.sEnd)
             T.EndFlag = 1;
         break;
-    default:
-        break;
+    default: break;
     }
     if (s <= T.sSt + 1e-6)
         T.vStart = v;
@@ -401,8 +406,7 @@ double testAccel(tKVTDrv *drv, double s)
         T.EndFlag = f > 0.99 ? 1 : 0;
         return T.L != 0.0 ? 0.5 * T.dv * kPi / T.L * std::sin(kPi * f) * V : 0.0;
     }
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
@@ -421,8 +425,8 @@ double raiseWhileStarting(const tKVTDrv *drv, int variant, double s)
 // The speed files from the given spline over the metres 0 .. M - 1.
 void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
 {
-    static const drvfiles::Column cols[] = {{"s", "m"},       {"v", "m/s"}, {"ax", "m/s^2"},
-                                            {"ay", "m/s^2"},  {"k", "1/m"}, {"t", "s"}};
+    static const drvfiles::Column cols[] = {{"s", "m"},      {"v", "m/s"}, {"ax", "m/s^2"},
+                                            {"ay", "m/s^2"}, {"k", "1/m"}, {"t", "s"}};
     const std::string gdl = drvfiles::fileName(drv->DrvFName, ".sdv.gdl");
     if (!drvfiles::writeGdl(gdl, "sdvfile", cols, 6)) {
         KVTDrv_ThrowEx(320, "Write static desired velocity '%s' (.sdv.gdl)\n", gdl.c_str());
@@ -452,8 +456,8 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
         const double k = KVTDrv_SDCGetCurv(drv, &ik, 1, j);
         if (v != 0.0)
             t += 1.0 / v;
-        const float row[6] = {(float)j, (float)v, (float)(v >= 0.0 ? v * dv : 0.0), (float)(v * v * k), (float)k,
-                              (float)t};
+        const float row[6] = {(float)j,           (float)v, (float)(v >= 0.0 ? v * dv : 0.0),
+                              (float)(v * v * k), (float)k, (float)t};
         std::fprintf(f, " %f  %f  %f  %f  %f  %f\n", (double)row[0], (double)row[1], (double)row[2], (double)row[3],
                      (double)row[4], (double)row[5]);
     }
@@ -527,7 +531,7 @@ void KVTDrv_SDVInit(tKVTDrv *drv, double)
     tKVTDrvParamLong &lo = drv->Long;
     const tKVTDrvRoad &r = drv->Road;
     if (r.nCourse < 1 || r.s == nullptr || r.SpCourseX == nullptr || r.SpCourseY == nullptr)
-        return;   // no course yet: no profile along it
+        return; // no course yet: no profile along it
     const double L = drv->LapDriving == 1 ? std::min(r.roadlen, r.sLapEnd + 500.0) + 1.5 : r.roadlen + 1.5;
     const int N = std::max(10, (int)L);
     p.mFirst = p.mLast = 0;
@@ -745,7 +749,8 @@ void KVTDrv_SDVDriveNewLap(tKVTDrv *drv)
         KVTDrv_KnowlWrite(&drv->Dr);
     }
     const auto &lap = drv->Th.Lap;
-    KVTDrv_ThrowEx(100, "racing driver (t = %.3f[s]): internal laptime for lap %d = %.3f[s] (X/Y/s = %.3f/%.3f/%.3f [m]).\n",
+    KVTDrv_ThrowEx(100,
+                   "racing driver (t = %.3f[s]): internal laptime for lap %d = %.3f[s] (X/Y/s = %.3f/%.3f/%.3f [m]).\n",
                    lap.t, lap.nLap, lap.tLap, lap.x, lap.y, lap.s);
     KVTDrv_ErrIndSet(drv, 100);
 }

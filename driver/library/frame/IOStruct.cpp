@@ -40,11 +40,13 @@ int checkedCount(int &count, int capacity, const char *what)
     return count;
 }
 
-double notBelow(double value, double limit) { return std::max(value, limit); }
+double notBelow(double value, double limit)
+{
+    return std::max(value, limit);
+}
 
 // A table of one row is extended to two: the second 10 m/s faster with the same values.
-template <class Table>
-void extendOneRow(int &n, Table &t)
+template <class Table> void extendOneRow(int &n, Table &t)
 {
     if (n != 1)
         return;
@@ -52,19 +54,23 @@ void extendOneRow(int &n, Table &t)
     n = 2;
 }
 
-void copyRows(int n, const float *from, float *to) { std::copy(from, from + n, to); }
-void copyRows(int n, const double *from, double *to) { std::copy(from, from + n, to); }
+void copyRows(int n, const float *from, float *to)
+{
+    std::copy(from, from + n, to);
+}
+void copyRows(int n, const double *from, double *to)
+{
+    std::copy(from, from + n, to);
+}
 
 // The first n rows of the g-g exponent table and of the slip table.
-template <class GG>
-void ggRows(int n, const GG &from, GG &to)
+template <class GG> void ggRows(int n, const GG &from, GG &to)
 {
     copyRows(n, from.v, to.v);
     copyRows(n, from.Acc, to.Acc);
     copyRows(n, from.Brake, to.Brake);
 }
-template <class Slip>
-void slipRows(int n, const Slip &from, Slip &to)
+template <class Slip> void slipRows(int n, const Slip &from, Slip &to)
 {
     copyRows(n, from.v, to.v);
     copyRows(n, from.Long, to.Long);
@@ -73,8 +79,7 @@ void slipRows(int n, const Slip &from, Slip &to)
 
 // Control and course-selection fields that go both ways as they are (the driver record and the
 // parameter record name them alike); corrections follow on the way in.
-template <class From, class To>
-void controlFields(const From &f, To &t)
+template <class From, class To> void controlFields(const From &f, To &t)
 {
     t.OperatingMode = f.OperatingMode;
     t.CheckIFData = f.CheckIFData;
@@ -451,7 +456,7 @@ void KVTDrv_ParamSet(tKVTDrvDr *driver, tKVTDrvParam *p)
 
     // Both controllers on the lite control mode 1, with values from the parameters
     if (p->OperatingMode == 123) {
-        drv->Course.State = 1;   // the lateral ramp of the lite mode 1
+        drv->Course.State = 1; // the lateral ramp of the lite mode 1
         drv->Course.LiteProf[0] = p->CornerCutCoef;
         drv->Course.LiteProf[1] = p->ApexShiftCoef;
         drv->Course.LiteProf[2] = std::max(p->CornerCutCoef + 0.5, p->CornerRoundCoef);
@@ -631,7 +636,7 @@ void KVTDrv_ParamGet(tKVTDrvDr *driver, tKVTDrvParam *p, int control, int knowle
         p->Lat = drv->Lat;
         p->Lat.DevMax = g.Lat_DevMax;
 
-        const auto ggKept = p->Long.GGExp;   // rows beyond the count stay as they were
+        const auto ggKept = p->Long.GGExp; // rows beyond the count stay as they were
         p->Long = drv->Long;
         p->Long.GGExp = ggKept;
         ggRows(drv->Long.nGGExp, drv->Long.GGExp, p->Long.GGExp);

@@ -9,16 +9,16 @@ extern "C" {
 #endif
 
 /* Capacities of the tables. */
-#define KVTDRV_NGGEXP    20   /* g-g exponent rows */
-#define KVTDRV_NGEARS    32   /* forward and backward gears, per-gear knowledge rows */
-#define KVTDRV_NSLIPMAX  34   /* rows of the maximal slip table */
-#define KVTDRV_NAERO     50   /* rows of the speed-dependent limits */
+#define KVTDRV_NGGEXP 20   /* g-g exponent rows */
+#define KVTDRV_NGEARS 32   /* forward and backward gears, per-gear knowledge rows */
+#define KVTDRV_NSLIPMAX 34 /* rows of the maximal slip table */
+#define KVTDRV_NAERO 50    /* rows of the speed-dependent limits */
 #define KVTDRV_NJUNCTION 50
 
 #define KVTDRV_NOVALUE_PRM (-9999.0)
 
-extern const int KVTDrv_Param_ID;   /* layout of tKVTDrvParam */
-extern const int KVTDrv_Knowl_ID;   /* layout of its knowledge part */
+extern const int KVTDrv_Param_ID; /* layout of tKVTDrvParam */
+extern const int KVTDrv_Knowl_ID; /* layout of its knowledge part */
 
 struct tKVTDrvDr;
 struct tKVTDrvParam;
@@ -28,30 +28,30 @@ struct tKVTDrvParam;
 typedef int (*tKVTDrvParamWriteFunc)(struct tKVTDrvDr *driver, struct tKVTDrvParam *param);
 
 typedef struct tKVTDrvParamLat {
-    int    Disabled, SteerByTorque, RiderRollType, TolDriveContraCourse;
+    int Disabled, SteerByTorque, RiderRollType, TolDriveContraCourse;
     double DevMax, tReact, DevProReact, tDwell, StAHandOverHand, tHandOverHand;
     double AccuracyCoef, StTrqRequestSensitivity, StTrqRequestCompCoef;
 } tKVTDrvParamLat;
 
 typedef struct tKVTDrvParamLong {
-    int    Active;
-    int    nGGExp;
+    int Active;
+    int nGGExp;
     struct {
         float v[KVTDRV_NGGEXP], Acc[KVTDRV_NGGEXP], Brake[KVTDRV_NGGEXP];
     } GGExp;
-    int    TractionControl, DrivMaxSpeed, SpeedFromRoad, LatInclFromRoad;
+    int TractionControl, DrivMaxSpeed, SpeedFromRoad, LatInclFromRoad;
     double CruisingSpeed, dtAccBrake;
-    int    dtAccBrakeKind;
+    int dtAccBrakeKind;
     double axMax, axMin, ayMax, DevMax, tReact, SmoothCoef, SmoothThrottleLimit, AccuracyCoef;
     double Road3DRedCoef;
-    int    Rally_Active;
+    int Rally_Active;
     double Rally_BrakeSlipCoef, Rally_SideSlipCoef, DriveCycle_Coef, DriveCycle_Tol;
-    int    DragTorqueBraking;
+    int DragTorqueBraking;
 } tKVTDrvParamLong;
 
 /* Shift tables: element k holds gear k+1. */
 typedef struct tKVTDrvParamDecShift {
-    int    UseBrakePark, nFGears, nBGears;
+    int UseBrakePark, nFGears, nBGears;
     double tSwitchGear, tSwitchGear_asCoef, tSSNeutralGear, nEngineIdle;
     double nEngineMin[KVTDRV_NGEARS + 1], nEngineMax[KVTDRV_NGEARS + 1];
     double nEngineUpShift[KVTDRV_NGEARS + 1], nEngineDownShift[KVTDRV_NGEARS + 1];
@@ -65,24 +65,24 @@ typedef struct tKVTDrvParamVehicle {
 /* Learning switches, then the learned characteristics (knowledge). Per-gear arrays: element g
    holds gear g. RaceLearnRate belongs to the knowledge part. */
 typedef struct tKVTDrvParamLearn {
-    int    Remember, VehicleLimits, ControllerDyn, NoLaDy, MaxSpeed;
-    char   KnowlIdent[128], ResultIdent[128];
-    int    KnowlFlag, MinimizeYFlag, WeakSide;
+    int Remember, VehicleLimits, ControllerDyn, NoLaDy, MaxSpeed;
+    char KnowlIdent[128], ResultIdent[128];
+    int KnowlFlag, MinimizeYFlag, WeakSide;
 
     double JerkYRed;
-    double PT_SlipMax[4];          /* FL, FR, RL, RR */
-    int    PT_Kind;
+    double PT_SlipMax[4]; /* FL, FR, RL, RR */
+    int PT_Kind;
     double PT_h_COG, nEngineIdle, nEngineMax, vIdle, vMax;
-    int    G2GearNo, G3GearNo;
+    int G2GearNo, G3GearNo;
     double vG2nEng025, vG2nEng075, axBra_vG2nEng05, axAccG2, axDragG1;
     double tYawPro_YawAcc, tYawPro_StWhlA;
-    int    nGears;
+    int nGears;
     double vnEng05[KVTDRV_NGEARS + 1], axAccMax[KVTDRV_NGEARS + 1];
     double PEngMax[KVTDRV_NGEARS + 1], N_PEngMax[KVTDRV_NGEARS + 1];
     double MEngMax[KVTDRV_NGEARS + 1], N_MEngMax[KVTDRV_NGEARS + 1];
     double NEngMin_S[KVTDRV_NGEARS + 1], NEngMax_S[KVTDRV_NGEARS + 1];
     double NEngMin_N[KVTDRV_NGEARS + 1], NEngMax_N[KVTDRV_NGEARS + 1];
-    int    NoLearnNEng_S;
+    int NoLearnNEng_S;
     double ayMax[KVTDRV_NGEARS + 2], StWhlA_ayMax[KVTDRV_NGEARS + 2];
     double RaceLearnRate;
 } tKVTDrvParamLearn;
@@ -100,7 +100,7 @@ typedef struct tKVTDrvKnowlLong {
     double ThrottleVelRelease, ThrottleVelPush, BrakeVelRelease, BrakeVelPush, ActuatorAccMax;
     double ThrottleAmp, BrakeAmp, ClutchAmp;
     double tPreviewAcc, tPreviewBra, tPreEngDyn, tPreBraDyn, tPreEngDead, tPreBraDead;
-    int    nSlipMax;
+    int nSlipMax;
     struct {
         float v[KVTDRV_NSLIPMAX], Long[KVTDRV_NSLIPMAX], Side[KVTDRV_NSLIPMAX];
     } SlipMax;
@@ -110,20 +110,20 @@ typedef struct tKVTDrvKnowlLong {
 typedef struct tKVTDrvKnowlVehicle {
     double xJerkMax, yJerkMax, psiJerkMax, t_TPacc, LimitSpeed;
     double iDiff, rWheel;
-    int    nFGear;
+    int nFGear;
     double iFGear[KVTDRV_NGEARS + 1];
-    int    nBGear;
+    int nBGear;
     double iBGear[KVTDRV_NGEARS + 1];
     struct {
-        int    n;
+        int n;
         double Factor_axAccel, Factor_axDecel, Factor_ay;
         double v[KVTDRV_NAERO], axAccel[KVTDRV_NAERO], axDecel[KVTDRV_NAERO], ay[KVTDRV_NAERO];
     } Aero;
 } tKVTDrvKnowlVehicle;
 
 typedef struct tKVTDrvKnowl {
-    tKVTDrvKnowlLat     Lat;
-    tKVTDrvKnowlLong    Long;
+    tKVTDrvKnowlLat Lat;
+    tKVTDrvKnowlLong Long;
     tKVTDrvKnowlVehicle Vehicle;
 } tKVTDrvKnowl;
 
@@ -132,36 +132,36 @@ typedef struct tKVTDrvParamTraffic {
 } tKVTDrvParamTraffic;
 
 typedef struct tKVTDrvParamJunction {
-    int    No, LapDriving;
-    int    Dir[KVTDRV_NJUNCTION];
+    int No, LapDriving;
+    int Dir[KVTDRV_NJUNCTION];
     double s_in[KVTDRV_NJUNCTION], s_out[KVTDRV_NJUNCTION];
 } tKVTDrvParamJunction;
 
 typedef struct tKVTDrvParam {
     /* Identification and control */
-    char   FName[1024], FName2[1024], FName3[1024], FName4[1024];
-    int    MultiStep, OperatingMode, CheckIFData, AccTStep, OutSdcv, VehicleClass;
+    char FName[1024], FName2[1024], FName3[1024], FName4[1024];
+    int MultiStep, OperatingMode, CheckIFData, AccTStep, OutSdcv, VehicleClass;
     double tStartActivity;
     /* Course selection */
-    int    IdentifyEndofCourse, LapDriving;
+    int IdentifyEndofCourse, LapDriving;
     double CornerCutCoef, ApexShiftCoef, CornerRoundCoef, CourseShapeCoef;
     double PylonShiftFdCoef, PylonShiftBkCoef, LaneLineCoef;
 
-    tKVTDrvParamLat  Lat;
+    tKVTDrvParamLat Lat;
     tKVTDrvParamLong Long;
-    int    PowertrainKind, GearBoxKind;
+    int PowertrainKind, GearBoxKind;
     tKVTDrvParamDecShift DecShift;
-    tKVTDrvParamVehicle  Vehicle;
-    tKVTDrvParamLearn    Learn;
-    tKVTDrvKnowl         Knowl;
+    tKVTDrvParamVehicle Vehicle;
+    tKVTDrvParamLearn Learn;
+    tKVTDrvKnowl Knowl;
 
-    tKVTDrvParamWriteFunc KnowlWriteFn;   /* set by KVTDrv_ParamRead; not read by the library */
+    tKVTDrvParamWriteFunc KnowlWriteFn; /* set by KVTDrv_ParamRead; not read by the library */
 
-    tKVTDrvParamTraffic  Traffic;
+    tKVTDrvParamTraffic Traffic;
     tKVTDrvParamJunction Junction;
     struct {
         char FName[1024];
-        int  nFunc, ManipAxy, ManipSteer, ManipSDCV, TestFunc;
+        int nFunc, ManipAxy, ManipSteer, ManipSDCV, TestFunc;
     } LuaIF;
 } tKVTDrvParam;
 

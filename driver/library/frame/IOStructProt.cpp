@@ -13,10 +13,16 @@ constexpr double kKmh = 3.6;
 constexpr double kDeg = 57.29577951;
 constexpr double kRpm = 9.549296586;
 
-const char *yesNo(int value) { return value != 0 ? "yes" : "no"; }
+const char *yesNo(int value)
+{
+    return value != 0 ? "yes" : "no";
+}
 
 // Counts of a record from anywhere are kept to the tables' capacities here.
-int rows(int n, int capacity) { return std::clamp(n, 0, capacity); }
+int rows(int n, int capacity)
+{
+    return std::clamp(n, 0, capacity);
+}
 
 // A table row: its label (code 1), one item per value (code 2), its end text (code 10).
 template <class Value>
@@ -28,7 +34,10 @@ void row(const char *label, const char *itemFormat, int n, const Value *values, 
     KVTDrv_ThrowEx(10, "%s", end);
 }
 
-void empty() { KVTDrv_ThrowEx(10, "%s", ""); }
+void empty()
+{
+    KVTDrv_ThrowEx(10, "%s", "");
+}
 
 void controlAndCourse(const tKVTDrvParam *p)
 {
@@ -263,8 +272,7 @@ void vehicleCharacteristics(const tKVTDrvParam *p)
     KVTDrv_ThrowEx(10, "  K.Learn.axBra_vG2nEng05             %g m/ss", l.axBra_vG2nEng05);
     KVTDrv_ThrowEx(10, "  K.Learn.axAccG2                     %g m/ss", l.axAccG2);
     KVTDrv_ThrowEx(10, "  K.Learn.axDragG1                    %g m/ss", l.axDragG1);
-    row("  K.Learn.vnEng05                 ", "   %7.2f ", rows(l.nGears, KVTDRV_NGEARS), l.vnEng05 + 1, kKmh,
-        "km/h");
+    row("  K.Learn.vnEng05                 ", "   %7.2f ", rows(l.nGears, KVTDRV_NGEARS), l.vnEng05 + 1, kKmh, "km/h");
     KVTDrv_ThrowEx(10, "  K.Learn.tYawPro_YawAcc              %g deg/ss", l.tYawPro_YawAcc * kDeg);
     KVTDrv_ThrowEx(10, "  K.Learn.tyawpro_StWhlA              %g deg", l.tYawPro_StWhlA * kDeg);
 }
@@ -339,7 +347,8 @@ void racingAndLimits(const tKVTDrvParam *p)
     const int n = rows(aero.n, KVTDRV_NAERO);
     if (n > 0 && p->Learn.Remember != 0) {
         for (int r = 0; r < n; r++)
-            KVTDrv_ThrowEx(10, "  %8.2f %8.2f %8.2f %8.2f", aero.v[r] * kKmh, aero.axAccel[r], aero.axDecel[r], aero.ay[r]);
+            KVTDrv_ThrowEx(10, "  %8.2f %8.2f %8.2f %8.2f", aero.v[r] * kKmh, aero.axAccel[r], aero.axDecel[r],
+                           aero.ay[r]);
     } else {
         KVTDrv_ThrowEx(10, "                                      no values");
     }

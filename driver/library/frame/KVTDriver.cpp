@@ -45,7 +45,7 @@ size_t stackBytes(int stackKiB)
 {
     size_t bytes = stackKiB > 0 ? (size_t)stackKiB * 1024 : 0;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    bytes *= 4;   // instrumented frames are several times larger
+    bytes *= 4; // instrumented frames are several times larger
 #endif
     return std::max(bytes, (size_t)PTHREAD_STACK_MIN);
 }
@@ -75,7 +75,10 @@ int startThread(pthread_t *thread, size_t stack, bool explicitSched, tKVTDrvThre
     return rc;
 }
 
-tKVTDrv *asDrv(tKVTDrvDr *driver) { return reinterpret_cast<tKVTDrv *>(driver); }
+tKVTDrv *asDrv(tKVTDrvDr *driver)
+{
+    return reinterpret_cast<tKVTDrv *>(driver);
+}
 
 int fail(tKVTDrv *drv, int code, const char *text, const char *operation)
 {
@@ -123,8 +126,9 @@ int KVTDrv_thread_Create(tKVTDrvThreadId *tid, int stackKiB, tKVTDrvThreadFunc f
         rc = startThread(&thread, stack, true, func, arg);
         if (rc == EPERM || rc == EINVAL || rc == ENOTSUP) {
             if (!schedRefusalReported.exchange(true)) {
-                KVTDrv_ThrowEx(200, "Job threads: scheduling policy %d with priority %d not allowed (%s); they run with "
-                                    "the scheduling of the simulation thread.",
+                KVTDrv_ThrowEx(200,
+                               "Job threads: scheduling policy %d with priority %d not allowed (%s); they run with "
+                               "the scheduling of the simulation thread.",
                                KVTDrv_Thread_Policy, KVTDrv_Thread_Prio, strerror(rc));
                 KVTDrv_ThrowEx(10, "Function: KVTDrv_thread_Create");
             }
@@ -150,9 +154,18 @@ int KVTDrv_thread_Delete(tKVTDrvThreadId *tid)
     return pthread_join(toPthread(tid), nullptr);
 }
 
-int KVTDrv_IOReadDummy(tKVTDrvParam *) { return 1; }
-int KVTDrv_KnowlWriteDummy(tKVTDrvDr *, tKVTDrvParam *) { return 1; }
-int KVTDrv_SDCVWriteDummy(tKVTDrvDr *, tKVTDrvParam *) { return 1; }
+int KVTDrv_IOReadDummy(tKVTDrvParam *)
+{
+    return 1;
+}
+int KVTDrv_KnowlWriteDummy(tKVTDrvDr *, tKVTDrvParam *)
+{
+    return 1;
+}
+int KVTDrv_SDCVWriteDummy(tKVTDrvDr *, tKVTDrvParam *)
+{
+    return 1;
+}
 
 void KVTDrv_SetInternalDefaults(tKVTDrvDr *driver)
 {
@@ -180,7 +193,7 @@ tKVTDrvDr *KVTDrv_New(void)
     Drv_nlwd_active++;
     KVTDrv_SetInternalDefaults(&drv->Dr);
     drv->SDV.CF_axy = drv->SDV.CF_GGExp = 1.0;
-    drv->Dr.ReCon.StopDist = -1.0;   // no stop requested
+    drv->Dr.ReCon.StopDist = -1.0; // no stop requested
     drv->Dr.ReCon.StopTime = -1.0;
     drv->Jun.Index = -99;
     drv->ParamRead = KVTDrv_IOReadDummy;

@@ -26,7 +26,7 @@ const int KVTDrv_EnumID_Ex = 5110000;
 
 namespace {
 
-constexpr size_t kMaxText = 1024;   // 1023 characters and the terminator
+constexpr size_t kMaxText = 1024; // 1023 characters and the terminator
 
 void formatText(char (&text)[kMaxText], const char *format, va_list ap)
 {
@@ -86,7 +86,10 @@ int ThrowEx_Dummy(int code, const char *format, ...)
     return 0;
 }
 
-int KVTDrv_LogInit(const char *name) { return KVTDrv_LogInit2(name, ThrowEx_Dummy); }
+int KVTDrv_LogInit(const char *name)
+{
+    return KVTDrv_LogInit2(name, ThrowEx_Dummy);
+}
 
 int KVTDrv_LogInit2(const char *name, tKVTDrvLogHandler handler)
 {
@@ -137,8 +140,14 @@ void KVTDrv_LogDelete(void)
     KVTDrvLog.Active = 0;
 }
 
-void KVTDrv_LogEverything(void) { KVTDrvLog.Everything = 1; }
-void KVTDrv_LogNothing(void) { KVTDrvLog.Everything = 0; }
+void KVTDrv_LogEverything(void)
+{
+    KVTDrvLog.Everything = 1;
+}
+void KVTDrv_LogNothing(void)
+{
+    KVTDrvLog.Everything = 0;
+}
 
 void KVTDrv_LogLogo(int code)
 {

@@ -17,10 +17,13 @@
 
 namespace {
 
-constexpr double kRpm = 9.549296586;   // rad/s to 1/min
+constexpr double kRpm = 9.549296586; // rad/s to 1/min
 constexpr double kDeg = 57.29577951;
 
-tKVTDrv *asDrv(tKVTDrvDr *driver) { return reinterpret_cast<tKVTDrv *>(driver); }
+tKVTDrv *asDrv(tKVTDrvDr *driver)
+{
+    return reinterpret_cast<tKVTDrv *>(driver);
+}
 
 // A finding: its first line with the code, the further lines as details, the closing line.
 void finding(tKVTDrv *drv, int code, const char *first, std::initializer_list<const char *> lines)
@@ -40,11 +43,11 @@ void raceSetup(tKVTDrv *drv)
     if (drv->Long.DrivMaxSpeed != 1 && drv->Learn.MaxSpeed != 1)
         return;
     KVTDrv_ThrowEx(100, "race setup: ");
-    for (const char *l : {"=========== ", "(choose 'Driving with max. speed' = 2 (DWMS2) for using the original values) ", " ",
-                          "Correction of inputs: ", "  Upshift r.p.m at constant-speed     [1/min] = 99999 ",
-                          "  Downshifting r.p.m for acceleration [1/min] = 0 ",
-                          "  Tolerated course deviation              [m] = 0 ",
-                          "  Tolerated speed deviation               [m] = 0 "})
+    for (const char *l :
+         {"=========== ", "(choose 'Driving with max. speed' = 2 (DWMS2) for using the original values) ", " ",
+          "Correction of inputs: ", "  Upshift r.p.m at constant-speed     [1/min] = 99999 ",
+          "  Downshifting r.p.m for acceleration [1/min] = 0 ", "  Tolerated course deviation              [m] = 0 ",
+          "  Tolerated speed deviation               [m] = 0 "})
         KVTDrv_ThrowEx(10, "%s", l);
     const char *tooBig = "Too big value, will be reduced, smaller value you can set without DWMS2: ";
     if (drv->Long.dtAccBrake > 0.025) {
@@ -83,7 +86,7 @@ void raceSetup(tKVTDrv *drv)
     KVTDrv_ErrIndSet(drv, 100);
     tKVTDrvParamDecShift &ds = drv->DecShift;
     for (int g = 0; g < KVTDRV_NGEARS; g++) {
-        ds.nEngineUpShift[g] = 10471.870780244999;   // 99999 rpm
+        ds.nEngineUpShift[g] = 10471.870780244999; // 99999 rpm
         ds.nEngineDownShift[g] = 0.0;
     }
     drv->Lat.DevMax = 0.0;
@@ -123,7 +126,8 @@ void plausibility(tKVTDrv *drv)
     }
     if (l.ControllerDyn && !l.VehicleLimits && !l.Remember)
         finding(drv, 400, "Basic learning controller dynamics needs knowledge! ",
-                {"\t\t  Learn controller dynamics:          yes", "wrong! ->\t  Remember:                           no \n"});
+                {"\t\t  Learn controller dynamics:          yes",
+                 "wrong! ->\t  Remember:                           no \n"});
     if (l.ControllerDyn && l.MaxSpeed)
         finding(drv, 400, "Only Basic learning, please! ",
                 {"\t\t  Learn controller dynamics:          yes", "\t\t  Learn vehicle limits (OL):          yes",
@@ -134,17 +138,19 @@ void plausibility(tKVTDrv *drv)
                  "wrong! ->\t  Driving with max. speed:            yes\n"});
     if (l.MaxSpeed && !l.Remember)
         finding(drv, 400, "Race driver needs knowledge! ",
-                {"\t\t  Learn maximal speed:                yes", "wrong! ->\t  Remember:                           no \n"});
+                {"\t\t  Learn maximal speed:                yes",
+                 "wrong! ->\t  Remember:                           no \n"});
     if (drv->Long.DrivMaxSpeed != 0 && !l.Remember)
         finding(drv, 400, "Race driver needs knowledge! ",
-                {"\t\t  Driving with max. speed:            yes", "wrong! ->\t  Remember:                           no \n"});
+                {"\t\t  Driving with max. speed:            yes",
+                 "wrong! ->\t  Remember:                           no \n"});
 }
 
 // Findings on the shifting speeds per gear; nothing is corrected.
 void engineSpeedCheck(tKVTDrv *drv)
 {
     const tKVTDrvParamDecShift &ds = drv->DecShift;
-    const double tol = 10.4719755;   // 100 rpm
+    const double tol = 10.4719755; // 100 rpm
     char a[96], b[96];
     for (int g = 1; g <= ds.nFGears; g++) {
         const double nMin = ds.nEngineMin[g - 1], nMax = ds.nEngineMax[g - 1];
@@ -187,7 +193,8 @@ void startState(tKVTDrv *drv, double sStart)
     drv->ReCon.Ovt.sOnc = -1e10;
     drv->tDrv = drv->Dr.t;
     tDrvSit &S = drv->Sit;
-    for (tDrvTP *f : {&S.fBeta, &S.fBetaPred, &S.fBetaRatePeak, &S.fVz, &S.fVzDev, &S.fAx, &S.fAy, &S.fYawAcc, &S.fStAcc})
+    for (tDrvTP *f :
+         {&S.fBeta, &S.fBetaPred, &S.fBetaRatePeak, &S.fVz, &S.fVzDev, &S.fAx, &S.fAy, &S.fYawAcc, &S.fStAcc})
         KVTDrv_TPInit(f, 0.0);
     KVTDrv_TPInit(&drv->fWeightTotal, 9.81 * drv->Vehicle.Mass);
     KVTDrv_TPInit(&S.fPreview, 1.0);
@@ -223,8 +230,8 @@ int KVTDrv_Init(tKVTDrv *drv, int, void *, double sStart)
     DrvTh_Init(drv);
     plausibility(drv);
     raceSetup(drv);
-    if (drv->PrmWork.GearHandling && !drv->Learn.ControllerDyn && !drv->Learn.VehicleLimits &&
-        !drv->Learn.MaxSpeed && drv->Long.DrivMaxSpeed == 0)
+    if (drv->PrmWork.GearHandling && !drv->Learn.ControllerDyn && !drv->Learn.VehicleLimits && !drv->Learn.MaxSpeed &&
+        drv->Long.DrivMaxSpeed == 0)
         engineSpeedCheck(drv);
     if (drv->ErrInd >= 300) {
         drv->Stopped = 1;

@@ -27,7 +27,10 @@ constexpr double kPi = 3.14159265358979323846;
 using drvroad::freeArray;
 using drvroad::resizeArray;
 
-tKVTDrv *asDrv(tKVTDrvDr *driver) { return reinterpret_cast<tKVTDrv *>(driver); }
+tKVTDrv *asDrv(tKVTDrvDr *driver)
+{
+    return reinterpret_cast<tKVTDrv *>(driver);
+}
 
 int failWith(tKVTDrv *drv, int code, const char *text, const char *operation, bool stop)
 {
@@ -109,7 +112,7 @@ int placeCourse(tKVTDrv *drv, const tKVTDrvLite &l)
         xPrev = x, yPrev = y;
         m++;
     }
-    if (m < n) {   // shrink to the points kept
+    if (m < n) { // shrink to the points kept
         for (float **a : {&r.s, &r.x, &r.y, &r.WidthLeft, &r.WidthRight})
             resizeArray(*a, n, m);
         r.nCourse = m;
@@ -245,7 +248,7 @@ int speedProfile(tKVTDrv *drv, const tKVTDrvLite &l)
         freeArray(s, n);
         return failWith(drv, 400, "Can't generate spline.", "kvtdrv_lodyini", false);
     }
-    sp->x = s;   // the profile's own stations: the lite driver has no course
+    sp->x = s; // the profile's own stations: the lite driver has no course
     KVTDrv_SpDelete(drv->SDV.Sp);
     drv->SDV.Sp = sp;
     if (drv->OutSdcv)
@@ -282,7 +285,8 @@ void longitudinalSetup(tKVTDrv *drv, const tKVTDrvLite &l)
     lo.DriveCycle_Coef = l.Long_DriveCycle_Coef;
     lo.DriveCycle_Tol = l.Long_DriveCycle_Tol;
     lo.AccuracyCoef = l.Long_AccuracyCoef;
-    L.AccGain = l.Long_AccuracyCoef > 0.999 ? 99.0 : 50.0 * std::pow(std::clamp(l.Long_AccuracyCoef, 0.0, 1.0), 4) + 2.0;
+    L.AccGain =
+        l.Long_AccuracyCoef > 0.999 ? 99.0 : 50.0 * std::pow(std::clamp(l.Long_AccuracyCoef, 0.0, 1.0), 4) + 2.0;
     drv->Vehicle.Mass = l.Vehicle_Mass;
     drv->Vehicle.LenFront = l.Vehicle_LenFront;
     drv->Vehicle.LenRear = l.Vehicle_LenRear;
@@ -440,15 +444,12 @@ int KVTDrv_IniLad(tKVTDrvDr *driver, tKVTDrvLite *lite, int first)
         if (int rc = placeCourse(drv, l); rc != 0)
             return rc;
         break;
-    case 1:
-        ramp(l, drv->Course.LiteProf);
-        break;
+    case 1: ramp(l, drv->Course.LiteProf); break;
     case 2:
         drv->Course.LatFunc = l.LatUserFunc;
         drv->Course.LatData = l.LatUserData;
         break;
-    default:
-        return undefinedMode(drv, l.ControlMode, "KVTDrv_IniLad");
+    default: return undefinedMode(drv, l.ControlMode, "KVTDrv_IniLad");
     }
     if (first != 1)
         return buildCourse(drv);
@@ -529,16 +530,13 @@ int KVTDrv_IniLod(tKVTDrvDr *driver, tKVTDrvLite *lite, int first, void *, doubl
         if (int rc = speedProfile(drv, l); rc != 0)
             return rc;
         break;
-    case 1:
-        ramp(l, L.AccProf);
-        break;
+    case 1: ramp(l, L.AccProf); break;
     case 2:
     case 3:
         L.UserFunc = l.LongUserFunc;
         L.UserData = l.LongUserData;
         break;
-    default:
-        return undefinedMode(drv, l.ControlMode, "KVTDrv_IniLod");
+    default: return undefinedMode(drv, l.ControlMode, "KVTDrv_IniLod");
     }
     if (first != 1)
         return 0;
@@ -557,7 +555,7 @@ int KVTDrv_FunLod(tKVTDrvDr *driver)
     tKVTDrvDr &d = drv->Dr;
     OutInput2DriverLong(drv);
     Input2Driver(drv);
-    drv->Course.s = d.LiteXchg;   // the host hands the station in
+    drv->Course.s = d.LiteXchg; // the host hands the station in
     if (drv->Stopped) {
         const tDrvAct &a = drv->Act;
         const double f = fade(drv);
@@ -574,8 +572,9 @@ int KVTDrv_FunLod(tKVTDrvDr *driver)
         // The engine-speed filter starts from what the wheels turn the engine at in this gear.
         d.LiteLong = 0;
         const int gear = (int)std::lround(d.GearNoAct);
-        const double ratio = gear > 0 ? L.iFGear[std::min(gear, KVTDRV_NGEARS)]
-                             : gear < 0 ? -L.iBGear[std::min(-gear, KVTDRV_NGEARS)] : 0.0;
+        const double ratio = gear > 0   ? L.iFGear[std::min(gear, KVTDRV_NGEARS)]
+                             : gear < 0 ? -L.iBGear[std::min(-gear, KVTDRV_NGEARS)]
+                                        : 0.0;
         const double n = L.rWheel != 0.0 ? drv->Sit.v / L.rWheel * L.iDiff * ratio : 0.0;
         L.S.nW = n;
         KVTDrv_TPInit(&L.S.fnW, n);

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kBlendSpeed = 0.6944444444444444;   // 2.5 km/h
+constexpr double kBlendSpeed = 0.6944444444444444; // 2.5 km/h
 
 } // namespace
 
@@ -70,9 +70,8 @@ void DriverActSit(tKVTDrv *drv)
     S.BetaRateRaw = (S.Beta - betaPrev) / dt;
     S.BetaPred = DrvTP_Eval(&S.fBetaPred, acc, S.Beta + 2.5 * S.BetaRateRaw, dt, 0.05, 0.025);
     const double rateMag = std::fabs(S.BetaRateRaw);
-    S.BetaRate = rateMag > DrvTP_Out(&S.fBetaRatePeak)
-                         ? DrvTP_Eval(&S.fBetaRatePeak, acc, rateMag, dt, 0.05, 0.025)
-                         : DrvTP_Eval(&S.fBetaRatePeak, acc, rateMag, dt, 20.0, 10.0);
+    S.BetaRate = rateMag > DrvTP_Out(&S.fBetaRatePeak) ? DrvTP_Eval(&S.fBetaRatePeak, acc, rateMag, dt, 0.05, 0.025)
+                                                       : DrvTP_Eval(&S.fBetaRatePeak, acc, rateMag, dt, 20.0, 10.0);
 
     // 5. Low-speed blending into the heading, driving direction.
     double phi = theta;
@@ -182,7 +181,7 @@ void DriverActSit(tKVTDrv *drv)
         S.PassiveLat = drv->Dr.PassiveLat;
         S.PassiveLong = drv->Dr.PassiveLong;
         S.PreviewFactor = f < DrvTP_Out(&S.fPreview) ? DrvTP_Eval(&S.fPreview, acc, f, dt, 0.1, 0.05)
-                                                      : DrvTP_Eval(&S.fPreview, acc, f, dt, 1.0, 0.5);
+                                                     : DrvTP_Eval(&S.fPreview, acc, f, dt, 1.0, 0.5);
         S.tYawProEff = 5.0 * tYawPro * S.PreviewFactor;
         S.PreviewMult = 5.0 * S.PreviewFactor;
     }
@@ -193,7 +192,8 @@ void DriverActSit(tKVTDrv *drv)
     // the gain of ten and more that walking pace needs, 1 - |1 - K| turned the anticipation into
     // a negative damping of the error rate and the steering swung up.
     const double g = drv->LatDyn.Fb;
-    S.tPreDynEff = (std::min(1.0, S.PreviewMult) * (1.0 - b) + b) * tPreDyn * (1.0 - std::fabs(1.0 - g) * S.FilterFactor);
+    S.tPreDynEff =
+        (std::min(1.0, S.PreviewMult) * (1.0 - b) + b) * tPreDyn * (1.0 - std::fabs(1.0 - g) * S.FilterFactor);
     S.AnticipationGain = S.tPreDynEff;
 
     // 13. Predicted yaw rate and its centripetal acceleration.

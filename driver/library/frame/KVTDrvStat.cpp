@@ -9,7 +9,10 @@
 
 extern "C" {
 
-unsigned KVTDrv_UTimeDiff(unsigned from, unsigned to) { return (uint32_t)((uint32_t)to - (uint32_t)from); }
+unsigned KVTDrv_UTimeDiff(unsigned from, unsigned to)
+{
+    return (uint32_t)((uint32_t)to - (uint32_t)from);
+}
 
 void KVTDrv_SumCheckReset(tKVTDrv *drv)
 {

@@ -12,15 +12,15 @@ extern "C" {
 struct tKVTDrv;
 
 typedef struct tDrvSumCheck {
-    double StWhlAngle, StWhlTorque, RiderRollAngle;   /* sums of magnitudes */
-    double gps, kps, bpk, bhk;                        /* gas, clutch, brake, brake lever */
+    double StWhlAngle, StWhlTorque, RiderRollAngle; /* sums of magnitudes */
+    double gps, kps, bpk, bhk;                      /* gas, clutch, brake, brake lever */
     double GearNo, Dt, vact, ax_l, ay_l, LatDev, DevVel;
-    double Longitudinal, Lateral, all;                /* totals */
-    int      nCalls;
+    double Longitudinal, Lateral, all; /* totals */
+    int nCalls;
     uint64_t tSum_Eval;                               /* µs */
     unsigned dtMin_Eval, dtMax_Eval, dtMax1_Eval;     /* µs */
-    double   T_dtMin_Eval, T_dtMax_Eval, T_dtMax1_Eval; /* driver time when they were seen */
-    double   tMeas_Eval, tMeasRef;                    /* measured time, s */
+    double T_dtMin_Eval, T_dtMax_Eval, T_dtMax1_Eval; /* driver time when they were seen */
+    double tMeas_Eval, tMeasRef;                      /* measured time, s */
 } tDrvSumCheck;
 
 /* Microseconds from `from` to `to` of the 32-bit wall clock (SysGetUTime), across its wrap. */

@@ -18,15 +18,18 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-tKVTDrv *asDrv(tKVTDrvDr *driver) { return reinterpret_cast<tKVTDrv *>(driver); }
+tKVTDrv *asDrv(tKVTDrvDr *driver)
+{
+    return reinterpret_cast<tKVTDrv *>(driver);
+}
 
 // The vehicle inputs the unchanged-input check compares, in one order.
 int gatherInputs(const tKVTDrvDr &d, double *v)
 {
-    const double all[] = {d.x, d.y, d.vx, d.vy, d.vz, d.ax, d.ay, d.Yaw, d.YawRate, d.YawAcc,
-                          d.StWhlAng, d.StWhlAngVel, d.StWhlAngAcc, d.StWhlTrq, d.rotvEngine,
-                          d.LongSlip[0], d.LongSlip[1], d.LongSlip[2], d.LongSlip[3],
-                          d.SideSlip[0], d.SideSlip[1], d.SideSlip[2], d.SideSlip[3]};
+    const double all[] = {d.x,           d.y,           d.vx,          d.vy,          d.vz,          d.ax,
+                          d.ay,          d.Yaw,         d.YawRate,     d.YawAcc,      d.StWhlAng,    d.StWhlAngVel,
+                          d.StWhlAngAcc, d.StWhlTrq,    d.rotvEngine,  d.LongSlip[0], d.LongSlip[1], d.LongSlip[2],
+                          d.LongSlip[3], d.SideSlip[0], d.SideSlip[1], d.SideSlip[2], d.SideSlip[3]};
     const int n = (int)(sizeof all / sizeof all[0]);
     std::copy(all, all + n, v);
     return n;
@@ -122,7 +125,10 @@ void longView(tKVTDrv *drv)
 }
 
 // The learning procedure drives instead of the controllers.
-bool learningProcedure(const tKVTDrv *drv) { return drv->Learn.VehicleLimits || drv->Learn.ControllerDyn; }
+bool learningProcedure(const tKVTDrv *drv)
+{
+    return drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
+}
 
 void lateralPart(tKVTDrv *drv)
 {
@@ -407,8 +413,8 @@ void Driver2Output(tKVTDrv *drv)
     const int gearTrgt = longOwn ? o.GearNoTrgt : a.GearNoTrgt;
 
     const int mode = drv->ReCon.DriveMode;
-    const bool backward = mode == DrvMode_Backward || mode == DrvMode_AccelBwd ||
-                          (mode == DrvMode_Stop && drv->Sit.DrivDir < 0);
+    const bool backward =
+        mode == DrvMode_Backward || mode == DrvMode_AccelBwd || (mode == DrvMode_Stop && drv->Sit.DrivDir < 0);
     switch (drv->GearBoxKind) {
     case 0:
     case 3:

@@ -19,30 +19,30 @@ double *valueAddress(tKVTDrv *d, int selector)
     tDrvLongDyn &lon = d->LongDyn;
     double *const table[25] = {
         nullptr,
-        &lat.LatDev,          // 1
-        &lon.DevVel,          // 2
-        &lon.SlipExcess,      // 3
-        &lon.SlipExcessInt,   // 4
-        &lon.GripCorr,        // 5
-        &lon.vTarget,         // 6
-        &lon.axTarget,        // 7
-        &lon.tPreview,        // 8
-        &lon.sPreview,        // 9
-        &lat.LatDevP,         // 10: deviation at the preview point
-        &lat.sP,              // 11
-        &lat.tPreview,        // 12: working preview time
-        &lat.K,               // 13: steering gain
-        &lat.CourseAng,       // 14
-        &lat.Kappa3,          // 15: course curvature ahead
-        &d->Dr.StWhlTrqOut,   // 16
-        &lat.e,               // 17: lateral-acceleration error
-        &lat.Ang,             // 18: steering angle of the controller
-        &lat.Rate,            // 19
-        &lat.Acc,             // 20
-        &lat.Trq,             // 21: steering torque of the controller
-        &lat.Integ,           // 22: delay integrator
-        &lat.tPreDyn,         // 23
-        &lat.tYawPro,         // 24
+        &lat.LatDev,        // 1
+        &lon.DevVel,        // 2
+        &lon.SlipExcess,    // 3
+        &lon.SlipExcessInt, // 4
+        &lon.GripCorr,      // 5
+        &lon.vTarget,       // 6
+        &lon.axTarget,      // 7
+        &lon.tPreview,      // 8
+        &lon.sPreview,      // 9
+        &lat.LatDevP,       // 10: deviation at the preview point
+        &lat.sP,            // 11
+        &lat.tPreview,      // 12: working preview time
+        &lat.K,             // 13: steering gain
+        &lat.CourseAng,     // 14
+        &lat.Kappa3,        // 15: course curvature ahead
+        &d->Dr.StWhlTrqOut, // 16
+        &lat.e,             // 17: lateral-acceleration error
+        &lat.Ang,           // 18: steering angle of the controller
+        &lat.Rate,          // 19
+        &lat.Acc,           // 20
+        &lat.Trq,           // 21: steering torque of the controller
+        &lat.Integ,         // 22: delay integrator
+        &lat.tPreDyn,       // 23
+        &lat.tYawPro,       // 24
     };
     return selector >= 1 && selector <= 24 ? table[selector] : nullptr;
 }

@@ -27,7 +27,7 @@
 
 namespace axleeq {
 
-using Cell = std::pair<int, int>;   // row, column (row >= column)
+using Cell = std::pair<int, int>; // row, column (row >= column)
 using Cells = std::set<Cell>;
 
 inline Cell lower(int i, int j)
@@ -104,7 +104,8 @@ inline double kineticEnergy(const vq::mbt::Model &t, const vq::mbt::Work &w)
             ke += 0.5 * b->mass * (f.v[0] * f.v[0] + f.v[1] * f.v[1] + f.v[2] * f.v[2]);
         for (int a = 0; a < 3; a++) {
             const double wl = f.R[0][a] * f.w[0] + f.R[1][a] * f.w[1] + f.R[2][a] * f.w[2];
-            const bool used = md.inertia == Inertia::IyyOnly ? a == 1 : !(md.inertia == Inertia::DiagonalNoIyy && a == 1);
+            const bool used =
+                md.inertia == Inertia::IyyOnly ? a == 1 : !(md.inertia == Inertia::DiagonalNoIyy && a == 1);
             ke += used ? 0.5 * b->I[a][a] * wl * wl : 0.0;
         }
     }

@@ -25,7 +25,9 @@ Cells mvCells()
             return std::vector<std::vector<int>>{
                 {12 + 3 * s, 13 + 3 * s, 14 + 3 * s}, {18 + 3 * s, 19 + 3 * s, 20 + 3 * s}, {24 + 2 * s, 25 + 2 * s}};
         },
-        [](int s) { return std::array<int, 3>{28 + s, 30 + 2 * s, 31 + 2 * s}; });
+        [](int s) {
+            return std::array<int, 3>{28 + s, 30 + 2 * s, 31 + 2 * s};
+        });
 }
 
 // LEIF rows: the left side 0-2 and 6-19, its mirror image the right side 3-5 and 20-33.
@@ -36,13 +38,23 @@ using Sides = MirroredSides<3, 19, kLeftSigns>;
 // ranges, the right side's by the mirror rule.
 Cells leifPattern()
 {
-    const std::vector<std::pair<int, Ranges>> left = {
-        {0, {{0, 0}}},           {1, {{0, 1}}},           {2, {{0, 2}}},
-        {6, {{0, 2}, {6, 6}}},   {7, {{0, 2}, {6, 7}}},   {8, {{0, 2}, {6, 8}}},
-        {9, {{0, 2}, {9, 9}}},   {10, {{0, 2}, {9, 10}}}, {11, {{0, 2}, {9, 11}}},
-        {12, {{0, 2}, {12, 12}}}, {13, {{0, 2}, {12, 13}}}, {14, {{0, 2}, {6, 8}, {14, 14}}},
-        {15, {{0, 2}, {6, 8}, {14, 15}}}, {16, {{0, 2}, {6, 8}, {14, 16}}}, {17, {{0, 2}, {6, 17}}},
-        {18, {{0, 2}, {6, 18}}}, {19, {{0, 2}, {6, 19}}}};
+    const std::vector<std::pair<int, Ranges>> left = {{0, {{0, 0}}},
+                                                      {1, {{0, 1}}},
+                                                      {2, {{0, 2}}},
+                                                      {6, {{0, 2}, {6, 6}}},
+                                                      {7, {{0, 2}, {6, 7}}},
+                                                      {8, {{0, 2}, {6, 8}}},
+                                                      {9, {{0, 2}, {9, 9}}},
+                                                      {10, {{0, 2}, {9, 10}}},
+                                                      {11, {{0, 2}, {9, 11}}},
+                                                      {12, {{0, 2}, {12, 12}}},
+                                                      {13, {{0, 2}, {12, 13}}},
+                                                      {14, {{0, 2}, {6, 8}, {14, 14}}},
+                                                      {15, {{0, 2}, {6, 8}, {14, 15}}},
+                                                      {16, {{0, 2}, {6, 8}, {14, 16}}},
+                                                      {17, {{0, 2}, {6, 17}}},
+                                                      {18, {{0, 2}, {6, 18}}},
+                                                      {19, {{0, 2}, {6, 19}}}};
     return mirroredCells(left, Sides::twin);
 }
 
@@ -58,7 +70,10 @@ const EqKind &doubleWishboneEq()
         .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : 0.05; },
-        .rack = [](AxleEq &f) { return std::pair{&rec(f).Rack.t[1], &rec(f).Rack.v[1]}; },
+        .rack =
+            [](AxleEq &f) {
+                return std::pair{&rec(f).Rack.t[1], &rec(f).Rack.v[1]};
+            },
         .rackSpeedAmplitude = 0.2,
         .counts = {172, 234, 0},
         .mvCells = mvCells(),
@@ -66,14 +81,14 @@ const EqKind &doubleWishboneEq()
             [](AxleEq &f) {
                 return sideRoots([&](int s) {
                     const tSide &d = rec(f).S[s];
-                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel,
-                                                     &d.WishLow, &d.WishUpp, &d.SteerRod};
+                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel, &d.WishLow, &d.WishUpp,
+                                                     &d.SteerRod};
                 });
             },
         // Tie rods, upper wishbones, lower wishbones with their links and bar halves, then carriers.
         .leifCells = leifPattern(),
-        .order = {12, 13, 26, 27, 9, 10, 11, 23, 24, 25, 6, 7, 8, 14, 15, 16, 20,
-                  21, 22, 28, 29, 30, 0, 1, 2, 17, 18, 19, 3, 4, 5, 31, 32, 33},
+        .order = {12, 13, 26, 27, 9,  10, 11, 23, 24, 25, 6,  7, 8, 14, 15, 16, 20,
+                  21, 22, 28, 29, 30, 0,  1,  2,  17, 18, 19, 3, 4, 5,  31, 32, 33},
         .solver = (int)vq::mbt::Solver::CroutLU,
         .mvFillIsPattern = true,
         .twin = Sides::twin,
@@ -106,9 +121,13 @@ const EqKind &doubleWishboneEq()
         // The bar torque: +T on the left half's row, -T on the right's; the carrier's own weight
         // reaches its z translation only.
         .loads = {{"bar torque", [](AxleEq &f) { f.ax().StabiBarTrq_y = 25; },
-                   [](AxleEq &) { return Rows{{28, 25}, {29, -25}}; }},
+                   [](AxleEq &) {
+                       return Rows{{28, 25}, {29, -25}};
+                   }},
                   {"carrier weight", [](AxleEq &f) { rec(f).S[1].Carrier.weight = -120; },
-                   [](AxleEq &) { return Rows{{8, -120}}; }}},
+                   [](AxleEq &) {
+                       return Rows{{8, -120}};
+                   }}},
     };
     return kind;
 }

@@ -28,7 +28,9 @@ Cells mvCells()
                                                  {24 + s},
                                                  {26 + 3 * s, 27 + 3 * s, 28 + 3 * s}};
         },
-        [](int s) { return std::array<int, 3>{32 + s, 34 + 2 * s, 35 + 2 * s}; });
+        [](int s) {
+            return std::array<int, 3>{32 + s, 34 + 2 * s, 35 + 2 * s};
+        });
 }
 
 // LEIF rows: the left side 0-2 and 6-21, its mirror image the right side 3-5 and 22-37.
@@ -39,14 +41,25 @@ using Sides = MirroredSides<3, 21, kLeftSigns>;
 // mirror image.
 Cells leifPattern()
 {
-    const std::vector<std::pair<int, Ranges>> left = {
-        {0, {{0, 0}}},           {1, {{0, 1}}},           {2, {{0, 2}}},
-        {6, {{0, 2}, {6, 6}}},   {7, {{0, 2}, {6, 7}}},   {8, {{0, 2}, {6, 8}}},
-        {9, {{0, 2}, {9, 9}}},   {10, {{0, 2}, {9, 10}}}, {11, {{0, 2}, {9, 11}}},
-        {12, {{0, 2}, {12, 12}}}, {13, {{0, 2}, {13, 13}}}, {14, {{0, 2}, {13, 14}}},
-        {15, {{0, 2}, {13, 15}}}, {16, {{0, 2}, {6, 8}, {16, 16}}}, {17, {{0, 2}, {6, 8}, {16, 17}}},
-        {18, {{0, 2}, {6, 8}, {16, 18}}}, {19, {{0, 2}, {6, 19}}}, {20, {{0, 2}, {6, 20}}},
-        {21, {{0, 2}, {6, 21}}}};
+    const std::vector<std::pair<int, Ranges>> left = {{0, {{0, 0}}},
+                                                      {1, {{0, 1}}},
+                                                      {2, {{0, 2}}},
+                                                      {6, {{0, 2}, {6, 6}}},
+                                                      {7, {{0, 2}, {6, 7}}},
+                                                      {8, {{0, 2}, {6, 8}}},
+                                                      {9, {{0, 2}, {9, 9}}},
+                                                      {10, {{0, 2}, {9, 10}}},
+                                                      {11, {{0, 2}, {9, 11}}},
+                                                      {12, {{0, 2}, {12, 12}}},
+                                                      {13, {{0, 2}, {13, 13}}},
+                                                      {14, {{0, 2}, {13, 14}}},
+                                                      {15, {{0, 2}, {13, 15}}},
+                                                      {16, {{0, 2}, {6, 8}, {16, 16}}},
+                                                      {17, {{0, 2}, {6, 8}, {16, 17}}},
+                                                      {18, {{0, 2}, {6, 8}, {16, 18}}},
+                                                      {19, {{0, 2}, {6, 19}}},
+                                                      {20, {{0, 2}, {6, 20}}},
+                                                      {21, {{0, 2}, {6, 21}}}};
     return mirroredCells(left, Sides::twin);
 }
 
@@ -70,8 +83,8 @@ const EqKind &fourLinkEq()
             [](AxleEq &f) {
                 return sideRoots([&](int s) {
                     const tSide &d = rec(f).S[s];
-                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel,
-                                                     &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm};
+                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel, &d.WishLow,
+                                                     &d.WishUpp, &d.SteerRod,        &d.TrailArm};
                 });
             },
         .leifCells = leifPattern(),
@@ -118,33 +131,42 @@ const EqKind &fourLinkEq()
         // The bar torque on both bars' rows, the trailing arm's torsion on its own row, the wheel's
         // torque about z on the carrier's rotations only (and its vertical force nowhere).
         .loads = {{"bar torque", [](AxleEq &f) { f.ax().StabiBarTrq_y = 25; },
-                   [](AxleEq &) { return Rows{{32, 25}, {33, -25}}; }},
+                   [](AxleEq &) {
+                       return Rows{{32, 25}, {33, -25}};
+                   }},
                   {"trailing arm torsion", [](AxleEq &f) { rec(f).S[1].TrlArm.Trq2WC_z = 7; },
-                   [](AxleEq &) { return Rows{{25, -7}}; }},
+                   [](AxleEq &) {
+                       return Rows{{25, -7}};
+                   }},
                   {"wheel torque",
                    [](AxleEq &f) {
                        f.ax().S[0].Whl.Trq[2] = 10;
                        f.ax().S[0].Whl.Frc[2] = 1000;
                    },
-                   [](AxleEq &) { return Rows{}; }, {5}, {3, 4}}},
+                   [](AxleEq &) { return Rows{}; },
+                   {5},
+                   {3, 4}}},
         // The right side without mass fails, the left side and both stabilizers do not; in the
         // LEIF set the right side fails with its stabilizer half.
-        .pivots = {{"explicit", false, 10,
-                    [](AxleEq &f) {
-                        tSide &d = rec(f).S[1];
-                        for (tBdy *b : {&d.Carrier, &f.ax().S[1].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod,
-                                        &d.TrailArm})
-                            Bdy_Clear(b);
-                    },
-                    {6, 7, 8, 9, 10, 11, 15, 16, 17, 21, 22, 23, 25, 29, 30, 31}},
-                   {"LEIF", true, 10,
-                    [](AxleEq &f) {
-                        tSide &d = rec(f).S[1];
-                        for (tBdy *b : {&d.Carrier, &f.ax().S[1].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod,
-                                        &d.TrailArm})
-                            Bdy_Clear(b);
-                    },
-                    {3, 4, 5, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}}},
+        .pivots =
+            {{"explicit",
+              false,
+              10,
+              [](AxleEq &f) {
+                  tSide &d = rec(f).S[1];
+                  for (tBdy *b : {&d.Carrier, &f.ax().S[1].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm})
+                      Bdy_Clear(b);
+              },
+              {6, 7, 8, 9, 10, 11, 15, 16, 17, 21, 22, 23, 25, 29, 30, 31}},
+             {"LEIF",
+              true,
+              10,
+              [](AxleEq &f) {
+                  tSide &d = rec(f).S[1];
+                  for (tBdy *b : {&d.Carrier, &f.ax().S[1].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm})
+                      Bdy_Clear(b);
+              },
+              {3, 4, 5, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37}}},
     };
     return kind;
 }

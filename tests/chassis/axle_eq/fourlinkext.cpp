@@ -28,10 +28,10 @@ int twin(int i)
 }
 int mirrorSign(int i)
 {
-    static const int left[25] = {1, -1, 1, 1,  -1, 1,  1,  -1, 1, -1, -1, 1, -1,
-                                 -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
+    static const int left[25] = {1,  -1, 1,  1,  -1, 1, 1, -1, 1, -1, -1, 1, -1,
+                                 -1, 1,  -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
     if (i >= 41)
-        return i == 42 ? 1 : -1;   // rz, ry, rx
+        return i == 42 ? 1 : -1; // rz, ry, rx
     return left[i <= 5 ? i % 3 : i <= 8 ? i : i <= 24 ? i : i - 16];
 }
 
@@ -54,9 +54,9 @@ Cells leifPattern()
         for (int k = 0; k < 16; k++) {
             const int row = 9 + 16 * s + k, shift = 16 * s;
             span(row, 3 * s, 3 * s + 2);
-            if (k != 6)   // the trailing arm hangs on the vehicle
+            if (k != 6) // the trailing arm hangs on the vehicle
                 span(row, 6, 8);
-            if (k >= 10 && k <= 12)   // the stabilizer link against the lower link
+            if (k >= 10 && k <= 12) // the stabilizer link against the lower link
                 span(row, 9 + shift, 11 + shift);
             if (k < 13)
                 span(row, own[k][0] + shift, own[k][1] + shift);
@@ -155,7 +155,7 @@ TEST_F(FourLinkExtendEq, JacobianWorkedCases)
         const char *what;
         std::function<void()> set;
         Values q, qp;
-        bool onlyThese;   // every other cell zero
+        bool onlyThese; // every other cell zero
     } cases[] = {
         {"mount c_y = 2, q6 = -0.01",
          [&] {
@@ -209,8 +209,9 @@ TEST_F(FourLinkExtendEq, JacobianWorkedCases)
                 EXPECT_NEAR(J[cell.first * n + cell.second], v, 1e-12) << cell.first << "," << cell.second;
             for (int i = 0; i < n && c.onlyThese; i++)
                 for (int j = 0; j <= i; j++) {
-                    const bool listed =
-                        std::any_of(want->begin(), want->end(), [&](const auto &x) { return x.first == Cell{i, j}; });
+                    const bool listed = std::any_of(want->begin(), want->end(), [&](const auto &x) {
+                        return x.first == Cell{i, j};
+                    });
                     if (!listed) {
                         EXPECT_NEAR(J[i * n + j], 0, 1e-12) << i << "," << j;
                     }

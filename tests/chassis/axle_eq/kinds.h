@@ -37,31 +37,29 @@ struct Entries {
 };
 
 // The entry points Susp_<Kind>_... on the record type ns::tSuspMBSModel, and ns::tableOf.
-#define AXLE_EQ_ENTRIES(Kind, ns)                                                                          \
-    axleeq::Entries                                                                                        \
-    {                                                                                                      \
-        [](void *r, int s) { return Susp_##Kind##_Eq_New(static_cast<ns::tSuspMBSModel *>(r), s); },      \
-            [](void *r) { Susp_##Kind##_MV_Kin_Calc(static_cast<ns::tSuspMBSModel *>(r)); },               \
-            [](void *r) { Susp_##Kind##_MV_Dyn_Calc(static_cast<ns::tSuspMBSModel *>(r)); },               \
-            [](void *r) { Susp_##Kind##_LEIF_MS_Kin_Calc(static_cast<ns::tSuspMBSModel *>(r)); },          \
-            [](void *r, double dt, double c) {                                                             \
-                Susp_##Kind##_LEIF_MS_Dyn_Calc(static_cast<ns::tSuspMBSModel *>(r), dt, c);                \
-            },                                                                                             \
-            [](void *r) { Susp_##Kind##_LEIF_MS_Jacobi_Calc(static_cast<ns::tSuspMBSModel *>(r)); },       \
-            [](const char *l, void *r) { return Susp_##Kind##_Log_AnB(l, static_cast<ns::tSuspMBSModel *>(r)); }, \
-            [](const char *l, void *r) {                                                                   \
-                return Susp_##Kind##_LEIF_Log_AnB(l, static_cast<ns::tSuspMBSModel *>(r));                 \
-            },                                                                                             \
-            Susp_##Kind##_MV_Fr1_Tr2Fr0_Calc, Susp_##Kind##_LEIF_MS_Fr1_Tr2Fr0_Calc,                       \
-            [](void *r, int s, vq::mbt::Work **w) { return ns::tableOf(static_cast<ns::tSuspMBSModel *>(r), s, w); } \
+#define AXLE_EQ_ENTRIES(Kind, ns)                                                                                      \
+    axleeq::Entries                                                                                                    \
+    {                                                                                                                  \
+        [](void *r, int s) { return Susp_##Kind##_Eq_New(static_cast<ns::tSuspMBSModel *>(r), s); },                   \
+            [](void *r) { Susp_##Kind##_MV_Kin_Calc(static_cast<ns::tSuspMBSModel *>(r)); },                           \
+            [](void *r) { Susp_##Kind##_MV_Dyn_Calc(static_cast<ns::tSuspMBSModel *>(r)); },                           \
+            [](void *r) { Susp_##Kind##_LEIF_MS_Kin_Calc(static_cast<ns::tSuspMBSModel *>(r)); },                      \
+            [](void *r, double dt, double c) {                                                                         \
+                Susp_##Kind##_LEIF_MS_Dyn_Calc(static_cast<ns::tSuspMBSModel *>(r), dt, c);                            \
+            },                                                                                                         \
+            [](void *r) { Susp_##Kind##_LEIF_MS_Jacobi_Calc(static_cast<ns::tSuspMBSModel *>(r)); },                   \
+            [](const char *l, void *r) { return Susp_##Kind##_Log_AnB(l, static_cast<ns::tSuspMBSModel *>(r)); },      \
+            [](const char *l, void *r) { return Susp_##Kind##_LEIF_Log_AnB(l, static_cast<ns::tSuspMBSModel *>(r)); }, \
+            Susp_##Kind##_MV_Fr1_Tr2Fr0_Calc, Susp_##Kind##_LEIF_MS_Fr1_Tr2Fr0_Calc,                                   \
+            [](void *r, int s, vq::mbt::Work **w) { return ns::tableOf(static_cast<ns::tSuspMBSModel *>(r), s, w); }   \
     }
 
 // The name, entry points and record of kind Kind (namespace ns), the record of model pointer model
 // being the expression of.
-#define AXLE_EQ_KIND(Kind, ns, of)                                                                         \
+#define AXLE_EQ_KIND(Kind, ns, of) \
     .name = #Kind, .eq = AXLE_EQ_ENTRIES(Kind, ns), .record = [](void *model) -> void * { return of; }
 
-using Rows = std::vector<std::pair<int, double>>;   // rows of B with their values
+using Rows = std::vector<std::pair<int, double>>; // rows of B with their values
 
 // A load on the quiet axle (rates, weights and every force zero) and the rows of B it reaches, in
 // the explicit set or the LEIF set (dt 0): rows with their values, rows that are merely not zero,
@@ -97,8 +95,8 @@ struct EqKind {
     bool front;
     const char *springL0;
     std::vector<std::string> coarseMaps;
-    tBushing *(*bushingAt)(void *rec, int i) = nullptr;   // in the kind's order (null: the frame's)
-    const int *mvToLeif = nullptr;                        // the kind's own map (null: from the tables)
+    tBushing *(*bushingAt)(void *rec, int i) = nullptr; // in the kind's order (null: the frame's)
+    const int *mvToLeif = nullptr;                      // the kind's own map (null: from the tables)
     // The amplitude of a random state's coordinate at explicit row i.
     double (*amplitude)(int i);
     // The steering rack's travel and speed in the record (null: none; the records carry them in),
@@ -120,7 +118,7 @@ struct EqKind {
         double mass, tol;
     };
     std::function<std::vector<RootMass>(AxleEq &)> rootMasses = {};
-    int mvDivideLastPivot = -1;   // -1: not looked at
+    int mvDivideLastPivot = -1; // -1: not looked at
     // The LEIF set: its pattern by hand, the cells with a mass term by hand (empty: the explicit
     // set's moved), the elimination order (empty: any), the solver, the last pivot; the cells the
     // factor fills (empty: with fillIsPattern the pattern's, and with mvFillIsPattern the explicit
@@ -129,7 +127,7 @@ struct EqKind {
     Cells leifCells;
     Cells leifMass = {};
     std::vector<int> order = {};
-    int solver = -1;   // vq::mbt::Solver, -1: not looked at
+    int solver = -1; // vq::mbt::Solver, -1: not looked at
     int divideLastPivot = -1;
     bool fillIsPattern = true;
     bool mvFillIsPattern = false;
@@ -386,8 +384,8 @@ public:
                     b->mass = 0;
             }
         for (vq::linkaxle::tSide &c : a->ax.S) {
-            for (double *v : {c.SpringFrc2WC, c.DamperFrc2WC, c.SpringFrc2WshLow, c.DamperFrc2WshLow, c.Whl.Frc,
-                              c.Whl.Trq})
+            for (double *v :
+                 {c.SpringFrc2WC, c.DamperFrc2WC, c.SpringFrc2WshLow, c.DamperFrc2WshLow, c.Whl.Frc, c.Whl.Trq})
                 memset(v, 0, 3 * sizeof(double));
             c.Plung.Frc2Wheel = 0;
         }
@@ -402,10 +400,10 @@ public:
     }
 
     const EqKind &kind;
-    bool otherKeys = false;   // made with keys beyond the coarse maps
-    int n = 0;                // the coordinates
+    bool otherKeys = false; // made with keys beyond the coarse maps
+    int n = 0;              // the coordinates
     vq::linkaxle::LinkAxle *a = nullptr;
-    void *eqRecord = nullptr;   // the kind's record
+    void *eqRecord = nullptr; // the kind's record
     vq::mbt::Model *mv = nullptr, *leif = nullptr;
     vq::mbt::Work *mvWork = nullptr, *leifWork = nullptr;
     int ownMap[vq::mbt::MaxCoords] = {};

@@ -24,7 +24,9 @@ Cells mvCells()
             return s == 0 ? std::vector<std::vector<int>>{{12, 13, 14}, {18}, {20, 21}}
                           : std::vector<std::vector<int>>{{15, 16, 17}, {19}, {22, 23}};
         },
-        [](int s) { return std::array<int, 3>{24 + s, 26 + 2 * s, 27 + 2 * s}; });
+        [](int s) {
+            return std::array<int, 3>{24 + s, 26 + 2 * s, 27 + 2 * s};
+        });
 }
 
 // LEIF rows: the left side 0-3 and 8-18, its mirror image the right side 4-7 and 19-29.
@@ -78,8 +80,13 @@ const EqKind &mcPhersonEq()
         .coarseMaps = kCoarseSteerMaps,
         .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
-        .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : i == 18 || i == 19 ? 0.02 : 0.05; },
-        .rack = [](AxleEq &f) { return std::pair{&rec(f).StrRack.t_y, &rec(f).StrRack.v_y}; },
+        .amplitude = [](int i) { return i < 12 && i % 6 < 3  ? 0.01
+                                        : i == 18 || i == 19 ? 0.02
+                                                             : 0.05; },
+        .rack =
+            [](AxleEq &f) {
+                return std::pair{&rec(f).StrRack.t_y, &rec(f).StrRack.v_y};
+            },
         .rackSpeedAmplitude = 0.1,
         .counts = {138, 182, 138},
         .mvCells = mvCells(),
@@ -88,8 +95,8 @@ const EqKind &mcPhersonEq()
             [](AxleEq &f) {
                 return sideRoots([&](int s) {
                     const tSide &d = rec(f).S[s];
-                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel,
-                                                     &d.Damper, &d.WishLow, &d.SteerRod};
+                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel, &d.Damper, &d.WishLow,
+                                                     &d.SteerRod};
                 });
             },
         // The elimination order leaves no fill: LDL^T there, one division last.
@@ -115,22 +122,31 @@ const EqKind &mcPhersonEq()
                 return pairs;
             },
         // The bar's torque: only the stabilizers accelerate.
-        .loads = {{"bar torque", [](AxleEq &f) { f.ax().StabiBarTrq_y = 25; },
-                   [](AxleEq &) { return Rows{{24, 25}, {25, -25}}; },
+        .loads = {{"bar torque",
+                   [](AxleEq &f) { f.ax().StabiBarTrq_y = 25; },
+                   [](AxleEq &) {
+                       return Rows{{24, 25}, {25, -25}};
+                   },
                    {},
                    {},
                    {24, 25, 26, 27, 28, 29}}},
         // The right chain without mass makes the right axle block fail, and only it; in the LEIF
         // set a massless left damper leaves A(0, 0) zero and the left side fails.
-        .pivots = {{"right chain", false, 10,
+        .pivots = {{"right chain",
+                    false,
+                    10,
                     [](AxleEq &f) {
                         tSide &d = rec(f).S[1];
                         for (tBdy *b : {&d.Carrier, &f.ax().S[1].Wheel, &d.Damper, &d.WishLow, &d.SteerRod})
                             Bdy_Clear(b);
                     },
                     {6, 7, 8, 9, 10, 11, 15, 16, 17, 19, 22, 23}},
-                   {"left damper", true, 11, [](AxleEq &f) { rec(f).S[0].Damper.mass = 0; },
-                    {0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, 0}},
+                   {"left damper",
+                    true,
+                    11,
+                    [](AxleEq &f) { rec(f).S[0].Damper.mass = 0; },
+                    {0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+                    0}},
     };
     return kind;
 }

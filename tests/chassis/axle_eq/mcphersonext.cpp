@@ -23,7 +23,7 @@ constexpr auto rec = recordIn<tSuspMBSModel>;
 // The explicit set's structurally nonzero cells, row by row (MV order).
 Cells mvCells()
 {
-    const int D = -1;   // "the row itself"
+    const int D = -1; // "the row itself"
     const std::vector<std::pair<std::vector<int>, Ranges>> rows = {
         {{0, 1, 2}, {{D, D}}},
         {{3, 4}, {{0, D}}},
@@ -120,20 +120,32 @@ Cells leifMassCells()
     const std::pair<int, int> range[nG] = {{1, 1},   {2, 4},   {5, 5},   {6, 8},   {9, 11},  {12, 14},
                                            {15, 17}, {18, 19}, {20, 21}, {22, 22}, {23, 25}, {26, 28},
                                            {29, 30}, {31, 32}, {33, 33}, {34, 36}, {37, 38}, {39, 41}};
-    const std::vector<std::pair<G, std::vector<G>>> blocks = {
-        {D1, {D1}},        {WL, {D1, WL}}, {D5, {D5}},        {WR, {D5, WR}},
-        {Bt, {Bt}},        {St, {St}},     {WbL, {WL, WbL}},  {RL, {WL, RL}},
-        {LL, {St, LL}},    {BL, {St, LL, BL}},                {CL, {D1, WL, WbL, RL, CL}},
-        {WbR, {WR, WbR}},  {RR, {WR, RR}}, {LR, {St, LR}},    {BR, {St, LR, BR}},
-        {CR, {D5, WR, WbR, RR, CR}},       {Br, {Bt, Br}},    {Sr, {St, LL, BL, LR, BR, Sr}}};
+    const std::vector<std::pair<G, std::vector<G>>> blocks = {{D1, {D1}},
+                                                              {WL, {D1, WL}},
+                                                              {D5, {D5}},
+                                                              {WR, {D5, WR}},
+                                                              {Bt, {Bt}},
+                                                              {St, {St}},
+                                                              {WbL, {WL, WbL}},
+                                                              {RL, {WL, RL}},
+                                                              {LL, {St, LL}},
+                                                              {BL, {St, LL, BL}},
+                                                              {CL, {D1, WL, WbL, RL, CL}},
+                                                              {WbR, {WR, WbR}},
+                                                              {RR, {WR, RR}},
+                                                              {LR, {St, LR}},
+                                                              {BR, {St, LR, BR}},
+                                                              {CR, {D5, WR, WbR, RR, CR}},
+                                                              {Br, {Bt, Br}},
+                                                              {Sr, {St, LL, BL, LR, BR, Sr}}};
     Cells cells;
     for (const auto &[row, cols] : blocks)
         for (G col : cols)
             for (int i = range[row].first; i <= range[row].second; i++)
                 for (int j = range[col].first; j <= range[col].second && j <= i; j++)
                     cells.insert({i - 1, j - 1});
-    const Cell zeros[] = {{2, 1},   {3, 1},   {3, 2},   {6, 5},  {7, 5},   {7, 6},   {9, 8},   {10, 8},
-                          {10, 9},  {12, 11}, {13, 11}, {13, 12}, {22, 3}, {33, 7},  {36, 10}, {38, 13}};
+    const Cell zeros[] = {{2, 1},  {3, 1},   {3, 2},   {6, 5},   {7, 5},  {7, 6},  {9, 8},   {10, 8},
+                          {10, 9}, {12, 11}, {13, 11}, {13, 12}, {22, 3}, {33, 7}, {36, 10}, {38, 13}};
     for (const Cell &z : zeros)
         cells.erase(z);
     return cells;
@@ -194,7 +206,10 @@ const EqKind &mcPhersonExtendEq()
                 static const std::set<int> translations = {0, 1, 2, 6, 7, 8, 12, 13, 14, 24, 25, 30, 31, 32};
                 return translations.count(i) ? 0.005 : 0.04;
             },
-        .rack = [](AxleEq &f) { return std::pair{&rec(f).mp->StrRack.t_y, &rec(f).mp->StrRack.v_y}; },
+        .rack =
+            [](AxleEq &f) {
+                return std::pair{&rec(f).mp->StrRack.t_y, &rec(f).mp->StrRack.v_y};
+            },
         .rackSpeedAmplitude = 0.1,
         .counts = {202, 472, 202},
         .mvCells = mvCells(),
@@ -224,33 +239,39 @@ const EqKind &mcPhersonExtendEq()
         .pairs = [](AxleEq &f) { return pairsOf(rec(f)); },
         // The explicit set turns the bar halves about the subframe's y, the LEIF set about the
         // vehicle's: with the subframe turned the bar rows differ by -+Trq (1 - R22).
-        .extraB =
-            [](AxleEq &f) -> std::function<double(int)> {
-                const double trq = f.ax().StabiBarTrq_y, R22 = rec(f).Subfrm.TrBdy2Vhcl[1][1];
-                EXPECT_GT(std::fabs(trq), 1.0) << "Nm: the bar twisted by the state";
-                EXPECT_LT(R22, 1 - 1e-6) << "the subframe turned";
-                return [=](int i) { return i == 35 ? -trq * (1 - R22) : i == 36 ? trq * (1 - R22) : 0.0; };
-            },
+        .extraB = [](AxleEq &f) -> std::function<double(int)> {
+            const double trq = f.ax().StabiBarTrq_y, R22 = rec(f).Subfrm.TrBdy2Vhcl[1][1];
+            EXPECT_GT(std::fabs(trq), 1.0) << "Nm: the bar twisted by the state";
+            EXPECT_LT(R22, 1 - 1e-6) << "the subframe turned";
+            return [=](int i) { return i == 35 ? -trq * (1 - R22) : i == 36 ? trq * (1 - R22) : 0.0; };
+        },
         .quiet = [](AxleEq &f) { rec(f).mp->StrRack.a_y = 0; },
         // The bar torque reaches its two rows only (about the subframe's y, whatever its turn), a
         // bushing's force the rows of the bodies it joins (a mount's on the vehicle is the force,
         // its opposite on the subframe).
         .loads = {{"bar torque", [](AxleEq &f) { f.ax().StabiBarTrq_y = 25; },
-                   [](AxleEq &) { return Rows{{35, 25}, {36, -25}}; }},
+                   [](AxleEq &) {
+                       return Rows{{35, 25}, {36, -25}};
+                   }},
                   bushingForce("subframe mount", [](tSuspMBSModel &m) { return &m.Subfrm.BushFL2Vhcl; }, {{0, -400}},
                                {1, 2, 3, 4, 5}),
                   bushingForce("steering box", [](tSuspMBSModel &m) { return &m.Subfrm.BushL2StrBox; }, {},
                                {0, 1, 2, 3, 4, 5, 30, 31, 32, 33, 34}),
-                  bushingForce("tie rod", [](tSuspMBSModel &m) { return &m.mp->S[0].StrRod.Bush2StrRack; }, {},
-                               leftCarrierAnd({26, 27, 30, 31, 32, 33, 34})),
-                  bushingForce("wishbone", [](tSuspMBSModel &m) { return &m.mp->S[0].Wshb.BushF2Vhcl; }, {},
-                               leftCarrierAnd({18, 19, 20, 0, 1, 2, 3, 4, 5})),
-                  bushingForce("stabilizer link", [](tSuspMBSModel &m) { return &m.mp->S[0].StbLink.Bush2WC; }, {},
-                               leftCarrierAnd({0, 1, 2, 3, 4, 5, 35, 37, 38})),
-                  bushingForce("top mount", [](tSuspMBSModel &m) { return &m.mp->S[0].Bush2Damp; }, {},
-                               leftCarrierAnd({24}))},
+                  bushingForce(
+                      "tie rod", [](tSuspMBSModel &m) { return &m.mp->S[0].StrRod.Bush2StrRack; }, {},
+                      leftCarrierAnd({26, 27, 30, 31, 32, 33, 34})),
+                  bushingForce(
+                      "wishbone", [](tSuspMBSModel &m) { return &m.mp->S[0].Wshb.BushF2Vhcl; }, {},
+                      leftCarrierAnd({18, 19, 20, 0, 1, 2, 3, 4, 5})),
+                  bushingForce(
+                      "stabilizer link", [](tSuspMBSModel &m) { return &m.mp->S[0].StbLink.Bush2WC; }, {},
+                      leftCarrierAnd({0, 1, 2, 3, 4, 5, 35, 37, 38})),
+                  bushingForce(
+                      "top mount", [](tSuspMBSModel &m) { return &m.mp->S[0].Bush2Damp; }, {}, leftCarrierAnd({24}))},
         // The subframe tree without mass: its rows fail, the carriers' and the box's do not.
-        .pivots = {{"subframe tree", false, 10,
+        .pivots = {{"subframe tree",
+                    false,
+                    10,
                     [](AxleEq &f) {
                         tSuspMBSModel &m = rec(f);
                         for (tBdy *b : {&m.Subframe, &m.mp->S[0].StabiBar, &m.mp->S[1].StabiBar, &m.mp->S[0].StabiLink,
@@ -321,7 +342,8 @@ TEST_F(McPhersonExtendEq, MountsJacobianIsTheExactDerivativeOfTheirForces)
     jacobian();
     const std::vector<double> q = Jq(), p = Jp();
     const std::vector<BushingPair> all = pairsOf(m), mounts(all.begin() + 10, all.begin() + 14);
-    expectJacobianByDifferences(*leif, mounts, {}, true, leifCells(), q.data(), p.data(), [&] { kin(true); }, 1e-5);
+    expectJacobianByDifferences(
+        *leif, mounts, {}, true, leifCells(), q.data(), p.data(), [&] { kin(true); }, 1e-5);
 }
 
 // The LEIF set's first row is the left damper's: its print ends with the damper's acceleration.

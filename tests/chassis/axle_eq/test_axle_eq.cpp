@@ -391,8 +391,9 @@ TEST_P(AxleRuleTest, JacobianIsItsRuleAtAnyState)
             for (int i = 0; i < a->nBushings; i++)
                 pairs.push_back({a->bushings[i].b, a->bushings[i].p1, a->bushings[i].p2});
         const Cells all = leifCells();
-        expectJacobianByDifferences(*leif, pairs, kind.torsions ? kind.torsions(*this) : std::vector<Torsion>{},
-                                    false, all, q.data(), p.data(), [&] { kin(true); }, 2e-6);
+        expectJacobianByDifferences(
+            *leif, pairs, kind.torsions ? kind.torsions(*this) : std::vector<Torsion>{}, false, all, q.data(), p.data(),
+            [&] { kin(true); }, 2e-6);
         for (int i = 0; i < n; i++)
             for (int j = 0; j <= i; j++)
                 if (!all.count({i, j})) {

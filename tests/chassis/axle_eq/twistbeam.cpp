@@ -179,7 +179,7 @@ TEST_F(TwistBeamEq, JacobianIsTheDerivativeOfTheElementForcesAtAnyState)
             const tBushing &b = d.TrlArm.Bush2Vhcl;
             double P[3], V[3];
             pointAt(s, q, qp, P, V);
-            double E[3][3];   // columns: the bushing's axes turned with the arm
+            double E[3][3]; // columns: the bushing's axes turned with the arm
             for (int i = 0; i < 3; i++)
                 for (int a = 0; a < 3; a++)
                     E[i][a] = d.TrlArm.TrBdy2Vhcl[i][0] * b.TrFrBush2Bdy[0][a] +

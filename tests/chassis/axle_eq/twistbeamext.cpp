@@ -41,8 +41,8 @@ Cells leifPattern()
     Cells cells;
     for (int i = 0; i < nDOF; i++)
         for (int j = 0; j <= i; j++) {
-            const bool carrierBeam = (carrier(i) && !leftChain(j) && !rightChain(j)) ||
-                                     (carrier(j) && !leftChain(i) && !rightChain(i));
+            const bool carrierBeam =
+                (carrier(i) && !leftChain(j) && !rightChain(j)) || (carrier(j) && !leftChain(i) && !rightChain(i));
             if (!acrossChains(i, j) && !carrierBeam)
                 cells.insert({i, j});
         }
@@ -73,8 +73,8 @@ const EqKind &twistBeamExtendEq()
         .amplitude =
             [](int i) {
                 const vq::twistbeamext::Rows &rw = rowsOf(0);
-                const bool translation = i < 3 || (i >= rw.armT[0][0] && i <= rw.armT[0][2]) ||
-                                         (i >= rw.armT[1][0] && i <= rw.armT[1][2]);
+                const bool translation =
+                    i < 3 || (i >= rw.armT[0][0] && i <= rw.armT[0][2]) || (i >= rw.armT[1][0] && i <= rw.armT[1][2]);
                 return translation ? 0.002 : 0.03;
             },
         .counts = {0, 149, 0},

@@ -28,29 +28,55 @@ static inline int fmuFails(const char *call)
 }
 
 /* The FMI 2.0 calls that the plainer FMUs answer with fmi2OK and nothing else. */
-#define FMU2_PLAIN_CALLS                                                                              \
-    FMU_EXPORT fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean a, fmi2Real b, fmi2Real t0, \
-                                              fmi2Boolean d, fmi2Real e)                              \
-    {                                                                                                 \
-        (void)c; (void)a; (void)b; (void)t0; (void)d; (void)e;                                        \
-        return fmi2OK;                                                                                \
-    }                                                                                                 \
-    FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component c) { (void)c; return fmi2OK; }    \
-    FMU_EXPORT fmi2Status fmi2ExitInitializationMode(fmi2Component c) { (void)c; return fmi2OK; }     \
-    FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c) { (void)c; return fmi2OK; }                  \
-    FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component c) { (void)c; return fmi2OK; }
+#define FMU2_PLAIN_CALLS                                                                                              \
+    FMU_EXPORT fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean a, fmi2Real b, fmi2Real t0, fmi2Boolean d, \
+                                              fmi2Real e)                                                             \
+    {                                                                                                                 \
+        (void)c;                                                                                                      \
+        (void)a;                                                                                                      \
+        (void)b;                                                                                                      \
+        (void)t0;                                                                                                     \
+        (void)d;                                                                                                      \
+        (void)e;                                                                                                      \
+        return fmi2OK;                                                                                                \
+    }                                                                                                                 \
+    FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component c)                                                \
+    {                                                                                                                 \
+        (void)c;                                                                                                      \
+        return fmi2OK;                                                                                                \
+    }                                                                                                                 \
+    FMU_EXPORT fmi2Status fmi2ExitInitializationMode(fmi2Component c)                                                 \
+    {                                                                                                                 \
+        (void)c;                                                                                                      \
+        return fmi2OK;                                                                                                \
+    }                                                                                                                 \
+    FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c)                                                              \
+    {                                                                                                                 \
+        (void)c;                                                                                                      \
+        return fmi2OK;                                                                                                \
+    }                                                                                                                 \
+    FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component c)                                                             \
+    {                                                                                                                 \
+        (void)c;                                                                                                      \
+        return fmi2OK;                                                                                                \
+    }
 
 /* Values of a type the FMU has none of (Real, Integer, Boolean or String): both calls refuse. */
-#define FMU2_NO_VALUES(Type)                                                                          \
-    FMU_EXPORT fmi2Status fmi2Set##Type(fmi2Component c, const fmi2ValueReference vr[], size_t n,      \
-                                        const fmi2##Type v[])                                         \
-    {                                                                                                 \
-        (void)c; (void)vr; (void)n; (void)v;                                                          \
-        return fmi2Error;                                                                             \
-    }                                                                                                 \
-    FMU_EXPORT fmi2Status fmi2Get##Type(fmi2Component c, const fmi2ValueReference vr[], size_t n,      \
-                                        fmi2##Type v[])                                               \
-    {                                                                                                 \
-        (void)c; (void)vr; (void)n; (void)v;                                                          \
-        return fmi2Error;                                                                             \
+#define FMU2_NO_VALUES(Type)                                                                                      \
+    FMU_EXPORT fmi2Status fmi2Set##Type(fmi2Component c, const fmi2ValueReference vr[], size_t n,                 \
+                                        const fmi2##Type v[])                                                     \
+    {                                                                                                             \
+        (void)c;                                                                                                  \
+        (void)vr;                                                                                                 \
+        (void)n;                                                                                                  \
+        (void)v;                                                                                                  \
+        return fmi2Error;                                                                                         \
+    }                                                                                                             \
+    FMU_EXPORT fmi2Status fmi2Get##Type(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2##Type v[]) \
+    {                                                                                                             \
+        (void)c;                                                                                                  \
+        (void)vr;                                                                                                 \
+        (void)n;                                                                                                  \
+        (void)v;                                                                                                  \
+        return fmi2Error;                                                                                         \
     }

@@ -10,12 +10,19 @@ typedef struct {
     int steps, bRaw, kSets, uSets;
 } Gain;
 
-FMU_EXPORT const char *fmi2GetVersion(void) { return "2.0"; }
+FMU_EXPORT const char *fmi2GetVersion(void)
+{
+    return "2.0";
+}
 
 FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2String guid, fmi2String location,
                                          const fmi2CallbackFunctions *cb, fmi2Boolean visible, fmi2Boolean logging)
 {
-    (void)type; (void)guid; (void)location; (void)visible; (void)logging;
+    (void)type;
+    (void)guid;
+    (void)location;
+    (void)visible;
+    (void)logging;
     fmuTrace(name, "Instantiate");
     if (fmuFails("Instantiate"))
         return NULL;
@@ -28,26 +35,36 @@ FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2Str
 }
 
 #define G ((Gain *)c)
-#define CALL(fn)                                      \
-    fmuTrace(G->name, #fn);                           \
-    if (fmuFails(#fn))                                \
+#define CALL(fn)            \
+    fmuTrace(G->name, #fn); \
+    if (fmuFails(#fn))      \
         return fmi2Error;
 
 FMU_EXPORT fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean a, fmi2Real b, fmi2Real t0, fmi2Boolean d,
                                           fmi2Real e)
 {
-    (void)a; (void)b; (void)t0; (void)d; (void)e;
+    (void)a;
+    (void)b;
+    (void)t0;
+    (void)d;
+    (void)e;
     CALL(SetupExperiment)
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component c) { CALL(EnterInitializationMode) return fmi2OK; }
+FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component c)
+{
+    CALL(EnterInitializationMode) return fmi2OK;
+}
 FMU_EXPORT fmi2Status fmi2ExitInitializationMode(fmi2Component c)
 {
     CALL(ExitInitializationMode)
     G->y = G->k * G->u;
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c) { CALL(Terminate) return fmi2OK; }
+FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c)
+{
+    CALL(Terminate) return fmi2OK;
+}
 FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
 {
     fmuTrace(G->name, "FreeInstance");
@@ -55,21 +72,30 @@ FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
 }
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Boolean n)
 {
-    (void)t; (void)n;
+    (void)t;
+    (void)n;
     CALL(DoStep)
     G->steps++;
     G->h = h;
     G->y = G->k * G->u;
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component c) { CALL(CancelStep) return fmi2OK; }
+FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component c)
+{
+    CALL(CancelStep) return fmi2OK;
+}
 
 FMU_EXPORT fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Real v[])
 {
     for (size_t i = 0; i < n; i++) {
-        if (vr[i] == 0) { G->u = v[i]; G->uSets++; }
-        else if (vr[i] == 1) { G->k = v[i]; G->kSets++; }
-        else return fmi2Error;
+        if (vr[i] == 0) {
+            G->u = v[i];
+            G->uSets++;
+        } else if (vr[i] == 1) {
+            G->k = v[i];
+            G->kSets++;
+        } else
+            return fmi2Error;
     }
     return fmi2OK;
 }
@@ -81,7 +107,10 @@ FMU_EXPORT fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[]
 }
 FMU_EXPORT fmi2Status fmi2SetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Integer v[])
 {
-    (void)c; (void)vr; (void)n; (void)v;
+    (void)c;
+    (void)vr;
+    (void)n;
+    (void)v;
     return fmi2Error;
 }
 FMU_EXPORT fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Integer v[])
@@ -106,11 +135,17 @@ FMU_EXPORT fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueReference v
 }
 FMU_EXPORT fmi2Status fmi2SetString(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2String v[])
 {
-    (void)c; (void)vr; (void)n; (void)v;
+    (void)c;
+    (void)vr;
+    (void)n;
+    (void)v;
     return fmi2Error;
 }
 FMU_EXPORT fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2String v[])
 {
-    (void)c; (void)vr; (void)n; (void)v;
+    (void)c;
+    (void)vr;
+    (void)n;
+    (void)v;
     return fmi2Error;
 }

@@ -9,26 +9,38 @@
 
 typedef struct {
     fmi2CallbackFunctions cb;
-    int in[3];   /* base.lo, base.hi, size */
+    int in[3]; /* base.lo, base.hi, size */
     int steps, fed;
 } Dump;
 
 #define D ((Dump *)c)
 
-FMU_EXPORT const char *fmi2GetVersion(void) { return "2.0"; }
+FMU_EXPORT const char *fmi2GetVersion(void)
+{
+    return "2.0";
+}
 FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2String guid, fmi2String location,
                                          const fmi2CallbackFunctions *cb, fmi2Boolean visible, fmi2Boolean logging)
 {
-    (void)name; (void)type; (void)guid; (void)location; (void)visible; (void)logging;
+    (void)name;
+    (void)type;
+    (void)guid;
+    (void)location;
+    (void)visible;
+    (void)logging;
     Dump *d = (Dump *)cb->allocateMemory(1, sizeof(Dump));
     d->cb = *cb;
     return d;
 }
 FMU2_PLAIN_CALLS
-FMU_EXPORT void fmi2FreeInstance(fmi2Component c) { D->cb.freeMemory(c); }
+FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
+{
+    D->cb.freeMemory(c);
+}
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Boolean n)
 {
-    (void)h; (void)n;
+    (void)h;
+    (void)n;
     uintptr_t addr = (uintptr_t)(((uint64_t)(uint32_t)D->in[1] << 32) | (uint32_t)D->in[0]);
     int size = D->in[2];
     D->steps++;

@@ -82,9 +82,12 @@ void evaluate(Sensor *s)
 
 extern "C" {
 
-FMU_EXPORT const char *fmi2GetVersion(void) { return "2.0"; }
-FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String, fmi2Type, fmi2String, fmi2String,
-                                         const fmi2CallbackFunctions *cb, fmi2Boolean, fmi2Boolean)
+FMU_EXPORT const char *fmi2GetVersion(void)
+{
+    return "2.0";
+}
+FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String, fmi2Type, fmi2String, fmi2String, const fmi2CallbackFunctions *cb,
+                                         fmi2Boolean, fmi2Boolean)
 {
     Sensor *s = new (std::nothrow) Sensor;
     if (s != nullptr)
@@ -92,7 +95,10 @@ FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String, fmi2Type, fmi2String, fmi2S
     return s;
 }
 FMU2_PLAIN_CALLS
-FMU_EXPORT void fmi2FreeInstance(fmi2Component c) { delete S(c); }
+FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
+{
+    delete S(c);
+}
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real, fmi2Real, fmi2Boolean)
 {
     evaluate(S(c));

@@ -10,28 +10,40 @@
 typedef struct {
     char name[128];
     fmi2CallbackFunctions cb;
-    int in[3], out[3];   /* base.lo, base.hi, size */
+    int in[3], out[3]; /* base.lo, base.hi, size */
     int nullOut;
     char buffer[256];
 } Osmp;
 
 #define O ((Osmp *)c)
 
-FMU_EXPORT const char *fmi2GetVersion(void) { return "2.0"; }
+FMU_EXPORT const char *fmi2GetVersion(void)
+{
+    return "2.0";
+}
 FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2String guid, fmi2String location,
                                          const fmi2CallbackFunctions *cb, fmi2Boolean visible, fmi2Boolean logging)
 {
-    (void)type; (void)guid; (void)location; (void)visible; (void)logging;
+    (void)type;
+    (void)guid;
+    (void)location;
+    (void)visible;
+    (void)logging;
     Osmp *o = (Osmp *)cb->allocateMemory(1, sizeof(Osmp));
     snprintf(o->name, sizeof o->name, "%s", name);
     o->cb = *cb;
     return o;
 }
 FMU2_PLAIN_CALLS
-FMU_EXPORT void fmi2FreeInstance(fmi2Component c) { O->cb.freeMemory(c); }
+FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
+{
+    O->cb.freeMemory(c);
+}
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Boolean n)
 {
-    (void)t; (void)h; (void)n;
+    (void)t;
+    (void)h;
+    (void)n;
     uintptr_t addr = (uintptr_t)(((uint64_t)(uint32_t)O->in[1] << 32) | (uint32_t)O->in[0]);
     int size = O->in[2] < (int)sizeof O->buffer ? O->in[2] : (int)sizeof O->buffer;
     const char *src = (const char *)addr;

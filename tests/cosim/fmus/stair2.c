@@ -25,11 +25,17 @@ static const char *uriPath(const char *uri)
     return uri;
 }
 
-FMU_EXPORT const char *fmi2GetVersion(void) { return "2.0"; }
+FMU_EXPORT const char *fmi2GetVersion(void)
+{
+    return "2.0";
+}
 FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2String guid, fmi2String location,
                                          const fmi2CallbackFunctions *cb, fmi2Boolean visible, fmi2Boolean logging)
 {
-    (void)type; (void)guid; (void)visible; (void)logging;
+    (void)type;
+    (void)guid;
+    (void)visible;
+    (void)logging;
     const char *dir = uriPath(location);
     char path[4096];
     snprintf(path, sizeof path, "%s/start.txt", dir != NULL ? dir : "");
@@ -49,7 +55,10 @@ FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2Str
     return s;
 }
 FMU2_PLAIN_CALLS
-FMU_EXPORT void fmi2FreeInstance(fmi2Component c) { S->cb.freeMemory(c); }
+FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
+{
+    S->cb.freeMemory(c);
+}
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Boolean n)
 {
     (void)n;

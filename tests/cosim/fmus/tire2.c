@@ -17,12 +17,19 @@ typedef struct {
     int i[iCount];
 } Tire;
 
-FMU_EXPORT const char *fmi2GetVersion(void) { return "2.0"; }
+FMU_EXPORT const char *fmi2GetVersion(void)
+{
+    return "2.0";
+}
 
 FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2String guid, fmi2String location,
                                          const fmi2CallbackFunctions *cb, fmi2Boolean visible, fmi2Boolean logging)
 {
-    (void)type; (void)guid; (void)location; (void)visible; (void)logging;
+    (void)type;
+    (void)guid;
+    (void)location;
+    (void)visible;
+    (void)logging;
     fmuTrace(name, "Instantiate");
     Tire *t = (Tire *)cb->allocateMemory(1, sizeof(Tire));
     snprintf(t->name, sizeof t->name, "%s", name);
@@ -56,16 +63,29 @@ static void evaluate(Tire *t)
 FMU_EXPORT fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean a, fmi2Real b, fmi2Real t0, fmi2Boolean d,
                                           fmi2Real e)
 {
-    (void)c; (void)a; (void)b; (void)t0; (void)d; (void)e;
+    (void)c;
+    (void)a;
+    (void)b;
+    (void)t0;
+    (void)d;
+    (void)e;
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component c) { (void)c; return fmi2OK; }
+FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component c)
+{
+    (void)c;
+    return fmi2OK;
+}
 FMU_EXPORT fmi2Status fmi2ExitInitializationMode(fmi2Component c)
 {
     evaluate(T);
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c) { (void)c; return fmi2OK; }
+FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c)
+{
+    (void)c;
+    return fmi2OK;
+}
 FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
 {
     fmuTrace(T->name, "FreeInstance");
@@ -73,7 +93,9 @@ FMU_EXPORT void fmi2FreeInstance(fmi2Component c)
 }
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Boolean n)
 {
-    (void)t; (void)h; (void)n;
+    (void)t;
+    (void)h;
+    (void)n;
     if (fmuFails("DoStep"))
         return fmi2Error;
     T->i[iSteps]++;
@@ -81,7 +103,11 @@ FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Bo
     evaluate(T);
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component c) { (void)c; return fmi2OK; }
+FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component c)
+{
+    (void)c;
+    return fmi2OK;
+}
 
 FMU_EXPORT fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Real v[])
 {
@@ -121,21 +147,33 @@ FMU_EXPORT fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference v
 }
 FMU_EXPORT fmi2Status fmi2SetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Boolean v[])
 {
-    (void)c; (void)vr; (void)n; (void)v;
+    (void)c;
+    (void)vr;
+    (void)n;
+    (void)v;
     return fmi2Error;
 }
 FMU_EXPORT fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Boolean v[])
 {
-    (void)c; (void)vr; (void)n; (void)v;
+    (void)c;
+    (void)vr;
+    (void)n;
+    (void)v;
     return fmi2Error;
 }
 FMU_EXPORT fmi2Status fmi2SetString(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2String v[])
 {
-    (void)c; (void)vr; (void)n; (void)v;
+    (void)c;
+    (void)vr;
+    (void)n;
+    (void)v;
     return fmi2Error;
 }
 FMU_EXPORT fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2String v[])
 {
-    (void)c; (void)vr; (void)n; (void)v;
+    (void)c;
+    (void)vr;
+    (void)n;
+    (void)v;
     return fmi2Error;
 }

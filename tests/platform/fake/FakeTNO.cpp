@@ -13,30 +13,30 @@ using RoadFunc = void (*)(const void *, const double *, const void *, const int 
 
 extern "C" {
 
-int fake_tno_jobs[100];          // calls per job
-int fake_tno_order[16];          // the first jobs in their order
+int fake_tno_jobs[100]; // calls per job
+int fake_tno_order[16]; // the first jobs in their order
 int fake_tno_calls;
-int fake_tno_ierr[100];          // ierr to give per job
+int fake_tno_ierr[100];                         // ierr to give per job
 int fake_tno_counts[6] = {3, 2, 40, 2, 2, 5};   // ntypar, ndeqvr, nvars, nwork, niwork, nropar of job 1
 int fake_tno_counts11[6] = {3, 2, 40, 2, 2, 5}; // the same, reported at job 11
-int fake_tno_switch;             // iswtch of the last call
-char fake_tno_file[512];         // chtdst of job 2
+int fake_tno_switch;                            // iswtch of the last call
+char fake_tno_file[512];                        // chtdst of job 2
 int64_t fake_tno_file_size;
-double fake_tno_deqvar0[16];     // deqvar[0] at the first calls
-double fake_tno_dis2[16];        // dis[2] at the first calls
+double fake_tno_deqvar0[16]; // deqvar[0] at the first calls
+double fake_tno_dis2[16];    // dis[2] at the first calls
 double fake_tno_deqder[2] = {10, 20};
 double fake_tno_deqini[2] = {1, 2};
-double fake_tno_fz[4] = {0, 0, 0, 0};   // varinf[2] sequence when set (fake_tno_fz_n > 0), last repeats
+double fake_tno_fz[4] = {0, 0, 0, 0}; // varinf[2] sequence when set (fake_tno_fz_n > 0), last repeats
 int fake_tno_fz_n;
 double fake_tno_stiffness = 200000;
 int fake_tno_road_err;
 
 void TNO_TYREMAIN(MsgFunc msg, int *iswtch, int *jobflg, int *idtyre, double *, double *dis, double *, double *,
                   double *, double *, double *, int *ndeqvr, double *deqvar, int *ntypar, double *, int *nchtds,
-                  char *chtdst, int64_t chtdst_size, RoadFunc road, int *idroad, int *nropar, double *ropar,
-                  int *, char *, int64_t, double *force, double *torque, double *deqini, double *deqder,
-                  char *tyrmod, int64_t tyrmod_size, int *nvars, double *varinf, int *nwork, double *, int *niwork,
-                  int32_t *, int *ierr)
+                  char *chtdst, int64_t chtdst_size, RoadFunc road, int *idroad, int *nropar, double *ropar, int *,
+                  char *, int64_t, double *force, double *torque, double *deqini, double *deqder, char *tyrmod,
+                  int64_t tyrmod_size, int *nvars, double *varinf, int *nwork, double *, int *niwork, int32_t *,
+                  int *ierr)
 {
     const int job = *jobflg;
     if (job >= 0 && job < 100)
@@ -53,7 +53,7 @@ void TNO_TYREMAIN(MsgFunc msg, int *iswtch, int *jobflg, int *idtyre, double *, 
         int *counts[6] = {ntypar, ndeqvr, nvars, nwork, niwork, nropar};
         for (int i = 0; i < 6; i++)
             *counts[i] = fake_tno_counts[i];
-        std::memset(tyrmod, 'M', size_t(tyrmod_size));   // no terminator of its own
+        std::memset(tyrmod, 'M', size_t(tyrmod_size)); // no terminator of its own
         double pos[2] = {0, 0}, height = 0, slope[2], out16[3], mu[5];
         int n = 0, out13 = 0, out17 = 0, err = 0;
         double room[5];

@@ -37,7 +37,10 @@ static double *blocks[MAXMOD][2];
 static int nModules;
 static double gears[MAXROW][2];
 static int nGears;
-static struct { char name[64]; double value; } params[MAXROW];
+static struct {
+    char name[64];
+    double value;
+} params[MAXROW];
 static int nParams;
 static double hubPos[8], hubInertia[8];
 static int nHubs;
@@ -393,8 +396,8 @@ static const tCruiseModel *GetModel(void)
     return &model;
 }
 
-static tCruiseIF iface = {StartUp, SetIniValue, GetIniValue, Initialize, Operate, Publish, Exit,
-                          GetMap,  GetValue,    SetValue,    ErrorText,  GetModel};
+static tCruiseIF iface = {StartUp, SetIniValue, GetIniValue, Initialize, Operate,   Publish,
+                          Exit,    GetMap,      GetValue,    SetValue,   ErrorText, GetModel};
 
 /* ---- the library's symbols ----------------------------------------------------------------------- */
 
@@ -404,9 +407,18 @@ EXPORT const char *Version(void)
     return v ? v : "2015.0.3";
 }
 
-EXPORT void SetCallBackLogExt(tCruiseLib_LogFunc f) { logMsg = f; }
-EXPORT void SetCallBackWarnExt(tCruiseLib_LogFunc f) { logWarn = f; }
-EXPORT void SetCallBackErrExt(tCruiseLib_LogFunc f) { logErr = f; }
+EXPORT void SetCallBackLogExt(tCruiseLib_LogFunc f)
+{
+    logMsg = f;
+}
+EXPORT void SetCallBackWarnExt(tCruiseLib_LogFunc f)
+{
+    logWarn = f;
+}
+EXPORT void SetCallBackErrExt(tCruiseLib_LogFunc f)
+{
+    logErr = f;
+}
 
 EXPORT int ReleaseMemory(void *memory)
 {
@@ -422,6 +434,15 @@ EXPORT tCruiseIF *LoadInterface(void *reserved, int version)
 }
 
 /* For the tests: how many tables were released, and the hubs' inertias. */
-EXPORT int FakeCruise_Released(void) { return released; }
-EXPORT double FakeCruise_HubInertia(int hub) { return hub >= 0 && hub < nHubs ? hubInertia[hub] : -1; }
-EXPORT double FakeCruise_Battery(int k) { return k == 0 || k == 1 ? batt[k] : -1; }
+EXPORT int FakeCruise_Released(void)
+{
+    return released;
+}
+EXPORT double FakeCruise_HubInertia(int hub)
+{
+    return hub >= 0 && hub < nHubs ? hubInertia[hub] : -1;
+}
+EXPORT double FakeCruise_Battery(int k)
+{
+    return k == 0 || k == 1 ? batt[k] : -1;
+}

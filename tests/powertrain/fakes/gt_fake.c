@@ -21,10 +21,17 @@
 
 static int nIn, nOut, checkResult = 1;
 static const char libVersion[] = "2016";
-static char version[32] = "2016", product[32] = "GT-SUITE", failing[64];   /* of the model file */
-static struct { int kind, index; double value; int isInt; } items[MAXITEM];
+static char version[32] = "2016", product[32] = "GT-SUITE", failing[64]; /* of the model file */
+static struct {
+    int kind, index;
+    double value;
+    int isInt;
+} items[MAXITEM];
 static int nItems;
-static struct { int number; char name[400]; } inNames[MAXNAME], outNames[MAXNAME];
+static struct {
+    int number;
+    char name[400];
+} inNames[MAXNAME], outNames[MAXNAME];
 static int nInNames, nOutNames;
 static double inputs[256];
 static double rotv[4], rot[4];

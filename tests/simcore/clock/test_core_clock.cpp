@@ -16,7 +16,7 @@
 #include <chrono>
 
 namespace {
-std::atomic<long> wallOffset{0};   // seconds added to every wall-clock reading of this process
+std::atomic<long> wallOffset{0}; // seconds added to every wall-clock reading of this process
 
 int realClock(clockid_t id, struct timespec *ts)
 {

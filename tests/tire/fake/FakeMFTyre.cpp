@@ -12,11 +12,11 @@ using RoadFunc = void (*)(const double *, const double *, const double *, const 
 
 extern "C" {
 
-int fake_mftyre_jobs[100];      // calls per job
-int fake_mftyre_switch;         // ISWTCH of the last call
-char fake_mftyre_file[256];     // CHTDST of job 2
-int fake_mftyre_roadError;      // error flag of the last road call
-double fake_mftyre_friction;    // first friction value of the last road call
+int fake_mftyre_jobs[100];   // calls per job
+int fake_mftyre_switch;      // ISWTCH of the last call
+char fake_mftyre_file[256];  // CHTDST of job 2
+int fake_mftyre_roadError;   // error flag of the last road call
+double fake_mftyre_friction; // first friction value of the last road call
 
 void tno_tyremain_(MsgFunc msg, int *ISWTCH, int *JOBFLG, int *IDTYRE, double *TIME, double *DIS, double *, double *,
                    double *VEL, double *, double *OMEGAR, int *NDEQVR, double *, int *NTYPAR, double *, int *NCHTDS,

@@ -64,7 +64,7 @@ template <class Eq, class Record> int makeAxleEq(void *&slot, int useLEIF, Recor
     build(*e, r);
     if (finalize(e->m) < 0)
         return -1;
-    e->w.reported = true;   // the axle tells of a non-finite step itself
+    e->w.reported = true; // the axle tells of a non-finite step itself
     slot = e.release();
     return 0;
 }
@@ -179,7 +179,7 @@ struct AxleEqOps {
 template <class Sub, class Box, class F>
 void subframeBoxCoords(Sub &sub, Box &box, const linkaxle::RootRows &sf, const linkaxle::RootRows &bx, F put)
 {
-    const int sr[3] = {sf.r[2], sf.r[1], sf.r[0]};   // x, y, z
+    const int sr[3] = {sf.r[2], sf.r[1], sf.r[0]}; // x, y, z
     for (int k = 0; k < 3; k++) {
         put(sf.t[k], &sub.t[k], &sub.v[k], &sub.a[k]);
         put(sr[k], &sub.r_zyx[k], &sub.rv_zyx[k], &sub.ra_zyx[k]);

@@ -14,33 +14,60 @@
 //     the record.
 //   _Log_AnB: the set's A and B into the log; _Fr1_Tr2Fr0_Calc: nothing (the frames are the tables').
 //   Each does nothing, or returns 0, for a set not made.
-#define VQ_AXLE_EQ_DECLARE(Kind, Record)                                                                    \
-    extern "C" {                                                                                           \
-    int Susp_##Kind##_Eq_New(Record *model, int useLEIF);                                                  \
-    void Susp_##Kind##_Eq_Delete(Record *model);                                                           \
-    void Susp_##Kind##_MV_Kin_Calc(Record *model);                                                         \
-    void Susp_##Kind##_MV_Dyn_Calc(Record *model);                                                         \
-    void Susp_##Kind##_MV_Fr1_Tr2Fr0_Calc(void);                                                           \
-    int Susp_##Kind##_Log_AnB(const char *label, Record *model);                                           \
-    void Susp_##Kind##_LEIF_MS_Kin_Calc(Record *model);                                                    \
-    void Susp_##Kind##_LEIF_MS_Dyn_Calc(Record *model, double dt, double c);                               \
-    void Susp_##Kind##_LEIF_MS_Jacobi_Calc(Record *model);                                                 \
-    void Susp_##Kind##_LEIF_MS_Fr1_Tr2Fr0_Calc(void);                                                      \
-    int Susp_##Kind##_LEIF_Log_AnB(const char *label, Record *model);                                      \
+#define VQ_AXLE_EQ_DECLARE(Kind, Record)                                     \
+    extern "C" {                                                             \
+    int Susp_##Kind##_Eq_New(Record *model, int useLEIF);                    \
+    void Susp_##Kind##_Eq_Delete(Record *model);                             \
+    void Susp_##Kind##_MV_Kin_Calc(Record *model);                           \
+    void Susp_##Kind##_MV_Dyn_Calc(Record *model);                           \
+    void Susp_##Kind##_MV_Fr1_Tr2Fr0_Calc(void);                             \
+    int Susp_##Kind##_Log_AnB(const char *label, Record *model);             \
+    void Susp_##Kind##_LEIF_MS_Kin_Calc(Record *model);                      \
+    void Susp_##Kind##_LEIF_MS_Dyn_Calc(Record *model, double dt, double c); \
+    void Susp_##Kind##_LEIF_MS_Jacobi_Calc(Record *model);                   \
+    void Susp_##Kind##_LEIF_MS_Fr1_Tr2Fr0_Calc(void);                        \
+    int Susp_##Kind##_LEIF_Log_AnB(const char *label, Record *model);        \
     }
 
 // The definitions of kind Kind from the operations of Ops (vq::mbt::AxleEqOps in AxleBuild.h).
-#define VQ_AXLE_EQ_DEFINE(Kind, Ops)                                                                        \
-    extern "C" {                                                                                           \
-    int Susp_##Kind##_Eq_New(Ops::Record *model, int useLEIF) { return Ops::make(*model, useLEIF); }      \
-    void Susp_##Kind##_Eq_Delete(Ops::Record *model) { Ops::remove(*model); }                              \
-    void Susp_##Kind##_MV_Kin_Calc(Ops::Record *model) { Ops::kin(*model, false); }                        \
-    void Susp_##Kind##_MV_Dyn_Calc(Ops::Record *model) { Ops::dyn(*model); }                               \
-    void Susp_##Kind##_MV_Fr1_Tr2Fr0_Calc(void) {}                                                         \
-    int Susp_##Kind##_Log_AnB(const char *label, Ops::Record *model) { return Ops::log(*model, false, label); } \
-    void Susp_##Kind##_LEIF_MS_Kin_Calc(Ops::Record *model) { Ops::kin(*model, true); }                    \
-    void Susp_##Kind##_LEIF_MS_Dyn_Calc(Ops::Record *model, double dt, double c) { Ops::leifDyn(*model, dt, c); } \
-    void Susp_##Kind##_LEIF_MS_Jacobi_Calc(Ops::Record *model) { Ops::jacobian(*model); }                  \
-    void Susp_##Kind##_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}                                                    \
-    int Susp_##Kind##_LEIF_Log_AnB(const char *label, Ops::Record *model) { return Ops::log(*model, true, label); } \
+#define VQ_AXLE_EQ_DEFINE(Kind, Ops)                                             \
+    extern "C" {                                                                 \
+    int Susp_##Kind##_Eq_New(Ops::Record *model, int useLEIF)                    \
+    {                                                                            \
+        return Ops::make(*model, useLEIF);                                       \
+    }                                                                            \
+    void Susp_##Kind##_Eq_Delete(Ops::Record *model)                             \
+    {                                                                            \
+        Ops::remove(*model);                                                     \
+    }                                                                            \
+    void Susp_##Kind##_MV_Kin_Calc(Ops::Record *model)                           \
+    {                                                                            \
+        Ops::kin(*model, false);                                                 \
+    }                                                                            \
+    void Susp_##Kind##_MV_Dyn_Calc(Ops::Record *model)                           \
+    {                                                                            \
+        Ops::dyn(*model);                                                        \
+    }                                                                            \
+    void Susp_##Kind##_MV_Fr1_Tr2Fr0_Calc(void) {}                               \
+    int Susp_##Kind##_Log_AnB(const char *label, Ops::Record *model)             \
+    {                                                                            \
+        return Ops::log(*model, false, label);                                   \
+    }                                                                            \
+    void Susp_##Kind##_LEIF_MS_Kin_Calc(Ops::Record *model)                      \
+    {                                                                            \
+        Ops::kin(*model, true);                                                  \
+    }                                                                            \
+    void Susp_##Kind##_LEIF_MS_Dyn_Calc(Ops::Record *model, double dt, double c) \
+    {                                                                            \
+        Ops::leifDyn(*model, dt, c);                                             \
+    }                                                                            \
+    void Susp_##Kind##_LEIF_MS_Jacobi_Calc(Ops::Record *model)                   \
+    {                                                                            \
+        Ops::jacobian(*model);                                                   \
+    }                                                                            \
+    void Susp_##Kind##_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}                          \
+    int Susp_##Kind##_LEIF_Log_AnB(const char *label, Ops::Record *model)        \
+    {                                                                            \
+        return Ops::log(*model, true, label);                                    \
+    }                                                                            \
     }

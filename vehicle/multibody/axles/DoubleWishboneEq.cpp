@@ -29,12 +29,12 @@ namespace {
 
 // The explicit set's four blocks: each side's links before its carrier, so that nothing fills, then
 // each stabilizer half.
-constexpr int kOrderMV[nDOF] = {24, 25, 18, 19, 20, 12, 13, 14, 0,  1,  2,  3,  4,  5,  26, 27, 21,
-                                22, 23, 15, 16, 17, 6,  7,  8,  9,  10, 11, 28, 30, 31, 29, 32, 33};
+constexpr int kOrderMV[nDOF] = {24, 25, 18, 19, 20, 12, 13, 14, 0, 1,  2,  3,  4,  5,  26, 27, 21,
+                                22, 23, 15, 16, 17, 6,  7,  8,  9, 10, 11, 28, 30, 31, 29, 32, 33};
 // The LEIF set's elimination: steering rods, upper wishbones, then each lower wishbone with its
 // stabilizer link and half, then the carriers; every link before its carrier, so nothing fills.
-constexpr int kOrderLEIF[nDOF] = {12, 13, 26, 27, 9,  10, 11, 23, 24, 25, 6, 7, 8, 14, 15, 16, 20,
-                                  21, 22, 28, 29, 30, 0,  1,  2,  17, 18, 19, 3, 4, 5, 31, 32, 33};
+constexpr int kOrderLEIF[nDOF] = {12, 13, 26, 27, 9,  10, 11, 23, 24, 25, 6,  7, 8, 14, 15, 16, 20,
+                                  21, 22, 28, 29, 30, 0,  1,  2,  17, 18, 19, 3, 4, 5,  31, 32, 33};
 
 // Every coordinate of a side with its row, rate and acceleration.
 template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
@@ -45,7 +45,7 @@ template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
         put(cr[k], &d.WC.r_zxy[k], &d.WC.rv_zxy[k], &d.WC.ra_zxy[k]);
     }
     for (tWishbone *w : {&d.WshLow, &d.WshUpp}) {
-        const int *rows = w == &d.WshLow ? rw.wl : rw.wu;   // z, y, x; r_zyx holds x, y, z
+        const int *rows = w == &d.WshLow ? rw.wl : rw.wu; // z, y, x; r_zyx holds x, y, z
         for (int k = 0; k < 3; k++)
             put(rows[2 - k], &w->r_zyx[k], &w->rv_zyx[k], &w->ra_zyx[k]);
     }
@@ -56,7 +56,7 @@ template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
     put(rw.ly, &d.StbLink.r_yx.y, &d.StbLink.rv_yx.y, &d.StbLink.ra_yx.y);
 }
 
-const double kNone[3] = {0, 0, 0};   // the stiffness of a stabilizer link's partner it does not act on
+const double kNone[3] = {0, 0, 0}; // the stiffness of a stabilizer link's partner it does not act on
 
 using Eq = AxleEq;
 
@@ -71,8 +71,7 @@ void build(Eq &e, tSuspMBSModel &r)
     const int rack = addRack(m, r, Ground, nullptr);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
-        addSide(e, r, s, (leif ? kRowsLEIF : kRowsMV)[s],
-                {Ground, &d.WshLow.Vhcl2WishF, &d.WshLow.Vhcl2WishR, rack});
+        addSide(e, r, s, (leif ? kRowsLEIF : kRowsMV)[s], {Ground, &d.WshLow.Vhcl2WishF, &d.WshLow.Vhcl2WishR, rack});
     }
 }
 
@@ -121,8 +120,8 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
                              rotOut(wish[k]->TrBdy2Vhcl));
     const int WL = Wk[0];
     const int rodRows[2] = {rw.rodZ, rw.rodX};
-    const int SR = frameGeneral(m, C, d.StrRod.Carrier2Rod, d.StrRod.Rod2Carrier, 2, zx, rodRows,
-                                rotOut(d.StrRod.TrBdy2Vhcl));
+    const int SR =
+        frameGeneral(m, C, d.StrRod.Carrier2Rod, d.StrRod.Rod2Carrier, 2, zx, rodRows, rotOut(d.StrRod.TrBdy2Vhcl));
     const bool barOnBody = mounts.barFrame != Ground;
     const int B = frameGeneral(m, mounts.barFrame, barOnBody ? mounts.barJoint : d.Vhcl2StabiBar, nullptr, 1, yAxis,
                                &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
@@ -144,8 +143,9 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
     axleMass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
 
     point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
-    static const char *const wishPt[2][2][2] = {{{"WishLow2VhclFL", "WishLow2VhclFR"}, {"WishLow2VhclRL", "WishLow2VhclRR"}},
-                                                {{"WishUpp2VhclFL", "WishUpp2VhclFR"}, {"WishUpp2VhclRL", "WishUpp2VhclRR"}}};
+    static const char *const wishPt[2][2][2] = {
+        {{"WishLow2VhclFL", "WishLow2VhclFR"}, {"WishLow2VhclRL", "WishLow2VhclRR"}},
+        {{"WishUpp2VhclFL", "WishUpp2VhclFR"}, {"WishUpp2VhclRL", "WishUpp2VhclRR"}}};
     for (int k = 0; k < 2; k++) {
         point(m, wishPt[k][0][s], Wk[k], wish[k]->Wish2VhclF);
         point(m, wishPt[k][1][s], Wk[k], wish[k]->Wish2VhclR);
@@ -188,8 +188,10 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
         // Both partners of the stabilizer link belong to the pattern; the one it does not act on
         // has no stiffness.
         const tBushing &sb = d.StbLink.Bush;
-        bushingSpring(m, sb, L, d.StLink.xtof, C, d.Carrier2StLink.xtof, onWC ? nullptr : kNone, onWC ? nullptr : kNone);
-        bushingSpring(m, sb, L, d.StLink.xtof, WL, d.WshLow2StLink.xtof, onWC ? kNone : nullptr, onWC ? kNone : nullptr);
+        bushingSpring(m, sb, L, d.StLink.xtof, C, d.Carrier2StLink.xtof, onWC ? nullptr : kNone,
+                      onWC ? nullptr : kNone);
+        bushingSpring(m, sb, L, d.StLink.xtof, WL, d.WshLow2StLink.xtof, onWC ? kNone : nullptr,
+                      onWC ? kNone : nullptr);
     }
     return C;
 }

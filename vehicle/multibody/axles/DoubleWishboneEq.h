@@ -32,15 +32,15 @@ struct tXZ {
 // A wishbone on its ball joint at the carrier (Rz Ry Rx) with a front and a rear bushing at its
 // inner end.
 struct tWishbone {
-    double r_zyx[3], rv_zyx[3], ra_zyx[3];   // x, y, z
+    double r_zyx[3], rv_zyx[3], ra_zyx[3]; // x, y, z
     double TrBdy2Vhcl[3][3];
-    double Joint[3];                 // the ball joint on the carrier, design position
-    double Carrier2Wish[3];          // the joint from the carrier's centre of mass, carrier axes
-    double Wish2Carrier[3];          // the joint from the wishbone's centre of mass, wishbone axes
-    double BushMid[3];               // midpoint of the two bushings' positions
-    tBushing BushF, BushR;           // "F2Vhcl", "R2Vhcl": the wishbone first, the vehicle second
-    tBdyPoint Wish2VhclF, Wish2VhclR;   // the bushings' points on the wishbone
-    tBdyPoint Vhcl2WishF, Vhcl2WishR;   // and on the vehicle
+    double Joint[3];                  // the ball joint on the carrier, design position
+    double Carrier2Wish[3];           // the joint from the carrier's centre of mass, carrier axes
+    double Wish2Carrier[3];           // the joint from the wishbone's centre of mass, wishbone axes
+    double BushMid[3];                // midpoint of the two bushings' positions
+    tBushing BushF, BushR;            // "F2Vhcl", "R2Vhcl": the wishbone first, the vehicle second
+    tBdyPoint Wish2VhclF, Wish2VhclR; // the bushings' points on the wishbone
+    tBdyPoint Vhcl2WishF, Vhcl2WishR; // and on the vehicle
 };
 
 // One side's bodies, coordinates and points (index 0 left, 1 right).
@@ -55,11 +55,11 @@ struct tSide {
     struct {
         tXZ r_zx, rv_zx, ra_zx;
         double TrBdy2Vhcl[3][3];
-        double Joint[3];             // on the carrier, design position
+        double Joint[3]; // on the carrier, design position
         double Carrier2Rod[3], Rod2Carrier[3];
-        tBushing Bush;               // "2StrRack": the rod first, the rack second
-        tBdyPoint Rod2Rack;          // the bushing's point on the rod
-        tBdyPoint Rack2Rod;          // and on the rack
+        tBushing Bush;      // "2StrRack": the rod first, the rack second
+        tBdyPoint Rod2Rack; // the bushing's point on the rod
+        tBdyPoint Rack2Rod; // and on the rack
     } StrRod;
     struct {
         double r_y, rv_y, ra_y;
@@ -68,22 +68,22 @@ struct tSide {
     struct {
         tXY r_yx, rv_yx, ra_yx;
         double TrBdy2Vhcl[3][3];
-        tBushing Bush;               // "2WC": the link first, the carrier or the lower wishbone second
+        tBushing Bush; // "2WC": the link first, the carrier or the lower wishbone second
     } StbLink;
 
     double Vhcl2Carrier[3], Vhcl2StabiBar[3];
     double Carrier2Wheel[3], StBar2StLink[3], StLink2StBar[3];
-    double Joint2StBar[3], Joint2StLink[3];   // bar bearing on the vehicle, link joint on the bar
-    tBdyPoint StLink;                // the link's bushing point
-    tBdyPoint Carrier2StLink, WshLow2StLink;  // the partner's point, on the carrier or the lower wishbone
+    double Joint2StBar[3], Joint2StLink[3];  // bar bearing on the vehicle, link joint on the bar
+    tBdyPoint StLink;                        // the link's bushing point
+    tBdyPoint Carrier2StLink, WshLow2StLink; // the partner's point, on the carrier or the lower wishbone
 };
 
 // The steering rack: no coordinate; its travel along y is the steering's input.
 struct tRack {
     tBdy Body;
-    double Vhcl2StrRack[3];          // its centre at zero travel
-    double t[3], v[3], a[3];         // travel, rate, acceleration: only y moves
-    double TrBdy2Vhcl[3][3];         // identity
+    double Vhcl2StrRack[3];  // its centre at zero travel
+    double t[3], v[3], a[3]; // travel, rate, acceleration: only y moves
+    double TrBdy2Vhcl[3][3]; // identity
 };
 
 // The record of one axle, zero when made.
@@ -91,25 +91,25 @@ struct tSuspMBSModel {
     linkaxle::tAxle ax;
     tSide S[2];
     tRack Rack;
-    int WithSteering;                // 1: the rack follows the left record's steering coordinate
-    void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
+    int WithSteering;    // 1: the rack follows the left record's steering coordinate
+    void *EqMV, *EqLEIF; // the evaluator's tables of the two sets (owned)
 };
 
 // A side's coordinate rows in one set's order.
 struct Rows {
     int t[3];
-    int rz, rx, ry;                  // carrier angles in their order of application z, x, y
-    int wl[3], wu[3];                // lower and upper wishbone: z, y, x
+    int rz, rx, ry;   // carrier angles in their order of application z, x, y
+    int wl[3], wu[3]; // lower and upper wishbone: z, y, x
     int rodZ, rodX;
     int bar;
-    int ly, lx;                      // stabilizer link y, x
+    int ly, lx; // stabilizer link y, x
 };
 extern const Rows kRowsMV[2], kRowsLEIF[2];
 
 // Where a side's inner ends meet a body outside the side: the lower wishbone's bushings' partner
 // frame and points, the rack's frame. The plain axle's mounts are the vehicle and its rack.
 struct Mounts {
-    int lowFrame;                    // vehicle: the evaluator's Ground
+    int lowFrame; // vehicle: the evaluator's Ground
     const tBdyPoint *lowF, *lowR;
     int rackFrame;
     // The stabilizer half's bearing: on the vehicle at its design position, or at barJoint of a

@@ -20,11 +20,11 @@ constexpr int nBushings = 18;
 struct tSubframe {
     tBdy Body;
     double t[3], v[3], a[3];
-    double r_zyx[3], rv_zyx[3], ra_zyx[3];   // x, y, z
+    double r_zyx[3], rv_zyx[3], ra_zyx[3]; // x, y, z
     double TrBdy2Vhcl[3][3];
     // The mounts on the vehicle and the steering box's mounts: the subframe first.
     tBushing BushFL2Vhcl, BushRL2Vhcl, BushFR2Vhcl, BushRR2Vhcl, BushL2StrBox, BushR2StrBox;
-    double Sub2StabiBar[2][3];       // the bar halves' bearings, subframe axes
+    double Sub2StabiBar[2][3]; // the bar halves' bearings, subframe axes
 };
 
 struct tSteerBox {
@@ -32,20 +32,20 @@ struct tSteerBox {
     double t[3], v[3], a[3];
     doublewishbone::tXZ r_zx, rv_zx, ra_zx;
     double TrBdy2Vhcl[3][3];
-    double StrBox2StrRack[3];        // the rack's centre at zero travel, box axes
+    double StrBox2StrRack[3]; // the rack's centre at zero travel, box axes
 };
 
 // The record's own part, zero when made but for dw.
 struct tSuspMBSModel {
-    doublewishbone::tSuspMBSModel *dw;   // the sides, the rack, the head
+    doublewishbone::tSuspMBSModel *dw; // the sides, the rack, the head
     tSubframe Sub;
     tSteerBox Box;
-    double Vhcl2Sub[3], Vhcl2StrBox[3];  // design centres
-    tBdyPoint Vhcl2SubFL, Vhcl2SubRL, Vhcl2SubFR, Vhcl2SubRR;   // the mounts' vehicle ends
-    tBdyPoint SubFL2Vhcl, SubRL2Vhcl, SubFR2Vhcl, SubRR2Vhcl;   // and subframe ends
-    tBdyPoint Sub2Wish[2][2];            // per side the lower wishbone's front and rear bushing
+    double Vhcl2Sub[3], Vhcl2StrBox[3];                       // design centres
+    tBdyPoint Vhcl2SubFL, Vhcl2SubRL, Vhcl2SubFR, Vhcl2SubRR; // the mounts' vehicle ends
+    tBdyPoint SubFL2Vhcl, SubRL2Vhcl, SubFR2Vhcl, SubRR2Vhcl; // and subframe ends
+    tBdyPoint Sub2Wish[2][2];                                 // per side the lower wishbone's front and rear bushing
     tBdyPoint Sub2StrBoxL, Sub2StrBoxR, StrBox2SubL, StrBox2SubR;
-    void *EqMV, *EqLEIF;                 // the evaluator's tables of the two sets (owned)
+    void *EqMV, *EqLEIF; // the evaluator's tables of the two sets (owned)
 };
 
 // The subframe's and the box's rows in one set's order.

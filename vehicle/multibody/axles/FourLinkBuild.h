@@ -12,11 +12,11 @@ namespace vq::fourlink::build {
 // A side's coordinate rows in one set's order.
 struct Rows {
     int t[3];
-    int rz, rx, ry;          // carrier angles in their order of application z, x, y
-    int link[3][3];          // lower link, upper link, steering rod: z, x, y each
-    int arm;                 // trailing arm about z
+    int rz, rx, ry; // carrier angles in their order of application z, x, y
+    int link[3][3]; // lower link, upper link, steering rod: z, x, y each
+    int arm;        // trailing arm about z
     int bar;
-    int ly, lx;              // stabilizer link y, x
+    int ly, lx; // stabilizer link y, x
 };
 
 // The frame that bears the lower and upper links' and the steering rod's bushings and the bar

@@ -20,21 +20,19 @@ namespace vq::fourlink {
 
 namespace {
 
-constexpr Rows kRowsMV[2] = {
-    {{0, 1, 2}, 5, 3, 4, {{14, 12, 13}, {20, 18, 19}, {28, 26, 27}}, 24, 32, 35, 34},
-    {{6, 7, 8}, 11, 9, 10, {{17, 15, 16}, {23, 21, 22}, {31, 29, 30}}, 25, 33, 37, 36}};
-constexpr Rows kRowsLEIF[2] = {
-    {{0, 1, 2}, 19, 20, 21, {{6, 7, 8}, {9, 10, 11}, {13, 14, 15}}, 12, 18, 16, 17},
-    {{3, 4, 5}, 35, 36, 37, {{22, 23, 24}, {25, 26, 27}, {29, 30, 31}}, 28, 34, 32, 33}};
+constexpr Rows kRowsMV[2] = {{{0, 1, 2}, 5, 3, 4, {{14, 12, 13}, {20, 18, 19}, {28, 26, 27}}, 24, 32, 35, 34},
+                             {{6, 7, 8}, 11, 9, 10, {{17, 15, 16}, {23, 21, 22}, {31, 29, 30}}, 25, 33, 37, 36}};
+constexpr Rows kRowsLEIF[2] = {{{0, 1, 2}, 19, 20, 21, {{6, 7, 8}, {9, 10, 11}, {13, 14, 15}}, 12, 18, 16, 17},
+                               {{3, 4, 5}, 35, 36, 37, {{22, 23, 24}, {25, 26, 27}, {29, 30, 31}}, 28, 34, 32, 33}};
 
 // The explicit set's four blocks: each side's links before its carrier, so that nothing fills, then
 // each stabilizer half.
-constexpr int kOrderMV[nDOF] = {24, 18, 19, 20, 26, 27, 28, 12, 13, 14, 0,  1,  2,  3,  4,  5,  25, 21, 22,
-                                23, 29, 30, 31, 15, 16, 17, 6,  7,  8,  9,  10, 11, 32, 34, 35, 33, 36, 37};
+constexpr int kOrderMV[nDOF] = {24, 18, 19, 20, 26, 27, 28, 12, 13, 14, 0, 1,  2,  3,  4,  5,  25, 21, 22,
+                                23, 29, 30, 31, 15, 16, 17, 6,  7,  8,  9, 10, 11, 32, 34, 35, 33, 36, 37};
 // The LEIF set's elimination: trailing arms, upper links and steering rods, then each lower link
 // with its stabilizer half, then the carriers; every link before its carrier, so nothing fills.
-constexpr int kOrderLEIF[nDOF] = {12, 28, 9,  10, 11, 13, 14, 15, 25, 26, 27, 29, 30, 31, 6,  7,  8,  16, 17,
-                                  18, 22, 23, 24, 32, 33, 34, 0,  1,  2,  19, 20, 21, 3,  4,  5,  35, 36, 37};
+constexpr int kOrderLEIF[nDOF] = {12, 28, 9,  10, 11, 13, 14, 15, 25, 26, 27, 29, 30, 31, 6, 7, 8,  16, 17,
+                                  18, 22, 23, 24, 32, 33, 34, 0,  1,  2,  19, 20, 21, 3,  4, 5, 35, 36, 37};
 
 using Eq = AxleEq;
 
@@ -43,7 +41,7 @@ using Eq = AxleEq;
 namespace build {
 
 namespace {
-const double kNone[3] = {0, 0, 0};   // the stiffness of a stabilizer link's partner it does not act on
+const double kNone[3] = {0, 0, 0}; // the stiffness of a stabilizer link's partner it does not act on
 } // namespace
 
 void buildSide(AxleEq &e, linkaxle::tAxle &ax, tSide &d, int s, const Rows &rw, const SideEnv &env)
@@ -68,8 +66,7 @@ void buildSide(AxleEq &e, linkaxle::tAxle &ax, tSide &d, int s, const Rows &rw, 
     const int WL = Lk[0];
     const int TA = frameGeneral(m, C, d.TrlArm.e.Carrier2Link, d.TrlArm.e.Link2Carrier, 1, zAxis, &rw.arm,
                                 rotOut(d.TrlArm.e.TrBdy2Vhcl));
-    const int B =
-        frameGeneral(m, env.bearer, d.Vhcl2StabiBar, nullptr, 1, yAxis, &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
+    const int B = frameGeneral(m, env.bearer, d.Vhcl2StabiBar, nullptr, 1, yAxis, &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
     const int rl[2] = {rw.ly, rw.lx};
     const int L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, yx, rl, rotOut(d.StbLink.TrBdy2Vhcl));
 
@@ -145,8 +142,8 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     // A is symmetric in both sets: the LEIF set takes LDL^T in its elimination order as well, which
     // follows the same pattern as a Crout LU at half the work.
-    setupTable(m, leif ? "FourLink LEIF" : "FourLink MV", leif, ax.A, ax.B, nDOF,
-               leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
+    setupTable(m, leif ? "FourLink LEIF" : "FourLink MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV,
+               Solver::LDLt);
     for (int s = 0; s < 2; s++)
         build::buildSide(e, ax, r.S[s], s, (leif ? kRowsLEIF : kRowsMV)[s], {});
 }
@@ -186,8 +183,8 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
     return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
-const int kMV2LEIF[nDOF] = {0,  1,  2,  20, 21, 19, 3,  4,  5,  36, 37, 35, 7,  8,  6,  23, 24, 22, 10,
-                            11, 9,  26, 27, 25, 12, 28, 14, 15, 13, 30, 31, 29, 18, 34, 17, 16, 33, 32};
+const int kMV2LEIF[nDOF] = {0,  1, 2,  20, 21, 19, 3,  4,  5,  36, 37, 35, 7,  8,  6,  23, 24, 22, 10,
+                            11, 9, 26, 27, 25, 12, 28, 14, 15, 13, 30, 31, 29, 18, 34, 17, 16, 33, 32};
 
 // The kind's equation sets behind its C entry points.
 void jacobian(AxleEq &e, tSuspMBSModel &r)

@@ -28,11 +28,11 @@ struct tXY {
 struct tLinkEnds {
     double TrBdy2Vhcl[3][3];
     tBushing Bush2Vhcl;
-    double Joint[3];                 // the joint on the carrier, design position
-    double Carrier2Link[3];          // the joint from the carrier's centre of mass, carrier axes
-    double Link2Carrier[3];          // the joint from the link's centre of mass, link axes
-    tBdyPoint Link2Vhcl;             // the bushing's point on the link
-    tBdyPoint Vhcl2Link;             // and on the vehicle
+    double Joint[3];        // the joint on the carrier, design position
+    double Carrier2Link[3]; // the joint from the carrier's centre of mass, carrier axes
+    double Link2Carrier[3]; // the joint from the link's centre of mass, link axes
+    tBdyPoint Link2Vhcl;    // the bushing's point on the link
+    tBdyPoint Vhcl2Link;    // and on the vehicle
 };
 
 // A link turning about its carrier joint by Rz Rx Ry (lower and upper link, steering rod).
@@ -53,8 +53,8 @@ struct tSide {
     struct {
         double r_z, rv_z, ra_z;
         tLinkEnds e;
-        double Trq2WC_z;             // Nm: the torsion spring and damper about the joint axis
-        double cT, kT;               // Nm/rad, Nm s/rad
+        double Trq2WC_z; // Nm: the torsion spring and damper about the joint axis
+        double cT, kT;   // Nm/rad, Nm s/rad
     } TrlArm;
     struct {
         double r_y, rv_y, ra_y;
@@ -63,21 +63,21 @@ struct tSide {
     struct {
         tXY r_yx, rv_yx, ra_yx;
         double TrBdy2Vhcl[3][3];
-        tBushing Bush;               // its lower end on the carrier or the lower link
+        tBushing Bush; // its lower end on the carrier or the lower link
     } StbLink;
 
     double Vhcl2Carrier[3], Vhcl2StabiBar[3];
     double Carrier2Wheel[3], StBar2StLink[3], StLink2StBar[3];
-    double Joint2StBar[3], Joint2StLink[3];   // bar bearing on the vehicle, link joint on the bar
-    tBdyPoint StLink;                // the link's bushing point
-    tBdyPoint Carrier2StLink, WshLow2StLink;  // the partner's point, on the carrier or the lower link
+    double Joint2StBar[3], Joint2StLink[3];  // bar bearing on the vehicle, link joint on the bar
+    tBdyPoint StLink;                        // the link's bushing point
+    tBdyPoint Carrier2StLink, WshLow2StLink; // the partner's point, on the carrier or the lower link
 };
 
 // The record of one axle, zero when made.
 struct tSuspMBSModel {
     linkaxle::tAxle ax;
     tSide S[2];
-    void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
+    void *EqMV, *EqLEIF; // the evaluator's tables of the two sets (owned)
 };
 
 // The bushings in the order of their evaluation: lower link L, R, upper link L, R, steering rod L,

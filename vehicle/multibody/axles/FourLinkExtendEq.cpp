@@ -20,12 +20,10 @@ namespace vq::fourlinkext {
 
 namespace {
 
-constexpr Rows kRowsMV[2] = {
-    {{6, 7, 8}, 11, 9, 10, {{20, 18, 19}, {26, 24, 25}, {34, 32, 33}}, 30, 38, 41, 40},
-    {{12, 13, 14}, 17, 15, 16, {{23, 21, 22}, {29, 27, 28}, {37, 35, 36}}, 31, 39, 43, 42}};
-constexpr Rows kRowsLEIF[2] = {
-    {{0, 1, 2}, 22, 23, 24, {{9, 10, 11}, {12, 13, 14}, {16, 17, 18}}, 15, 21, 19, 20},
-    {{3, 4, 5}, 38, 39, 40, {{25, 26, 27}, {28, 29, 30}, {32, 33, 34}}, 31, 37, 35, 36}};
+constexpr Rows kRowsMV[2] = {{{6, 7, 8}, 11, 9, 10, {{20, 18, 19}, {26, 24, 25}, {34, 32, 33}}, 30, 38, 41, 40},
+                             {{12, 13, 14}, 17, 15, 16, {{23, 21, 22}, {29, 27, 28}, {37, 35, 36}}, 31, 39, 43, 42}};
+constexpr Rows kRowsLEIF[2] = {{{0, 1, 2}, 22, 23, 24, {{9, 10, 11}, {12, 13, 14}, {16, 17, 18}}, 15, 21, 19, 20},
+                               {{3, 4, 5}, 38, 39, 40, {{25, 26, 27}, {28, 29, 30}, {32, 33, 34}}, 31, 37, 35, 36}};
 
 // The subframe's rows: its translations and its angles in their order of application z, y, x.
 using linkaxle::RootRows;
@@ -33,9 +31,8 @@ constexpr RootRows kSubMV = {{0, 1, 2}, {5, 4, 3}}, kSubLEIF = {{6, 7, 8}, {41, 
 
 // The explicit set's three trees: each side's links before its carrier, then each stabilizer half
 // before the subframe; within a chain any order leaves no fill.
-constexpr int kOrderMV[nDOF] = {30, 24, 25, 26, 32, 33, 34, 18, 19, 20, 6,  7,  8,  9,  10,
-                                11, 31, 27, 28, 29, 35, 36, 37, 21, 22, 23, 12, 13, 14, 15,
-                                16, 17, 38, 40, 41, 39, 42, 43, 0,  1,  2,  3,  4,  5};
+constexpr int kOrderMV[nDOF] = {30, 24, 25, 26, 32, 33, 34, 18, 19, 20, 6,  7,  8,  9,  10, 11, 31, 27, 28, 29, 35, 36,
+                                37, 21, 22, 23, 12, 13, 14, 15, 16, 17, 38, 40, 41, 39, 42, 43, 0,  1,  2,  3,  4,  5};
 // The LEIF set's elimination: per side the trailing arm, the upper link and the steering rod (on
 // carrier and subframe), the lower link (with the stabilizer link's partners), the stabilizer link,
 // its bar half and the carrier; the subframe last. Each body's neighbours left are coupled already.
@@ -49,7 +46,7 @@ using Eq = AxleEq;
 
 template <class F> void forEachSubCoord(tSuspMBSModel &r, const RootRows &rw, F put)
 {
-    const int rows[3] = {rw.r[2], rw.r[1], rw.r[0]};   // x, y, z
+    const int rows[3] = {rw.r[2], rw.r[1], rw.r[0]}; // x, y, z
     for (int k = 0; k < 3; k++) {
         put(rw.t[k], &r.Subfrm.t[k], &r.Subfrm.v[k], &r.Subfrm.a[k]);
         put(rows[k], &r.Subfrm.r_zyx[k], &r.Subfrm.rv_zyx[k], &r.Subfrm.ra_zyx[k]);

@@ -34,12 +34,12 @@ struct tSuspMBSModel : fourlink::tSuspMBSModel {
     struct {
         double TrBdy2Vhcl[3][3];
         double t[3], v[3], a[3];
-        double r_zyx[3], rv_zyx[3], ra_zyx[3];   // about x, y, z; applied z, y, x
+        double r_zyx[3], rv_zyx[3], ra_zyx[3]; // about x, y, z; applied z, y, x
         tBushing Bush[nMounts];
     } Subfrm;
-    double Vhcl2Sub[3];              // its design centre: the mean of the four mounts
-    tBdyPoint Sub2Mount[nMounts];    // the mounts on the subframe
-    tBdyPoint Vhcl2Mount[nMounts];   // and on the vehicle
+    double Vhcl2Sub[3];            // its design centre: the mean of the four mounts
+    tBdyPoint Sub2Mount[nMounts];  // the mounts on the subframe
+    tBdyPoint Vhcl2Mount[nMounts]; // and on the vehicle
 };
 
 // The bushings in the order of their evaluation: lower link L, R, upper link L, R, steering rod L,

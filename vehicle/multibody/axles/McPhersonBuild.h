@@ -15,12 +15,12 @@ namespace vq::mcpherson::build {
 // A side's coordinate rows in one set's order.
 struct Rows {
     int t[3];
-    int rz, rx, ry;          // carrier angles in their order of application z, x, y
-    int wz, wy, wx;          // wishbone z, y, x
+    int rz, rx, ry; // carrier angles in their order of application z, x, y
+    int wz, wy, wx; // wishbone z, y, x
     int damp;
-    int sz, sx;              // tie rod z, x
+    int sz, sx; // tie rod z, x
     int bar;
-    int ly, lx;              // link y, x
+    int ly, lx; // link y, x
 };
 
 // One set's table and workspace, with the rack's prescribed motion and the damper frames' inverse

@@ -61,17 +61,17 @@ SideFrames buildSide(Eq &e, tSide &d, linkaxle::tSide &c, const double *barTrq, 
     }
     fr.D = D;
     const int wAxes[3] = {2, 1, 0}, wRows[3] = {rw.wz, rw.wy, rw.wx};
-    const int Wb = fr.Wb = frameGeneral(m, C, d.Carrier2Wishbn, d.Wishbn2Carrier, 3, wAxes, wRows,
-                                        rotOut(d.Wshb.TrBdy2Vhcl));
+    const int Wb = fr.Wb =
+        frameGeneral(m, C, d.Carrier2Wishbn, d.Wishbn2Carrier, 3, wAxes, wRows, rotOut(d.Wshb.TrBdy2Vhcl));
     const int sAxes[2] = {2, 0}, sRows[2] = {rw.sz, rw.sx};
-    const int S = fr.S = frameGeneral(m, C, d.Carrier2StrRod, d.StrRod2Carrier, 2, sAxes, sRows,
-                                      rotOut(d.StrRod.TrBdy2Vhcl));
+    const int S = fr.S =
+        frameGeneral(m, C, d.Carrier2StrRod, d.StrRod2Carrier, 2, sAxes, sRows, rotOut(d.StrRod.TrBdy2Vhcl));
     const int bAxes[1] = {1}, bRows[1] = {rw.bar};
-    const int B = fr.B = frameGeneral(m, env.barParent, d.Vhcl2StabiBar, nullptr, 1, bAxes, bRows,
-                                      rotOut(d.StbBar.TrBdy2Vhcl));
+    const int B = fr.B =
+        frameGeneral(m, env.barParent, d.Vhcl2StabiBar, nullptr, 1, bAxes, bRows, rotOut(d.StbBar.TrBdy2Vhcl));
     const int lAxes[2] = {1, 0}, lRows[2] = {rw.ly, rw.lx};
-    const int L = fr.L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, lAxes, lRows,
-                                      rotOut(d.StbLink.TrBdy2Vhcl));
+    const int L = fr.L =
+        frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, lAxes, lRows, rotOut(d.StbLink.TrBdy2Vhcl));
 
     mass(m, C, &d.Carrier, Inertia::Diagonal, leif);
     mass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
@@ -180,11 +180,11 @@ constexpr Rows kRowsLEIF[2] = {{{1, 2, 3}, 16, 17, 18, 8, 9, 10, 0, 11, 12, 15, 
                                {{5, 6, 7}, 27, 28, 29, 19, 20, 21, 4, 22, 23, 26, 24, 25}};
 
 // The explicit set's blocks: each axle (carrier first), then each stabilizer.
-constexpr int kOrderMV[nDOF] = {0, 1, 2, 3, 4, 5, 12, 13, 14, 18, 20, 21, 6, 7, 8, 9, 10, 11,
-                                15, 16, 17, 19, 22, 23, 24, 26, 27, 25, 28, 29};
+constexpr int kOrderMV[nDOF] = {0, 1,  2,  3,  4,  5,  12, 13, 14, 18, 20, 21, 6,  7,  8,
+                                9, 10, 11, 15, 16, 17, 19, 22, 23, 24, 26, 27, 25, 28, 29};
 // The LEIF set's elimination: every leaf group first, the carriers last, left before right.
-constexpr int kOrderLEIF[nDOF] = {0, 4, 11, 12, 22, 23, 8, 9, 10, 13, 14, 15, 19, 20, 21,
-                                  24, 25, 26, 1, 2, 3, 16, 17, 18, 5, 6, 7, 27, 28, 29};
+constexpr int kOrderLEIF[nDOF] = {0,  4,  11, 12, 22, 23, 8,  9,  10, 13, 14, 15, 19, 20, 21,
+                                  24, 25, 26, 1,  2,  3,  16, 17, 18, 5,  6,  7,  27, 28, 29};
 
 void makeTables(Eq &e, tSuspMBSModel &r)
 {
@@ -238,21 +238,21 @@ using EqOps = AxleEqOps<tSuspMBSModel, build::Eq, nDOF, makeTables, kin, jacobia
 tBushing *bushingAt(tSuspMBSModel *m, int i)
 {
     tSide &L = m->S[0], &R = m->S[1];
-    tBushing *const all[nBushings] = {&L.Bush2Damp,          &R.Bush2Damp,          &L.Wshb.BushF2Vhcl,
-                                      &L.Wshb.BushR2Vhcl,    &R.Wshb.BushF2Vhcl,    &R.Wshb.BushR2Vhcl,
-                                      &L.StrRod.Bush2StrRack, &R.StrRod.Bush2StrRack, &L.StbLink.Bush2WC,
-                                      &R.StbLink.Bush2WC};
+    tBushing *const all[nBushings] = {
+        &L.Bush2Damp,       &R.Bush2Damp,           &L.Wshb.BushF2Vhcl,     &L.Wshb.BushR2Vhcl, &R.Wshb.BushF2Vhcl,
+        &R.Wshb.BushR2Vhcl, &L.StrRod.Bush2StrRack, &R.StrRod.Bush2StrRack, &L.StbLink.Bush2WC, &R.StbLink.Bush2WC};
     return i >= 0 && i < nBushings ? all[i] : nullptr;
 }
 
 void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 {
     for (int s = 0; s < 2; s++)
-        build::forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], [&](int row, double *q, double *qp, double *qpp) {
-            m->ax.qPtr[row] = q;
-            m->ax.qpPtr[row] = qp;
-            m->ax.qppPtr[row] = qpp;
-        });
+        build::forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s],
+                            [&](int row, double *q, double *qp, double *qpp) {
+                                m->ax.qPtr[row] = q;
+                                m->ax.qpPtr[row] = qp;
+                                m->ax.qppPtr[row] = qpp;
+                            });
 }
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
@@ -260,8 +260,8 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
     return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
-const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
-                            21, 20, 19, 0, 4, 12, 11, 23, 22, 15, 26, 14, 13, 25, 24};
+const int kMV2LEIF[nDOF] = {1,  2,  3,  17, 18, 16, 5,  6,  7,  28, 29, 27, 10, 9,  8,
+                            21, 20, 19, 0,  4,  12, 11, 23, 22, 15, 26, 14, 13, 25, 24};
 
 } // namespace vq::mcpherson
 

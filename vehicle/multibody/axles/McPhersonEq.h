@@ -44,8 +44,8 @@ struct tSide {
     } WC;
     struct {
         double t, v, a;
-        double eAxis[3];                 // unit, lower to upper damper point, carrier axes
-        double TrDamp2Bdy[3][3];         // columns x_d, eAxis, z_d
+        double eAxis[3];         // unit, lower to upper damper point, carrier axes
+        double TrDamp2Bdy[3][3]; // columns x_d, eAxis, z_d
         double TrBdy2Vhcl[3][3];
     } Damp;
     struct {
@@ -67,7 +67,7 @@ struct tSide {
         double TrBdy2Vhcl[3][3];
         tBushing Bush2WC;
     } StbLink;
-    tBushing Bush2Damp;              // Vhcl.Bush2DampL: the top mount
+    tBushing Bush2Damp; // Vhcl.Bush2DampL: the top mount
 
     // Design positions and joint vectors (body axes, from the centre of mass).
     double Vhcl2Carrier[3], Vhcl2StabiBar[3];
@@ -93,7 +93,7 @@ struct tSuspMBSModel {
         double TrBdy2Vhcl[3][3];
     } StrRack;
     double Vhcl2StrRack[3];
-    void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
+    void *EqMV, *EqLEIF; // the evaluator's tables of the two sets (owned)
 };
 
 // The bushings in the order of their evaluation: top mount L, R, wishbone front L, rear L, front R,

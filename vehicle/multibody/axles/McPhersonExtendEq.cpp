@@ -33,14 +33,12 @@ constexpr RootRows kSubMV = {{0, 1, 2}, {5, 4, 3}}, kSubLEIF = {{11, 12, 13}, {3
 constexpr RootRows kBoxMV = {{30, 31, 32}, {34, 33, -1}}, kBoxLEIF = {{8, 9, 10}, {36, 37, -1}};
 
 // The explicit set's trees, each in ascending rows: left carrier, right carrier, subframe, box.
-constexpr int kOrderMV[nDOF] = {6,  7,  8,  9,  10, 11, 18, 19, 20, 24, 26, 27, 12, 13,
-                                14, 15, 16, 17, 21, 22, 23, 25, 28, 29, 0,  1,  2,  3,
-                                4,  5,  35, 36, 37, 38, 39, 40, 30, 31, 32, 33, 34};
+constexpr int kOrderMV[nDOF] = {6,  7,  8,  9, 10, 11, 18, 19, 20, 24, 26, 27, 12, 13, 14, 15, 16, 17, 21, 22, 23,
+                                25, 28, 29, 0, 1,  2,  3,  4,  5,  35, 36, 37, 38, 39, 40, 30, 31, 32, 33, 34};
 // The LEIF set's elimination: the outer bodies first, each body's coordinates together, then the
 // carriers, the box and the subframe; it leaves no fill.
-constexpr int kOrderLEIF[nDOF] = {0,  4,  17, 18, 28, 29, 14, 15, 16, 19, 20, 21, 25, 26,
-                                  27, 30, 31, 32, 1,  2,  3,  22, 23, 24, 5,  6,  7,  33,
-                                  34, 35, 8,  9,  10, 36, 37, 11, 12, 13, 38, 39, 40};
+constexpr int kOrderLEIF[nDOF] = {0,  4,  17, 18, 28, 29, 14, 15, 16, 19, 20, 21, 25, 26, 27, 30, 31, 32, 1,  2, 3,
+                                  22, 23, 24, 5,  6,  7,  33, 34, 35, 8,  9,  10, 36, 37, 11, 12, 13, 38, 39, 40};
 
 // The subframe's and the box's coordinates with their rows.
 template <class F> void forEachRootCoord(tSuspMBSModel &r, bool leif, F put)
@@ -95,9 +93,9 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     env.rack = Rack;
     int rod[2];
     for (int s = 0; s < 2; s++)
-        rod[s] = b::buildSide(e, r.mp->S[s], r.mp->ax.S[s], &r.mp->ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s],
-                              env, s)
-                     .S;
+        rod[s] =
+            b::buildSide(e, r.mp->S[s], r.mp->ax.S[s], &r.mp->ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], env, s)
+                .S;
     b::rackPoints(e, r.mp->S, rod, Rack);
 
     const struct {
@@ -136,8 +134,8 @@ void kin(Eq &e, tSuspMBSModel &r)
     const mcpherson::tSuspMBSModel &mp = *r.mp;
     mcpherson::build::inputs(e, r.StrBox2StrRack, mp.StrRack.t_y, mp.StrRack.v_y, mp.StrRack.a_y, mp.S);
     kinematics(e.m, e.w);
-    for (tBdyPoint *p : {&r.mp->S[0].Vhcl2Damp, &r.mp->S[1].Vhcl2Damp, &r.Vhcl2SubFL, &r.Vhcl2SubRL, &r.Vhcl2SubFR,
-                         &r.Vhcl2SubRR})
+    for (tBdyPoint *p :
+         {&r.mp->S[0].Vhcl2Damp, &r.mp->S[1].Vhcl2Damp, &r.Vhcl2SubFL, &r.Vhcl2SubRL, &r.Vhcl2SubFR, &r.Vhcl2SubRR})
         memcpy(p->t, p->xtof, sizeof p->t);
     if (!e.leif)
         for (int k = 0; k < 3; k++)
@@ -161,10 +159,10 @@ tBushing *bushingAt(tSuspMBSModel *m, int i)
 {
     tSide &L = m->mp->S[0], &R = m->mp->S[1];
     tBushing *const all[nBushings] = {
-        &L.Bush2Damp,          &R.Bush2Damp,           &L.Wshb.BushF2Vhcl,     &L.Wshb.BushR2Vhcl,
-        &R.Wshb.BushF2Vhcl,    &R.Wshb.BushR2Vhcl,     &m->Subfrm.BushFL2Vhcl, &m->Subfrm.BushFR2Vhcl,
+        &L.Bush2Damp,           &R.Bush2Damp,           &L.Wshb.BushF2Vhcl,      &L.Wshb.BushR2Vhcl,
+        &R.Wshb.BushF2Vhcl,     &R.Wshb.BushR2Vhcl,     &m->Subfrm.BushFL2Vhcl,  &m->Subfrm.BushFR2Vhcl,
         &m->Subfrm.BushRL2Vhcl, &m->Subfrm.BushRR2Vhcl, &m->Subfrm.BushL2StrBox, &m->Subfrm.BushR2StrBox,
-        &L.StrRod.Bush2StrRack, &R.StrRod.Bush2StrRack, &L.StbLink.Bush2WC,     &R.StbLink.Bush2WC};
+        &L.StrRod.Bush2StrRack, &R.StrRod.Bush2StrRack, &L.StbLink.Bush2WC,      &R.StbLink.Bush2WC};
     return i >= 0 && i < nBushings ? all[i] : nullptr;
 }
 

@@ -37,9 +37,9 @@ struct tSuspMBSModel {
         double TrBdy2Vhcl[3][3];
         tBushing BushFL2Vhcl, BushRL2Vhcl, BushFR2Vhcl, BushRR2Vhcl, BushL2StrBox, BushR2StrBox;
     } Subfrm;
-    double Vhcl2Sub[3];              // its design centre: the mean of the four mounts
-    tBdyPoint SubFL2Vhcl, SubRL2Vhcl, SubFR2Vhcl, SubRR2Vhcl;   // the mounts on the subframe
-    tBdyPoint Vhcl2SubFL, Vhcl2SubRL, Vhcl2SubFR, Vhcl2SubRR;   // and on the vehicle
+    double Vhcl2Sub[3];                                       // its design centre: the mean of the four mounts
+    tBdyPoint SubFL2Vhcl, SubRL2Vhcl, SubFR2Vhcl, SubRR2Vhcl; // the mounts on the subframe
+    tBdyPoint Vhcl2SubFL, Vhcl2SubRL, Vhcl2SubFR, Vhcl2SubRR; // and on the vehicle
     tBdyPoint Sub2StrBoxL, Sub2StrBoxR;
 
     tBdy SteerBox;
@@ -48,11 +48,11 @@ struct tSuspMBSModel {
         tXZ r_zx, rv_zx, ra_zx;
         double TrBdy2Vhcl[3][3];
     } StrBox;
-    double Vhcl2StrBox[3];           // its design centre: the middle of its two bushings
-    double StrBox2StrRack[3];        // the rack's design centre from the box's
+    double Vhcl2StrBox[3];    // its design centre: the middle of its two bushings
+    double StrBox2StrRack[3]; // the rack's design centre from the box's
     tBdyPoint StrBox2SubL, StrBox2SubR;
 
-    void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
+    void *EqMV, *EqLEIF; // the evaluator's tables of the two sets (owned)
 };
 
 // The bushings in the order of their evaluation: top mount L, R, wishbone front L, rear L, front R,

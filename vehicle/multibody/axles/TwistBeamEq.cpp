@@ -42,8 +42,8 @@ void build(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     const Rows &rw = leif ? kRowsLEIF : kRowsMV;
     // The last pivot is divided by, not inverted.
-    setupTable(m, leif ? "TwistBeam LEIF" : "TwistBeam MV", leif, ax.A, ax.B, nDOF,
-               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
+    setupTable(m, leif ? "TwistBeam LEIF" : "TwistBeam MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV,
+               Solver::LDLt, leif);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
     static const int zyx[3] = {2, 1, 0};

@@ -24,9 +24,9 @@ constexpr int nDOF = 14;
 struct tCarrierJoint {
     double r_z, rv_z, ra_z;
     double TrBdy2Vhcl[3][3];
-    double Trq2TrailArm[3];          // Nm, carrier axes: x and y stay 0
-    double cT[3], kT[3];             // Nm/rad, Nm s/rad: only z acts
-    double r0_z;                     // rad: the preload angle of the rest solution
+    double Trq2TrailArm[3]; // Nm, carrier axes: x and y stay 0
+    double cT[3], kT[3];    // Nm/rad, Nm s/rad: only z acts
+    double r0_z;            // rad: the preload angle of the rest solution
 };
 
 // One side's bodies, coordinates, joints and points (index 0 left, 1 right). TwistBeam's arm turns on
@@ -37,22 +37,22 @@ struct tSide {
     tBdy Carrier, TrailArm, Damper, Spring;
     tCarrierJoint WC;
     struct {
-        double t[3], v[3], a[3];                 // TwistBeamExtend: against the design centre of mass
-        double r_zyx[3], rv_zyx[3], ra_zyx[3];   // x, y, z: Rz Ry Rx
+        double t[3], v[3], a[3];               // TwistBeamExtend: against the design centre of mass
+        double r_zyx[3], rv_zyx[3], ra_zyx[3]; // x, y, z: Rz Ry Rx
         double TrBdy2Vhcl[3][3];
         tBushing Bush2Vhcl;
-        tBushing Bush2TorsBeam;          // TwistBeamExtend: the arm first, the beam second
-        double Trq2TorsBeam[3];          // TwistBeam: Nm, arm axes: what the arm exerts on the beam
-        double cT[3], kT[3];             // TwistBeam: per angle x, y, z
-        double r0_zyx[3];                // TwistBeam: rad: the pre-twist of the rest solution
+        tBushing Bush2TorsBeam; // TwistBeamExtend: the arm first, the beam second
+        double Trq2TorsBeam[3]; // TwistBeam: Nm, arm axes: what the arm exerts on the beam
+        double cT[3], kT[3];    // TwistBeam: per angle x, y, z
+        double r0_zyx[3];       // TwistBeam: rad: the pre-twist of the rest solution
     } TrlArm;
-    double JointCarrier[3], JointBeam[3];   // design positions of the carrier and (TwistBeam) beam joints
-    double Vhcl2TrlArm0[3], Vhcl2Carrier[3];   // design centres of mass of arm and carrier
+    double JointCarrier[3], JointBeam[3];    // design positions of the carrier and (TwistBeam) beam joints
+    double Vhcl2TrlArm0[3], Vhcl2Carrier[3]; // design centres of mass of arm and carrier
     // Body vectors from each body's centre of mass, its axes.
     double TrsBeam2TrlArm[3], TrlArm2TrsBeam[3], TrlArm2Carrier[3], Carrier2TrlArm[3], Carrier2Wheel[3];
-    tBdyPoint TrlArm2Vhcl;               // the vehicle bushing's point on the arm
-    tBdyPoint Vhcl2TrlArm;               // and on the vehicle
-    tBdyPoint TrlArmBush2TorsBeam, TorsBeam2TrlArm;   // TwistBeamExtend: the beam bushing's on arm and beam
+    tBdyPoint TrlArm2Vhcl;                          // the vehicle bushing's point on the arm
+    tBdyPoint Vhcl2TrlArm;                          // and on the vehicle
+    tBdyPoint TrlArmBush2TorsBeam, TorsBeam2TrlArm; // TwistBeamExtend: the beam bushing's on arm and beam
 };
 
 // The record of one axle, zero when made.
@@ -61,21 +61,21 @@ struct tSuspMBSModel {
     tBdy TorsBeam;
     struct {
         double t[3], v[3], a[3];
-        double r_zxy[3], rv_zxy[3], ra_zxy[3];   // x, y, z: Rz Rx Ry
+        double r_zxy[3], rv_zxy[3], ra_zxy[3]; // x, y, z: Rz Rx Ry
         double TrBdy2Vhcl[3][3];
     } Beam;
-    double Vhcl2TorsBeam[3];             // the beam's design centre of mass
+    double Vhcl2TorsBeam[3]; // the beam's design centre of mass
     tSide S[2];
-    double NoStabi;                      // the stabilizer angle the frame reads: there is none
-    void *EqMV, *EqLEIF;                 // the evaluator's tables of the two sets (owned)
+    double NoStabi;      // the stabilizer angle the frame reads: there is none
+    void *EqMV, *EqLEIF; // the evaluator's tables of the two sets (owned)
 };
 
 // A side's coordinate rows in one set's order.
 struct Rows {
     int t[3];
-    int bx, by, bz;          // beam angles
-    int arm[2][3];           // per side arm angles x, y, z
-    int wc[2];               // per side carrier angle
+    int bx, by, bz; // beam angles
+    int arm[2][3];  // per side arm angles x, y, z
+    int wc[2];      // per side carrier angle
 };
 // The rows of the explicit (useLEIF 0) or the LEIF set.
 const Rows &rowsOf(int useLEIF);

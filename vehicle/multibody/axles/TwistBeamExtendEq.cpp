@@ -60,10 +60,10 @@ void build(Eq &e, tSuspMBSModel &r)
         bushingLoads(m, leif, d.TrlArm.Bush2TorsBeam, A, TB, d.TorsBeam2TrlArm.xtof, 1);
         if (leif) {
             // The beam's twist is its bushings' rotational spring: stiff, so in the Jacobian.
-            bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof, nullptr,
+            bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof, nullptr, nullptr,
+                          true);
+            bushingSpring(m, d.TrlArm.Bush2TorsBeam, A, d.TrlArmBush2TorsBeam.xtof, TB, d.TorsBeam2TrlArm.xtof, nullptr,
                           nullptr, true);
-            bushingSpring(m, d.TrlArm.Bush2TorsBeam, A, d.TrlArmBush2TorsBeam.xtof, TB, d.TorsBeam2TrlArm.xtof,
-                          nullptr, nullptr, true);
         }
     }
     // A free body's translations do not couple, and its first angle (about the vehicle's z) moves

@@ -22,10 +22,10 @@ using twistbeam::tSuspMBSModel;
 // The coordinate rows of one set's order.
 struct Rows {
     int t[3];
-    int bx, by, bz;          // beam angles
-    int armT[2][3];          // per side arm translations x, y, z
-    int arm[2][3];           // per side arm angles x, y, z
-    int wc[2];               // per side carrier angle
+    int bx, by, bz; // beam angles
+    int armT[2][3]; // per side arm translations x, y, z
+    int arm[2][3];  // per side arm angles x, y, z
+    int wc[2];      // per side carrier angle
 };
 const Rows &rowsOf(int useLEIF);
 // The LEIF row of the coordinate at explicit row i.

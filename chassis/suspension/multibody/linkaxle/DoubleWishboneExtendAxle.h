@@ -30,10 +30,7 @@ public:
     void restResiduals(double *r) const override;
     void printParams() const override;
     void declGroups(tDDefPrefix *p, const char *base) override;
-    std::unique_ptr<linkaxle::LinkAxle> blank() const override
-    {
-        return std::make_unique<DoubleWishboneExtendAxle>();
-    }
+    std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<DoubleWishboneExtendAxle>(); }
 };
 
 inline DoubleWishboneExtendAxle *doubleWishboneExtendOf(void *model)

@@ -30,8 +30,8 @@ namespace vq::linkaxle {
 namespace {
 
 constexpr double kDeg = 0.017453292;
-constexpr int kMaxAxles = 13;   // module index / 2: the car's 0..3, the trailers' 5..7 and 10..12
-constexpr int kMaxKinds = 8;   // every kind on the frame
+constexpr int kMaxAxles = 13; // module index / 2: the car's 0..3, the trailers' 5..7 and 10..12
+constexpr int kMaxKinds = 8;  // every kind on the frame
 
 // Homes of an axle's quantities while it has no instance, per kind.
 struct Placeholders {
@@ -112,7 +112,8 @@ bool LinkAxle::readSteerKeys(tInfos *inf)
 {
     ax.nSteps_qSteer = iGetIntOpt(inf, "Cfg.nSteps_qSteer", 17);
     ax.qSteer_max = iGetDblOpt(inf, "Cfg.qSteer_max", 0.08);
-    return !ax.Steered || (nodeCount("Cfg.nSteps_qSteer", ax.nSteps_qSteer) && mapRange("Cfg.qSteer_max", ax.qSteer_max, 1));
+    return !ax.Steered ||
+           (nodeCount("Cfg.nSteps_qSteer", ax.nSteps_qSteer) && mapRange("Cfg.qSteer_max", ax.qSteer_max, 1));
 }
 
 bool LinkAxle::mapRange(const char *key, double v, double most) const
@@ -234,8 +235,8 @@ void LinkAxle::readStaticAngles(tInfos *inf, int side, const char *carrier)
     ax.S[side].Whl.StaticToe = sign * iGetDblOpt(inf, (c + ".StaticToe").c_str(), 0) * kDeg / 60;
 }
 
-void LinkAxle::frameGeometry(int side, const double carrierPos[3], const double (*carrierR)[3],
-                             const double wishPos[3], const double (*wishR)[3])
+void LinkAxle::frameGeometry(int side, const double carrierPos[3], const double (*carrierR)[3], const double wishPos[3],
+                             const double (*wishR)[3])
 {
     setIdentity(ax.VhclTrBdy2Vhcl);
     tSide &d = ax.S[side];
@@ -250,7 +251,7 @@ void LinkAxle::frameGeometry(int side, const double carrierPos[3], const double 
     d.DamperTop = &d.Vhcl2Damper;
     for (tBdyPoint *p : {&d.Vhcl2Spring, &d.Vhcl2Damper}) {
         setPoint(*p, p == &d.Vhcl2Spring ? d.SpringUpp : d.DamperUpp, origin, ax.VhclTrBdy2Vhcl);
-        copy3(p->t, p->xtof);   // the vehicle's points never move
+        copy3(p->t, p->xtof); // the vehicle's points never move
     }
     setPoint(d.Carrier2Spring, d.SpringLow, carrierPos, carrierR);
     setPoint(d.Carrier2Damper, d.DamperLow, carrierPos, carrierR);
@@ -305,7 +306,7 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.nSteps_qCompC = iGetIntOpt(inf, "Cfg.nSteps_qCompC", 7);
     ax.nSteps_Frc = iGetIntOpt(inf, "Cfg.nSteps_Frc", 11);
     ax.qComp_max = iGetDblOpt(inf, "Cfg.qComp_max", 0.1);
-    c->qComp_max = ax.qComp_max;   // the car refuses a rest beyond
+    c->qComp_max = ax.qComp_max; // the car refuses a rest beyond
     // The compliance maps' travel spans no more than the kinematics maps': beyond, an axle's links
     // may have no closure at all.
     ax.qCompC_max = iGetDblOpt(inf, "Cfg.qCompC_max", ax.qComp_max);
@@ -359,7 +360,7 @@ void LinkAxle::massCheck(const tSuspKnC_CfgIF *c, bool print) const
         } lines[2] = {{cm.damper, d.DamperUpp, d.DamperLow}, {cm.spring, d.SpringUpp, d.SpringLow}};
         for (const auto &e : lines) {
             if (e.b == nullptr)
-                continue;   // a kind whose damper is one of its shares
+                continue; // a kind whose damper is one of its shares
             tBdy b;
             Bdy_Copy(&b, e.b);
             for (int k = 0; k < 3; k++)
@@ -374,9 +375,9 @@ void LinkAxle::massCheck(const tSuspKnC_CfgIF *c, bool print) const
         sub(cm.carrierPos, gen.pos, toRef);
         Bdy_CoMShift(&gen, toRef);
         const tBdy *wc = s == 0 ? c->WCBdy : c->WCBdyOpp;
-        if (wc != nullptr && (std::fabs(gen.mass - wc->mass) > 0.1 || std::fabs(gen.I[0][0] - wc->I[0][0]) > 0.01 ||
-                              std::fabs(gen.I[1][1] - wc->I[1][1]) > 0.01 ||
-                              std::fabs(gen.I[2][2] - wc->I[2][2]) > 0.01))
+        if (wc != nullptr &&
+            (std::fabs(gen.mass - wc->mass) > 0.1 || std::fabs(gen.I[0][0] - wc->I[0][0]) > 0.01 ||
+             std::fabs(gen.I[1][1] - wc->I[1][1]) > 0.01 || std::fabs(gen.I[2][2] - wc->I[2][2]) > 0.01))
             Log("%s MBS Model: Please adapt the mass/inertia of the %s wheel carrier in the vehicle to: mass=%4.2f "
                 "Ixx=%4.3f Iyy=%4.3f Izz=%4.3f\n",
                 kind.name, SuspMod_Str(ax.SuspNo + s), gen.mass, gen.I[0][0], gen.I[1][1], gen.I[2][2]);
@@ -425,8 +426,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
                     "Spring length l0 of suspension module %d must be initialized for %s model: '%s.Spring.l0', "
                     "the spring's unloaded length, in the vehicle data set '%s'",
                     ax.SuspNo, name, SuspMod_SuspPre(ax.SuspNo), vehicle != nullptr ? vehicle : "");
-        }
-        else
+        } else
             LogErrF(EC_Init, "%s: No suspension module %d", name, ax.SuspNo);
         return fail();
     }

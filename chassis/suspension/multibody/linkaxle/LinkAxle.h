@@ -30,10 +30,10 @@ constexpr int MaxMapValues = 10 + 6 * MaxMapBushings;
 
 // What the frame needs to know of a kind before it is made.
 struct KindInfo {
-    const char *name;        // the registered kind, in messages
-    const char *word;        // the quantities' first word ("FourLink" for both four-link kinds)
-    int nDOF;                // coordinates
-    int nRest;               // rest-position unknowns and residuals
+    const char *name; // the registered kind, in messages
+    const char *word; // the quantities' first word ("FourLink" for both four-link kinds)
+    int nDOF;         // coordinates
+    int nRest;        // rest-position unknowns and residuals
     // The word that names the kind in the message of a failed steer map, and of a failed static
     // step (null: the name).
     const char *mapWord = nullptr;
@@ -62,8 +62,8 @@ struct MassShare {
 // What the generalised carrier mass of one side is made of.
 struct CarrierMass {
     const tBdy *carrier;
-    const double *carrierPos;        // the carrier's centre of mass
-    const tBdy *full[2];             // bodies counted whole (null: none)
+    const double *carrierPos; // the carrier's centre of mass
+    const tBdy *full[2];      // bodies counted whole (null: none)
     MassShare share[5];
     int nShare;
     const tBdy *damper, *spring;
@@ -75,7 +75,7 @@ struct CarrierMass {
 // The static solver's state of one axle: unknowns, workspace and counters.
 struct Solver {
     class LinkAxle *axle = nullptr;
-    tSuspKnCIF *L = nullptr, *R = nullptr;   // the records the residual functions step on
+    tSuspKnCIF *L = nullptr, *R = nullptr; // the records the residual functions step on
     int n = 0;
     double x[MaxDOF] = {};
     double res[MaxDOF] = {};
@@ -169,14 +169,14 @@ public:
     tAxle &ax;
     const KindInfo &kind;
     Solver solver;
-    vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
+    vq::mbaxle::GrowthWatch growth; // the explicit run's watch on growing accelerations
     vq::mbaxle::StaticForces statForces;
     // Where the present substep starts after the cycle's time: inputs the records give for the
     // cycle's time, and that move within it (a rack), are carried on by their rates to here.
     double subStepAt = 0;
-    BushingEval bushings[MaxBushings] = {};   // in the order of their evaluation
+    BushingEval bushings[MaxBushings] = {}; // in the order of their evaluation
     int nBushings = 0;
-    tBushing *mapBushings[2][MaxMapBushings] = {};   // per side, in the maps' order
+    tBushing *mapBushings[2][MaxMapBushings] = {}; // per side, in the maps' order
     int nMapBushings = 0;
     bool quantsDeclared = false;
     bool rackRangeTold = false, rackHeldTold = false;
@@ -230,8 +230,8 @@ private:
     void freeMaps();
 
 protected:
-    tSuspKnC_CfgIF *cfg = nullptr;   // while the axle is made
-    std::string file;                // the axle's parameter file, for the messages
+    tSuspKnC_CfgIF *cfg = nullptr; // while the axle is made
+    std::string file;              // the axle's parameter file, for the messages
     // The compliance maps' loads without an equilibrium: how many maps, and the first of them.
     struct {
         int count = 0;
@@ -243,7 +243,7 @@ protected:
     // neighbour's. set(i, j) writes the inputs into the solver's records, store(i, j) keeps the
     // point; a failed solution calls fail(i, j) for its message: true when it has filled in the
     // rest of the row's side (j not 0), and the traversal goes on; else the map fails. 0, or -1.
-template <class Set, class Store, class Fail> int traverse(int h1, int h2, Set set, Store store, Fail fail);
+    template <class Set, class Store, class Fail> int traverse(int h1, int h2, Set set, Store store, Fail fail);
 };
 
 template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int h2, Set set, Store store, Fail fail)
@@ -263,7 +263,7 @@ template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int
                         const bool filled = fail(i, j);
                         if (j == 0 || !filled)
                             return -1;
-                        break;   // the rest of the row's side is the one fail filled in
+                        break; // the rest of the row's side is the one fail filled in
                     }
                     for (int k = 0; k < n; k++)
                         ax.refal_x0[k] = *ax.qPtr[k];
@@ -337,56 +337,65 @@ void LinkAxle_CreateAnimMsg(void *model, int, int);
 // A kind's equations in its class, through the kind's C entry points (Susp_<Kind>_...) on its record
 // rec: the sets made with the pointer tables (fill: the kind's fillPtrTables), the chosen set's
 // kinematics and dynamics (LEIF with the frame's weight dano) and the LEIF set's Jacobian.
-#define VQ_LINKAXLE_EQUATIONS(Kind, rec, fill)                                                              \
-    int makeEquations() override                                                                           \
-    {                                                                                                      \
-        if (Susp_##Kind##_Eq_New(&rec, ax.UseLEIF) < 0)                                                    \
-            return -1;                                                                                     \
-        fill(&rec, ax.UseLEIF);                                                                            \
-        return 0;                                                                                          \
-    }                                                                                                      \
-    void kinematics() override                                                                             \
-    {                                                                                                      \
-        if (ax.UseLEIF)                                                                                    \
-            Susp_##Kind##_LEIF_MS_Kin_Calc(&rec);                                                          \
-        else                                                                                               \
-            Susp_##Kind##_MV_Kin_Calc(&rec);                                                               \
-    }                                                                                                      \
-    void dynamics(double h) override                                                                       \
-    {                                                                                                      \
-        if (ax.UseLEIF)                                                                                    \
-            Susp_##Kind##_LEIF_MS_Dyn_Calc(&rec, h, ax.dano);                                              \
-        else                                                                                               \
-            Susp_##Kind##_MV_Dyn_Calc(&rec);                                                               \
-    }                                                                                                      \
-    void jacobian() override { Susp_##Kind##_LEIF_MS_Jacobi_Calc(&rec); }
+#define VQ_LINKAXLE_EQUATIONS(Kind, rec, fill)                \
+    int makeEquations() override                              \
+    {                                                         \
+        if (Susp_##Kind##_Eq_New(&rec, ax.UseLEIF) < 0)       \
+            return -1;                                        \
+        fill(&rec, ax.UseLEIF);                               \
+        return 0;                                             \
+    }                                                         \
+    void kinematics() override                                \
+    {                                                         \
+        if (ax.UseLEIF)                                       \
+            Susp_##Kind##_LEIF_MS_Kin_Calc(&rec);             \
+        else                                                  \
+            Susp_##Kind##_MV_Kin_Calc(&rec);                  \
+    }                                                         \
+    void dynamics(double h) override                          \
+    {                                                         \
+        if (ax.UseLEIF)                                       \
+            Susp_##Kind##_LEIF_MS_Dyn_Calc(&rec, h, ax.dano); \
+        else                                                  \
+            Susp_##Kind##_MV_Dyn_Calc(&rec);                  \
+    }                                                         \
+    void jacobian() override                                  \
+    {                                                         \
+        Susp_##Kind##_LEIF_MS_Jacobi_Calc(&rec);              \
+    }
 
 // A kind's operations under its names, as the framework reaches them through its registration:
 // <Kind>_New, <Kind>_Calc, <Kind>_Delete, <Kind>_CreateAnimMsg and KnC_Register_<Kind>; declared
 // by VQ_LINKAXLE_DECLARE, defined on the kind's class by VQ_LINKAXLE_DEFINE.
-#define VQ_LINKAXLE_DECLARE(Kind)                                                                           \
-    extern "C" {                                                                                           \
-    void *Kind##_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);     \
-    int Kind##_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);                              \
-    void Kind##_Delete(void *model);                                                                       \
-    void Kind##_CreateAnimMsg(void *model, int, int);                                                      \
-    int KnC_Register_##Kind(void);                                                                         \
+#define VQ_LINKAXLE_DECLARE(Kind)                                                                       \
+    extern "C" {                                                                                        \
+    void *Kind##_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix); \
+    int Kind##_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);                          \
+    void Kind##_Delete(void *model);                                                                    \
+    void Kind##_CreateAnimMsg(void *model, int, int);                                                   \
+    int KnC_Register_##Kind(void);                                                                      \
     }
 
-#define VQ_LINKAXLE_DEFINE(Kind, Class)                                                                     \
-    extern "C" {                                                                                           \
-    void *Kind##_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)                  \
-    {                                                                                                      \
-        return vq::linkaxle::LinkAxle::create(std::make_unique<Class>(), inf, cfg);                        \
-    }                                                                                                      \
-    int Kind##_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)                               \
-    {                                                                                                      \
-        return LinkAxle_Calc(model, own, opp, dt);                                                         \
-    }                                                                                                      \
-    void Kind##_Delete(void *model) { LinkAxle_Delete(model); }                                            \
-    void Kind##_CreateAnimMsg(void *model, int a, int b) { LinkAxle_CreateAnimMsg(model, a, b); }          \
-    int KnC_Register_##Kind(void)                                                                          \
-    {                                                                                                      \
+#define VQ_LINKAXLE_DEFINE(Kind, Class)                                                                         \
+    extern "C" {                                                                                                \
+    void *Kind##_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)                       \
+    {                                                                                                           \
+        return vq::linkaxle::LinkAxle::create(std::make_unique<Class>(), inf, cfg);                             \
+    }                                                                                                           \
+    int Kind##_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)                                   \
+    {                                                                                                           \
+        return LinkAxle_Calc(model, own, opp, dt);                                                              \
+    }                                                                                                           \
+    void Kind##_Delete(void *model)                                                                             \
+    {                                                                                                           \
+        LinkAxle_Delete(model);                                                                                 \
+    }                                                                                                           \
+    void Kind##_CreateAnimMsg(void *model, int a, int b)                                                        \
+    {                                                                                                           \
+        LinkAxle_CreateAnimMsg(model, a, b);                                                                    \
+    }                                                                                                           \
+    int KnC_Register_##Kind(void)                                                                               \
+    {                                                                                                           \
         return vq::linkaxle::registerKind(#Kind, Kind##_New, Kind##_Calc, Kind##_Delete, Kind##_CreateAnimMsg); \
-    }                                                                                                      \
+    }                                                                                                           \
     }

@@ -101,7 +101,7 @@ int solveWith(Solver &s, tMRefalFunc f, int n, tSuspKnCIF *L, tSuspKnCIF *R)
     // The unknowns are coordinates and rest offsets of some 0.1 m or rad; with bushings up to 1e8 N/m
     // the fixed difference step and threshold of m_refal reach across their nonlinearity.
     const int rv = m_refal_scaled(n, f, s.x, s.work, s.iwork, &s, 1e-6, 0.1);
-    if (rv <= 0)   // leave the model at the solution
+    if (rv <= 0) // leave the model at the solution
         f(s.x, s.res, &s);
     return rv > 0 ? rv : 0;
 }
@@ -205,8 +205,10 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     // Told once per axle: a 1 kHz run would flood the log.
     if (!finite && !ax.InstabilityReported) {
         ax.InstabilityReported = 1;
-        LogErrF(EC_Sim, "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are no "
-                "numbers\n", SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str());
+        LogErrF(EC_Sim,
+                "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are no "
+                "numbers\n",
+                SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str());
     }
     if (!output)
         return;
@@ -272,8 +274,10 @@ int LinkAxle::makeSteerMaps()
     for (int s = 0; s < 2; s++) {
         own.md[s] = MDataNew_f(nC, nS, nValues());
         if (own.md[s] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, "
-                    "'Cfg.nSteps_qSteer' = %d, file '%s')", sideSuffix(s), nC, nS, file.c_str());
+            LogErrF(EC_Init,
+                    "Can't create mapping for steer&comp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, "
+                    "'Cfg.nSteps_qSteer' = %d, file '%s')",
+                    sideSuffix(s), nC, nS, file.c_str());
             return -1;
         }
     }
@@ -310,8 +314,10 @@ int LinkAxle::makeSteerMaps()
     for (int s = 0; s < 2; s++) {
         ax.S[s].KinMap = Sp2DInitMD_f(own.md[s], 1, 1);
         if (ax.S[s].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2) ('Cfg.qComp_max' = %g, "
-                    "'Cfg.qSteer_max' = %g, file '%s')", sideSuffix(s), ax.qComp_max, ax.qSteer_max, file.c_str());
+            LogErrF(EC_Init,
+                    "Can't create mapping for steer&comp %s kinematics (2) ('Cfg.qComp_max' = %g, "
+                    "'Cfg.qSteer_max' = %g, file '%s')",
+                    sideSuffix(s), ax.qComp_max, ax.qSteer_max, file.c_str());
             return -1;
         }
     }
@@ -330,8 +336,10 @@ int LinkAxle::makeKinMaps()
         MDataOwner own;
         tMData *md = own.md[0] = MDataNew_f(nC, nC, nValues());
         if (md == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, file "
-                    "'%s')", word, nC, file.c_str());
+            LogErrF(EC_Init,
+                    "Can't create mapping for comp&compOpp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, file "
+                    "'%s')",
+                    word, nC, file.c_str());
             return -1;
         }
         clearRecord(rec[0]);
@@ -360,8 +368,9 @@ int LinkAxle::makeKinMaps()
             return -1;
         ax.S[side].KinMap = Sp2DInitMD_f(md, 1, 1);
         if (ax.S[side].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (2) ('Cfg.qComp_max' = %g, file '%s')",
-                    word, ax.qComp_max, file.c_str());
+            LogErrF(EC_Init,
+                    "Can't create mapping for comp&compOpp %s kinematics (2) ('Cfg.qComp_max' = %g, file '%s')", word,
+                    ax.qComp_max, file.c_str());
             return -1;
         }
     }
@@ -381,8 +390,10 @@ int LinkAxle::getComX(int dir, int loadedSide)
     for (int k = 0; k < 2; k++) {
         md.md[k] = MDataNew_f(nQ, nF, 6);
         if (md.md[k] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for %s %s%s compliance (1) ('Cfg.nSteps_qCompC', 'Cfg.nSteps_Frc', "
-                    "file '%s')", k == 0 ? ownName : oppName, kDir[dir], k == 0 ? "" : "Opp", file.c_str());
+            LogErrF(EC_Init,
+                    "Can't create mapping for %s %s%s compliance (1) ('Cfg.nSteps_qCompC', 'Cfg.nSteps_Frc', "
+                    "file '%s')",
+                    k == 0 ? ownName : oppName, kDir[dir], k == 0 ? "" : "Opp", file.c_str());
             return -1;
         }
     }
@@ -419,8 +430,7 @@ int LinkAxle::getComX(int dir, int loadedSide)
                 LogErrF(EC_Init,
                         "Calculating %s %s compliance (nIter=%d) for qComp=%g: no closure of the axle at that "
                         "travel; 'Cfg.qCompC_max' = %g m sets the maps' range, %s (file '%s')",
-                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys,
-                        file.c_str());
+                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys, file.c_str());
                 return false;
             }
             // Beyond a load the axle cannot carry at this travel (a fold of its links) there is no
@@ -441,14 +451,18 @@ int LinkAxle::getComX(int dir, int loadedSide)
     tLinMap2D *&own = ax.S[loadedSide].ComMap[dir], *&other = ax.S[opp].ComMap[5 + dir];
     own = LM2DInitMD(md.md[0], 1, 1);
     if (own == nullptr) {
-        LogErrF(EC_Init, "Can't create mapping for %s %s compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
-                "'Cfg.Trq_max', file '%s')", ownName, kDir[dir], file.c_str());
+        LogErrF(EC_Init,
+                "Can't create mapping for %s %s compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
+                "'Cfg.Trq_max', file '%s')",
+                ownName, kDir[dir], file.c_str());
         return -1;
     }
     other = LM2DInitMD(md.md[1], 1, 1);
     if (other == nullptr) {
-        LogErrF(EC_Init, "Can't create mapping for %s %sOpp compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
-                "'Cfg.Trq_max', file '%s')", oppName, kDir[dir], file.c_str());
+        LogErrF(EC_Init,
+                "Can't create mapping for %s %sOpp compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
+                "'Cfg.Trq_max', file '%s')",
+                oppName, kDir[dir], file.c_str());
         return -1;
     }
     return 0;
@@ -529,8 +543,9 @@ void LinkAxle::damperJacobian()
     kinematics();
     calcLength();
     for (int s = 0; s < 2; s++) {
-        const double v = 0.05;   // m/s: a damper's slope about rest, both ways alike
-        const double slope = (SuspMod_FrcDamp_Eval(ax.SuspNo + s, v) - SuspMod_FrcDamp_Eval(ax.SuspNo + s, -v)) / (2 * v);
+        const double v = 0.05; // m/s: a damper's slope about rest, both ways alike
+        const double slope =
+            (SuspMod_FrcDamp_Eval(ax.SuspNo + s, v) - SuspMod_FrcDamp_Eval(ax.SuspNo + s, -v)) / (2 * v);
         for (int i = 0; i < n; i++)
             for (int j = 0; j < n; j++)
                 ax.JacQp[i * n + j] += slope * g[s][i] * g[s][j];
@@ -563,8 +578,10 @@ void LinkAxle::tellInstability(int end) const
                 SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, pre, pre);
         break;
     default:
-        LogErrF(EC_Sim, "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are "
-                "no numbers at OSRate=%d\n", SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate);
+        LogErrF(EC_Sim,
+                "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are "
+                "no numbers at OSRate=%d\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate);
         break;
     }
 }
@@ -613,7 +630,8 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
     const bool mapMode = (AppStartInfo.ModelCheckMode & 3) != 0 || ax.CalcMode == CalcMode_Map || dt == 0;
     const double *vals[2] = {val[0], val[1]};
     if (mapMode) {
-        tLinMap2D *const *own[2] = {ax.S[0].ComMap, ax.S[1].ComMap}, *const *opp[2] = {ax.S[0].ComMap + 5, ax.S[1].ComMap + 5};
+        tLinMap2D *const *own[2] = {ax.S[0].ComMap, ax.S[1].ComMap}, *const * opp[2] = {ax.S[0].ComMap + 5,
+                                                                                        ax.S[1].ComMap + 5};
         answerFromMaps(rec, vals, own, opp);
     } else {
         double kin0[2][10];
@@ -623,9 +641,10 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             const int rv = solveKin(L, R);
             statForces.end();
             if (rv != 0) {
-                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d) (the static mode, 'CalcMode' = Stat, "
-                        "file '%s')", kind.stepWord != nullptr ? kind.stepWord : kind.name, solver.nIteration,
-                        file.c_str());
+                LogErrF(EC_Sim,
+                        "Calculating %s simulation step failed(nIter=%d) (the static mode, 'CalcMode' = Stat, "
+                        "file '%s')",
+                        kind.stepWord != nullptr ? kind.stepWord : kind.name, solver.nIteration, file.c_str());
                 return -1;
             }
             for (int i = 0; i < ax.n; i++)

@@ -268,10 +268,10 @@ void DoubleWishboneAxle::printParams() const
     const struct {
         const tBdy *b;
         const char *name;
-    } bodies[] = {{&L.Carrier, "Carrier L"},   {&R.Carrier, "Carrier R"},     {&L.WishLow, "WishLow L"},
-                  {&R.WishLow, "WishLow R"},   {&L.WishUpp, "WishUpp L"},     {&R.WishUpp, "WishUpp R"},
-                  {&m.Rack.Body, "SteerRack"}, {&L.SteerRod, "SteerRod L"},   {&R.SteerRod, "SteerRod R"},
-                  {&L.StabiBar, "StabiBar L"}, {&R.StabiBar, "StabiBar R"},   {&L.StabiLink, "StabiLink L"},
+    } bodies[] = {{&L.Carrier, "Carrier L"},     {&R.Carrier, "Carrier R"},   {&L.WishLow, "WishLow L"},
+                  {&R.WishLow, "WishLow R"},     {&L.WishUpp, "WishUpp L"},   {&R.WishUpp, "WishUpp R"},
+                  {&m.Rack.Body, "SteerRack"},   {&L.SteerRod, "SteerRod L"}, {&R.SteerRod, "SteerRod R"},
+                  {&L.StabiBar, "StabiBar L"},   {&R.StabiBar, "StabiBar R"}, {&L.StabiLink, "StabiLink L"},
                   {&R.StabiLink, "StabiLink R"}, {&cL.Wheel, "Wheel L"},      {&cR.Wheel, "Wheel R"}};
     for (const auto &b : bodies)
         Bdy_Log(b.b, b.name);
@@ -436,7 +436,7 @@ void DoubleWishboneAxle::declGroups(tDDefPrefix *p, const char *base)
     }
 }
 
-constexpr int kAnimKind = 43;   // 516 bytes
+constexpr int kAnimKind = 43; // 516 bytes
 
 int DoubleWishboneAxle::animMessage(unsigned char *out, int *msgKind) const
 {

@@ -27,7 +27,8 @@ bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
 {
     m.WithSteering = iGetIntOpt(inf, "WithSteering", 1) != 0 ? 1 : 0;
     if (!m.WithSteering) {
-        LogErrF(EC_Init, "Double Wishbone Extended without Steering System not possible! ('WithSteering' = 0, file '%s')",
+        LogErrF(EC_Init,
+                "Double Wishbone Extended without Steering System not possible! ('WithSteering' = 0, file '%s')",
                 file.c_str());
         return false;
     }
@@ -152,12 +153,12 @@ void DoubleWishboneExtendAxle::printParams() const
     const struct {
         const tBdy *b;
         const char *name;
-    } bodies[] = {{&x.Sub.Body, "Subframe"},     {&L.Carrier, "Carrier L"},     {&R.Carrier, "Carrier R"},
-                  {&L.WishLow, "WishLow L"},     {&R.WishLow, "WishLow R"},     {&L.WishUpp, "WishUpp L"},
-                  {&R.WishUpp, "WishUpp R"},     {&x.Box.Body, "SteerBox"},     {&m.Rack.Body, "SteerRack"},
-                  {&L.SteerRod, "SteerRod L"},   {&R.SteerRod, "SteerRod R"},   {&L.StabiBar, "StabiBar L"},
-                  {&R.StabiBar, "StabiBar R"},   {&L.StabiLink, "StabiLink L"}, {&R.StabiLink, "StabiLink R"},
-                  {&cL.Wheel, "Wheel L"},        {&cR.Wheel, "Wheel R"}};
+    } bodies[] = {{&x.Sub.Body, "Subframe"},   {&L.Carrier, "Carrier L"},     {&R.Carrier, "Carrier R"},
+                  {&L.WishLow, "WishLow L"},   {&R.WishLow, "WishLow R"},     {&L.WishUpp, "WishUpp L"},
+                  {&R.WishUpp, "WishUpp R"},   {&x.Box.Body, "SteerBox"},     {&m.Rack.Body, "SteerRack"},
+                  {&L.SteerRod, "SteerRod L"}, {&R.SteerRod, "SteerRod R"},   {&L.StabiBar, "StabiBar L"},
+                  {&R.StabiBar, "StabiBar R"}, {&L.StabiLink, "StabiLink L"}, {&R.StabiLink, "StabiLink R"},
+                  {&cL.Wheel, "Wheel L"},      {&cR.Wheel, "Wheel R"}};
     for (const auto &b : bodies)
         Bdy_Log(b.b, b.name);
     auto vec = [](int width, const char *label, const double *v) {
@@ -187,14 +188,22 @@ void DoubleWishboneExtendAxle::printParams() const
     pair(18, "StLink2StBarL:", L.StLink2StBar, R.StLink2StBar);
     Log("\n---- CoG to Forces (xtof): ------------------------\n");
     for (const auto &p : {std::pair<const char *, const tBdyPoint *>{"Vhcl2SubFL:", &x.Vhcl2SubFL},
-                          {"Vhcl2SubRL:", &x.Vhcl2SubRL}, {"Vhcl2SubFR:", &x.Vhcl2SubFR},
-                          {"Vhcl2SubRR:", &x.Vhcl2SubRR}, {"SubFL2Vhcl:", &x.SubFL2Vhcl},
-                          {"SubRL2Vhcl:", &x.SubRL2Vhcl}, {"SubFR2Vhcl:", &x.SubFR2Vhcl},
-                          {"SubRR2Vhcl:", &x.SubRR2Vhcl}, {"Sub2WishFL:", &x.Sub2Wish[0][0]},
-                          {"Sub2WishFR:", &x.Sub2Wish[1][0]}, {"Sub2WishRL:", &x.Sub2Wish[0][1]},
-                          {"Sub2WishRR:", &x.Sub2Wish[1][1]}, {"Sub2StrBoxL:", &x.Sub2StrBoxL},
-                          {"Sub2StrBoxR:", &x.Sub2StrBoxR}, {"Vhcl2WishUppFL:", &L.WshUpp.Vhcl2WishF},
-                          {"Vhcl2WishUppFR:", &R.WshUpp.Vhcl2WishF}, {"Vhcl2WishUppRL:", &L.WshUpp.Vhcl2WishR},
+                          {"Vhcl2SubRL:", &x.Vhcl2SubRL},
+                          {"Vhcl2SubFR:", &x.Vhcl2SubFR},
+                          {"Vhcl2SubRR:", &x.Vhcl2SubRR},
+                          {"SubFL2Vhcl:", &x.SubFL2Vhcl},
+                          {"SubRL2Vhcl:", &x.SubRL2Vhcl},
+                          {"SubFR2Vhcl:", &x.SubFR2Vhcl},
+                          {"SubRR2Vhcl:", &x.SubRR2Vhcl},
+                          {"Sub2WishFL:", &x.Sub2Wish[0][0]},
+                          {"Sub2WishFR:", &x.Sub2Wish[1][0]},
+                          {"Sub2WishRL:", &x.Sub2Wish[0][1]},
+                          {"Sub2WishRR:", &x.Sub2Wish[1][1]},
+                          {"Sub2StrBoxL:", &x.Sub2StrBoxL},
+                          {"Sub2StrBoxR:", &x.Sub2StrBoxR},
+                          {"Vhcl2WishUppFL:", &L.WshUpp.Vhcl2WishF},
+                          {"Vhcl2WishUppFR:", &R.WshUpp.Vhcl2WishF},
+                          {"Vhcl2WishUppRL:", &L.WshUpp.Vhcl2WishR},
                           {"Vhcl2WishUppRR:", &R.WshUpp.Vhcl2WishR}})
         vec(17, p.first, p.second->xtof);
     pair(17, "Vhcl2SpringL:", cL.Vhcl2Spring.xtof, cR.Vhcl2Spring.xtof);
@@ -223,15 +232,13 @@ void DoubleWishboneExtendAxle::printParams() const
     const struct {
         const char *name;
         const tBushing *b;
-    } bush[] = {{"SubFL2Vhcl", &x.Sub.BushFL2Vhcl},   {"SubFR2Vhcl", &x.Sub.BushFR2Vhcl},
-                {"SubRL2Vhcl", &x.Sub.BushRL2Vhcl},   {"SubRR2Vhcl", &x.Sub.BushRR2Vhcl},
-                {"SubL2StrBox", &x.Sub.BushL2StrBox}, {"SubR2StrBox", &x.Sub.BushR2StrBox},
-                {"WishLow2SubFL", &L.WshLow.BushF},   {"WishLow2SubFR", &R.WshLow.BushF},
-                {"WishLow2SubRL", &L.WshLow.BushR},   {"WishLow2SubRR", &R.WshLow.BushR},
-                {"WishUpp2VhclFL", &L.WshUpp.BushF},  {"WishUpp2VhclFR", &R.WshUpp.BushF},
-                {"WishUpp2VhclRL", &L.WshUpp.BushR},  {"WishUpp2VhclRR", &R.WshUpp.BushR},
-                {"StrRodL2Rack", &L.StrRod.Bush},     {"StrRodR2Rack", &R.StrRod.Bush},
-                {"StLinkL", &L.StbLink.Bush},         {"StLinkR", &R.StbLink.Bush}};
+    } bush[] = {
+        {"SubFL2Vhcl", &x.Sub.BushFL2Vhcl},  {"SubFR2Vhcl", &x.Sub.BushFR2Vhcl},   {"SubRL2Vhcl", &x.Sub.BushRL2Vhcl},
+        {"SubRR2Vhcl", &x.Sub.BushRR2Vhcl},  {"SubL2StrBox", &x.Sub.BushL2StrBox}, {"SubR2StrBox", &x.Sub.BushR2StrBox},
+        {"WishLow2SubFL", &L.WshLow.BushF},  {"WishLow2SubFR", &R.WshLow.BushF},   {"WishLow2SubRL", &L.WshLow.BushR},
+        {"WishLow2SubRR", &R.WshLow.BushR},  {"WishUpp2VhclFL", &L.WshUpp.BushF},  {"WishUpp2VhclFR", &R.WshUpp.BushF},
+        {"WishUpp2VhclRL", &L.WshUpp.BushR}, {"WishUpp2VhclRR", &R.WshUpp.BushR},  {"StrRodL2Rack", &L.StrRod.Bush},
+        {"StrRodR2Rack", &R.StrRod.Bush},    {"StLinkL", &L.StbLink.Bush},         {"StLinkR", &R.StbLink.Bush}};
     for (const auto &b : bush)
         Bushing_Log(b.name, b.b);
     logTires();

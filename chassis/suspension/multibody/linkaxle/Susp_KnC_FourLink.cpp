@@ -61,15 +61,16 @@ bool FourLinkKind::spinHeld(const tLinkEnds &e, const char *link) const
     sub(e.Bush2Vhcl.pos, e.Joint, u);
     const double l = norm(u);
     if (l == 0) {
-        LogErrF(EC_Init, "%s MBS Model: The link '%s' has its bushing '%s.Bush2Vhcl.pos' at its carrier joint, file '%s'",
+        LogErrF(EC_Init,
+                "%s MBS Model: The link '%s' has its bushing '%s.Bush2Vhcl.pos' at its carrier joint, file '%s'",
                 kind.name, link, link, file.c_str());
         return false;
     }
     for (double &c : u)
         c /= l;
     mulMtV(e.Bush2Vhcl.TrFrBush2Bdy, u, ub);
-    const double c = e.Bush2Vhcl.cT[0] * ub[0] * ub[0] + e.Bush2Vhcl.cT[1] * ub[1] * ub[1] +
-                     e.Bush2Vhcl.cT[2] * ub[2] * ub[2];
+    const double c =
+        e.Bush2Vhcl.cT[0] * ub[0] * ub[0] + e.Bush2Vhcl.cT[1] * ub[1] * ub[1] + e.Bush2Vhcl.cT[2] * ub[2] * ub[2];
     if (c >= 1)
         return true;
     LogErrF(EC_Init,
@@ -180,7 +181,7 @@ void FourLinkKind::geometry()
             sub(e.Joint, G, e.Link2Carrier);
             setPoint(e.Link2Vhcl, e.Bush2Vhcl.pos, G, e.TrBdy2Vhcl);
             copy3(e.Vhcl2Link.xtof, e.Bush2Vhcl.pos);
-            copy3(e.Vhcl2Link.t, e.Bush2Vhcl.pos);   // the vehicle's points never move
+            copy3(e.Vhcl2Link.t, e.Bush2Vhcl.pos); // the vehicle's points never move
             e.Vhcl2Link.TrBdy2Vhcl = ax.VhclTrBdy2Vhcl;
             mapBushings[s][k] = &e.Bush2Vhcl;
         }
@@ -342,7 +343,7 @@ void FourLinkKind::printParams() const
                                         {"WshUppL2Vhcl", "WshUppR2Vhcl"},
                                         {"TrlArmL2Vhcl", "TrlArmR2Vhcl"},
                                         {"StrRodL2Vhcl", "StrRodR2Vhcl"}};
-    const int printed[4] = {0, 1, 3, 2};   // the trailing arms before the steering rods
+    const int printed[4] = {0, 1, 3, 2}; // the trailing arms before the steering rods
     for (int p = 0; p < 4; p++)
         for (int s = 0; s < 2; s++)
             Bushing_Log(bushName[p][s], &linkEnds(m.S[s], printed[p]).Bush2Vhcl);
@@ -432,7 +433,7 @@ void FourLinkKind::declGroups(tDDefPrefix *p, const char *base)
     }
 }
 
-constexpr int kAnimKind = 41;   // 468 bytes
+constexpr int kAnimKind = 41; // 468 bytes
 
 int FourLinkKind::animMessage(unsigned char *out, int *msgKind) const
 {
@@ -454,7 +455,7 @@ int FourLinkKind::animMessage(unsigned char *out, int *msgKind) const
             putRel(p, e->Bush2Vhcl.pos, W);
         putRel(p, c.Vhcl2Damper.xtof, W);
         putRel(p, c.Vhcl2Spring.xtof, W);
-        putRel(p, d.StabiBar.pos, W);   // the bearing, wherever the bar is borne
+        putRel(p, d.StabiBar.pos, W); // the bearing, wherever the bar is borne
         double at[3];
         for (const tLinkEnds *e : order) {
             addScaled(d.Vhcl2Carrier, 1, e->Carrier2Link, at);

@@ -57,7 +57,7 @@ bool FourLinkExtendAxle::readBearings(tInfos *inf)
     for (int k = 0; k < nMounts; k++)
         ok = Bushing_New(inf, "Subframe", kMountKey[k], &record.Subfrm.Bush[k]) == 0 && ok;
     if (!iEntryExists(inf, "Subframe.I")) {
-        iGetDbl(inf, "Subframe.I");   // the getter's message and count
+        iGetDbl(inf, "Subframe.I"); // the getter's message and count
         return false;
     }
     if (!readBody(inf, "Subframe", record.Subframe) || !ok)

@@ -61,7 +61,7 @@ void putAngles(unsigned char *&p, const double R[3][3])
     putFloat(p, std::atan2(R[1][0], R[0][0]));
 }
 
-constexpr int kAnimKind = 40;   // 316 bytes
+constexpr int kAnimKind = 40; // 316 bytes
 
 } // namespace
 
@@ -286,8 +286,8 @@ void McPhersonAxle::setSideRest(const double *v)
         B.Length0[1] = w[3];
         B.Length0[2] = w[4];
     }
-    tBushing *const xyz[6] = {&L.Bush2Damp, &R.Bush2Damp, &L.StrRod.Bush2StrRack, &R.StrRod.Bush2StrRack,
-                              &L.StbLink.Bush2WC, &R.StbLink.Bush2WC};
+    tBushing *const xyz[6] = {&L.Bush2Damp,           &R.Bush2Damp,       &L.StrRod.Bush2StrRack,
+                              &R.StrRod.Bush2StrRack, &L.StbLink.Bush2WC, &R.StbLink.Bush2WC};
     for (int b = 0; b < 6; b++)
         for (int k = 0; k < 3; k++)
             xyz[b]->Length0[k] = v[12 + 3 * b + k];
@@ -521,11 +521,16 @@ void McPhersonAxle::declSideBushings(tDDefPrefix *p, const char *base, const cha
     const struct {
         const char *group, *name;
         tBushing *b;
-    } bushings[] = {{"WshbL", wishF, &S[0].Wshb.BushF2Vhcl},           {"WshbL", wishR, &S[0].Wshb.BushR2Vhcl},
-                    {"WshbR", wishF, &S[1].Wshb.BushF2Vhcl},           {"WshbR", wishR, &S[1].Wshb.BushR2Vhcl},
-                    {"StrRodL", "2StrRack", &S[0].StrRod.Bush2StrRack}, {"StrRodR", "2StrRack", &S[1].StrRod.Bush2StrRack},
-                    {"StbLinkL", "2WC", &S[0].StbLink.Bush2WC},         {"StbLinkR", "2WC", &S[1].StbLink.Bush2WC},
-                    {"Vhcl", "2DampL", &S[0].Bush2Damp},                {"Vhcl", "2DampR", &S[1].Bush2Damp}};
+    } bushings[] = {{"WshbL", wishF, &S[0].Wshb.BushF2Vhcl},
+                    {"WshbL", wishR, &S[0].Wshb.BushR2Vhcl},
+                    {"WshbR", wishF, &S[1].Wshb.BushF2Vhcl},
+                    {"WshbR", wishR, &S[1].Wshb.BushR2Vhcl},
+                    {"StrRodL", "2StrRack", &S[0].StrRod.Bush2StrRack},
+                    {"StrRodR", "2StrRack", &S[1].StrRod.Bush2StrRack},
+                    {"StbLinkL", "2WC", &S[0].StbLink.Bush2WC},
+                    {"StbLinkR", "2WC", &S[1].StbLink.Bush2WC},
+                    {"Vhcl", "2DampL", &S[0].Bush2Damp},
+                    {"Vhcl", "2DampR", &S[1].Bush2Damp}};
     for (const auto &b : bushings) {
         DDefPrefix(p, "%s%s.", base, b.group);
         Bushing_DeclQuants(p, b.name, b.b);

@@ -22,8 +22,7 @@ using MX = vq::mcphersonext::tSuspMBSModel;
 namespace vq::mcphersonext {
 
 // McPherson's 30 and the steering box's 5 and the subframe's 4 shared offsets.
-const KindInfo kMcPhersonExtend = {"McPhersonExtend", "McPherson", nDOF, 39, "mcpherson", "mcpherson", 1.0,
-                                   true, true};
+const KindInfo kMcPhersonExtend = {"McPhersonExtend", "McPherson", nDOF, 39, "mcpherson", "mcpherson", 1.0, true, true};
 
 namespace {
 
@@ -146,12 +145,12 @@ void McPhersonExtendAxle::printParams() const
     const mcpherson::tSide &L = m.S[0], &R = m.S[1];
     const MX &e = x;
     Log("McPhersonExtend Axle Model Parameters\n");
-    const char *const names[] = {"Subframe",    "Carrier L",  "Carrier R",   "Damper L",    "Damper R",   "Wishbone L",
-                                 "Wishbone R",  "SteerBox",   "SteerRack",   "SteerRod L",  "SteerRod R", "StabiBar L",
-                                 "StabiBar R",  "StabiLink L", "StabiLink R", "Wheel L",    "Wheel R"};
-    const tBdy *const bodies[] = {&e.Subframe,  &L.Carrier,  &R.Carrier,   &L.Damper,    &R.Damper,  &L.WishLow,
-                                  &R.WishLow,   &e.SteerBox, &m.SteerRack, &L.SteerRod,  &R.SteerRod, &L.StabiBar,
-                                  &R.StabiBar,  &L.StabiLink, &R.StabiLink, &ax.S[0].Wheel, &ax.S[1].Wheel};
+    const char *const names[] = {"Subframe",   "Carrier L",   "Carrier R",   "Damper L",   "Damper R",   "Wishbone L",
+                                 "Wishbone R", "SteerBox",    "SteerRack",   "SteerRod L", "SteerRod R", "StabiBar L",
+                                 "StabiBar R", "StabiLink L", "StabiLink R", "Wheel L",    "Wheel R"};
+    const tBdy *const bodies[] = {&e.Subframe, &L.Carrier,   &R.Carrier,   &L.Damper,      &R.Damper,     &L.WishLow,
+                                  &R.WishLow,  &e.SteerBox,  &m.SteerRack, &L.SteerRod,    &R.SteerRod,   &L.StabiBar,
+                                  &R.StabiBar, &L.StabiLink, &R.StabiLink, &ax.S[0].Wheel, &ax.S[1].Wheel};
     Log("\n---- Bodies: --------------------------------------\n");
     for (int i = 0; i < 17; i++)
         Bdy_Log(bodies[i], names[i]);

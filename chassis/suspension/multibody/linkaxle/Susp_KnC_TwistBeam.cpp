@@ -63,8 +63,10 @@ bool TwistBeamAxle::readKind(tInfos *inf)
         double arm[3];
         sub(d.JointCarrier, d.TrlArm.Bush2Vhcl.pos, arm);
         if (ok && !(norm(arm) > 1e-9)) {
-            LogErrF(EC_Init, "'%s.Bush2Vhcl.pos' and 'Carrier%s.Joint2TrailArm.pos' are one point: a trailing arm of "
-                    "no length, file '%s'", a.c_str(), sideSuffix(s), iGetFilename(inf));
+            LogErrF(EC_Init,
+                    "'%s.Bush2Vhcl.pos' and 'Carrier%s.Joint2TrailArm.pos' are one point: a trailing arm of "
+                    "no length, file '%s'",
+                    a.c_str(), sideSuffix(s), iGetFilename(inf));
             ok = false;
         }
     }
@@ -110,10 +112,10 @@ void TwistBeamAxle::geometry()
         sub(JA, m.Vhcl2TorsBeam, d.TrsBeam2TrlArm);
         setPoint(d.TrlArm2Vhcl, B, A0, d.TrlArm.TrBdy2Vhcl);
         setPoint(d.Vhcl2TrlArm, B, kOrigin, ax.VhclTrBdy2Vhcl);
-        copy3(d.Vhcl2TrlArm.t, B);   // the vehicle's point never moves
+        copy3(d.Vhcl2TrlArm.t, B); // the vehicle's point never moves
         c.StabiAngle = &m.NoStabi;
         c.StabiLever = 0;
-        c.WishLowBushPos = kOrigin;   // the height quantity is the wheel centre's
+        c.WishLowBushPos = kOrigin; // the height quantity is the wheel centre's
         frameGeometry(s, C0, d.WC.TrBdy2Vhcl, C0, d.WC.TrBdy2Vhcl);
         mapBushings[s][0] = &d.TrlArm.Bush2Vhcl;
         armJointGeometry(s);
@@ -299,7 +301,7 @@ void TwistBeamAxle::declGroups(tDDefPrefix *p, const char *base)
     }
 }
 
-constexpr int kAnimKind = 42;   // 196 bytes, for both twist-beam kinds
+constexpr int kAnimKind = 42; // 196 bytes, for both twist-beam kinds
 
 int TwistBeamAxle::animMessage(unsigned char *out, int *msgKind) const
 {
@@ -310,8 +312,8 @@ int TwistBeamAxle::animMessage(unsigned char *out, int *msgKind) const
         const tSide &d = m.S[s];
         const linkaxle::tSide &c = ax.S[s];
         const double *W = c.Wheel.pos;
-        for (const double *pt : {d.TrlArm.Bush2Vhcl.pos, c.DamperUpp, c.SpringUpp, d.JointCarrier, c.DamperLow,
-                                 c.SpringLow, beamJoint(d)})
+        for (const double *pt :
+             {d.TrlArm.Bush2Vhcl.pos, c.DamperUpp, c.SpringUpp, d.JointCarrier, c.DamperLow, c.SpringLow, beamJoint(d)})
             putRel(p, pt, W);
         putOrientation(p, d.TrlArm.Bush2Vhcl.TrFrBush2Bdy);
     }

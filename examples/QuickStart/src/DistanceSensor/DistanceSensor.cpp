@@ -24,8 +24,8 @@ namespace {
 enum { InLo, InHi, InSize, Range, Distance, Time, TargetId, Lanes, Vehicles, Received, Broken, NVars };
 
 struct Model {
-    double real[NVars] = {};   // Range, Distance, Time
-    int integer[NVars] = {};   // the buffer's variables and the counts
+    double real[NVars] = {}; // Range, Distance, Time
+    int integer[NVars] = {}; // the buffer's variables and the counts
     // A message is parsed into an arena, emptied at the next step: its thousands of points cost one
     // block of memory, not an allocation each.
     google::protobuf::Arena arena{arenaOptions()};
@@ -184,7 +184,8 @@ FMU_EXPORT fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference v
     return fmi2OK;
 }
 
-FMU_EXPORT fmi2Status fmi2SetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Integer value[])
+FMU_EXPORT fmi2Status fmi2SetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n,
+                                     const fmi2Integer value[])
 {
     for (size_t i = 0; i < n; i++) {
         if (vr[i] > InSize)
