@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace strutcar {
@@ -189,6 +191,72 @@ inline Mat mul(const Mat &A, const Mat &B)
             for (int k = 0; k < 3; k++)
                 C[i][j] += A[i][k] * B[k][j];
     return C;
+}
+
+// How an Extend kind with a subframe publishes the bushings its subframe carries: the lower
+// wishbone's group (a side's letter after it), its two bushings to the subframe as the axle file's
+// keys name them with the quantities' names for them, and the stabilizer link's bushing quantity.
+struct SubframeNames {
+    std::string wishbone;                                          // "WishLow", "Wshb"
+    std::array<std::pair<std::string, std::string>, 2> wishBushes; // file key, quantity name
+    std::string linkBush;                                          // after "StbLink<side>."
+};
+
+// The subframe's balance in the row of a run, every force in the vehicle's axes: each bushing's
+// force in its axes turned by its first body's orientation acts on its second body, the first
+// takes the opposite. Its four vehicle mounts hold the wishbone, steering-box and stabilizer-link
+// bushings' loads and the weight of the subframe, the bar and both links.
+inline void expectSubframeInBalance(const AppRun &r, size_t row, const std::string &file, const std::string &Q,
+                                    const SubframeNames &n)
+{
+    auto at = [&](const std::string &q) { return r.column(Q + q)[row]; };
+    auto angles = [&](const std::string &q) { return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")}; };
+    const auto sub = angles("Subfrm.r_zyx");
+    const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
+    auto force = [&](const Mat &R, const std::string &body, const std::string &quant, const std::string &key) {
+        const Mat T = axesOf(file, body + ".Bush" + key + ".");
+        const double f[3] = {at(quant + ".Frc.x"), at(quant + ".Frc.y"), at(quant + ".Frc.z")};
+        std::array<double, 3> out{};
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                for (int j = 0; j < 3; j++)
+                    out[i] += R[i][k] * T[k][j] * f[j];
+        return out;
+    };
+    std::array<double, 3> mounts{}, carried{};
+    for (const char *mnt : {"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}) {
+        const auto f = force(Rsub, "Subframe", std::string("Subfrm.Bush") + mnt, mnt);
+        for (int k = 0; k < 3; k++)
+            mounts[k] -= f[k];
+    }
+    for (const char *box : {"L2StrBox", "R2StrBox"}) {
+        const auto f = force(Rsub, "Subframe", std::string("Subfrm.Bush") + box, box);
+        for (int k = 0; k < 3; k++)
+            carried[k] -= f[k];
+    }
+    for (const std::string s : {"L", "R"}) {
+        const auto c = angles("WC" + s + ".r_zxy"), w = angles(n.wishbone + s + ".r_zyx");
+        const Mat Rc = mul(mul(elementary(2, c[2]), elementary(0, c[0])), elementary(1, c[1]));
+        const Mat Rw = mul(Rc, mul(mul(elementary(2, w[2]), elementary(1, w[1])), elementary(0, w[0])));
+        for (const auto &[key, quant] : n.wishBushes) {
+            const auto f = force(Rw, "WishLow" + s, n.wishbone + s + ".Bush" + quant, key);
+            for (int k = 0; k < 3; k++)
+                carried[k] += f[k];
+        }
+        const Mat Rl =
+            mul(mul(Rsub, elementary(1, at("StbBar" + s + ".r_y"))),
+                mul(elementary(1, at("StbLink" + s + ".r_yx.y")), elementary(0, at("StbLink" + s + ".r_yx.x"))));
+        const auto f = force(Rl, "StabiLink" + s, "StbLink" + s + "." + n.linkBush, "2WC");
+        for (int k = 0; k < 3; k++)
+            carried[k] -= f[k];
+    }
+    carried[2] -= (20 + 6 + 2 * 0.4) * kG; // the subframe, the bar and both links
+    double size = 0;
+    for (int k = 0; k < 3; k++)
+        size = std::max(size, std::fabs(mounts[k]));
+    EXPECT_GT(size, 300) << "N";
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(mounts[k], -carried[k], 0.02 * size) << "axis " << k;
 }
 
 } // namespace strutcar

@@ -64,60 +64,10 @@ TEST_P(DoubleWishboneExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
     const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
     EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
 
-    // The balance at the end, every force in the vehicle's axes: each bushing's force in its axes
-    // turned by its first body's orientation acts on its second body, the first takes the opposite.
-    const std::string file = axleFile("DoubleWishboneExtend"), Q = "DoubleWishbone.SuspF.";
-    const size_t row = gx.size() - 1;
-    auto at = [&](const std::string &q) { return r.column(Q + q)[row]; };
-    auto angles = [&](const std::string &q) { return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")}; };
-    const auto sub = angles("Subfrm.r_zyx");
-    const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
-    auto force = [&](const Mat &R, const std::string &body, const std::string &quant, const std::string &name) {
-        const Mat T = axesOf(file, body + ".Bush" + name + ".");
-        const double f[3] = {at(quant + ".Frc.x"), at(quant + ".Frc.y"), at(quant + ".Frc.z")};
-        std::array<double, 3> out{};
-        for (int i = 0; i < 3; i++)
-            for (int k = 0; k < 3; k++)
-                for (int j = 0; j < 3; j++)
-                    out[i] += R[i][k] * T[k][j] * f[j];
-        return out;
-    };
-    std::array<double, 3> mounts{}, carried{};
-    for (const char *mnt : {"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}) {
-        const auto f = force(Rsub, "Subframe", std::string("Subfrm.Bush") + mnt, mnt);
-        for (int k = 0; k < 3; k++)
-            mounts[k] -= f[k];
-    }
-    for (const char *box : {"L2StrBox", "R2StrBox"}) {
-        const auto f = force(Rsub, "Subframe", std::string("Subfrm.Bush") + box, box);
-        for (int k = 0; k < 3; k++)
-            carried[k] -= f[k];
-    }
-    for (const std::string s : {"L", "R"}) {
-        const auto c = angles("WC" + s + ".r_zxy"), w = angles("WishLow" + s + ".r_zyx");
-        const Mat Rc = mul(mul(elementary(2, c[2]), elementary(0, c[0])), elementary(1, c[1]));
-        const Mat Rw = mul(Rc, mul(mul(elementary(2, w[2]), elementary(1, w[1])), elementary(0, w[0])));
-        // The file's keys name them F2Sub and R2Sub; the quantities keep DoubleWishbone's names.
-        for (const auto &[key, quant] :
-             {std::pair<const char *, const char *>{"F2Sub", "F2Vhcl"}, {"R2Sub", "R2Vhcl"}}) {
-            const auto f = force(Rw, "WishLow" + s, "WishLow" + s + ".Bush" + quant, key);
-            for (int k = 0; k < 3; k++)
-                carried[k] += f[k];
-        }
-        const Mat Rl =
-            mul(mul(Rsub, elementary(1, at("StbBar" + s + ".r_y"))),
-                mul(elementary(1, at("StbLink" + s + ".r_yx.y")), elementary(0, at("StbLink" + s + ".r_yx.x"))));
-        const auto f = force(Rl, "StabiLink" + s, "StbLink" + s + ".Bush", "2WC");
-        for (int k = 0; k < 3; k++)
-            carried[k] -= f[k];
-    }
-    carried[2] -= (20 + 6 + 2 * 0.4) * kG; // the subframe, the bar and both links
-    double size = 0;
-    for (int k = 0; k < 3; k++)
-        size = std::max(size, std::fabs(mounts[k]));
-    EXPECT_GT(size, 300) << "N";
-    for (int k = 0; k < 3; k++)
-        EXPECT_NEAR(mounts[k], -carried[k], 0.02 * size) << "axis " << k;
+    // The file's keys name the lower wishbones' bushings F2Sub and R2Sub; the quantities keep
+    // DoubleWishbone's names.
+    expectSubframeInBalance(r, gx.size() - 1, axleFile("DoubleWishboneExtend"), "DoubleWishbone.SuspF.",
+                            {"WishLow", {{{"F2Sub", "F2Vhcl"}, {"R2Sub", "R2Vhcl"}}}, "Bush"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, DoubleWishboneExtendCar, ::testing::Values("LEIF", "Explicit"),

@@ -58,63 +58,8 @@ TEST_P(McPhersonExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
     const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
     EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
 
-    // The balance at the end, every force in the vehicle's axes: each bushing's force in its axes
-    // turned by its body's orientation; a mount and a box bushing act on the vehicle and the box,
-    // the subframe takes the opposite; a wishbone bushing acts on the subframe, a link bushing on
-    // the carrier, the link the opposite.
-    const std::string file = axleFile("McPhersonExtend"), Q = "McPherson.SuspF.";
-    const size_t row = gx.size() - 1;
-    auto at = [&](const std::string &q) { return r.column(Q + q)[row]; };
-    auto angles = [&](const std::string &q) { return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")}; };
-    const auto sub = angles("Subfrm.r_zyx");
-    const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
-    auto force = [&](const Mat &R, const std::string &body, const std::string &group, const std::string &name) {
-        const Mat T = axesOf(file, body + ".Bush" + name + ".");
-        const double f[3] = {at(group + ".Bush" + name + ".Frc.x"), at(group + ".Bush" + name + ".Frc.y"),
-                             at(group + ".Bush" + name + ".Frc.z")};
-        std::array<double, 3> out{};
-        for (int i = 0; i < 3; i++)
-            for (int k = 0; k < 3; k++)
-                for (int j = 0; j < 3; j++)
-                    out[i] += R[i][k] * T[k][j] * f[j];
-        return out;
-    };
-    std::array<double, 3> mounts{}, carried{};
-    for (const char *mnt : {"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}) {
-        const auto f = force(Rsub, "Subframe", "Subfrm", mnt);
-        for (int k = 0; k < 3; k++)
-            mounts[k] -= f[k];
-    }
-    for (const char *box : {"L2StrBox", "R2StrBox"}) {
-        const auto f = force(Rsub, "Subframe", "Subfrm", box);
-        for (int k = 0; k < 3; k++)
-            carried[k] -= f[k];
-    }
-    for (const char *s : {"L", "R"}) {
-        const auto c = angles(std::string("WCL").replace(2, 1, s) + ".r_zxy"),
-                   w = angles(std::string("WshbL").replace(4, 1, s) + ".r_zyx");
-        const Mat Rc = mul(mul(elementary(2, c[2]), elementary(0, c[0])), elementary(1, c[1]));
-        const Mat Rw = mul(Rc, mul(mul(elementary(2, w[2]), elementary(1, w[1])), elementary(0, w[0])));
-        for (const char *b : {"F2Sub", "R2Sub"}) {
-            const auto f = force(Rw, std::string("WishLow") + s, std::string("Wshb") + s, b);
-            for (int k = 0; k < 3; k++)
-                carried[k] += f[k];
-        }
-        const double bar = at(std::string("StbBar") + s + ".r_y");
-        const Mat Rl =
-            mul(mul(Rsub, elementary(1, bar)), mul(elementary(1, at(std::string("StbLink") + s + ".r_yx.y")),
-                                                   elementary(0, at(std::string("StbLink") + s + ".r_yx.x"))));
-        const auto f = force(Rl, std::string("StabiLink") + s, std::string("StbLink") + s, "2WC");
-        for (int k = 0; k < 3; k++)
-            carried[k] -= f[k];
-    }
-    carried[2] -= (20 + 6 + 2 * 0.4) * kG; // the subframe, the bar and both links
-    double size = 0;
-    for (int k = 0; k < 3; k++)
-        size = std::max(size, std::fabs(mounts[k]));
-    EXPECT_GT(size, 300) << "N";
-    for (int k = 0; k < 3; k++)
-        EXPECT_NEAR(mounts[k], -carried[k], 0.02 * size) << "axis " << k;
+    expectSubframeInBalance(r, gx.size() - 1, axleFile("McPhersonExtend"), "McPherson.SuspF.",
+                            {"Wshb", {{{"F2Sub", "F2Sub"}, {"R2Sub", "R2Sub"}}}, "Bush2WC"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, McPhersonExtendCar, ::testing::Values("LEIF", "Explicit"),
