@@ -54,6 +54,14 @@ int selectReporting(const char *word, tDDictUnmatchedFunc unmatched, void *conte
     return n;
 }
 
+// An entry's type as the listings name it: four doubles at once as "double4".
+const char *typeNameOf(const tDDictEntry *e)
+{
+    if (e->Type == DDType_Double && (e->Flags & DDICT_FLAG_DOUBLE4))
+        return "double4";
+    return e->Type >= 0 && e->Type < DDType_Count ? DDTypeInfo[e->Type].Name : "?";
+}
+
 } // namespace
 
 extern "C" {
@@ -238,9 +246,7 @@ void DDictInfoPrint(void)
     Log("DDictEntries = %d\n", DDict.nEntries);
     for (int i = 0; i < DDict.nEntries; ++i) {
         const tDDictEntry *e = DDict.Entries[i];
-        const char *typeName = e->Type == DDType_Double && (e->Flags & DDICT_FLAG_DOUBLE4)
-                                   ? "double4"
-                                   : (e->Type >= 0 && e->Type < DDType_Count ? DDTypeInfo[e->Type].Name : "?");
+        const char *typeName = typeNameOf(e);
         Log("%-32s\t%-12s DVA:%s %-5s %-12s  %2d:%2d  %d  %p\n", e->Name, *e->Unit ? e->Unit : "\"\"",
             placeLabel(e->DVAPlace), (e->Flags & DDICT_FLAG_FAKED) ? "faked" : "", typeName, e->FirstState, e->nStates,
             e->Selected, e->Var);
@@ -252,9 +258,7 @@ void DDictPrint(FILE *out)
     std::fprintf(out, "%d quantities (name, unit, type, meaning)\n", DDict.nEntries);
     for (int i = 0; i < DDict.nEntries; ++i) {
         const tDDictEntry *e = DDict.Entries[i];
-        const char *typeName = e->Type == DDType_Double && (e->Flags & DDICT_FLAG_DOUBLE4)
-                                   ? "double4"
-                                   : (e->Type >= 0 && e->Type < DDType_Count ? DDTypeInfo[e->Type].Name : "?");
+        const char *typeName = typeNameOf(e);
         std::fprintf(out, "%-32s %-10s %-8s %s\n", e->Name, *e->Unit ? e->Unit : "-", typeName,
                      *DDictGetMeaning(e) ? DDictGetMeaning(e) : "(no meaning given)");
     }

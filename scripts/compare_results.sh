@@ -106,6 +106,10 @@ for project in "$tmp"/projects/*; do
       continue
     fi
     differ=()
+    # A file only the new program writes differs too.
+    for f in $(cd "$b" 2>/dev/null && ls | grep "^$run\." || true); do
+      [ -f "$a/$f" ] || differ+=("$f (new only)")
+    done
     for f in $files; do
       if [[ $f == *.info ]]; then
         [ -f "$b/$f" ] && cmp -s <(infoText "$a/$f") <(infoText "$b/$f") || differ+=("$f")

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The type elements of a model variable, in the order of the FMUType_ codes (from 1).
+const char *const kTypeNames[] = {"Real", "Integer", "Boolean", "String", "Enumeration"};
+
 // The OSI sensor-model packaging annotation: its tool name and XML namespace.
 const char *const kOSMPTool = "net.pmsf.osmp";
 const char *const kOSMPNamespace = "http://xsd.pmsf.net/OSISensorModelPackaging";
@@ -241,10 +244,9 @@ bool Reader::variable(mxml_node_t *sv)
         v.role = role1(v.causality, v.variability);
     }
 
-    static const char *const types[] = {"Real", "Integer", "Boolean", "String", "Enumeration"};
     mxml_node_t *typeNode = nullptr;
     for (int t = 0; t < 5 && typeNode == nullptr; t++)
-        if ((typeNode = child(sv, types[t])) != nullptr)
+        if ((typeNode = child(sv, kTypeNames[t])) != nullptr)
             v.type = t + 1;
     if (typeNode == nullptr) {
         LogErrF(EC_Init, "%s: Unknown/missing type element", where.c_str());
@@ -337,7 +339,6 @@ bool Reader::osmp(mxml_node_t *root)
     }
 
     bool ok = true;
-    static const char *const typeNames[] = {"", "Real", "Integer", "Boolean", "String", "Enumeration"};
     for (const tFMUVar &v : fmu->vars) {
         const char *head = v.role == FMURole_Input    ? "OSMPSensorDataIn"
                            : v.role == FMURole_Output ? "OSMPSensorDataOut"
@@ -347,7 +348,7 @@ bool Reader::osmp(mxml_node_t *root)
         // The halves of an address and a size: another type cannot carry them.
         if (v.type != FMUType_Integer) {
             LogErrF(EC_Init, "FMU '%s': OSMP buffer variable '%s' is declared %s; it must be an Integer", N,
-                    v.name.c_str(), v.type >= 1 && v.type <= 5 ? typeNames[v.type] : "of no type");
+                    v.name.c_str(), v.type >= 1 && v.type <= 5 ? kTypeNames[v.type - 1] : "of no type");
             ok = false;
         }
         if (!endsWith(v.name, ".base.lo"))

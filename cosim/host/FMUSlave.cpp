@@ -224,7 +224,6 @@ void slave_quants_setup(tFMUSlave *slave, int role, int dummy)
         case FMUType_Boolean:
             e = DDefStates(DDefChar(prefix, name, unit, dummy ? &dummyChar : &s.value.b, place), 2, 0);
             break;
-        default: continue;
         }
         s.quantity = dummy ? nullptr : e;
     }
