@@ -40,11 +40,11 @@ std::string atSpeed(const std::string &exampleRun, int kmh, bool defaultDriver)
     return out;
 }
 
-// The example's run and a little faster: the course needs 3.5 and 4 m/s^2 there, half the car's
-// grip; the car's outline keeps some 3 cm from the nearest cone.
+// The example's run and faster up to 55 km/h, where the course needs 7 m/s^2, most of the car's
+// grip: the driver steers by the car's predicted path and keeps within 6 cm of its course.
 TEST(LaneChange, TheCompactPassesWithoutACone)
 {
-    for (const int kmh : {40, 42}) {
+    for (const int kmh : {40, 42, 45, 50, 55}) {
         SCOPED_TRACE(kmh);
         const auto project = apptest::copyExample("lane_change_clean_" + std::to_string(kmh));
         apptest::addTestRun(project, "AtSpeed",

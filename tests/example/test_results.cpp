@@ -261,9 +261,9 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
          R"(run: Fast, [0-9.]+ s simulated in .*, exit code 1, ([1-9][0-9]*) warnings \(\1 cones hit, session log: \S+\.log\), )"
          R"(results: \S+\.erg; first error: Vehicle leaves road at about .*)",
          "LaneChange",
-         {{"VelControl 40", "VelControl 60"},
-          {"Init.Velocity = 40", "Init.Velocity = 60"},
-          {"CruisingSpeed = 40", "CruisingSpeed = 60"}}},
+         {{"VelControl 40", "VelControl 70"},
+          {"Init.Velocity = 40", "Init.Velocity = 70"},
+          {"CruisingSpeed = 40", "CruisingSpeed = 70"}}},
         {"partial", "HomeStraight", nullptr, false, 0,
          R"(run: HomeStraight, 14\.5 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, 0 warnings .*)"},
         {"dashed", "-V", nullptr, false, 2,

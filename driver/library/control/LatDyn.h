@@ -116,6 +116,11 @@ typedef struct tDrvLatDyn {
     double SteerPerCurv;      /* steering-wheel angle per path curvature, rad m */
     double SteerFF, SteerFFC; /* the steering angle fed forward */
     int SteerFFPrimed;        /* 0 until the first step after a set-up */
+    int Predictive;           /* in a lane of gates the steering comes from the car's predicted path */
+    double SteerPred;         /* that steering angle */
+    /* Steering ratio the car shows, steering-wheel angle per front-wheel angle, by least squares
+       with a fading memory: its sums, and the estimate (the common ratio until there is enough). */
+    double RatioSumUD, RatioSumDD, SteerRatio;
 
     /* Preview-time learning */
     tDrvTP fKappa3;

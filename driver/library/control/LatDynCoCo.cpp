@@ -50,6 +50,156 @@ constexpr double kTrimFrom = 6.0, kTrimFull = 9.0;
 // car's understeer, which the feed-forward does not know, at the loop's own pace.
 constexpr double kGateBefore = 40.0, kGateAfter = 20.0;
 
+// In a lane of gates the steering comes from the car's predicted path: the preview rule and the
+// lateral-acceleration loop wait for the car's lag and run a quarter of a second behind the course
+// at every reversal, wide by half a metre at 55 km/h. The prediction: a linear single-track car of
+// the driver's mass, yaw inertia and axle distances, steered through the ratio the car shows, from
+// its present offset, heading, side slip and yaw rate relative to the course; the steering over the
+// horizon is linear between a few knots, chosen for the least squared offset. Steering rate and
+// angle limits and the driver's delay stay where they are, after the choice.
+constexpr int kPredKnots = 6;
+constexpr int kPredSteps = 120;      // integration steps over the horizon
+constexpr double kPredHorizon = 1.8; // s: two reversals of a lane change ahead
+constexpr double kPredFrom = 0.2;    // s: the offset counts from here, the car's yaw response
+// m^2 s per rad^2: the direction of travel against the course's at the horizon's end, so that the
+// car does not leave the horizon heading off; and each change of the steering between two knots
+// (a smooth steering, and one that does not chase the last centimetre with the wheel).
+constexpr double kPredHeadingWeight = 3.0, kPredSmooth = 1.5e-4;
+// 1/rad: the axles' lateral force per axle load and slip angle, a car tyre's; 14.6 reproduces the
+// Compact's yaw rate and side slip over its lane changes at 40 to 50 km/h, front and rear alike.
+constexpr double kCornerPerLoad = 14.6;
+// Toward its grip a tyre's force grows slower than its slip angle: the stiffness falls by
+// kSoften times the square of the part of the grip (a dry road's, kGrip) the course needs within
+// the horizon. Without it the prediction asks the car at 55 km/h for more than it can follow.
+constexpr double kSoften = 0.45, kGrip = 8.5;
+constexpr double kPi = 3.14159265358979323846;
+// The steering ratio: a fading memory of kRatioMemory; at least kRatioMinInfo (rad^2 s, a
+// thousandth of a radian at the wheels over a tenth of a second) before it counts.
+constexpr double kRatioMemory = 5.0, kRatioMinInfo = 1e-7, kRatioMin = 8.0, kRatioMax = 40.0;
+
+// The body's side slip angle, left positive, from the raw state (the situation's is filtered).
+double bodySlip(const tDrvIn &in)
+{
+    const double c = std::cos(in.Yaw), sn = std::sin(in.Yaw);
+    const double along = in.vx * c + in.vy * sn, across = in.vy * c - in.vx * sn;
+    return std::atan2(across, std::max(along, 1.0));
+}
+
+// The car's steering ratio from its front wheels: their angle is their side slip plus the
+// direction of travel at the front axle (body slip and yaw rate); least squares against the
+// steering-wheel angle. On accepted steps.
+void learnSteerRatio(tKVTDrv *drv)
+{
+    tDrvLatDyn &L = drv->LatDyn;
+    const tDrvSit &sit = drv->Sit;
+    const tDrvIn &in = drv->In;
+    if (sit.DrivDir <= 0 || sit.v < 3.0 || sit.PassiveLat || sit.FzC[0] < 10.0 || sit.FzC[1] < 10.0)
+        return;
+    const double wheel =
+        bodySlip(in) + drv->Vehicle.LenFront * in.YawRate / sit.v - 0.5 * (sit.SideSlip[0] + sit.SideSlip[1]);
+    const double keep = 1.0 - drv->dt / kRatioMemory;
+    L.RatioSumUD = keep * L.RatioSumUD + sit.StWhlAng * wheel * drv->dt;
+    L.RatioSumDD = keep * L.RatioSumDD + wheel * wheel * drv->dt;
+    if (L.RatioSumDD > kRatioMinInfo)
+        L.SteerRatio = std::clamp(L.RatioSumUD / L.RatioSumDD, kRatioMin, kRatioMax);
+}
+
+// The steering-wheel angle the predicted path asks for now. s: the vehicle's station.
+double predictiveSteering(tKVTDrv *drv, double s)
+{
+    const tDrvLatDyn &L = drv->LatDyn;
+    const tDrvSit &sit = drv->Sit;
+    const tDrvIn &in = drv->In;
+    constexpr int N = kPredKnots, S = kPredSteps;
+    const double h = kPredHorizon / S, tk = kPredHorizon / (N - 1);
+    const double delay = std::max(drv->dt, L.PC); // nothing chosen now acts before the delay
+    const double v0 = std::max(1.0, std::fabs(sit.v));
+
+    // The course's curvature over the horizon at the speed as it changes.
+    double kc[S], speed[S], need = 0.0;
+    int cursor = L.iCurvHere;
+    double v = v0, at = s;
+    for (int n = 0; n < S; n++) {
+        kc[n] = KVTDrv_SDCGetCurv(drv, &cursor, 1, at);
+        speed[n] = v;
+        need = std::max(need, v * v * std::fabs(kc[n]));
+        at += v * h;
+        v = std::max(1.0, v + sit.ax * h);
+    }
+    const double lf = std::max(0.1, drv->Vehicle.LenFront), lr = std::max(0.1, drv->Vehicle.LenRear);
+    const double m = std::max(100.0, drv->Vehicle.Mass), Iz = std::max(10.0, drv->Vehicle.Izz);
+    const double part = std::min(0.95, need / kGrip);
+    const double perLoad = kCornerPerLoad * (1.0 - kSoften * part * part) * 9.81 * m / (lf + lr);
+    const double Cf = perLoad * lr, Cr = perLoad * lf, ratio = L.SteerRatio;
+
+    // Responses of the offset: [0] the present state along the course without steering, [j] a unit
+    // steering at knot j-1 alone (the model is linear, the responses add up).
+    double offset[N + 1][S], heading[N + 1];
+    for (int j = 0; j <= N; j++) {
+        const bool free = j == 0;
+        double y = free ? L.LatDev : 0.0;
+        double psi = free ? std::remainder(in.Yaw - L.CourseAng, 2.0 * kPi) : 0.0;
+        double beta = free ? bodySlip(in) : 0.0, r = free ? in.YawRate : 0.0;
+        for (int n = 0; n < S; n++) {
+            const double t = (n + 1) * h - delay;
+            const double delta = free ? 0.0 : std::max(0.0, 1.0 - std::fabs(t / tk - (j - 1))) / ratio;
+            const double vn = speed[n], bend = free ? vn * kc[n] : 0.0;
+            for (int half = 0; half < 2; half++) { // two half steps: the yaw mode is fast at low speed
+                const double Ff = Cf * (delta - beta - lf * r / vn), Fr = Cr * (lr * r / vn - beta);
+                const double dBeta = (Ff + Fr) / (m * vn) - r, dR = (lf * Ff - lr * Fr) / Iz;
+                y += 0.5 * h * vn * (psi + beta);
+                psi += 0.5 * h * (r - bend);
+                beta += 0.5 * h * dBeta;
+                r += 0.5 * h * dR;
+            }
+            offset[j][n] = y;
+        }
+        heading[j] = psi + beta;
+    }
+
+    // Normal equations of the least squares, the smoothing against the present angle included.
+    double M[N][N + 1];
+    for (int a = 0; a < N; a++) {
+        for (int b = 0; b <= a; b++) {
+            double sum = 0.0;
+            for (int n = 0; n < S; n++)
+                if ((n + 1) * h >= kPredFrom)
+                    sum += offset[a + 1][n] * offset[b + 1][n];
+            M[a][b] = M[b][a] = sum * h + kPredHeadingWeight * heading[a + 1] * heading[b + 1];
+        }
+        double rhs = 0.0;
+        for (int n = 0; n < S; n++)
+            if ((n + 1) * h >= kPredFrom)
+                rhs += offset[a + 1][n] * offset[0][n];
+        M[a][N] = -(rhs * h + kPredHeadingWeight * heading[a + 1] * heading[0]);
+    }
+    for (int a = 0; a < N; a++) {
+        M[a][a] += a + 1 < N ? 2.0 * kPredSmooth : kPredSmooth;
+        if (a > 0)
+            M[a][a - 1] -= kPredSmooth;
+        if (a + 1 < N)
+            M[a][a + 1] -= kPredSmooth;
+    }
+    M[0][N] += kPredSmooth * L.AngC;
+    for (int c = 0; c < N; c++) { // Gauss-Jordan with partial pivoting: M is symmetric positive definite
+        int p = c;
+        for (int r = c + 1; r < N; r++)
+            if (std::fabs(M[r][c]) > std::fabs(M[p][c]))
+                p = r;
+        for (int q = 0; q <= N; q++)
+            std::swap(M[c][q], M[p][q]);
+        for (int r = 0; r < N; r++) {
+            if (r == c)
+                continue;
+            const double f = M[r][c] / M[c][c];
+            for (int q = c; q <= N; q++)
+                M[r][q] -= f * M[c][q];
+        }
+    }
+    const double first = M[0][N] / M[0][0], second = M[1][N] / M[1][1];
+    return first + (second - first) * delay / tk;
+}
+
 // Whether the course position s lies in or near a lane of pylon gates.
 bool nearGates(const tKVTDrv *drv, double s)
 {
@@ -445,6 +595,8 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
         const double w = std::min(1.0, (v - kTrimFrom) / (kTrimFull - kTrimFrom));
         K = std::min(K, kTrimBandwidth * L.SteerPerCurv / (v * v) / w);
     }
+    if (L.Predictive) // the prediction steers from the car's state; a loop of its own would fight it
+        K = 0.0;
     L.K = K;
 }
 
@@ -681,6 +833,11 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     } else {
         L.KappaHere = L.KappaAhead = 0.0;
     }
+    if (acc)
+        learnSteerRatio(drv);
+    L.Predictive = L.FeedForward && L.InGateLane && std::fabs(v) > kTrimFrom;
+    if (L.Predictive)
+        L.SteerPred = predictiveSteering(drv, s);
     kappa = std::clamp(kappa, -L.KappaMax, L.KappaMax);
     const double kappaPrev = prevOut(L.fKappa, acc);
     L.KappaF = DrvTP_Eval(&L.fKappa, acc, kappa, dt, 0.05, 0.025);

@@ -163,14 +163,18 @@ bool motorcycle(tKVTDrv *drv)
 }
 
 // The steering angle the course's curvature one yaw response time ahead needs, by the steering
-// per curvature of a car of the driver's wheelbase: its change goes into the integrator, so the
-// feedback only corrects what that misses. The change of this step.
+// per curvature of a car of the driver's wheelbase, or in a lane of gates the angle the car's
+// predicted path asks for: its change goes into the integrator, so the feedback only corrects what
+// that misses. The change of this step.
 double feedForward(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
     const tDrvSit &sit = drv->Sit;
     const bool along = L.FeedForward && !sit.PassiveLat && (drv->Course.State == 0 || drv->Course.State == 2);
-    L.SteerFF = along ? L.SteerPerCurv * (L.KappaAhead + L.KappaCorr) : L.SteerFFC;
+    if (along)
+        L.SteerFF = L.Predictive ? L.SteerPred : L.SteerPerCurv * (L.KappaAhead + L.KappaCorr);
+    else
+        L.SteerFF = L.SteerFFC;
     if (!L.SteerFFPrimed) {
         L.SteerFFC = L.SteerFF;
         L.SteerFFPrimed = drv->Accepted;

@@ -268,6 +268,10 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     KVTDrv_TPInit(&L.fKappaCorrLag, 0.0);
     KVTDrv_TPInit(&L.fKappaCorr, 0.0);
     L.InGateLane = 0;
+    L.Predictive = 0;
+    L.SteerPred = 0.0;
+    L.RatioSumUD = L.RatioSumDD = 0.0;
+    L.SteerRatio = kSteerRatio;
     L.iCurvHere = L.iCurvAhead = 0;
     L.GainSpeedFactor = std::min(5.0, 0.4 * L.Wheelbase);
     L.e = L.eC = L.eFilt = L.eFiltC = 0.0; // no error rate out of an earlier course
