@@ -40,8 +40,8 @@ std::string atSpeed(const std::string &exampleRun, int kmh, bool defaultDriver)
     return out;
 }
 
-// The example's run and faster up to 55 km/h, where the course needs 7 m/s^2, most of the car's
-// grip: the driver steers by the car's predicted path and keeps within 6 cm of its course.
+// The example's run and faster up to 55 km/h, where the course's sharpest bend needs some
+// 7.4 m/s^2, nine tenths of the car's grip: the driver keeps within the 6 cm its course leaves.
 TEST(LaneChange, TheCompactPassesWithoutACone)
 {
     for (const int kmh : {40, 42, 45, 50, 55}) {
