@@ -118,6 +118,7 @@ typedef struct tDrvLatDyn {
     int SteerFFPrimed;        /* 0 until the first step after a set-up */
     int Predictive;           /* in a lane of gates the steering comes from the car's predicted path */
     double SteerPred;         /* that steering angle */
+    double PredBias;          /* the bias the delay chain keeps in it (limits), taken back */
     /* Steering ratio the car shows, steering-wheel angle per front-wheel angle, by least squares
        with a fading memory: its sums, and the estimate (the common ratio until there is enough). */
     double RatioSumUD, RatioSumDD, SteerRatio;

@@ -17,6 +17,9 @@ namespace {
 constexpr int kMotorcycle = 2;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadToDeg = 57.29577951;
+// s: a bias the steering limits leave in the predicted steering drains so fast; faster than a few
+// of the delay's sampling periods, the chain would take it in several times over.
+constexpr double kBiasDrain = 0.05;
 
 double sign(double v)
 {
@@ -51,6 +54,15 @@ void commit(tKVTDrv *drv)
         KVTDrv_TPOffset(&L.TPSteer, L.PendingShift);
         KVTDrv_RBufOffset(&L.RBAng, L.PendingShift);
         L.PendingShift = 0.0;
+    }
+    // The delay chain builds each step's angle on the last one, so whatever a rate or acceleration
+    // limit kept from the predicted steering stays as a bias, and the car runs wide of the lane by
+    // it for good. Once the steering is free again the bias is taken out of the feed-forward.
+    if (L.Predictive) {
+        if (L.SteerLimState == DrvSteer_Free)
+            L.PredBias += (L.AngC - L.SteerPred) * drv->dt / std::max(drv->dt, kBiasDrain);
+    } else {
+        L.PredBias = 0.0;
     }
 }
 
@@ -172,7 +184,7 @@ double feedForward(tKVTDrv *drv)
     const tDrvSit &sit = drv->Sit;
     const bool along = L.FeedForward && !sit.PassiveLat && (drv->Course.State == 0 || drv->Course.State == 2);
     if (along)
-        L.SteerFF = L.Predictive ? L.SteerPred : L.SteerPerCurv * (L.KappaAhead + L.KappaCorr);
+        L.SteerFF = L.Predictive ? L.SteerPred - L.PredBias : L.SteerPerCurv * (L.KappaAhead + L.KappaCorr);
     else
         L.SteerFF = L.SteerFFC;
     if (!L.SteerFFPrimed) {

@@ -270,6 +270,7 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.InGateLane = 0;
     L.Predictive = 0;
     L.SteerPred = 0.0;
+    L.PredBias = 0.0;
     L.RatioSumUD = L.RatioSumDD = 0.0;
     L.SteerRatio = kSteerRatio;
     L.iCurvHere = L.iCurvAhead = 0;
