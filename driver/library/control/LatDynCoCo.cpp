@@ -69,9 +69,14 @@ constexpr double kPredHeadingWeight = 3.0, kPredSmooth = 1.5e-4;
 // Compact's yaw rate and side slip over its lane changes at 40 to 50 km/h, front and rear alike.
 constexpr double kCornerPerLoad = 14.6;
 // Toward its grip a tyre's force grows slower than its slip angle: the stiffness falls by
-// kSoften times the square of the part of the grip (a dry road's, kGrip) the course needs within
-// the horizon. Without it the prediction asks the car at 55 km/h for more than it can follow.
+// kSoften times the square of the part of the grip (a dry road's, kGrip) the course needs. Without
+// it the prediction asks the car at 55 km/h for more than it can follow.
 constexpr double kSoften = 0.45, kGrip = 8.5;
+// s: at a step of the horizon the tyres are as loaded as the course has asked up to this much
+// later (the steering runs ahead of the car's lateral acceleration). Before the first bend they are
+// still in their linear range and the car answers its turn-in stiffer than in the bends: taken as
+// soft there, the prediction turns in early and cuts toward the entry lane's last cones.
+constexpr double kLoadLead = 0.4;
 constexpr double kPi = 3.14159265358979323846;
 // The steering ratio: a fading memory of kRatioMemory; at least kRatioMinInfo (rad^2 s, a
 // thousandth of a radian at the wheels over a tenth of a second) before it counts.
@@ -115,22 +120,35 @@ double predictiveSteering(tKVTDrv *drv, double s)
     const double delay = std::max(drv->dt, L.PC); // nothing chosen now acts before the delay
     const double v0 = std::max(1.0, std::fabs(sit.v));
 
-    // The course's curvature over the horizon at the speed as it changes.
-    double kc[S], speed[S], need = 0.0;
+    // The course's curvature over the horizon at the speed as it changes, and the lateral
+    // acceleration it needs.
+    double kc[S], speed[S], need[S];
     int cursor = L.iCurvHere;
     double v = v0, at = s;
     for (int n = 0; n < S; n++) {
         kc[n] = KVTDrv_SDCGetCurv(drv, &cursor, 1, at);
         speed[n] = v;
-        need = std::max(need, v * v * std::fabs(kc[n]));
+        need[n] = v * v * std::fabs(kc[n]);
         at += v * h;
         v = std::max(1.0, v + sit.ax * h);
     }
     const double lf = std::max(0.1, drv->Vehicle.LenFront), lr = std::max(0.1, drv->Vehicle.LenRear);
     const double m = std::max(100.0, drv->Vehicle.Mass), Iz = std::max(10.0, drv->Vehicle.Izz);
-    const double part = std::min(0.95, need / kGrip);
-    const double perLoad = kCornerPerLoad * (1.0 - kSoften * part * part) * 9.81 * m / (lf + lr);
-    const double Cf = perLoad * lr, Cr = perLoad * lf, ratio = L.SteerRatio;
+    const double perLoad = kCornerPerLoad * 9.81 * m / (lf + lr), ratio = L.SteerRatio;
+    // The axles' stiffness factor at each step: the most the course needs up to kLoadLead later.
+    double soft[S];
+    {
+        const int lead = (int)std::lround(kLoadLead / h);
+        double most = 0.0;
+        for (int q = 0; q < std::min(S, lead); q++)
+            most = std::max(most, need[q]);
+        for (int n = 0; n < S; n++) {
+            if (n + lead < S)
+                most = std::max(most, need[n + lead]);
+            const double part = std::min(0.95, most / kGrip);
+            soft[n] = 1.0 - kSoften * part * part;
+        }
+    }
 
     // Responses of the offset: [0] the present state along the course without steering, [j] a unit
     // steering at knot j-1 alone (the model is linear, the responses add up).
@@ -144,6 +162,7 @@ double predictiveSteering(tKVTDrv *drv, double s)
             const double t = (n + 1) * h - delay;
             const double delta = free ? 0.0 : std::max(0.0, 1.0 - std::fabs(t / tk - (j - 1))) / ratio;
             const double vn = speed[n], bend = free ? vn * kc[n] : 0.0;
+            const double Cf = perLoad * soft[n] * lr, Cr = perLoad * soft[n] * lf;
             for (int half = 0; half < 2; half++) { // two half steps: the yaw mode is fast at low speed
                 const double Ff = Cf * (delta - beta - lf * r / vn), Fr = Cr * (lr * r / vn - beta);
                 const double dBeta = (Ff + Fr) / (m * vn) - r, dR = (lf * Ff - lr * Fr) / Iz;
