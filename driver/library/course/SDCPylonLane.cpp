@@ -2,9 +2,10 @@
 // lane's chord the path's lateral offset y(x) is the least-curvature line that keeps the car's
 // outline inside every gate, with its curvature turning continuously at a pace the steering can
 // follow. The path is solved as a convex programme over stations along the chord: first the least
-// peak curvature, then, within a little more than that, the smoothest path. The car's outline at a
-// gate is the rectangle along the path's tangent wherever the car covers the gate, so its yaw and
-// the swing of its ends are the path's own. The course is then fitted to that path.
+// peak lateral acceleration of the car coasting through, then, within a little more than that, the
+// smoothest path. The car's outline at a gate is the rectangle along the path's tangent wherever
+// the car covers the gate, so its yaw and the swing of its ends are the path's own. The course is
+// then fitted to that path.
 #include "DrvLinProg.h"
 #include "KVTDrvPriv.h"
 #include "SDC.h"
@@ -26,6 +27,13 @@ constexpr double kTrackingRoom = 0.06;
 // m over which the path's curvature may turn from its peak on one side to the other: the steering
 // wheel needs about half a second to swing through at 60 km/h.
 constexpr double kTurnLength = 8.0;
+// m: through the lane the car coasts (the accelerator is released at its first pair of cones), and
+// its speed squared falls by e over about this much, so a bend further on needs less of the grip:
+// the curvature is weighed by it, and the peak held low is that of the lateral acceleration. The
+// Compact coasting in 3rd gear loses its speed squared over 126 m at every entry speed; weighed by
+// that the path leaves its sharpest bend for the slower exit lane and asks the car at 60 km/h for
+// more side slip than over 160 m.
+constexpr double kCoastLength = 160.0;
 constexpr int kRounds = 3; // rounds that take the path's own slope into its curvature
 
 // The lane as a chord from a road point before its first gate to one after its last, with the
@@ -98,6 +106,7 @@ struct Path {
     double h = kStep;      // m between stations
     int n = 0;             // stations 0 .. n; 0, 1, n-1 and n lie on the chord
     std::vector<double> y; // offsets per station
+    std::vector<double> w; // the coasting car's speed squared per station, to that at the lane's entry
 };
 
 struct GateRoom {
@@ -145,7 +154,7 @@ std::vector<drvlp::Row> rows(const Path &p, const std::vector<GateRoom> &gates, 
     auto bend = [&](int k) { return std::pow(1.0 + slopeAt(p, k) * slopeAt(p, k), 1.5); };
     for (int k = 1; k <= p.n - 1; k++) {
         for (const double sgn : {1.0, -1.0}) {
-            drvlp::Row r = curvatureRow(p, k, sgn);
+            drvlp::Row r = curvatureRow(p, k, sgn * p.w[(size_t)k]);
             if (peak < 0.0)
                 r.terms.emplace_back(peakVar, -bend(k));
             else
@@ -158,8 +167,9 @@ std::vector<drvlp::Row> rows(const Path &p, const std::vector<GateRoom> &gates, 
     const double rate = 2.0 * p.h / kTurnLength;
     for (int k = 1; k <= p.n - 2; k++) {
         for (const double sgn : {1.0, -1.0}) {
-            drvlp::Row r = curvatureRow(p, k + 1, sgn);
-            const drvlp::Row back = curvatureRow(p, k, -sgn);
+            const double wk = 0.5 * (p.w[(size_t)k] + p.w[(size_t)k + 1]);
+            drvlp::Row r = curvatureRow(p, k + 1, sgn * wk);
+            const drvlp::Row back = curvatureRow(p, k, -sgn * wk);
             r.terms.insert(r.terms.end(), back.terms.begin(), back.terms.end());
             const double f = rate * std::max(bend(k), bend(k + 1));
             if (peak < 0.0)
@@ -221,13 +231,17 @@ bool take(Path &p, const drvlp::Result &r)
     return true;
 }
 
-// The lane's path: the least peak curvature K, then the smoothest path (least sum of squared
-// curvatures) that bends no more than kSlack * K; its peak curvature, or 0 when there is none.
+// The lane's path: the least peak K of the curvature weighed by the coasting speed squared, then
+// the smoothest path (least sum of squared curvatures) within kSlack * K; that bound, or 0 when
+// there is no path.
 double solvePath(Path &p, const std::vector<GateRoom> &gates, double halfWidth, double front, double rear)
 {
     if (p.n < 6)
         return 0.0;
     p.y.assign((size_t)p.n + 1, 0.0);
+    p.w.assign((size_t)p.n + 1, 1.0);
+    for (int k = 0; k <= p.n; k++)
+        p.w[(size_t)k] = std::exp(-std::max(0.0, k * p.h - (gates.front().x - front)) / kCoastLength);
     const int unknowns = p.n - 3;
     double K = 0.0;
     for (int round = 0; round < kRounds; round++) {
@@ -238,7 +252,7 @@ double solvePath(Path &p, const std::vector<GateRoom> &gates, double halfWidth, 
         least.rows = rows(p, gates, halfWidth, front, rear, -1.0);
         if (least.rows.empty())
             return 0.0;
-        drvlp::Row cap{{{unknowns, 1.0}}, kCurvatureMax};
+        drvlp::Row cap{{{unknowns, 1.0}}, kCurvatureMax * p.w.back()}; // the slowest station's
         least.rows.push_back(cap);
         const drvlp::Result r = drvlp::solve(least);
         if (r.status != drvlp::Status::Solved)
