@@ -283,6 +283,41 @@ TEST(LatDynCourse, TheCourseCurvatureIsFedForward)
     EXPECT_EQ(contra.lat().KappaHere, 0.0);
 }
 
+// The steering ratio the lane-of-gates steering predicts with is the car's own: the front wheels'
+// angle from their side slip, the body's slip and the yaw rate, against the steering-wheel angle.
+// Beyond a plausible ratio it is held; backwards or at a crawl nothing is learned.
+TEST(LatDynCourse, TheCarsSteeringRatioIsLearnedFromItsFrontWheels)
+{
+    const struct Case {
+        double ratio, v;
+        int dir;
+        double learned;
+    } cases[] = {{18.0, 15.0, 1, 18.0},
+                 {26.0, 8.0, 1, 26.0},
+                 {60.0, 15.0, 1, 40.0},
+                 {18.0, 15.0, -1, 16.0},
+                 {18.0, 2.0, 1, 16.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ratio * 1000 + c.v * 10 + c.dir);
+        OpenLoop o(makeCourse(0, 100, M_PI));
+        o.motion(100 * std::sin(0.5), 100 * (1 - std::cos(0.5)), 0.5, c.v, 2);
+        o.init();
+        tKVTDrv *drv = o.drv();
+        drv->Sit.DrivDir = c.dir;
+        drv->Vehicle.LenFront = 1.2;
+        const double phi = 0.5, beta = 0.004, r = c.v / 100, alpha = -0.012; // steady on the arc
+        const double wheel = beta + drv->Vehicle.LenFront * r / c.v - alpha;
+        drv->In.Yaw = phi;
+        drv->In.vx = c.v * std::cos(phi + beta);
+        drv->In.vy = c.v * std::sin(phi + beta);
+        drv->In.YawRate = r;
+        drv->Sit.SideSlip[0] = drv->Sit.SideSlip[1] = alpha;
+        drv->Sit.StWhlAng = c.ratio * wheel;
+        o.run(3000);
+        EXPECT_NEAR(o.lat().SteerRatio, c.learned, 0.01 * c.learned);
+    }
+}
+
 TEST(LatDynCourse, HeadingAcrossTheCourseIsOffCourse)
 {
     MsgCapture msgs;
