@@ -40,11 +40,11 @@ std::string atSpeed(const std::string &exampleRun, int kmh, bool defaultDriver)
     return out;
 }
 
-// The example's run and faster up to 55 km/h, where the course's sharpest bend needs some
-// 7.4 m/s^2, nine tenths of the car's grip: the driver keeps within the 6 cm its course leaves.
+// The example's run and faster up to 57 km/h, where the car's lateral acceleration peaks at some
+// 7.2 m/s^2, nine tenths of its grip: the driver keeps within the 6 cm its course leaves.
 TEST(LaneChange, TheCompactPassesWithoutACone)
 {
-    for (const int kmh : {40, 42, 45, 50, 55}) {
+    for (const int kmh : {40, 42, 45, 50, 55, 57}) {
         SCOPED_TRACE(kmh);
         const auto project = apptest::copyExample("lane_change_clean_" + std::to_string(kmh));
         apptest::addTestRun(project, "AtSpeed",
