@@ -57,7 +57,8 @@ void commit(tKVTDrv *drv)
     }
     // The delay chain builds each step's angle on the last one, so whatever a rate or acceleration
     // limit kept from the predicted steering stays as a bias, and the car runs wide of the lane by
-    // it for good. Once the steering is free again the bias is taken out of the feed-forward.
+    // it for good. Once the steering is free again the bias is taken out of the feed-forward; while
+    // a limit holds, asking more would only wind it up.
     if (L.Predictive) {
         if (L.SteerLimState == DrvSteer_Free)
             L.PredBias += (L.AngC - L.SteerPred) * drv->dt / std::max(drv->dt, kBiasDrain);
