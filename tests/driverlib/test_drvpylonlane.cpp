@@ -125,12 +125,12 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
         EXPECT_GT(leastRoom, 0.05) << leastRoom; // of the 6 cm kept, what the course's fit leaves
         // The car coasts through, its speed squared falling by e over some 160 m from where its front
         // reaches the first gate: the course holds the peak of its curvature weighed so, the
-        // lateral acceleration, low. The least peak curvature that keeps this 4.0 m outline inside
-        // with 6 cm to spare, turning over 8 m, is 0.0301 1/m (a linear programme of its own over
+        // lateral acceleration, low. The least such peak that keeps this 4.0 m outline inside with
+        // 6 cm to spare, turning over 8 m, is 0.0253 1/m (a linear programme of its own over
         // stations 0.25 m apart, its ends on the lane's centre 280 and 380 m, solved apart from the
-        // driver); that line, its first bend at the entry speed, asks 0.0286 weighed so after the
-        // course's spline fit. A course pulled to the gate centres by a smoothing fit bends by some
-        // 0.04.
+        // driver with GLPK; unweighed, the least peak curvature is 0.0300, and that line asks 0.0286
+        // weighed so after the course's spline fit). A course pulled to the gate centres by a
+        // smoothing fit bends by some 0.04.
         double peak = 0, weighed = 0, steepest = 0, last = course(290).curvature;
         for (double x = 290.25; x < 372; x += 0.25) {
             const double k = course(x).curvature;
@@ -139,8 +139,8 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
             steepest = std::max(steepest, std::fabs(k - last) / 0.25);
             last = k;
         }
-        EXPECT_LT(weighed, 0.0301 * 0.93) << weighed; // less than the least-curvature line asks
-        EXPECT_GT(weighed, 0.0301 * 0.8) << weighed;  // much less would cut into a gate's room
+        EXPECT_LT(weighed, 0.0253 * 1.1) << weighed;  // the spline fit adds some 9 %
+        EXPECT_GT(weighed, 0.0253 * 0.98) << weighed; // much less would cut into a gate's room
         EXPECT_LT(peak, 0.04) << peak;                // the exit lane's bend, where the car is slowest
         EXPECT_LT(steepest, 0.012) << steepest;       // 2 x 0.036 over 8 m is 0.009 per metre
         for (const double x : {280.0, 380.0}) {
