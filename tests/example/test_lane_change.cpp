@@ -77,6 +77,33 @@ TEST(LaneChange, TheCompactPassesWithoutACone)
     }
 }
 
+// At a walking-pace lane change the car coasts, in 3rd gear, from above the speed where the driver
+// steers by the car's predicted path to below it while in the lanes: the handover between the two
+// steering rules keeps the course.
+TEST(LaneChange, CoastingThroughTheSpeedWhereThePredictionTakesOverKeepsTheCourse)
+{
+    const auto project = apptest::copyExample("lane_change_slow");
+    apptest::addTestRun(project, "Slow", atSpeed(apptest::slurpFile(project / "Data/TestRun/LaneChange"), 24, false));
+    apptest::ProgramRun run;
+    run.run(project, "Slow", 600000, kQuantities);
+    ASSERT_TRUE(run.ok(kQuantities, 1000));
+    EXPECT_EQ(run.output.find(" hit, t="), std::string::npos) << run.output;
+    const auto &s = run.columns.at("Car.Road.sRoad"), &v = run.columns.at("Vhcl.v"),
+               &jut = run.columns.at("PylonDetect.MaxJutOut"), &dy = run.columns.at("Driver.Lat.dy");
+    EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0);
+    double inLanes = 0, first = 0, last = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] > 300 && s[i] < 362) {
+            inLanes = std::max(inLanes, std::fabs(dy[i]));
+            first = first == 0 ? v[i] : first;
+            last = v[i];
+        }
+    }
+    EXPECT_GT(first, 6.2); // 6 m/s: where the prediction steers
+    EXPECT_LT(last, 5.0);
+    EXPECT_LT(inLanes, 0.03);
+}
+
 // From 50 to 60 km/h the car stays in control: no spin in the lanes, back on its course and
 // straight within 60 m of the exit lane, driving on.
 TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
