@@ -5,8 +5,8 @@ road's lane lines, the speed and the driver's lateral deviation over the distanc
 Usage: scripts/plot_lap.py <result>.erg <road>.rd6 <picture>.png
 The result file must hold the quantities of the example's Lap (DM.Lap.No, DM.Lap.Time,
 Car.Road.sRoad, Vhcl.v, Driver.Lat.dy, Vhcl.PoI.x, Vhcl.PoI.y); the road is drawn from its
-straights and arcs. What is wrong with either file is said in one line naming it; exit code 1:
-among it a DM.Lap.No that is no lap number or that skips laps.
+straights and arcs. What is wrong with either file is said in one line naming it, exit code 1; so
+is a DM.Lap.No that is no lap number or that skips laps.
 """
 import math
 import os
