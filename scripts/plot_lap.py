@@ -5,7 +5,8 @@ road's lane lines, the speed and the driver's lateral deviation over the distanc
 Usage: scripts/plot_lap.py <result>.erg <road>.rd6 <picture>.png
 The result file must hold the quantities of the example's Lap (DM.Lap.No, DM.Lap.Time,
 Car.Road.sRoad, Vhcl.v, Driver.Lat.dy, Vhcl.PoI.x, Vhcl.PoI.y); the road is drawn from its
-straights and arcs. What is wrong with either file is said in one line naming it; exit code 1.
+straights and arcs. What is wrong with either file is said in one line naming it, exit code 1; so
+is a DM.Lap.No that is no lap number or that skips laps.
 """
 import math
 import os
@@ -15,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import erg  # noqa: E402  (beside this script)
 
 QUANTITIES = ["DM.Lap.No", "DM.Lap.Time", "Car.Road.sRoad", "Vhcl.v", "Driver.Lat.dy", "Vhcl.PoI.x", "Vhcl.PoI.y"]
+MAX_LAP = 1000000   # a million laps of any road is days of simulated time: more is a broken file
 
 
 class RoadKeys:
@@ -104,12 +106,32 @@ def lane_lines(path):
     return lines
 
 
+def lap_rows(result, laps):
+    """The laps of the result as (lap number, first row, row past its last), in one pass. The program
+    counts the laps up one by one from 0, so a value that is not a whole number from 0 to MAX_LAP, or
+    a step other than 0 or 1 from one row to the next, is an error naming the file and the row."""
+    spans, first = [], 0
+    for i, n in enumerate(laps):
+        if not (0 <= n <= MAX_LAP and float(n).is_integer()):
+            raise erg.ErgError("%s: DM.Lap.No is %g in row %d: not a lap number (a whole number from 0 to %d)"
+                               % (result, n, i + 1, MAX_LAP))
+        if i > 0 and n != laps[i - 1]:
+            if n != laps[i - 1] + 1:
+                raise erg.ErgError("%s: DM.Lap.No steps from %d to %d in row %d: the laps must count up one by one"
+                                   % (result, laps[i - 1], n, i + 1))
+            spans.append((int(laps[first]), first, i))
+            first = i
+    spans.append((int(laps[first]), first, len(laps)))
+    return spans
+
+
 def plot(result, road, picture):
     """Draws the picture; returns the times of the complete laps."""
     r = erg.read(result, QUANTITIES)
     laps = r["DM.Lap.No"]
     if not laps:
         raise erg.ErgError("%s has no rows" % result)
+    spans = lap_rows(result, laps)
     lines = lane_lines(road)
     try:
         import matplotlib
@@ -131,19 +153,15 @@ def plot(result, road, picture):
 
     # A line per lap over the route's distance; the lap's time from DM.Lap.Time where the next one begins.
     times = []
-    last = int(max(laps))
-    for lap in range(last + 1):
-        rows = [i for i, n in enumerate(laps) if n == lap]
-        if not rows:
-            continue
-        s = [r["Car.Road.sRoad"][i] for i in rows]
-        if lap < last and rows[-1] + 1 < len(laps):
-            times.append(r["DM.Lap.Time"][rows[-1] + 1])
+    for lap, begin, end in spans:
+        if end < len(laps):
+            times.append(r["DM.Lap.Time"][end])
             label = "lap %d: %.2f s" % (lap + 1, times[-1])
         else:
             label = "lap %d (not complete)" % (lap + 1)
-        speed.plot(s, [r["Vhcl.v"][i] * 3.6 for i in rows], label=label)
-        dy.plot(s, [r["Driver.Lat.dy"][i] * 100 for i in rows], label=label)
+        s = r["Car.Road.sRoad"][begin:end]
+        speed.plot(s, [v * 3.6 for v in r["Vhcl.v"][begin:end]], label=label)
+        dy.plot(s, [d * 100 for d in r["Driver.Lat.dy"][begin:end]], label=label)
     speed.set(title="Speed", xlabel="distance along the route [m]", ylabel="Vhcl.v [km/h]")
     dy.set(title="Lateral deviation from the driver's course", xlabel="distance along the route [m]",
            ylabel="Driver.Lat.dy [cm]")

@@ -18,6 +18,9 @@ shift 3
 case $testrun in
   "" | -*) echo "$0: '$testrun' is not a test run name (it must not be empty or start with '-')" >&2; exit 2 ;;
 esac
+# The program runs in the project: a path relative to here must be made absolute first (a bare name
+# is looked up in PATH, as the shell does).
+[[ $app == */* && $app != /* ]] && app=$PWD/$app
 cd "$project" || exit 2
 
 # Results and logs go below SimOutput, or below the directory that -simoutput names.

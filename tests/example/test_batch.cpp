@@ -144,8 +144,9 @@ TEST(Batch, NamesThatLeaveTheBatchOrAreNoTestRunsAreRefused)
 
 // Runs whose names or batch directory hold blanks, and a run named "summary", each get their whole
 // line; a run's output and the summary, standing as links to outside files, are replaced and the
-// outside files stay as they were.
-TEST(Batch, BlanksLinksAndASummaryRunAreHandled)
+// outside files stay as they were. The program and the project are given by paths relative to
+// where the script is called, which the runs, started in the project, still find.
+TEST(Batch, BlanksLinksRelativePathsAndASummaryRunAreHandled)
 {
     if (exampletest::shell("command -v parallel").second != 0)
         GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
@@ -158,8 +159,10 @@ TEST(Batch, BlanksLinksAndASummaryRunAreHandled)
     fs::create_directories(batch / "runs");
     fs::create_symlink(outside, batch / "summary.txt");
     fs::create_symlink(outside, batch / "runs/summary.txt");
-    const auto [out, rc] = exampletest::shell("PARALLEL='-j 2' " + kScript + " " + quoted(VELMOTRA_APP) + " " +
-                                              quoted(project) + " " + quoted(batch) + " 'Straight copy' summary");
+    const fs::path here = project.parent_path();
+    const auto [out, rc] = exampletest::shell(
+        "cd " + quoted(here) + " && PARALLEL='-j 2' " + kScript + " " + quoted(fs::relative(VELMOTRA_APP, here)) + " " +
+        quoted(project.filename()) + " " + quoted(batch) + " 'Straight copy' summary");
     EXPECT_EQ(rc, 0) << out;
     EXPECT_EQ(apptest::slurpFile(outside), "keep me\n");
     EXPECT_FALSE(fs::is_symlink(batch / "summary.txt"));

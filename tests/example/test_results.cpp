@@ -216,8 +216,9 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
 // The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
 // limit cut (its one warning counted), one whose results go to a directory of their own, one that
 // cannot start, one whose test run has a duplicate key (the cause with its file and line), one that
-// hits cones (each a warning), one whose first lap began part-way round (no lap), and a name the
-// program would take for an option.
+// hits cones (each a warning), one whose first lap began part-way round (no lap), a name the
+// program would take for an option, and the program and project given by paths relative to where
+// the script is called (it runs the program in the project).
 TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
 {
     // A test run of the example made anew: its text with the words replaced.
@@ -229,6 +230,7 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
         const char *line;           // regular expression of the last line
         const char *from = nullptr; // the example's test run that testRun is made of
         Edit edit = {};
+        bool relativePaths = false; // the program and the project relative to the project's parent
     } cases[] = {
         {"ok", "Straight", nullptr, false, 0,
          R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
@@ -268,6 +270,16 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
          R"(run: HomeStraight, 14\.5 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, 0 warnings .*)"},
         {"dashed", "-V", nullptr, false, 2,
          R"(.*run-testrun\.sh: '-V' is not a test run name \(it must not be empty or start with '-'\))"},
+        {"relative",
+         "Straight",
+         nullptr,
+         false,
+         0,
+         R"(run: Straight, 10 s simulated in .*, exit code 0, 0 warnings \(session log: QuickStart/SimOutput/\S+\.log\), )"
+         R"(results: QuickStart/SimOutput/\S+/Straight_[0-9]{6}\.erg)",
+         nullptr,
+         {},
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,9 +297,12 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
                                "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n" +
                                    std::string(c.simParameters));
         const std::string options = c.ownOutputDir ? " -simoutput " + quoted(project.parent_path() / "batch") : "";
-        const auto [out, rc] =
-            exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " +
-                               quoted(VELMOTRA_APP) + " " + quoted(project) + " " + quoted(c.testRun) + options);
+        const fs::path here = project.parent_path();
+        const fs::path program = c.relativePaths ? fs::relative(VELMOTRA_APP, here) : fs::path(VELMOTRA_APP);
+        const fs::path where = c.relativePaths ? project.filename() : project;
+        const auto [out, rc] = exampletest::shell(
+            "cd " + quoted(here) + " && bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " +
+            quoted(program) + " " + quoted(where) + " " + quoted(c.testRun) + options);
         EXPECT_EQ(rc, c.exitCode) << out;
         const std::string last = lastLine(out);
         EXPECT_TRUE(std::regex_match(last, std::regex(c.line))) << last << "\n" << out;
@@ -429,8 +444,9 @@ TEST(Results, ThePlotToolsDrawAFreshLap)
     EXPECT_GT(apptest::slurpFile(speeds).size(), 10000u);
 }
 
-// A file that is not a complete result, or a road the plot cannot walk, gives one line naming the
-// file and what is wrong, exit code 1: no traceback, and no waiting on a FIFO.
+// A file that is not a complete result, a Lap result whose lap numbers are none, or a road the plot
+// cannot walk, gives one line naming the file and what is wrong, exit code 1: no traceback, and no
+// waiting on a FIFO or on a loop over a billion laps.
 TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
 {
     const fs::path dir = vqtest::ScratchDir("oddfiles");
@@ -506,6 +522,43 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
                                                          " " + quoted(dir / "plot/x.png"));
     EXPECT_EQ(rcNoParam, 1);
     EXPECT_EQ(noParam, "plot_lap.py: " + (dir / "plot/road.rd6").string() + ": no key Link.0.Seg.0.Param\n");
+
+    // DM.Lap.No in 100 rows that is no lap number, or that does not count the laps up one by one, is
+    // said before the road is read: the file, the quantity, its value and the row.
+    const struct {
+        const char *name;
+        std::vector<std::pair<double, int>> laps; // DM.Lap.No and for how many rows
+        const char *said;
+    } laps[] = {
+        {"huge", {{1e9, 100}}, "DM.Lap.No is 1e+09 in row 1: not a lap number (a whole number from 0 to 1000000)"},
+        {"skips",
+         {{0, 25}, {1, 25}, {5, 50}},
+         "DM.Lap.No steps from 1 to 5 in row 51: the laps must count up one by one"},
+        {"back", {{1, 50}, {0, 50}}, "DM.Lap.No steps from 1 to 0 in row 51: the laps must count up one by one"},
+        {"half",
+         {{0, 50}, {2.5, 50}},
+         "DM.Lap.No is 2.5 in row 51: not a lap number (a whole number from 0 to 1000000)"},
+        {"negative", {{-1, 100}}, "DM.Lap.No is -1 in row 1: not a lap number (a whole number from 0 to 1000000)"},
+        {"nan",
+         {{std::nan(""), 100}},
+         "DM.Lap.No is nan in row 1: not a lap number (a whole number from 0 to 1000000)"},
+    };
+    for (const auto &c : laps) {
+        SCOPED_TRACE(c.name);
+        std::string rows;
+        for (const auto &[lap, count] : c.laps)
+            for (int i = 0; i < count; i++) {
+                const double values[7] = {lap, 0, 0, 0, 0, 0, 0};
+                rows.append(reinterpret_cast<const char *>(values), sizeof values);
+            }
+        const fs::path odd = dir / "plot" / (std::string(c.name) + ".erg");
+        apptest::writeFile(odd, head + rows);
+        apptest::writeFile(odd.string() + ".info", lapInfo);
+        const auto [out, rc] = exampletest::shell("timeout 20 " + plotLap + quoted(odd) + " " +
+                                                  quoted(dir / "plot/road.rd6") + " " + quoted(dir / "plot/x.png"));
+        EXPECT_EQ(rc, 1) << out;
+        EXPECT_EQ(out, "plot_lap.py: " + odd.string() + ": " + c.said + "\n");
+    }
 }
 
 // The driver's course and speed files lie beside each run's result file under its name: two runs of
