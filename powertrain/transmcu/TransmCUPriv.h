@@ -18,6 +18,7 @@ int registerTCUKind(const char *name, tTCUNewFunc newOp, tTCUCalcFunc calcOp, tS
 // Frees the maps of the lock-up and of every shift control (tcuFreeMaps), and the record made by
 // new tTransmCU_Automatic (tcuFreeAutomatic).
 void tcuFreeMaps(tTransmCU_Automatic *t);
+void tcuFreeAutomatic(tTransmCU_Automatic *t);
 
 // A stepped unit's answer to a rolling start the powertrain kind asked for (rollingStartAsked): in
 // drive (start gear above 0) the gear that fits the speed becomes the start target; the engine of
@@ -25,6 +26,5 @@ void tcuFreeMaps(tTransmCU_Automatic *t);
 // so that drive then engages without a jolt. turbine is that input speed. False, and nothing
 // written, when not asked, or for a start in reverse or park.
 bool tcuRollingStart(tShiftCtrl &sc, tPTTransmCU_IF &tcu, int startGear, double &turbine);
-void tcuFreeAutomatic(tTransmCU_Automatic *t);
 
 } // namespace pt
