@@ -314,18 +314,24 @@ int PT_Gen_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrain_IF 
     if (callPreSim<tPTKindOps9, tPTDriveLine_PreSimSetupFunc>(dl.Kind, dl.Inst, static_cast<void *>(wheels),
                                                               &PowerTrain.DriveLine_IF) < 0)
         return -1;
-    tPTClutch_PreSimIF clutch{powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual ? pre->Clutch : 1.0, pre->rotv_in};
+    // The start gears of the main gearbox and of the eight motor gearboxes (none here).
+    const int startGears[9] = {pre->GearNo};
+    pt::DriveStart start{};
+    bool unitDone = false;
+    if (pt::transmCUDriveStart(*pre, startGears, start, unitDone) < 0)
+        return -1;
+    tPTClutch_PreSimIF clutch{powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual ? pre->Clutch : 1.0,
+                              start.rotvEngine};
     const auto &cl = powerTrain.PTClutch;
     if (callPreSim<tPTKindOps9, tPTClutch_PreSimSetupFunc>(cl.Kind, cl.Inst, &clutch, &PowerTrain.Clutch_IF) < 0)
         return -1;
-    tPTGearBox_PreSimIF gearBox{pre->GearNo, pre->rotv_out, 1.0, pre->rotv_in};
+    tPTGearBox_PreSimIF gearBox{start.gear, pre->rotv_out, 1.0, start.rotvEngine};
     const auto &gbs = powerTrain.PTGearBox;
     if (callPreSim<tPTKindOps9, tPTGearBox_PreSimSetupFunc>(gbs.Kind, gbs.Inst, &gearBox, &PowerTrain.GearBox_IF) < 0)
         return -1;
-    // The start gears of the main gearbox and of the eight motor gearboxes (none here).
-    const int startGears[9] = {pre->GearNo};
     const auto &t = powerTrain.PTTransmCU;
-    if (callPreSim<tPTKindOps9, tPTTransmCU_PreSimSetupFunc>(t.Kind, t.Inst, startGears, &PowerTrain.TransmCU_IF) < 0)
+    if (!unitDone &&
+        callPreSim<tPTKindOps9, tPTTransmCU_PreSimSetupFunc>(t.Kind, t.Inst, startGears, &PowerTrain.TransmCU_IF) < 0)
         return -1;
     return 0;
 }

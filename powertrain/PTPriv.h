@@ -93,6 +93,30 @@ inline double wheelBrakeTrq(double trqBrake, double trqTire, double trqDrive, do
     return -(a < 0 ? -1 : 1) * std::min(std::fabs(a), trqBrake);
 }
 
+// A start at speed: the maneuver's start velocity above 2 km/h. The powertrain then starts from the
+// vehicle's speeds, not from what the start phase left.
+bool rollingStart();
+
+// A rolling start with an automatic main gearbox is the transmission control unit's to choose: the
+// powertrain kind runs the unit's set-up before the gearbox's and the clutch's, with the gearbox
+// output speed in GearBoxIn.rotv_out and the engine speed (ClutchIn.rotv_in) unset. A unit that
+// starts by the speed leaves its start requests (GearBoxOut.GearNoTrg, i_trg, the clutch positions)
+// and, in ClutchIn.rotv_in, the engine speed of that start; the gearbox and the clutch start from
+// them. A unit that leaves the engine speed unset keeps the start of the start gear.
+inline bool rollingStartAsked(const tPTTransmCU_IF &tcu)
+{
+    return tcu.ClutchIn.rotv_in == PT_NOTSET;
+}
+
+struct DriveStart {
+    int gear;          // the main gearbox's start gear
+    double rotvEngine; // rad/s, the engine's (clutch input's) start speed
+};
+// The start of the main gearbox and the engine: at a rolling start with an automatic gearbox the
+// unit's (its set-up run here, ran set to true), else the start record's. -1 when the unit's set-up
+// failed, else 0.
+int transmCUDriveStart(const tPowerTrain_PreSimIF &pre, const int startGears[9], DriveStart &start, bool &ran);
+
 // The index of value in names, or -1.
 template <size_t N> int indexOf(const char *const (&names)[N], const char *value)
 {

@@ -209,6 +209,11 @@ namespace pt {
 WheelTireLin wheelTireLin;
 bool operationStateFromOutside = false;
 
+bool rollingStart()
+{
+    return std::fabs(DrivMan.Init.Velocity) > 2 / 3.6;
+}
+
 void wheelTireCycle()
 {
     WheelTireLin &l = wheelTireLin;
@@ -516,7 +521,7 @@ int PowerTrain_Calc(double dt)
         pre.GearNo = DrivMan.Init.GearNo;
         for (int i = 0; i < 8; i++)
             pre.WheelRotv[i] = v.Wheel_rotv0[i];
-        if (std::fabs(DrivMan.Init.Velocity) > 2 / 3.6) {
+        if (pt::rollingStart()) {
             pre.rotv_in = v.rotv0_Engine;
             pre.rotv_out = v.rotv0_DL;
         } else {

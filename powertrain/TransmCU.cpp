@@ -111,6 +111,35 @@ void copyGearBox(tPTTransmCU_GBIn &in, tPTTransmCU_GBOut &out, const tPTGearBox_
 
 } // namespace
 
+namespace pt {
+
+int transmCUDriveStart(const tPowerTrain_PreSimIF &pre, const int startGears[9], DriveStart &start, bool &ran)
+{
+    start = {pre.GearNo, pre.rotv_in};
+    ran = false;
+    const auto &slot = powerTrain.PTTransmCU;
+    const auto preSim = slot.Kind.Op[PTOp_PreSimSetup];
+    if (!rollingStart() || preSim == nullptr || slot.Kind.Op[PTOp_Calc] == nullptr ||
+        powerTrain.PTGearBox.CfgIF.GBKind < PTGBKind_AutoWithManual)
+        return 0;
+    tPTTransmCU_IF &IF = PowerTrain.TransmCU_IF;
+    IF.GearBoxIn.rotv_out = pre.rotv_out;
+    IF.ClutchIn.rotv_in = PT_NOTSET;
+    ran = true;
+    if (Model_Op<tPTTransmCU_PreSimSetupFunc>(preSim)(slot.Inst, startGears, &IF) < 0)
+        return -1;
+    if (rollingStartAsked(IF)) {
+        IF.ClutchIn.rotv_in = pre.rotv_in; // the unit keeps the start of the start gear
+        return 0;
+    }
+    start = {IF.GearBoxOut.GearNoTrg, IF.ClutchIn.rotv_in};
+    // The gearbox takes the unit's ratio target at its start, as in every step.
+    PowerTrain.GearBox_IF.i_trg = IF.GearBoxOut.i_trg;
+    return 0;
+}
+
+} // namespace pt
+
 extern "C" {
 
 int TransmCU_New(tInfos *vehicleInf)

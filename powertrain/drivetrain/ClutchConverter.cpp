@@ -229,6 +229,16 @@ int conv_ModelCheck(ConverterClutch *k, tInfos *)
     return pt::clutchModelCheck("Converter", k->cv.I_in, k->cv.I_out);
 }
 
+int conv_PreSimSetup(ConverterClutch *k, tPTClutch_PreSimIF *pre, tPTClutch_IF *IF)
+{
+    pt::clutchPreSimSetup(k, pre, IF);
+    // A start with the lock-up closed (at speed) begins without preload: the anchors are the angles
+    // the first step sees, the turbine's being the gearbox input's.
+    k->cv.refIn = IF->rot_in;
+    k->cv.refOut = PowerTrain.GearBox_IF.rot_in;
+    return 0;
+}
+
 } // namespace
 
 extern "C" int Clutch_Register_Converter(void)
@@ -238,5 +248,5 @@ extern "C" int Clutch_Register_Converter(void)
                                       pt::kindOp(PTOp_Delete, pt::onInstance<conv_Delete>),
                                       pt::kindOp(PTOp_DeclQuants, pt::onInstance<conv_DeclQuants>),
                                       pt::kindOp(PTOp_ModelCheck, pt::onInstance<conv_ModelCheck>),
-                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<pt::clutchPreSimSetup>)});
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<conv_PreSimSetup>)});
 }

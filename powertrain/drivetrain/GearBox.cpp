@@ -30,15 +30,17 @@ void declClutchOut(tDDefPrefix *p, const char *prefix, tPTGearBox_ClutchOut &c)
     DDefDouble4(p, (pre + "i_TrqIn2Out").c_str(), "", &c.i_TrqIn2Out, DVA_None);
 }
 
-// In neutral the gearbox input turns freely, a small inertia on a friction clutch: the clutch's
-// torque may bring it to the clutch input's speed within a step, never past it (on the step's
-// torque it flew past by hundreds of rad/s and back every step). Where it would pass, the two
-// stick at that speed for the step, and the input's inertia takes only the torque that got it
-// there.
+// In neutral the gearbox input turns freely, a small inertia on a friction clutch or a converter's
+// turbine: the clutch's torque may bring it to the clutch input's speed within a step, never past
+// it (on the step's torque it flew past by hundreds of rad/s and back every step, and behind a
+// converter whose pump turned above some 220 rad/s ever further, until the speeds were not
+// finite). Where it would pass, the two stick at that speed for the step, and the input's inertia
+// takes only the torque that got it there.
 void syncFreeInput(tPTGearBox_IF &IF, double before, double dt)
 {
     const double w = PowerTrain.Clutch_IF.rotv_in;
-    if (IF.i != 0 || powerTrain.PTClutch.CfgIF.ClKind != PTClKind_Friction || dt <= 0)
+    const int clutch = powerTrain.PTClutch.CfgIF.ClKind;
+    if (IF.i != 0 || (clutch != PTClKind_Friction && clutch != PTClKind_Converter) || dt <= 0)
         return;
     if (!((before - w) * (IF.rotv_in - w) < 0))
         return;

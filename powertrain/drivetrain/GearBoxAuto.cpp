@@ -212,8 +212,12 @@ int conv_Calc(AutoConv *c, tPTGearBox_IF *IF, double dt)
         t = IF->rotv_out * i;
         IF->Inert_out = Jt * i * i + c->a.base.I_out;
     } else {
-        // Neutral: the turbine turns freely under the converter's torque.
-        const double at = co.Trq_out / Jt;
+        // Neutral: the turbine turns freely under the converter's torque, up to the pump's speed
+        // within a step, never past it (a small inertia flew past a fast pump and ever further
+        // back); there it takes only the torque that got it there.
+        double at = co.Trq_out / Jt;
+        if (dt > 0 && (t - p) * (t + at * dt - p) < 0)
+            at = (p - t) / dt;
         t += at * dt;
         IF->Trq_SuppInert += at * Jt;
         IF->Inert_out = c->a.base.I_out;
@@ -255,6 +259,9 @@ int conv_PreSimSetup(AutoConv *c, tPTGearBox_PreSimIF *pre, tPTGearBox_IF *IF)
     pt::steppedPreSimSetup(c->a.base, *pre, *IF, 1);
     IF->ClutchOut.rotv_out = IF->i * IF->rotv_out;
     IF->ClutchOut.rotv_in = IF->rotv_in = pre->ClutchPos >= 0.1 ? pre->rotv_in : IF->i * IF->rotv_out;
+    // A start with the lock-up closed (at speed) begins without preload.
+    c->cv.refIn = IF->ClutchOut.rot_in;
+    c->cv.refOut = IF->ClutchOut.rot_out;
     return 0;
 }
 

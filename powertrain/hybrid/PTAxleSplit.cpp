@@ -154,15 +154,17 @@ int PT_AxleSplit_ModelCheck(tPTGeneric *g, tInfos *inf)
 int PT_AxleSplit_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *IF)
 {
     const bool manual = powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual;
-    if (pt::arch::preSimWheels(*g, pre, IF) < 0 ||
-        pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, pre->rotv_in) < 0 ||
-        pt::arch::preSimGearBox(pre->GearNo, pre->rotv_out, pre->rotv_in) < 0)
+    const int gears[9] = {pre->GearNo}; // the motor gearboxes start in neutral
+    pt::DriveStart start{};
+    bool unitDone = false;
+    if (pt::arch::preSimWheels(*g, pre, IF) < 0 || pt::transmCUDriveStart(*pre, gears, start, unitDone) < 0 ||
+        pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, start.rotvEngine) < 0 ||
+        pt::arch::preSimGearBox(start.gear, pre->rotv_out, start.rotvEngine) < 0)
         return -1;
     for (int m = 1; m < paths(*g); m++)
         if (pt::arch::preSimGearBoxM(m, 0, pre->rotv_out) < 0)
             return -1;
-    const int gears[9] = {pre->GearNo}; // the motor gearboxes start in neutral
-    return pt::arch::preSimTransmCU(gears);
+    return unitDone ? 0 : pt::arch::preSimTransmCU(gears);
 }
 
 int PowerTrain_Register_AxleSplit(void)

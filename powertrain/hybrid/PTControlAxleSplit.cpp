@@ -115,7 +115,9 @@ void drivesOff(const tPTControl_AxleSplit &c, tPTControl_IF &IF)
 }
 
 // The overspeed decoupling of each electric motor: open its clutch, bring it to rest, synchronise
-// it with its gearbox once that turns slowly enough, close the clutch.
+// it with its gearbox once that turns slowly enough, close the clutch. A motor whose gearbox turns
+// too fast for it (its gear engaged while rolling fast) is decoupled before its clutch closes, and
+// not first spun up by it.
 void decouple(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt, bool &clutchOpen, bool &decoupling)
 {
     clutchOpen = decoupling = false;
@@ -129,7 +131,7 @@ void decouple(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt, bool &clutc
         case 0:
             out.rotv_trg = PT_NOTSET;
             target = PT_NOTSET;
-            if (std::fabs(rotv) > s.rotv_lim) {
+            if (std::fabs(rotv) > s.rotv_lim || std::fabs(in.Clutch.rotv_out) > s.rotv_lim) {
                 target = in.Clutch.Pos;
                 s.State = 1;
             }

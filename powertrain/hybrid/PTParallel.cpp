@@ -181,9 +181,12 @@ int PT_Parallel_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrai
 {
     const bool manual = powerTrain.PowerTrain.CfgIF.GBKind == PTGBKind_Manual;
     const int gears[9] = {pre->GearNo};
-    if (pt::arch::preSimWheels(*g, pre, IF) < 0 ||
-        pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, pre->rotv_in) < 0 ||
-        pt::arch::preSimGearBox(pre->GearNo, pre->rotv_out, pre->rotv_in) < 0 || pt::arch::preSimTransmCU(gears) < 0)
+    pt::DriveStart start{};
+    bool unitDone = false;
+    if (pt::arch::preSimWheels(*g, pre, IF) < 0 || pt::transmCUDriveStart(*pre, gears, start, unitDone) < 0 ||
+        pt::arch::preSimClutch(manual ? pre->Clutch : 1.0, start.rotvEngine) < 0 ||
+        pt::arch::preSimGearBox(start.gear, pre->rotv_out, start.rotvEngine) < 0 ||
+        (!unitDone && pt::arch::preSimTransmCU(gears) < 0))
         return -1;
     return 0;
 }

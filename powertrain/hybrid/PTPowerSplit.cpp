@@ -11,6 +11,7 @@
 #include "PowerFlowRecord.h"
 #include "SimCore.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -191,6 +192,15 @@ int PT_PowerSplit_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTr
 {
     PowerTrain.Motor_IF[0].rotv = pre->rotv_out;
     PowerTrain.ISG_IF.rotv = 0;
+    if (pt::rollingStart()) {
+        // Rolling, the drive begins electrically with the engine at rest, as the control holds it:
+        // the sun turns backwards against the ring (it was at rest, and the control's first steps
+        // swung the whole gear and the car with it).
+        const tPTControl_CfgIF &ctrl = powerTrain.PTControl.CfgIF;
+        const double m = g->PlanetGear[PG_m];
+        const double lim = 0.95 * std::min(std::fabs(ctrl.ISG.rotv_Mot_max), std::fabs(ctrl.ISG.rotv_Gen_max));
+        PowerTrain.ISG_IF.rotv = lim > 0 ? std::clamp(-m * pre->rotv_out, -lim, lim) : -m * pre->rotv_out;
+    }
     PowerTrain.DriveLine_IF.DriveOut[0].rotv_in = pre->rotv_out;
     return pt::arch::preSimWheels(*g, pre, IF);
 }

@@ -278,7 +278,9 @@ void ShiftCtrl_Calc(tShiftCtrl *sc, tPTTransmCU_IF *tcu, int gearboxClutchSpeeds
         thresholds(*sc, cur, tcu->Load, up, down);
         if (sel == 1 || (sel == -1 && sc->Mode == 1)) {
             if (cur <= 0) {
-                sc->GearNoTrg = 1;
+                // Engaged while rolling, first gear would race the engine (and shift up through
+                // every gear after it); standing, the gear that fits is first.
+                sc->GearNoTrg = ShiftCtrl_FitGear(sc, tcu);
                 return;
             }
             if (cur < sc->nFGears && v >= up && delayed)
@@ -348,6 +350,24 @@ int ShiftCtrl_StartTarget(tShiftCtrl *sc, int g0)
     else if (sc->Mode == 0)
         sc->GearNoTrg = std::clamp(g0, -sc->nBGears, sc->nFGears);
     return sc->GearNoTrg;
+}
+
+int ShiftCtrl_FitGear(const tShiftCtrl *sc, const tPTTransmCU_IF *tcu)
+{
+    const int n = sc->nFGears;
+    if (sc->Mode == 2 || n <= 1 || sc->Kind == ShiftCtrl_Kind_Other || tcu->CfgIF == nullptr)
+        return 1;
+    const bool main = sc->GBIndex < 0;
+    const double out = std::fabs(main ? tcu->GearBoxIn.rotv_out : tcu->GearBoxM_In[sc->GBIndex].rotv_out);
+    const double *ratio = gearBoxCfg(tcu->CfgIF, sc->GBIndex).iForwardGears;
+    for (int g = 1; g < n; g++) {
+        double up, down;
+        thresholds(*sc, g, tcu->Load, up, down);
+        const double v = sc->RotvRef == ShiftCtrl_Ref_GearBoxOut ? out : out * std::fabs(ratio[g]);
+        if (v < up)
+            return g;
+    }
+    return n;
 }
 
 void ShiftCtrl_Free(tShiftCtrl *sc)

@@ -41,6 +41,10 @@ int ShiftCtrl_GetParam(struct tInfos *inf, tShiftCtrl *sc, const char *prefix, c
 void ShiftCtrl_Calc(tShiftCtrl *sc, tPTTransmCU_IF *tcu, int gearboxClutchSpeeds);
 // The target at the start from start gear g0, stored and returned.
 int ShiftCtrl_StartTarget(tShiftCtrl *sc, int g0);
+// The forward gear that fits the block's output speed (GearBoxIn.rotv_out of the main gearbox or of
+// motor gearbox GBIndex): the lowest whose reference speed in it lies below its up-shift speed, the
+// top gear when none does; 1 without speed characteristics.
+int ShiftCtrl_FitGear(const tShiftCtrl *sc, const tPTTransmCU_IF *tcu);
 // Frees the maps.
 void ShiftCtrl_Free(tShiftCtrl *sc);
 

@@ -264,6 +264,8 @@ int TransmCU_Auto_AMT_PreSimSetup(void *inst, const int *startGears, tPTTransmCU
     if (t->GBActive) {
         tcu->GearBoxOut.GearNoTrg = ShiftCtrl_StartTarget(&t->ShiftCtrl, startGears[0]);
         t->ClCtrl.Phase = 0;
+        double turbine = 0;
+        pt::tcuRollingStart(t->ShiftCtrl, *tcu, startGears[0], turbine);
     }
     for (int i = 0; i < 8; i++) {
         if (!t->GB_M[i].Active)

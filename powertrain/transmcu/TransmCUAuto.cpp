@@ -245,6 +245,23 @@ void tcuFreeMaps(tTransmCU_Automatic *t)
         ShiftCtrl_Free(&m.ShiftCtrl);
 }
 
+bool tcuRollingStart(tShiftCtrl &sc, tPTTransmCU_IF &tcu, int startGear, double &turbine)
+{
+    turbine = 0;
+    if (!rollingStartAsked(tcu) || startGear < 0 || tcu.CfgIF == nullptr)
+        return false;
+    const int fit = ShiftCtrl_FitGear(&sc, &tcu);
+    const tPTTransmCU_GBCfg &gb = sc.GBIndex < 0 ? tcu.CfgIF->GearBox : tcu.CfgIF->GearBoxM[sc.GBIndex];
+    tPTTransmCU_GBIn &in = sc.GBIndex < 0 ? tcu.GearBoxIn : tcu.GearBoxM_In[sc.GBIndex];
+    tPTTransmCU_GBOut &out = sc.GBIndex < 0 ? tcu.GearBoxOut : tcu.GearBoxM_Out[sc.GBIndex];
+    turbine = std::fabs(in.rotv_out * gb.iForwardGears[std::clamp(fit, 0, PT_MAX_GEARS)]);
+    if (startGear > 0)
+        sc.GearNoTrg = out.GearNoTrg = fit;
+    if (sc.GBIndex < 0)
+        tcu.ClutchIn.rotv_in = std::max(turbine, powerTrain.PTEngine.CfgIF.rotv_idle);
+    return true;
+}
+
 void tcuFreeAutomatic(tTransmCU_Automatic *t)
 {
     tcuFreeMaps(t);
@@ -291,8 +308,23 @@ void TransmCU_Automatic_DeclQuants(void *inst)
 
 int TransmCU_Automatic_PreSimSetup(void *inst, const int *startGears, tPTTransmCU_IF *tcu)
 {
-    auto *t = static_cast<tTransmCU_Automatic *>(inst);
+    auto *t = static_cast<AutoUnit *>(static_cast<tTransmCU_Automatic *>(inst));
     tcu->GearBoxOut.GearNoTrg = ShiftCtrl_StartTarget(&t->ShiftCtrl, startGears[0]);
+    double turbine = 0;
+    if (pt::tcuRollingStart(t->ShiftCtrl, *tcu, startGears[0], turbine) && startGears[0] > 0) {
+        // The converter starts as the unit would have it in that gear: locked above the lock speed.
+        const int g = t->ShiftCtrl.GearNoTrg;
+        t->LockUpGear = g;
+        t->LockUpClosing = 0;
+        t->LockUp = 0;
+        if (t->LockUpKind && turbine >= powerTrain.PTEngine.CfgIF.rotv_idle) {
+            const double v =
+                t->LockUpRotvRef == ShiftCtrl_Ref_GearBoxOut ? std::fabs(tcu->GearBoxIn.rotv_out) : turbine;
+            lockSpeeds(t->speeds, t->LockMap[g], t->UnlockMap[g], tcu->Load);
+            if (v > t->speeds.lock)
+                t->LockUp = 1;
+        }
+    }
     return 0;
 }
 

@@ -130,6 +130,33 @@ void selectorRule(const TransmCU_CVT &t, tPTTransmCU_IF &tcu)
     }
 }
 
+// A rolling start the powertrain kind asked for: the ratio the unit sets at that speed, and the
+// engine at the speed it gives (never below idle), in neutral too, so that drive then engages
+// without a jolt. In drive the clutch starts closed, unless the gearbox turns too slowly for the
+// idling engine (the launch then closes it); in neutral open.
+void rollingStart(TransmCU_CVT &t, tPTTransmCU_IF &tcu, bool drive)
+{
+    const double out = std::fabs(tcu.GearBoxIn.rotv_out), v = Vehicle.v;
+    t.LoadFilt = t.LoadFiltST = tcu.Load;
+    double ratio = t.i_max;
+    if (!t.SingleTrack) {
+        t.onEnvelope = v >= kEnvelopeFrom;
+        if (t.onEnvelope && out > 0) {
+            const double w = LM2DEval(t.SpeedEnvelope, t.LoadFilt, v);
+            t.Eng_rotv_trg = w * pt::kRadS2Rpm;
+            ratio = std::clamp(w / out, t.i_min, t.i_max);
+        }
+    } else if (v * 3.6 >= 9 && out > 0) {
+        t.PowerDemand = t.LoadFiltST * t.PwrMax;
+        t.omega_trg = std::max(LMEval(t.OptLine, t.PowerDemand), t.rotv_min);
+        t.Eng_rotv_trg = t.omega_trg * pt::kRadS2Rpm;
+        ratio = std::clamp(t.omega_trg / out, t.i_min, t.i_max);
+    }
+    tcu.GearBoxOut.i_trg = drive ? ratio : 0;
+    t.Clutch_I = t.ClutchPos = tcu.ClutchOut.Pos = drive && out * ratio >= 1.01 * t.rotv_idle ? 0 : 1;
+    tcu.ClutchIn.rotv_in = std::max(out * ratio, t.rotv_idle);
+}
+
 } // namespace
 
 extern "C" {
@@ -207,13 +234,17 @@ int TransmCU_CVT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
         return 0;
     }
     // Main clutch: closed at a fixed rate once the slip is small, by the torque across it while it
-    // slips more, and opened again before the engine stalls.
+    // slips more, and opened again before the engine stalls. Where the gearbox turns faster than the
+    // engine (drive engaged at speed) the clutch pulls the engine up and cannot stall it: it closes
+    // at the fixed rate, where the dragging engine's torque held it open.
     double X = t.Clutch_I;
     if (tcu->ClutchOut.Pos != PT_NOTSET)
         X = t.ClutchPos = t.Clutch_I = tcu->ClutchOut.Pos;
     if (std::fabs(tcu->ClutchIn.rotv_in) >= 1.01 * t.rotv_idle) {
         const double s = std::fabs(tcu->ClutchIn.rotv_in - tcu->ClutchIn.rotv_out);
-        if (s <= t.rotv_lim_ctrl)
+        const bool pullsEngineUp = std::fabs(tcu->ClutchIn.rotv_out) > std::fabs(tcu->ClutchIn.rotv_in) &&
+                                   tcu->ClutchIn.rotv_in * tcu->ClutchIn.rotv_out > 0;
+        if (s <= t.rotv_lim_ctrl || pullsEngineUp)
             X -= t.Grad_close * dt;
         else
             X -= (tcu->ClutchIn.Trq_in - tcu->ClutchIn.Trq_out) * t.I_Trq;
@@ -228,8 +259,11 @@ int TransmCU_CVT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
     tPTTransmCU_GBIn &in = tcu->GearBoxIn;
     if (!t.SingleTrack) {
         if (out.i_trg == PT_NOTSET) {
-            t.onEnvelope = tcu->SelectorCtrl >= 1 && t.ClutchPos <= 0.1 &&
-                           (v >= kEnvelopeFrom || (t.onEnvelope && v >= kEnvelopeDownTo));
+            // Once the launch has closed the clutch the envelope keeps the ratio down to 7 m/s, also
+            // while the clutch opens again or the selector leaves drive: the clutch then closes onto
+            // the envelope's ratio, where the launch ratio would race the engine.
+            const bool fast = v >= kEnvelopeFrom || (t.onEnvelope && v >= kEnvelopeDownTo);
+            t.onEnvelope = fast && (t.onEnvelope || (tcu->SelectorCtrl >= 1 && t.ClutchPos <= 0.1));
             if (tcu->SelectorCtrl < 1) {
                 selectorRule(t, *tcu);
             } else if (!t.onEnvelope) {
@@ -238,7 +272,12 @@ int TransmCU_CVT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
                 t.LoadFilt += (tcu->Load - t.LoadFilt) * k;
                 const double w = LM2DEval(t.SpeedEnvelope, t.LoadFilt, v);
                 t.Eng_rotv_trg = w * pt::kRadS2Rpm;
-                in.i += (w / in.rotv_out - in.i) * k;
+                // The lag spares the engine under load; with the clutch open (drive engaged at
+                // speed) the ratio takes the envelope's at once, for the clutch to close onto.
+                if (t.ClutchPos > 0.1)
+                    in.i = w / in.rotv_out;
+                else
+                    in.i += (w / in.rotv_out - in.i) * k;
                 out.i_trg = std::clamp(in.i, t.i_min, t.i_max);
             }
         }
@@ -290,10 +329,14 @@ void TransmCU_CVT_DeclQuants(void *inst)
         declare(static_cast<TransmCU_CVT *>(inst));
 }
 
-int TransmCU_CVT_PreSimSetup(void *inst, const int *, tPTTransmCU_IF *tcu)
+int TransmCU_CVT_PreSimSetup(void *inst, const int *startGears, tPTTransmCU_IF *tcu)
 {
-    if (inst != nullptr)
-        static_cast<TransmCU_CVT *>(inst)->onEnvelope = false;
+    if (inst != nullptr) {
+        TransmCU_CVT &t = *static_cast<TransmCU_CVT *>(inst);
+        t.onEnvelope = false;
+        if (pt::rollingStartAsked(*tcu) && startGears[0] >= 0)
+            rollingStart(t, *tcu, startGears[0] > 0);
+    }
     tcu->GearBoxOut.GearNoTrg = 1;
     return 0;
 }

@@ -107,7 +107,7 @@ inline int chain_Calc(void *, tPowerTrain_IF *IF, double dt)
 inline int chain_PreSimSetup(void *, tPowerTrain_PreSimIF *pre, tPowerTrain_IF *)
 {
     tPTClutch_PreSimIF clutch{chain().clutch, chain().rotvStart};
-    tPTGearBox_PreSimIF gearBox{pre->GearNo, chain().outSpeed, 1, 0};
+    tPTGearBox_PreSimIF gearBox{pre->GearNo, chain().outSpeed, 1, chain().rotvStart};
     const auto &cs = powerTrain.PTClutch.Kind, &gs = powerTrain.PTGearBox.Kind;
     if (cs.Op[PTOp_PreSimSetup] != nullptr && reinterpret_cast<tPTClutch_PreSimSetupFunc>(cs.Op[PTOp_PreSimSetup])(
                                                   powerTrain.PTClutch.Inst, &clutch, &PowerTrain.Clutch_IF) < 0)

@@ -1,10 +1,12 @@
 // One conventional chain stepped through the drivetrain slots by the test powertrain kind: a
 // Mapping engine idles, a friction clutch engages while the gearbox output speeds up, and a shift
-// runs the ratio over its 50 ms while the old gear is still reported.
+// runs the ratio over its 50 ms while the old gear is still reported; in neutral a torque
+// converter's free turbine runs up to a fast pump and no further.
 #include "dt_test_chain.h"
 #include "pt_test_util.h"
 
 #include <cmath>
+#include <string>
 
 using pttest::PTTest;
 
@@ -83,6 +85,44 @@ TEST_F(Chain, EngineIdlesClutchEngagesAndTheShiftRunsOverFiftyMilliseconds)
     EXPECT_EQ(gb.GearNo, 3);
     EXPECT_DOUBLE_EQ(gb.i, 1.4);
     EXPECT_EQ(PowerTrain.PowerTrain_IF.GearNo, 3);
+}
+
+// In neutral the turbine behind a converter is a small free inertia: the converter brings it up to
+// the pump within the first millisecond, not past it. Stepped on the converter's torque it flew past
+// a pump above some 220 rad/s, ever further back and forth, until no speed was finite (a rolling
+// start in neutral at 70 km/h). Both places of the converter: the clutch in front of "Automatic",
+// and the one inside "Auto_Conv".
+TEST_F(Chain, InNeutralAConvertersTurbineRunsUpToAFastPumpAndNoFurther)
+{
+    const struct Case {
+        const char *gearBox, *clutch, *convPrefix;
+        bool inGearBox;
+    } cases[] = {{"Automatic 1", "Converter 0", "PowerTrain.Clutch.", false},
+                 {"Auto_Conv 1", "Closed 1", "PowerTrain.GearBox.Conv.", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gearBox);
+        PowerTrain_Delete();
+        dttest::setKey(inf, "PowerTrain.GearBox.Kind", c.gearBox);
+        dttest::setKey(inf, "PowerTrain.Clutch.Kind", c.clutch);
+        const std::string conv = c.convPrefix;
+        dttest::setKey(inf, (conv + "Adjust").c_str(), "1");
+        dttest::setKey(inf, (conv + "k_E").c_str(), "0 0.0045\n0.5 0.0043\n0.8 0.0035\n0.9 0.0025\n1 0");
+        dttest::setKey(inf, (conv + "mue").c_str(), "0 2\n0.5 1.5\n0.85 1\n1 1");
+        dttest::chain() = dttest::Chain{};
+        dttest::chain().outSpeed = 300;
+        start(300, 0);
+        const tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
+        for (int k = 0; k < 50; k++) {
+            run(0.001);
+            const double pump = c.inGearBox ? gb.ClutchOut.rotv_in : PowerTrain.Clutch_IF.rotv_in;
+            const double turbine = c.inGearBox ? gb.ClutchOut.rotv_out : gb.rotv_in;
+            ASSERT_TRUE(std::isfinite(pump) && std::isfinite(turbine)) << "after " << k + 1 << " ms";
+            ASSERT_GT(pump, 200) << "after " << k + 1 << " ms";
+            // Caught up, it follows the pump as the idling engine slows it, lagging a little.
+            ASSERT_NEAR(turbine, pump, 0.01 * pump) << "after " << k + 1 << " ms";
+        }
+        EXPECT_EQ(gb.GearNo, 0);
+    }
 }
 
 } // namespace

@@ -184,10 +184,26 @@ protected:
         EXPECT_EQ(calc(powerTrain.PTTransmCU.Inst, &t, 0.001), 0);
         return t;
     }
+    // The unit's start, asked for at speed (its engine speed unset) or not.
+    tPTTransmCU_IF &preSim(int startGear, double v, double rotvOut, bool asked = true)
+    {
+        tPTTransmCU_IF &t = PowerTrain.TransmCU_IF;
+        Vehicle.v = v;
+        t.Load = 1;
+        t.SelectorCtrl = startGear > 0 ? 1 : 0;
+        t.GearBoxIn.rotv_out = rotvOut;
+        t.ClutchIn.rotv_in = asked ? PT_NOTSET : 100;
+        t.GearBoxOut.i_trg = PT_NOTSET;
+        const int gears[9] = {startGear};
+        auto f = reinterpret_cast<tPTTransmCU_PreSimSetupFunc>(powerTrain.PTTransmCU.Kind.Op[PTOp_PreSimSetup]);
+        EXPECT_EQ(f(powerTrain.PTTransmCU.Inst, gears, &t), 0);
+        return t;
+    }
     void TearDown() override
     {
         TransmCU_Delete();
         Vehicle.v = 0;
+        PowerTrain.TransmCU_IF.ClutchIn.Trq_in = 0;
         DTTest::TearDown();
     }
 };
@@ -232,6 +248,59 @@ TEST_F(CVTUnit, FollowsTheSpeedEnvelopeAbove9MetresPerSecond)
     Vehicle.v = 20;
     EXPECT_EQ(step(300, 300, i, 200, -1).GearBoxOut.i_trg, -2.5);
     EXPECT_EQ(step(300, 300, i, 200, 0).GearBoxOut.i_trg, 0);
+}
+
+// Asked for its start at speed, the unit takes the ratio its envelope sets there (full load: 3000 rpm
+// at an output of 200 rad/s) with the clutch closed, and answers with that engine speed; in neutral
+// the engine turns the same with the clutch open. Below the envelope's speed it takes the launch
+// ratio; too slow for the idling engine, the clutch starts open for the launch to close. It started
+// at the launch ratio with the clutch open, and closing it braked the car at 6 m/s^2.
+TEST_F(CVTUnit, AStartAtSpeedTakesTheEnvelopesRatioWithTheClutchClosed)
+{
+    ASSERT_EQ(create(), 0) << problems();
+    const double envelope = 3000 * 0.104719755; // rad/s, from a map of floats
+    struct Case {
+        const char *what;
+        int startGear;
+        double v, out, ratio, clutch, engine;
+    } cases[] = {
+        {"drive at 20 m/s", 1, 20, 200, envelope / 200, 0, envelope},
+        {"neutral at 20 m/s", 0, 20, 200, 0, 1, envelope},
+        {"drive at 5 m/s: the launch ratio", 1, 5, 60, 2.5, 0, 150},
+        {"drive at 1 m/s: below idle", 1, 1, 10, 2.5, 1, 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const tPTTransmCU_IF &t = preSim(c.startGear, c.v, c.out);
+        EXPECT_NEAR(t.GearBoxOut.i_trg, c.ratio, 1e-6);
+        EXPECT_EQ(t.ClutchOut.Pos, c.clutch);
+        EXPECT_NEAR(t.ClutchIn.rotv_in, c.engine, 1e-4);
+    }
+    EXPECT_EQ(preSim(1, 20, 200, false).ClutchIn.rotv_in, 100); // not asked: no answer
+    EXPECT_EQ(PowerTrain.TransmCU_IF.GearBoxOut.i_trg, PT_NOTSET);
+    // Started in drive at 20 m/s, the first step keeps ratio and clutch.
+    preSim(1, 20, 200);
+    const tPTTransmCU_IF &t = step(envelope, envelope, envelope / 200, 200);
+    EXPECT_NEAR(t.GearBoxOut.i_trg, envelope / 200, 1e-6);
+    EXPECT_EQ(t.ClutchOut.Pos, 0);
+}
+
+// Drive engaged at speed from neutral, clutch open: the ratio is the envelope's at once (not the
+// launch ratio, nor one lagging down from the largest the gearbox enters with), and where the
+// gearbox turns faster than the dragging engine the clutch closes at its fixed rate: the drag held
+// it open until the accelerator came, and it closed then onto a gearbox input racing the engine.
+TEST_F(CVTUnit, DriveEngagedAtSpeedClosesTheClutchOntoTheEnvelopesRatio)
+{
+    ASSERT_EQ(create(), 0) << problems();
+    const double envelope = 3000 * 0.104719755; // rad/s, from a map of floats
+    preSim(0, 20, 200);
+    PowerTrain.TransmCU_IF.ClutchIn.Trq_in = -20;
+    const tPTTransmCU_IF &t = step(envelope - 30, 2.5 * 200, 2.5, 200);
+    EXPECT_NEAR(t.GearBoxOut.i_trg, envelope / 200, 1e-6);
+    EXPECT_NEAR(t.ClutchOut.Pos, 1 - 0.015, 1e-12);
+    // Faster than the gearbox with a dragging engine, the clutch still follows the torque across it.
+    step(envelope + 30, envelope, envelope / 200, 200);
+    EXPECT_NEAR(t.ClutchOut.Pos, 1 - 0.015 + 20 * 2e-5, 1e-12);
 }
 
 TEST_F(CVTUnit, NeedsACVTBehindAFrictionClutch)

@@ -109,7 +109,7 @@ TEST_F(ResultHash, BatteryElectricOnTheFrontAndAllWheels)
 
 TEST_F(ResultHash, ParallelHybridP2)
 {
-    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x2daa961cc640232eull);
+    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x6c3a6517ffa25b7bull);
 }
 
 // The other kinds sharing their sub-steps: two motors, serial, power split and axle split.
@@ -121,7 +121,7 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
     } cases[] = {{"BEV2Keys", 0xf4aa925c569bf8bdull},
                  {"SerialKeys", 0xc35e76bab10fb0c4ull},
                  {"PowerSplitKeys", 0x3f76ef339cc59569ull},
-                 {"AxleSplitKeys", 0x71847f430c4340fbull}};
+                 {"AxleSplitKeys", 0x9342f9550013c8e4ull}};
     for (const auto &c : cases)
         EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
 }

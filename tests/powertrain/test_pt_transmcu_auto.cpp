@@ -6,6 +6,8 @@
 #include "ShiftCtrl.h"
 #include "TransmCUAuto.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,43 @@ TEST_F(ShiftCtrlTest, AutomaticDecisions)
         EXPECT_EQ(decide(c.cur, c.sel, c.rpm, c.passed), c.target) << c.what;
     EXPECT_EQ(decide(3, -9, 2000, 1), 0);
     EXPECT_EQ(tcu.GearBoxOut.set_ParkBrake, 1);
+}
+
+// Drive engaged while rolling takes the gear that fits: the lowest whose speed in it lies below its
+// up-shift speed (3000 rpm), the top gear when none does. First gear raced the engine (9600 rpm at
+// 80 km/h) and the control shifted up through every gear after it.
+TEST_F(ShiftCtrlTest, DriveEngagedWhileRollingTakesTheGearThatFits)
+{
+    const double ratios[] = {0, 3.5, 2.1, 1.4, 1.0, 0.8};
+    struct Case {
+        const char *what, *ref;
+        double out; // rad/s at the gearbox output
+        int target;
+    } cases[] = {
+        {"standing", "GearBox_In", 0, 1},
+        {"slow: first fits", "GearBox_In", 50, 1},
+        {"third at 3500 rpm, fourth at 2500 rpm", "GearBox_In", 2500 * kRpm, 4},
+        {"rolling backwards: by the speed's size", "GearBox_In", -2500 * kRpm, 4},
+        {"too fast for every gear: the top one", "GearBox_In", 4000 * kRpm, 5},
+        {"engine as reference: the same speeds", "Engine", 2500 * kRpm, 4},
+        {"output as reference: no gear changes it", "GearBox_Out", 2500 * kRpm, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Keys keys = kShift;
+        keys.push_back({"PowerTrain.TCU.ShiftCtrl.RotvRef", c.ref});
+        ASSERT_EQ(read(keys), 0) << problems();
+        std::copy(std::begin(ratios), std::end(ratios), cfg.GearBox.iForwardGears);
+        tcu = tPTTransmCU_IF{};
+        tcu.CfgIF = &cfg;
+        tcu.SelectorCtrl = 1;
+        tcu.GearBoxIn.rotv_out = c.out;
+        tcu.GearBoxOut.GearNoTrg = (int)PT_NOTSET;
+        sc.GearNoTrg = 0;
+        ShiftCtrl_Calc(&sc, &tcu, 0);
+        EXPECT_EQ(sc.GearNoTrg, c.target);
+        EXPECT_EQ(ShiftCtrl_FitGear(&sc, &tcu), c.target);
+    }
 }
 
 // Rows that would shift at speeds nobody meant are refused naming the key: a gear that shifts down
@@ -224,6 +263,10 @@ protected:
         gb.ClKind = gbClutchKind;
         gb.nFGears = 5;
         gb.nBGears = 1;
+        const double ratios[] = {0, 3.5, 2.1, 1.4, 1.0, 0.8};
+        std::copy(std::begin(ratios), std::end(ratios), gb.iFGear);
+        gb.iBGear[1] = -3.2;
+        powerTrain.PTEngine.CfgIF.rotv_idle = 800 * kRpm;
         return TransmCU_New(inf);
     }
     // One step of the unit in gear cur with the turbine at rpm; the control requests nothing.
@@ -321,6 +364,53 @@ TEST_F(AutoUnit, LockUpClosesAfterTheDelayWithinNFitAndOpensOnAShift)
     // In neutral the lock-up stays open.
     step(0, 2000);
     EXPECT_EQ(t.LockUp, 0);
+}
+
+// Asked for its start at speed (the engine speed unset), the unit starts in drive in the gear that
+// fits, with the lock-up as it would have it in that gear, and answers with the engine speed of
+// that gear: also in neutral, so that drive engages without a jolt, and never below idle. Reverse
+// and park keep their start; unasked, the start gear is the start target as ever.
+TEST_F(AutoUnit, AStartAtSpeedTakesTheGearThatFitsWithItsLockUp)
+{
+    ASSERT_EQ(create("Automatic 1", PTClKind_Converter, PTClKind_Closed,
+                     {{"PowerTrain.TCU.LockUp.Kind", "Linear2D"},
+                      {"PowerTrain.TCU.LockUp.nLock", "1 0 1200 1600\n1 1 1200 1600"}}),
+              0)
+        << problems();
+    auto &t = *static_cast<tTransmCU_Automatic *>(powerTrain.PTTransmCU.Inst);
+    const double fourth = 2500 * kRpm; // output speed and input speed in fourth gear (ratio 1)
+    struct Case {
+        const char *what;
+        int startGear;
+        bool asked;
+        double out;
+        int target;
+        double engine, lockUp;
+    } cases[] = {
+        {"drive at speed: fourth, locked", 1, true, fourth, 4, fourth, 1},
+        {"neutral at speed: the engine as in fourth", 0, true, fourth, 0, fourth, 0},
+        {"drive, slow: first, open, idling", 1, true, 10, 1, 800 * kRpm, 0},
+        {"reverse: its start", -1, true, fourth, -1, PT_NOTSET, 0},
+        {"not asked: the start gear", 1, false, fourth, 1, 123, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        t.LockUp = 0;
+        tPTTransmCU_IF &tcu = PowerTrain.TransmCU_IF;
+        tcu.Load = 0.5;
+        tcu.GearBoxIn.rotv_out = c.out;
+        tcu.ClutchIn.rotv_in = c.asked ? PT_NOTSET : 123;
+        preSim(c.startGear);
+        EXPECT_EQ(tcu.GearBoxOut.GearNoTrg, c.target);
+        EXPECT_NEAR(tcu.ClutchIn.rotv_in, c.engine, 1e-9);
+        EXPECT_EQ(t.LockUp, c.lockUp);
+    }
+    // Locked in fourth, the first step keeps it so.
+    PowerTrain.TransmCU_IF.GearBoxIn.rotv_out = fourth;
+    PowerTrain.TransmCU_IF.ClutchIn.rotv_in = PT_NOTSET;
+    preSim(1);
+    EXPECT_EQ(step(4, 2500).GearBoxOut.GearNoTrg, 4);
+    EXPECT_EQ(PowerTrain.TransmCU_IF.ClutchOut.Pos, 0);
 }
 
 // A lock-up that closes in no time or in ages, or that would open above its closing speed, is refused
