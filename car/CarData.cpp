@@ -102,7 +102,7 @@ bool readBody(tInfos *vhcl, double comOut[3])
         if (iGetBdy(vhcl, "Body", &b) < 0) {
             ok = false;
         } else if (!(b.mass > 0)) {
-            LogErrF(EC_Init, "%sBody.mass must be greater than 0 (%g)", vhclMsg, b.mass);
+            iLogBadValue(vhcl, "Body.mass", nullptr, "must be greater than 0");
             ok = false;
         } else {
             toFr1(b.pos);
@@ -214,9 +214,11 @@ void addRelative(tBdy &sum, const tBdy &b, const tEMB &emb)
     Bdy_Add(&sum, &rel);
 }
 
-// Vehicle loads from the test run; false when one could not be read.
+// Vehicle loads from the test run; false when one could not be read, or when a value of one was
+// refused (a mass that is no number reads as no load, after its error).
 bool readLoads(tInfos *testRun)
 {
+    const LogErrorScope read;
     for (int n = 0; n < 4; n++) {
         char key[32];
         snprintf(key, sizeof key, "VehicleLoad.%d", n);
@@ -248,7 +250,7 @@ bool readLoads(tInfos *testRun)
         Car.Load[n].mass = b.mass;
         copy3(Car.Load[n].t, b.pos);
     }
-    return true;
+    return !read.failed();
 }
 
 void readTrimLoads(tInfos *vhcl)
