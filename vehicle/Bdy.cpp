@@ -181,8 +181,10 @@ int iGetBdyOpt(tInfos *inf, const char *prefix, tBdy *b)
     b->mass = iGetDblOpt(inf, key(prefix, ".mass").c_str(), 0);
     if (b->mass == 0)
         return 1;
-    if (!massOk(inf, prefix, b->mass))
+    if (!massOk(inf, prefix, b->mass)) {
+        Bdy_Clear(b);
         return -1;
+    }
     b->weight = kGravity * b->mass;
     bool present = false;
     if (!readPosition(inf, prefix, b, &present))

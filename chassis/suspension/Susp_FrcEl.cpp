@@ -78,23 +78,12 @@ double bufferForceAt(const tSuspMod *mod, double l, double *push, double *pull)
 // beyond it is no part's, and its float map would hold an infinite force.
 constexpr double kCharactMost = 1e8;
 
-// Row r of a table key as the file writes it, "(row r+1)" behind it.
-std::string rowShown(tInfos *inf, const char *key, int r, double x, double y)
+// Row r of a two-column table as read, "(row r+1)" behind it.
+std::string rowShown(int r, double x, double y)
 {
-    char **lines = nullptr;
-    std::string shown;
-    if (InfoGetTxt(&lines, inf, key) == 0 && lines != nullptr) {
-        for (int k = 0; lines[k] != nullptr; k++)
-            if (k == r)
-                shown = lines[k];
-        free(lines);
-    }
-    if (shown.empty()) {
-        char text[64];
-        snprintf(text, sizeof text, "%g %g", x, y);
-        shown = text;
-    }
-    return shown + " (row " + std::to_string(r + 1) + ")";
+    char text[96];
+    snprintf(text, sizeof text, "%g %g (row %d)", x, y, r + 1);
+    return text;
 }
 
 } // namespace
@@ -135,7 +124,7 @@ int SuspMod_FrcEl_GetMap(tInfos *inf, tSuspFrcEl *elem, const char *key)
     std::vector<float> x((size_t)rows), y((size_t)rows);
     for (int r = 0; r < rows; r++) {
         if (!(std::fabs(t[r]) <= kCharactMost && std::fabs(t[rows + r]) <= kCharactMost)) {
-            iLogBadValue(inf, key, rowShown(inf, key, r, t[r], t[rows + r]).c_str(),
+            iLogBadValue(inf, key, rowShown(r, t[r], t[rows + r]).c_str(),
                          "must have no value past 1e+08 in magnitude");
             free(t);
             return -1;

@@ -102,7 +102,7 @@ const BadValue kBadValues[] = {
     {"DamperForcePastAnyDamper",
      "Vehicle/Compact",
      {"SuspF.Damp_Push:\n\t0.0\t0.0\n\t1.0\t1e308"},
-     "'SuspF.Damp_Push' = 1.0 1e308 (row 2) must have no value past 1e+08 in magnitude"},
+     "'SuspF.Damp_Push' = 1 1e+308 (row 2) must have no value past 1e+08 in magnitude"},
     {"KinematicsPastAnyAxle",
      "Vehicle/Compact",
      {"SuspF.Kin.0.L.ty = 1e308 0 0"},
