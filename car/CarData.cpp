@@ -102,7 +102,7 @@ bool readBody(tInfos *vhcl, double comOut[3])
         if (iGetBdy(vhcl, "Body", &b) < 0) {
             ok = false;
         } else if (!(b.mass > 0)) {
-            LogErrF(EC_Init, "%sBody.mass must be greater than 0 (%g)", vhclMsg, b.mass);
+            iLogBadValue(vhcl, "Body.mass", nullptr, "must be greater than 0");
             ok = false;
         } else {
             toFr1(b.pos);
@@ -214,9 +214,11 @@ void addRelative(tBdy &sum, const tBdy &b, const tEMB &emb)
     Bdy_Add(&sum, &rel);
 }
 
-// Vehicle loads from the test run; false when one could not be read.
+// Vehicle loads from the test run; false when one could not be read or had an error (a mass that is
+// no number reads as no load, after its error; an unknown mount frame skips the load).
 bool readLoads(tInfos *testRun)
 {
+    const LogErrorScope read;
     for (int n = 0; n < 4; n++) {
         char key[32];
         snprintf(key, sizeof key, "VehicleLoad.%d", n);
@@ -248,11 +250,14 @@ bool readLoads(tInfos *testRun)
         Car.Load[n].mass = b.mass;
         copy3(Car.Load[n].t, b.pos);
     }
-    return true;
+    return !read.failed();
 }
 
-void readTrimLoads(tInfos *vhcl)
+// Trim loads of the data set; a load that cannot be read or mounted is skipped after its error,
+// which fails the car (false).
+bool readTrimLoads(tInfos *vhcl)
 {
+    const LogErrorScope read;
     for (int n = 0;; n++) {
         char key[32], massKey[40];
         snprintf(key, sizeof key, "%s.%d", "TrimLoad", n);
@@ -280,6 +285,7 @@ void readTrimLoads(tInfos *vhcl)
             addRelative(emb.TrimLoad_Fr, b, emb);
         }
     }
+    return !read.failed();
 }
 
 void mountedBodyInFr1(tBdy &sum, const tEMB &emb, const tBdy &b)
@@ -572,8 +578,11 @@ int car_New_A(tInfos *vhcl)
     car_EMB_DeclQuants();
     for (const char *engine : {"Engine", "EngineB"}) {
         tBdy e;
-        if (iGetBdyOpt(vhcl, engine, &e) >= 0 && e.mass != 0)
+        const int rc = iGetBdyOpt(vhcl, engine, &e);
+        if (rc >= 0 && e.mass != 0)
             LogErrF(EC_Init, "Rigid mounted %s body not supported. Please convert with the GUI first", engine);
+        if (rc < 0)
+            ok = false;
     }
     // A car without a hitch gets its hitch point at the origin of the rear body part.
     if (iEntryExists(vhcl, "Hitch.pos") ? iGetBdySensorDefMount(vhcl, "Hitch", &car.Hitch, "Vehicle_Fr1B") < 0
@@ -611,7 +620,7 @@ int car_New_A(tInfos *vhcl)
     }
     memset(Car.Load, 0, sizeof Car.Load);
     ok = readLoads(SimCore.TestRun) && ok;
-    readTrimLoads(vhcl);
+    ok = readTrimLoads(vhcl) && ok;
 
     frozenSums();
     car_calc_Body1Bodies();

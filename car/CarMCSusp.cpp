@@ -88,14 +88,31 @@ double meanRack()
     return 0.5 * (Steering.L.q + Steering.R.q);
 }
 
-// Two values of a "start end" key; other counts keep the defaults (three or more are the
-// getter's error).
-bool readPair(tInfos *mc, const std::string &key, double &s, double &e)
+// What a sweep's range may span: far past any suspension's travel, rate, rack, force or torque,
+// whose results would be no finite numbers.
+struct Span {
+    double most;
+    const char *need;
+};
+constexpr Span kTravel = {1, "must be two numbers, start and end, within -1 and 1 m"}; // also the rack's
+constexpr Span kRate = {100, "must be two numbers, start and end, within -100 and 100 m/s"};
+constexpr Span kForce = {1e6, "must be two numbers, start and end, within -1e+06 and 1e+06 N or Nm"};
+
+// The two values of a "start end" key; an absent key keeps the defaults (false). Any other count,
+// or a value past the span, is refused naming key, value and file (false; the check stops at the
+// error), unless quiet (a key read once more for the second axles).
+bool readPair(tInfos *mc, const std::string &key, const Span &span, double &s, double &e, bool quiet = false)
 {
-    double buf[2];
+    double buf[3];
     int rows = 0;
-    if (iGetTableOpt(mc, key.c_str(), buf, 2, 1, &rows) != 0 || rows != 2)
+    const int rv = iGetTableOpt(mc, key.c_str(), buf, 3, 1, &rows);
+    if (rv == 1 || rv == -2) // absent, or no numbers (the getter said so)
         return false;
+    if (rv != 0 || rows != 2 || !(std::fabs(buf[0]) <= span.most && std::fabs(buf[1]) <= span.most)) {
+        if (!quiet)
+            iLogBadValue(mc, key.c_str(), nullptr, span.need);
+        return false;
+    }
     s = buf[0];
     e = buf[1];
     return true;
@@ -125,14 +142,7 @@ void iGetVariation(tInfos *mc, const std::string &pre, int N, int mode)
         s = tSuspVariation{};
 
     double q[2] = {0, 0};
-    int rows = 0;
-    double buf[2];
-    if (iGetTableOpt(mc, (pre + ".qSteer").c_str(), buf, 2, 1, &rows) == 0) {
-        for (int k = 0; k < rows && k < 2; k++)
-            q[k] = buf[k];
-        if (rows == 1)
-            q[1] = 0;
-    }
+    readPair(mc, pre + ".qSteer", kTravel, q[0], q[1]);
     if (q[0] != 0) {
         // The steering-wheel angles that bring the rack to the start and the end, in whole
         // degrees; bounded, as a rack that stops short of the value would never get there.
@@ -167,30 +177,35 @@ void iGetVariation(tInfos *mc, const std::string &pre, int N, int mode)
 
     for (int i = 0; i < nW; i++)
         Susp[i].rTire = tireRadius(i);
-    double s = 0, e = 0;
+    double brake[2] = {0, 0}, accel[2] = {0, 0}, side[2] = {0, 0};
+    const bool withBrake = readPair(mc, pre + ".Frc_Brake", kForce, brake[0], brake[1]);
+    const bool withAccel = readPair(mc, pre + ".Frc_Accel", kForce, accel[0], accel[1]);
+    const bool withSide = readPair(mc, pre + ".Frc_Side", kForce, side[0], side[1]);
     for (int i = 0; i < nW; i += 2) {
         const double r = Susp[i].rTire;
-        if (readPair(mc, pre + ".Frc_Brake", s, e)) {
-            Susp[i].Frc[0].pair(s, e, d);
-            Susp[i].Trq[1].pair(-r * s, -r * e, d);
+        if (withBrake) {
+            Susp[i].Frc[0].pair(brake[0], brake[1], d);
+            Susp[i].Trq[1].pair(-r * brake[0], -r * brake[1], d);
         }
-        if (readPair(mc, pre + ".Frc_Accel", s, e))
-            Susp[i].Frc[0].pair(s, e, d);
-        if (readPair(mc, pre + ".Frc_Side", s, e)) {
-            Susp[i].Frc[1].pair(s, e, d);
-            Susp[i].Trq[0].pair(r * s, r * e, d);
+        if (withAccel)
+            Susp[i].Frc[0].pair(accel[0], accel[1], d);
+        if (withSide) {
+            Susp[i].Frc[1].pair(side[0], side[1], d);
+            Susp[i].Trq[0].pair(r * side[0], r * side[1], d);
         }
     }
     static const char *const frcKeys[6] = {"Frc.x", "Frc.y", "Frc.z", "Trq.x", "Trq.y", "Trq.z"};
+    double s = 0, e = 0;
     for (int i = 0; i < nW; i++) {
         tSuspVariation &v = Susp[i];
         const std::string w = pre + ".Susp" + keyPos(i) + ".";
-        if (readPair(mc, w + "q0", s, e))
+        const bool again = i >= 4; // the second axles read the first axles' keys
+        if (readPair(mc, w + "q0", kTravel, s, e, again))
             v.q0in.pair(s, e, d);
-        if (readPair(mc, w + "q0p", s, e))
+        if (readPair(mc, w + "q0p", kRate, s, e, again))
             v.q0pin.pair(s, e, d);
         for (int k = 0; k < 6; k++)
-            if (readPair(mc, w + frcKeys[k], s, e))
+            if (readPair(mc, w + frcKeys[k], kForce, s, e, again))
                 (k < 3 ? v.Frc[k] : v.Trq[k - 3]).pair(s, e, d);
     }
     for (int i = 0; i < nW; i++) {
@@ -553,6 +568,8 @@ int DoMC_SuspKnC(tInfos *mc)
         const int N = std::max(1L, iGetLongOpt(mc, (pre + ".Steps").c_str(), 101));
         iGetVariation(mc, pre, N, tests[t].mode);
         putBack(ref, nW);
+        if (frame.errorLogged()) // a sweep's key refused: no file of a sweep that is not the asked one
+            return -1;
         if (OutQuant_Init(-1) != 0)
             return -1;
         OutQuant_AddDbl4(nullptr, "Time", "s", &Time);

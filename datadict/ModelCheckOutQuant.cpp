@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,8 @@ struct Recording {
     tPathOut out{};       // written beside the file and renamed over it at the end
     FILE *file = nullptr; // out.fp while a file is open
     bool writeFailed = false;
+    int rows = 0;           // rows written so far
+    bool notFinite = false; // a value written was no finite number (said once)
     int nQuants = 0;
     std::array<std::vector<OutQuant>, kGroups> groups;
     std::vector<std::string> extraLines;
@@ -126,6 +129,17 @@ int add3x1(tDDefPrefix *p, const char *name, const char *unit, double *var, int 
             rv = -(i + 1);
     }
     return rv;
+}
+
+// A result holding a value that is no finite number is no result: said once per file as an error,
+// so that the check and its run fail.
+void checkFinite(const OutQuant &q, double written)
+{
+    if (std::isfinite(written) || R.notFinite)
+        return;
+    R.notFinite = true;
+    LogErrF(EC_Init, "Model-check result '%s': '%s' is no finite number (%g) in row %d", R.path.c_str(), q.name.c_str(),
+            written, R.rows + 1);
 }
 
 void freeRecording()
@@ -257,6 +271,7 @@ void OutQuant_PutVec(void)
         put(&len, 4);
         eachQuant([](int, OutQuant &q) {
             const float f = float(q.get(q.var) * q.factor);
+            checkFinite(q, f);
             put(&f, 4);
         });
         put(&len, 4);
@@ -264,7 +279,9 @@ void OutQuant_PutVec(void)
         std::string line;
         eachQuant([&](int, OutQuant &q) {
             char v[64];
-            std::snprintf(v, sizeof v, "\t%g", q.get(q.var) * q.factor);
+            const double value = q.get(q.var) * q.factor;
+            checkFinite(q, value);
+            std::snprintf(v, sizeof v, "\t%g", value);
             line += v;
         });
         line += '\n';
@@ -273,14 +290,19 @@ void OutQuant_PutVec(void)
         eachQuant([](int g, OutQuant &q) {
             if (g == kDouble4Group) {
                 const float f = float(double(float(*static_cast<const double *>(q.var))) * q.factor);
+                checkFinite(q, f);
                 put(&f, 4);
                 return;
             }
             unsigned char cell[8];
-            DDTypeInfo[g].Set(cell, q.get(q.var) * q.factor);
+            const double value = q.get(q.var) * q.factor;
+            if (g == 0 || g == 1) // the floating-point groups, Double and Float
+                checkFinite(q, g == 1 ? double(float(value)) : value);
+            DDTypeInfo[g].Set(cell, value);
             put(cell, size_t(DDTypeInfo[g].Size));
         });
     }
+    R.rows++;
 }
 
 int OutQuant_EnableLog(const char *name)

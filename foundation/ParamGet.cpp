@@ -270,6 +270,35 @@ int iGetCountOpt(tInfos *inf, const char *key, int def, int max)
     return -1;
 }
 
+void iLogBadValue(tInfos *inf, const char *key, const char *value, const char *need)
+{
+    std::string shown;
+    if (value != nullptr) {
+        shown = value;
+    } else if (char **lines = nullptr; inf != nullptr && key != nullptr && InfoKeyKind(inf, key) == 2 &&
+                                       InfoGetTxt(&lines, inf, key) == 0 && lines != nullptr) {
+        for (char **l = lines; *l != nullptr; l++)
+            shown += std::string(shown.empty() ? "" : " ") + *l;
+        free(lines);
+    } else if (const char *v = stringValue(inf, key); v != nullptr) {
+        shown = v;
+    }
+    // One line: blanks, tabs and line ends of the value shown as one blank each.
+    std::string line;
+    for (char c : shown) {
+        const bool blank = isspace((unsigned char)c) != 0;
+        if (!blank)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    countError();
+    LogErrF(EC_Init, "'%s' = %.64s%s %s, file '%s'", key ? key : "", line.c_str(), line.size() > 64 ? "..." : "",
+            need ? need : "is refused", fileOf(inf));
+}
+
 int iGetBool(tInfos *inf, const char *key)
 {
     const char *v = stringValue(inf, key);

@@ -35,6 +35,11 @@ double iGetDblPercOpt(tInfos *inf, const char *key, double ref, double def);
 char **iGetTxt(tInfos *inf, const char *key);
 char **iGetTxtOpt(tInfos *inf, const char *key);
 
+/* A value that no body or part can have, refused: one counted error naming key, value and file,
+   "'<key>' = <value> <need>, file '<file>'" (need says what the value must be: "must not be
+   negative"). A null value shows the key's value as the file writes it. */
+void iLogBadValue(tInfos *inf, const char *key, const char *value, const char *need);
+
 /* Lists of handles, null-terminated; the last handle holding the key wins. */
 tInfos *iGetInfV(tInfos **list, const char *key, tInfos *fallback);
 char *iGetStrOptV(tInfos **list, const char *key, const char *def);

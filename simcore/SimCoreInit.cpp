@@ -4,6 +4,8 @@
 // their quantities, and the clean-up at the end.
 #include "SimCorePriv.h"
 
+#include "KindWord.h"
+
 #include "DStore.h"
 #include "DataDict.h"
 #include "InfoParam.h"
@@ -137,8 +139,24 @@ int initLogModule(const std::string &logDir)
     return 0;
 }
 
-void setDataPools()
+// A project file of another kind or format would have its keys taken for the data pools'. A file
+// without FileIdent is taken as it is.
+bool projectIdentOk(tInfos *project)
 {
+    const char *ident = iGetStrOpt(project, "FileIdent", nullptr);
+    if (ident == nullptr)
+        return true;
+    const simcore::IdentMatch m = simcore::matchIdent(ident, "Velmotra-Project", false);
+    if (m.status == simcore::IdentMatch::Ok && m.version == 1)
+        return true;
+    iLogBadValue(project, "FileIdent", nullptr, "must be 'Velmotra-Project 1'");
+    return false;
+}
+
+// False when the project file was refused; the pools are set all the same.
+bool setDataPools()
+{
+    bool ok = true;
     std::vector<std::string> pools;
     pools.emplace_back(emptyText(SimCore.AppDir) ? "." : SimCore.AppDir);
     std::string projectFile = simCore_DataPath("Config", "Project");
@@ -146,6 +164,7 @@ void setDataPools()
         tInfos *project = InfoNew();
         if (iRead2(nullptr, project, projectFile.c_str(), "Project") == 0) {
             InfoTraceReads(project);
+            ok = projectIdentOk(project);
             for (const char *key : {"DataPool.Shared", "DataPool.Shared2"}) {
                 const char *v = iGetStrOpt(project, key, "");
                 if (!emptyText(v))
@@ -162,6 +181,7 @@ void setDataPools()
         list.push_back(p.c_str());
     list.push_back(nullptr);
     InfoSetDataPools(list.data());
+    return ok;
 }
 
 // Precision control of the x87 unit ("FPU.Precision"); elsewhere only the status line.
@@ -306,7 +326,8 @@ int SimCore_Init(void)
 
     LogDefineWarnLimit(EC_CycleTime, 100, 5.0);
     SimCore_Param_Update_Get();
-    setDataPools();
+    if (!setDataPools())
+        rc = -1;
     setFpuPrecision();
     simCore_Init_DataModules();
     return rc;

@@ -185,11 +185,14 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     InfoSetDbl(inf, "NomRadius", Rfree);
     InfoSetDbl(inf, "AspectRatio", c.ASPECT_RATIO);
     InfoSetDbl(inf, "RimRadius", c.RIM_RADIUS);
+    const char *dataSide = keys.str("Side", "");
+    if (!dataSideKnown(keys, dataSide))
+        return nullptr;
     if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
         LogErrF(EC_Init, "%s: Initialization failed", label.c_str());
         return nullptr;
     }
-    t->mirror = mirrorForSide(keys.str("Side", ""), side);
+    t->mirror = mirrorForSide(dataSide, side);
     t->head.Tool = TireTool_New(inf);
     if (t->head.Tool == nullptr)
         return nullptr;

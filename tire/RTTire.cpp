@@ -350,7 +350,10 @@ void *Tire_RT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
     t->alignStiff = keys.opt("AlignTrq.Stiffness", 1);
     t->inclin2TrqX = keys.opt("InclinAngle2Trq_x", 0);
 
-    t->mirror = mirrorForSide(keys.str("Side", ""), side);
+    const char *dataSide = keys.str("Side", "");
+    if (!dataSideKnown(keys, dataSide))
+        return nullptr;
+    t->mirror = mirrorForSide(dataSide, side);
     if (t->mirror) {
         t->camberFy = -t->camberFy;
         t->camberMz = -t->camberMz;

@@ -94,6 +94,17 @@ bool mirrorForSide(const char *dataSide, int tireSide)
            (std::strcmp(dataSide, "right") == 0 && tireSide >= 0);
 }
 
+bool dataSideKnown(KeyReader &keys, const char *dataSide)
+{
+    if (dataSide == nullptr || *dataSide == '\0' || std::strcmp(dataSide, "left") == 0 ||
+        std::strcmp(dataSide, "right") == 0)
+        return true;
+    // Another word would leave the data unmirrored on the other side's tires without a word.
+    iLogBadValue(keys.inf(), "Side", nullptr, "must be left or right");
+    keys.fail();
+    return false;
+}
+
 const char *tireNoStr(int tireNo)
 {
     if (TireShellHooks.TireNoStr != nullptr)

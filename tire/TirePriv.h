@@ -45,6 +45,8 @@ int parseTireFileIdent(const char *ident, std::string &kind, int &version);
 
 // Data made for one side ("left", "right") on a tire of the other side are mirrored.
 bool mirrorForSide(const char *dataSide, int tireSide);
+// The side of the data is "left", "right" or not given; false after refusing another value.
+bool dataSideKnown(KeyReader &keys, const char *dataSide);
 
 // "<word>.[Tr.|Tr2.]<position>[.Twin]." for a tire number.
 std::string quantPrefix(const char *word, int tireNo, int twin);

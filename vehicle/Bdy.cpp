@@ -20,8 +20,18 @@ std::string key(const char *prefix, const char *suffix)
     return std::string(prefix != nullptr ? prefix : "") + suffix;
 }
 
+// No body has a negative mass: it would accelerate against the forces on it.
+bool massOk(tInfos *inf, const char *prefix, double mass)
+{
+    if (!(mass < 0))
+        return true;
+    iLogBadValue(inf, key(prefix, ".mass").c_str(), nullptr, "must not be negative");
+    return false;
+}
+
 // "<P>.I" with 3 (Ixx Iyy Izz) or 6 values (then Iyz Ixz Ixy); a missing key leaves I alone.
-// False after logging a wrong number of values.
+// False after logging a wrong number of values, a value that is no finite number, or a negative
+// moment of inertia (the products of inertia may have either sign).
 bool readInertia(tInfos *inf, const char *prefix, tBdy *b)
 {
     const std::string k = key(prefix, ".I");
@@ -29,9 +39,19 @@ bool readInertia(tInfos *inf, const char *prefix, tBdy *b)
         return true;
     int n = 0;
     double *v = InfoGetTable(inf, k.c_str(), 1, &n);
+    if (v == nullptr && InfoTableNotFinite(inf, k.c_str())) {
+        iLogBadValue(inf, k.c_str(), nullptr, "must be 3 or 6 finite numbers");
+        return false;
+    }
     if (v == nullptr || (n != 3 && n != 6)) {
         free(v);
-        LogErrF(EC_Init, "Inertia with %d values, expected 3 or 6 values, key '%s'", v == nullptr ? 0 : n, k.c_str());
+        LogErrF(EC_Init, "Inertia with %d values, expected 3 or 6 values, key '%s', file '%s'", v == nullptr ? 0 : n,
+                k.c_str(), iGetFilename(inf));
+        return false;
+    }
+    if (v[0] < 0 || v[1] < 0 || v[2] < 0) {
+        free(v);
+        iLogBadValue(inf, k.c_str(), nullptr, "must have no negative moment of inertia Ixx, Iyy or Izz");
         return false;
     }
     memset(b->I, 0, sizeof b->I);
@@ -117,7 +137,8 @@ int iGetBdyWoP(tInfos *inf, const char *prefix, tBdy *b)
             return 0;
     }
     b->weight = kGravity * b->mass;
-    bool ok = readInertia(inf, prefix, b);
+    bool ok = massOk(inf, prefix, b->mass);
+    ok = readInertia(inf, prefix, b) && ok;
     if (!ok || GetInfoErrorCount() != errors) {
         Bdy_Clear(b);
         return -1;
@@ -143,6 +164,7 @@ int iGetBdy(tInfos *inf, const char *prefix, tBdy *b)
         b->mass = n >= 2 && v[1] == 0 ? 0 : v[0];
     free(v);
     b->weight = kGravity * b->mass;
+    ok = massOk(inf, prefix, b->mass) && ok;
     bool present = false;
     ok = readPosition(inf, prefix, b, &present) && ok;
     ok = readInertia(inf, prefix, b) && ok;
@@ -159,6 +181,10 @@ int iGetBdyOpt(tInfos *inf, const char *prefix, tBdy *b)
     b->mass = iGetDblOpt(inf, key(prefix, ".mass").c_str(), 0);
     if (b->mass == 0)
         return 1;
+    if (!massOk(inf, prefix, b->mass)) {
+        Bdy_Clear(b);
+        return -1;
+    }
     b->weight = kGravity * b->mass;
     bool present = false;
     if (!readPosition(inf, prefix, b, &present))

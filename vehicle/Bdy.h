@@ -21,6 +21,8 @@ typedef struct tFrc {
     double Trq[3]; // Nm
 } tFrc;
 
+// The readers refuse, naming key, value and file, a negative mass and a negative moment of
+// inertia (Ixx, Iyy, Izz); the products of inertia may have either sign.
 int Bdy_Clear(tBdy *b);
 void Bdy_Copy(tBdy *dst, const tBdy *src);
 // "<P>.mass" (required), "<P>.I" (3 or 6 values); no position. 0, or -1 with a cleared body.

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace vq::susp;
 
@@ -72,6 +74,18 @@ double bufferForceAt(const tSuspMod *mod, double l, double *push, double *pull)
     return f;
 }
 
+// Far past any suspension's force (N), travel (m), rate (m/s) or stiffness (N/m): a characteristic
+// beyond it is no part's, and its float map would hold an infinite force.
+constexpr double kCharactMost = 1e8;
+
+// Row r of a two-column table as read, "(row r+1)" behind it.
+std::string rowShown(int r, double x, double y)
+{
+    char text[96];
+    snprintf(text, sizeof text, "%g %g (row %d)", x, y, r + 1);
+    return text;
+}
+
 } // namespace
 
 extern "C" {
@@ -96,15 +110,30 @@ int SuspMod_FrcEl_GetMap(tInfos *inf, tSuspFrcEl *elem, const char *key)
             LogErrF(EC_Init, "Negative stiffness is set for '%s'", key);
             return -1;
         }
+        if (elem->Coeff > kCharactMost) {
+            iLogBadValue(inf, key, nullptr, "must be at most 1e+08");
+            return -1;
+        }
         return 0;
     }
     elem->IsMap = 1;
     int rows = 0;
-    float *t = iGetTableFlt2(inf, key, 2, &rows);
+    double *t = iGetTable2(inf, key, 2, &rows);
     if (t == nullptr)
         return -1;
-    elem->Map = LMInit(t, t + rows, rows, 0);
+    std::vector<float> x((size_t)rows), y((size_t)rows);
+    for (int r = 0; r < rows; r++) {
+        if (!(std::fabs(t[r]) <= kCharactMost && std::fabs(t[rows + r]) <= kCharactMost)) {
+            iLogBadValue(inf, key, rowShown(r, t[r], t[rows + r]).c_str(),
+                         "must have no value past 1e+08 in magnitude");
+            free(t);
+            return -1;
+        }
+        x[(size_t)r] = (float)t[r];
+        y[(size_t)r] = (float)t[rows + r];
+    }
     free(t);
+    elem->Map = LMInit(x.data(), y.data(), rows, 0);
     if (elem->Map == nullptr) {
         LogErrF(EC_Init, "Can't initalize characteristic '%s'", key);
         return -1;

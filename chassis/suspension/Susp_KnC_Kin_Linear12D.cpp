@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "ParamGet.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@ const char *const ThisModelClass = PreSuspKnC;
 const char *const ThisKind_1D = "Linear";
 const char *const ThisKind_2D = "Linear2D";
 const char *const ThisKind_3D = "Linear3D";
+constexpr double kCoeffMost = 1000; // m or rad, and per m of travel or rack
 
 } // namespace
 
@@ -81,6 +83,13 @@ void *newLinear(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int D)
             LogErrF(EC_Init, "%s %s: Wrong entry for '%s'", ThisModelClass, SuspMod_Str(cfg->SuspNo), key.c_str());
             failed = true;
         }
+        // An offset of a kilometre or a radian per millimetre is no axle's; far past it the
+        // carrier's motion is no longer a finite number.
+        for (int k = 0; k < n && !failed; k++)
+            if (!(std::fabs(v[k]) <= kCoeffMost)) {
+                iLogBadValue(inf, key.c_str(), nullptr, "must have no value past 1000 in magnitude");
+                failed = true;
+            }
         m->Off[i] = n >= 1 ? v[0] : off;
         m->dqComp[i] = n >= 2 ? v[1] : comp;
         if (D == 2) {

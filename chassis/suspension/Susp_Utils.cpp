@@ -213,6 +213,7 @@ int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, i
 {
     const int no = mod->SuspNo;
     const std::string id = SuspMod_StrId_lc(no);
+    const LogErrorScope read; // the tire file's masses too, whose reader only logs
     const bool wcOk = iGetBdy(inf, ("WheelCarrier." + id).c_str(), &mod->WCBdy) >= 0;
     const bool wheelOk = iGetBdy(inf, ("Wheel." + id).c_str(), &mod->WheelBdy) >= 0;
     shiftPos(mod->WCBdy, refPoint, -1);
@@ -222,11 +223,13 @@ int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, i
         Vhcl_Bdy_AddFromTirePrm(tirePrm, "Carrier", &mod->WCBdy);
         Vhcl_Bdy_AddFromTirePrm(tirePrm, "Wheel", &mod->WheelBdy);
     }
+    // A refused body is cleared: its position says nothing of the other's.
+    const bool bodiesOk = wcOk && wheelOk && !read.failed();
     tBdy &wc = mod->WCBdy, &wheel = mod->WheelBdy;
     memset(mod->TwinOfs, 0, sizeof mod->TwinOfs);
     Bdy_Clear(&mod->TwinWheelBdy);
     if (twin) {
-        if (std::fabs(wheel.pos[0] - wc.pos[0]) > 0.001 || std::fabs(wheel.pos[2] - wc.pos[2]) > 0.001)
+        if (bodiesOk && (std::fabs(wheel.pos[0] - wc.pos[0]) > 0.001 || std::fabs(wheel.pos[2] - wc.pos[2]) > 0.001))
             LogWarnF(EC_Init, "Suspension %s: Wheel and carrier must have the same x- and z-position", SuspMod_Str(no));
         wheel.pos[0] = wc.pos[0];
         wheel.pos[2] = wc.pos[2];
@@ -246,7 +249,7 @@ int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, i
     } else {
         double diff[3];
         sub(wheel.pos, wc.pos, diff);
-        if (norm(diff) > 0.001)
+        if (bodiesOk && norm(diff) > 0.001)
             LogWarnF(EC_Init, "Suspension %s: Wheel and carrier must have the same position", SuspMod_Str(no));
         memcpy(wheel.pos, wc.pos, sizeof wheel.pos);
     }
@@ -284,7 +287,7 @@ int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, i
         const double s = iGetDblOpt(tirePrm, "Wheel.ShiftOutwards", 0);
         mod->ShiftOutwards = (no & 1) ? -s : s;
     }
-    return wcOk && wheelOk ? 0 : -1;
+    return bodiesOk ? 0 : -1;
 }
 
 void SuspMod_DeclQuants_qi(tSuspMod *mod, const char *vhclPrefix, const char *wheelId, int i)

@@ -7,6 +7,7 @@
 #include "DataDict.h"
 #include "LinMap.h"
 #include "MathUtils.h"
+#include "ParamGet.h"
 #include "SimCore.h"
 
 #include <algorithm>
@@ -69,6 +70,10 @@ void frictionRead(KindParams &p, FrictionClutch &f)
     }
 
     double trqMax = p.dblOpt("Trq_max", 300), slopeDef;
+    if (!(trqMax > 0)) { // a clutch that passes no torque leaves the car standing with the engine running
+        iLogBadValue(p.inf, p.key("Trq_max").c_str(), nullptr, "must be greater than 0 Nm");
+        p.failedRead();
+    }
     if (trqMax < 1) {
         trqMax = 1;
         slopeDef = 0.1;

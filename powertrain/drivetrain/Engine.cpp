@@ -102,7 +102,18 @@ namespace pt {
 double engineInertia(KindParams &p)
 {
     double base = iGetDblOpt(p.inf, "PowerTrain.Engine.I", 0.1);
-    return p.positive(p.dblOpt("I", base), "Engine inertia", 0.1);
+    const double inertia = p.dblOpt("I", base);
+    // A heavy truck's engine with its flywheel has a few kgm^2; one far past any engine's never
+    // spins up, and the start waits for it in vain.
+    constexpr double kMost = 100;
+    if (inertia > kMost) {
+        const std::string own = p.key("I");
+        iLogBadValue(p.inf, iEntryExists(p.inf, own.c_str()) ? own.c_str() : "PowerTrain.Engine.I", nullptr,
+                     "must be at most 100 kgm^2");
+        p.failedRead();
+        return 0.1;
+    }
+    return p.positive(inertia, "Engine inertia", 0.1);
 }
 
 int engineModelCheck(const char *kind, double inertia)

@@ -6,6 +6,7 @@
 #include "ModelCheckOutQuant.h"
 #include "common/Fifo.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,41 @@ TEST_F(OutQuantTest, LogsAreTakenOnceAndWarnedWhenForgotten)
     EXPECT_EQ(OutQuant_End(), 0); // no file created: nothing written
     EXPECT_EQ(log->count("Quantity 'W': Data was logged but never used\n"), 1);
     EXPECT_EQ(log->count("Quantity 'V': Data was logged"), 0);
+}
+
+// A value that is no finite number in a result fails it: one error naming the file, the quantity
+// and the row, in every format; a double too large for the erg file's float column counts too.
+TEST_F(OutQuantTest, AValueThatIsNoFiniteNumberIsAnErrorOncePerFile)
+{
+    const struct {
+        const char *format;
+        double a, c; // row 2 of the double "A" and of the float column "C"
+        const char *named;
+    } cases[] = {
+        {"erg", 1, 1e300, "'C' is no finite number (inf) in row 2"},
+        {"ascii", NAN, 1, "'A' is no finite number (nan) in row 2"},
+        {"fortran", -INFINITY, 1, "'A' is no finite number (-inf) in row 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        log->clear();
+        double a = 1, cv = 1;
+        OutQuant_Init(0);
+        OutQuant_AddDbl(nullptr, "A", "", &a);
+        OutQuant_AddDbl4(nullptr, "C", "", &cv);
+        const std::string file = path(std::string("mc/nan.") + c.format);
+        ASSERT_EQ(OutQuant_CreateFiles(file.c_str(), c.format), 0);
+        OutQuant_PutVec();
+        EXPECT_FALSE(log->has("no finite number"));
+        a = c.a;
+        cv = c.c;
+        OutQuant_PutVec();
+        OutQuant_PutVec();
+        OutQuant_End();
+        EXPECT_EQ(log->count(c.named), 1) << file;
+        EXPECT_EQ(log->count("no finite number"), 1);
+        EXPECT_TRUE(log->has("Model-check result '" + file + "'", LogKind_Err));
+    }
 }
 
 TEST_F(OutQuantTest, FilesThatCannotBeWrittenAreReported)

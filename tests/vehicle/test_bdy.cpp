@@ -28,6 +28,11 @@ TEST_F(Bodies, ReadersByKeys)
         {"B.mass = 0\nB.I = 1 2\n", 0, -1, 1, 0}, // no inertia read for a zero mass
         {"B.mass = 5\nB.I = 1 2\n", -1, -1, -1, 0},
         {"B.pos = 1 2 3\n", -1, -1, 1, 0},
+        // No body has a negative mass or moment of inertia; the products may have either sign.
+        {"B.mass = -5\nB.pos = 1 2 3\n", -1, -1, -1, 0},
+        {"B.mass = 50\nB.I = 10 -20 30\n", -1, -1, -1, 0},
+        {"B.mass = 50\nB.I = 10 20 30 -1 -2 -3\n", 0, 0, 2, 50},
+        {"B.mass = 50\nB.I = 10 nan 30\n", -1, -1, -1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -39,8 +44,11 @@ TEST_F(Bodies, ReadersByKeys)
         EXPECT_EQ(b.mass, c.mass);
         EXPECT_DOUBLE_EQ(b.weight, -9.806 * c.mass);
     }
-    EXPECT_TRUE(log.has("Inertia with 2 values, expected 3 or 6 values, key 'B.I'", LogKind_Err));
+    EXPECT_TRUE(log.has("Inertia with 2 values, expected 3 or 6 values, key 'B.I', file '", LogKind_Err));
     EXPECT_TRUE(log.has("No entry 'B.mass'", LogKind_Err));
+    EXPECT_TRUE(log.has("'B.mass' = -5 must not be negative, file '", LogKind_Err));
+    EXPECT_TRUE(log.has("'B.I' = 10 -20 30 must have no negative moment of inertia Ixx, Iyy or Izz", LogKind_Err));
+    EXPECT_TRUE(log.has("'B.I' = 10 nan 30 must be 3 or 6 finite numbers", LogKind_Err));
 }
 
 TEST_F(Bodies, SixInertiaValuesFillBothSymmetricPlaces)

@@ -300,8 +300,8 @@ TEST_F(CarTest, CreationFailuresAreReportedAndLeaveASafeCar)
         // Without an axle count the car has no wheels: its data set fails too.
         {"VehicleModel.Kind = car\n", -3, "Vehicle: Unknown vehicle model kind 'car', key 'VehicleModel.Kind'"},
         {"VehicleModel = Vhcl_5Axle\n", -3, "Vehicle: Unknown vehicle axle number 'Vhcl_5Axle'"},
-        {"Body.mass = 0\n", -3, "Vehicle: Body.mass must be greater than 0 (0)"},
-        {"Body.mass = -5\n", -3, "Vehicle: Body.mass must be greater than 0 (-5)"},
+        {"Body.mass = 0\n", -3, "'Body.mass' = 0 must be greater than 0, file '"},
+        {"Body.mass = -5\n", -3, "'Body.mass' = -5 must not be negative, file '"},
         // A mounted body without mass or inertia would give a zero pivot in its equations.
         {"Cab.Active = 1\nCab.Joint.pos = 2 0 1\nCab.Bdy.mass = 300\nCab.Bdy.pos = 2 0 1.5\nCab.Bdy.I = 100 0 100\n",
          -3, "Elastically mounted body 'Cab': mass and inertia must be greater than 0 (300 kg, 100 0 100 kgm^2)"},

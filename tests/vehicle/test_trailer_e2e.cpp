@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         // was refused without its name.
         FailingStart{"massZero", true, standing(1),
                      "Trailer: 'Body.mass' must be finite and greater than 0 (0), file '", "Body.mass = 0\n"},
-        FailingStart{"massNegative", true, standing(1),
-                     "Trailer: 'Body.mass' must be finite and greater than 0 (-5), file '", "Body.mass = -5\n"},
+        FailingStart{"massNegative", true, standing(1), "'Body.mass' = -5 must not be negative, file '",
+                     "Body.mass = -5\n"},
         FailingStart{"massInf", true, standing(1), "Value of 'Body.mass' is not a finite number: 'inf', file '",
                      "Body.mass = inf\n"},
         FailingStart{"emptyFile",
