@@ -323,7 +323,8 @@ TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
          "Value of 'DrivMan.0.TimeLimit' is not a number: 'nan', file '././Data/TestRun/TimeLimitNaN'"},
         {"VelControlNaN",
          {{"DrivMan.0.LongDyn", "VelControl nan"}},
-         "Man 0: 'nan' is not a number, key 'DrivMan.0.LongDyn', file '././Data/TestRun/VelControlNaN'"},
+         "Man 0: key 'DrivMan.0.LongDyn' holds a word that is not a number: 'nan', file "
+         "'././Data/TestRun/VelControlNaN'"},
         {"StartSpeedNaN",
          {{"DrivMan.Init.Velocity", "nan"}},
          "Value of 'DrivMan.Init.Velocity' is not a number: 'nan', file '././Data/TestRun/StartSpeedNaN'"},
