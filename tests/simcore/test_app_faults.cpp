@@ -255,13 +255,13 @@ TEST_F(AppFaults, ASessionLogThatIsALinkOrAFifoIsRefusedAtOnce)
 }
 
 // Broken tire property files are named in the messages: the one cut short with the keys it lacks,
-// garbage with its file type.
+// binary garbage with its first line.
 TEST_F(AppFaults, BrokenTirePropertyFilesAreNamed)
 {
     variant("TestRun", "DefaultCar", "TirCut", {{"Tire.3", "MF_Cut"}});
     variant("TestRun", "DefaultCar", "TirGarbage", {{"Tire.0", "MF_Garbage"}});
     expectRefused("TirCut", "No entry 'Lat.PCY1', file './Data/Tire/MF_Cut', property file './Data/Tire/Cut.tir'");
-    expectRefused("TirGarbage", "Tire MagicFormula: Unsupported FILE_TYPE '', file './Data/Tire/Garbage.tir'");
+    expectRefused("TirGarbage", "Tire MagicFormula: File ./Data/Tire/Garbage.tir, line 1: a NUL byte in the line");
 }
 
 // ---- values no run can use -----------------------------------------------------------------------
