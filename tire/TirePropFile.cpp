@@ -200,7 +200,8 @@ std::string parseValue(std::string_view rest, double bound, std::string &why)
         }
         tail = skipBlanks(tail);
         if (!tail.empty() && (isNumberChar(tail.front()) || isControl(tail.front()))) {
-            why = "more than one value: '" + shown(told) + "'";
+            why = isControl(tail.front()) ? "a control character stands behind the number '" + shown(told) + "'"
+                                          : "more than one value: '" + shown(told) + "'";
             return {};
         }
         if (!std::isfinite(x)) {

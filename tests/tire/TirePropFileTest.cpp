@@ -203,6 +203,8 @@ TEST_F(TirePropFile, LinesTheFileCannotMeanAreRefusedNamingTheLine)
          "7e-4\n"s,
          8, "a NUL byte in the line: 'Q_V1 = 7.'"},
         {"[VERTICAL]\nFNOMIN = 4850abc\n", 8, "'FNOMIN' in [VERTICAL]: '4850abc' is not a number"},
+        {"[VERTICAL]\nFNOMIN = 4850 \f\n", 8,
+         "'FNOMIN' in [VERTICAL]: a control character stands behind the number '4850 \\x0c'"},
         {"[VERTICAL]\nFNOMIN = 1.2.3\n", 8, "'FNOMIN' in [VERTICAL]: '1.2.3' is not a number"},
         {"[VERTICAL]\nFNOMIN = 1e999\n", 8, "'FNOMIN' in [VERTICAL]: '1e999' is not a finite number"},
         {"[STRUCTURAL]\nYAW_STIFFNESS = -inf\n", 8, "'YAW_STIFFNESS' in [STRUCTURAL]: '-inf' is not a number"},
