@@ -463,7 +463,10 @@ bool reportNoNumber(tInfos *inf, int manNo, const std::string &key)
     if (!haveNoNumber)
         return false;
     haveNoNumber = false;
-    LogErrF(EC_Init, "Man %d: '%s' is not a number, key '%s', file '%s'", manNo, noNumber.c_str(), key.c_str(),
+    // Key and reason first: a word of a hundred million digits would push them out of the line.
+    const bool cut = noNumber.size() > 64;
+    LogErrF(EC_Init, "Man %d: key '%s' holds a word that is not a number: '%.64s'%s, file '%s'", manNo, key.c_str(),
+            noNumber.c_str(), cut ? ("... (" + std::to_string(noNumber.size()) + " characters)").c_str() : "",
             iGetFilename(inf));
     return true;
 }
@@ -506,10 +509,34 @@ int gearBoxKind()
     return Vehicle.Cfg.GBKind;
 }
 
+// The words a lateral kind reads, its own word included: words behind them would be dropped
+// without a word ("Step 0 1 2 3 ..." read as a step of its first five).
+bool tooManyWords(tInfos *inf, const tDManeuver *m, const std::string &prefix, const std::vector<std::string> &w,
+                  size_t reads, const char *kind)
+{
+    if (w.size() <= reads)
+        return false;
+    LogErrF(EC_Init, "Man %d: key '%sLatDyn' holds %zu words, of which '%s' reads %zu: '%.40s' and after, file '%s'",
+            m->Number, prefix.c_str(), w.size(), kind, reads, w[reads].c_str(), iGetFilename(inf));
+    return true;
+}
+
 int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
 {
     std::vector<std::string> w = splitWords(text);
     known = true;
+    const struct {
+        const char *kind;
+        size_t reads;
+        bool word; // the kind word stands alone ("Step 1"), else it begins the text ("Driver0")
+    } kinds[] = {{"Driver", 2, false},     {"AccTarget", 4, false}, {"Step", 6, true},
+                 {"SinusSweep", 11, true}, {"Sinus", 10, true},     {"SteerControl", 3, true}};
+    for (const auto &k : kinds)
+        if (k.word ? startsWithWord(text, k.kind) : startsWith(text, k.kind)) {
+            if (tooManyWords(inf, m, prefix, w, k.reads, k.kind))
+                return -1;
+            break;
+        }
     if (startsWith(text, "Driver")) {
         m->LatKind = 1; // the steering needs the driver model; the lane offset is the list's own
         m->LaneOffset = wordDbl(w, 1, 0);

@@ -285,7 +285,9 @@ int readStart(tInfos *tr)
         } else {
             Env.RouteId = RoadRouteGetIdByName(Env.Road, name);
             if (Env.RouteId < 0) {
-                LogErrF(EC_Init, "Environment: unknown vehicle route name '%s'", name);
+                LogErrF(EC_Init,
+                        "Environment: unknown vehicle route name '%.200s', key 'Road.VhclRoute', file '%s' (%s)", name,
+                        iGetFilename(tr), roadSource(tr).c_str());
                 return -3;
             }
         }

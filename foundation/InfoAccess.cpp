@@ -440,6 +440,15 @@ extern "C" int InfoIDelete(tInfoIter *it)
     return 0;
 }
 
+extern "C" const char *InfoPeekStr(tInfos *h, const char *key)
+{
+    if (!h || !key)
+        return nullptr;
+    Node *n = findNode(h, key, std::strlen(key));
+    Line *l = n ? n->line : nullptr;
+    return l && l->kind == kKey ? lineValue(h, l) : nullptr;
+}
+
 extern "C" int InfoIStart(tInfoIter *it, tInfos *h, const char *prefix, int type)
 {
     if (!it)

@@ -97,7 +97,7 @@ namespace info {
 enum : uint8_t { kUnrec = 0, kComment = 1, kSection = 2, kKey = 3, kTextKey = 4, kText = 5 };
 enum : uint8_t { kChanged = 1, kRead = 2, kNew = 4 };       // Line::flags
 enum : uint8_t { kOwnKey = 1, kOwnValue = 2, kOwnRaw = 4 }; // Line::own: heap texts
-enum : uint8_t { kPopLine = 1, kRelKey = 2 };               // Line::misc
+enum : uint8_t { kPopLine = 1, kRelKey = 2, kNulCut = 4 };  // Line::misc; kNulCut: a NUL byte ends raw early
 
 // One line of a handle (or of a key value's value, outside any handle). POD: taken from a pool.
 struct Line {

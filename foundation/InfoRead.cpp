@@ -306,12 +306,15 @@ int cutText(tInfos *h, TextBlock block, size_t len, Line **firstNew)
     Line *before = h->last;
     for (char *p = text, *end = text + len; p < end;) {
         char *nl = static_cast<char *>(std::memchr(p, '\n', end - p));
+        const bool nulCut = std::memchr(p, '\0', size_t(nl - p)) != nullptr;
         *nl = 0;
         if (nl > p && nl[-1] == '\r')
             nl[-1] = 0;
         Line *l = lineNew();
         l->raw = p;
         l->lineNo = ++lineNo;
+        if (nulCut)
+            l->misc |= kNulCut;
         appendLine(h, l);
         p = nl + 1;
     }
@@ -564,6 +567,16 @@ void storeKeyLine(tInfos *h, Line *l, Scanner &sc, ParseState &st)
     setNodeLine(h, n, l);
 }
 
+// A NUL byte ends a line's text where it stands: what follows it on the line would be lost
+// without a word (a value "0.<NUL>01" read as 0).
+void reportNulCut(tInfos *h, const Line *l)
+{
+    if ((l->kind == kKey || l->kind == kTextKey) && l->key != nullptr)
+        addParseError(h, std::string("NUL byte in the line of '") + l->key + "': the text behind it is not read.", l);
+    else
+        addParseError(h, "NUL byte in the line: the text behind it is not read.", l);
+}
+
 void parseLines(tInfos *h, Line *start)
 {
     ParseState st;
@@ -577,6 +590,8 @@ void parseLines(tInfos *h, Line *start)
             tab |= *p++ == '\t';
         bool textLine = (st.prevKind == kTextKey || st.prevKind == kText) && (tab || p - raw >= 4);
         if (!textLine && (*p == '#' || *p == '!' || *p == 0)) {
+            if (l->misc & kNulCut)
+                reportNulCut(h, l);
             if (*p == '!') {
                 l = doDirective(h, l, p, st);
                 continue;
@@ -623,8 +638,13 @@ void parseLines(tInfos *h, Line *start)
             addParseError(h, "Unknown line type.", l);
             l->kind = kUnrec;
         }
-        for (Line *c = l->next; c && c != lastPhys->next; c = c->next)
+        bool nulCut = l->misc & kNulCut;
+        for (Line *c = l->next; c && c != lastPhys->next; c = c->next) {
             c->kind = l->kind;
+            nulCut |= (c->misc & kNulCut) != 0;
+        }
+        if (nulCut)
+            reportNulCut(h, l);
         st.prevKind = l->kind;
         l = lastPhys->next;
     }

@@ -36,26 +36,31 @@ inline bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Standard conversion of one number; *end == p when nothing was converted.
+// Standard conversion of one number, which must take its word whole; *end == p when it does not
+// ("1.2.3", or "0.<VT>01", which would read as two numbers).
 double parseNumber(const char *p, const char **end)
 {
     const char *tok = p;
     while (*tok && !isSpace(*tok) && *tok != '#')
         ++tok;
+    *end = p;
+    for (const char *c = p; c != tok; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f)
+            return 0.0;
     const char *q = p;
     if (*q == '+' && q[1] != '+' && q[1] != '-')
         ++q;
     if (!(q[0] == '0' && (q[1] | 0x20) == 'x')) {
         double v = 0.0;
         auto res = std::from_chars(q, tok, v);
-        if (res.ec == std::errc()) {
-            *end = res.ptr;
+        if (res.ec == std::errc() && res.ptr == tok) {
+            *end = tok;
             return v;
         }
     }
     char *e = nullptr;
     double v = std::strtod(p, &e);
-    *end = e;
+    *end = e == tok ? tok : p;
     return v;
 }
 

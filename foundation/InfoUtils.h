@@ -142,6 +142,10 @@ int InfoTracedHandles(tInfos **out, int max);
 // there, may be empty). A look-up of the key before it was set is forgotten. 0, or -1 without
 // such a key.
 int InfoSetKeyOrigin(tInfos *h, const char *key, const char *file, const char *where, const char *name);
+// The value of a string key of the handle's file (after substitution) without counting the key as
+// read: for a check of every key of a group, which must not hide a misspelt one among them. None
+// for a missing key or a text key.
+const char *InfoPeekStr(tInfos *h, const char *key);
 
 // ---- typed values -----------------------------------------------------------------------------
 int InfoGetStr(const char **out, tInfos *h, const char *key);

@@ -92,8 +92,35 @@ void notANumber(tInfos *inf, const char *key, const char *v, const char *what = 
     LogErrF(EC_Init, "Value of '%s' is not %s: '%.64s', file '%s'", key ? key : "", what, v, fileOf(inf));
 }
 
+// A control character (a vertical tab, a line feed, ...) that stands in a number cuts it where the
+// conversion stops: "0.<VT>01" would be taken as 0, with the rest passing for a second word. The
+// message shows it as \xNN, so that the log line stays one line.
+bool controlCharIn(tInfos *inf, const char *key, const char *v)
+{
+    const char *c = v;
+    while (*c != '\0' && (*c == '\t' || ((unsigned char)*c >= 0x20 && (unsigned char)*c != 0x7f)))
+        c++;
+    if (*c == '\0')
+        return false;
+    std::string shown;
+    for (const char *p = v; *p != '\0' && shown.size() < 64; p++) {
+        char hex[8];
+        if ((unsigned char)*p < 0x20 || (unsigned char)*p == 0x7f)
+            snprintf(hex, sizeof hex, "\\x%02x", (unsigned char)*p);
+        else
+            hex[0] = *p, hex[1] = '\0';
+        shown += hex;
+    }
+    countError();
+    LogErrF(EC_Init, "Value of '%s' holds a control character: '%s', file '%s'", key ? key : "", shown.c_str(),
+            fileOf(inf));
+    return true;
+}
+
 long longOf(tInfos *inf, const char *key, const char *v, long def)
 {
+    if (controlCharIn(inf, key, v))
+        return def;
     char *end;
     errno = 0;
     long x = strtol(v, &end, 0);
@@ -121,6 +148,8 @@ int intOf(tInfos *inf, const char *key, const char *v, int def)
 
 double doubleOf(tInfos *inf, const char *key, const char *v, double def)
 {
+    if (controlCharIn(inf, key, v))
+        return def;
     char *end;
     errno = 0;
     double x = strtod(v, &end);
@@ -259,6 +288,8 @@ int iGetCountOpt(tInfos *inf, const char *key, int def, int max)
     const char *v = stringValue(inf, key);
     if (emptyValue(v))
         return def;
+    if (controlCharIn(inf, key, v))
+        return -1;
     char *end;
     errno = 0;
     long x = strtol(v, &end, 10);
@@ -338,7 +369,7 @@ double iGetDblOpt(tInfos *inf, const char *key, double def)
 double iGetDblPercOpt(tInfos *inf, const char *key, double ref, double def)
 {
     const char *v = stringValue(inf, key);
-    if (emptyValue(v))
+    if (emptyValue(v) || controlCharIn(inf, key, v))
         return def;
     char *end;
     double x = strtod(v, &end);

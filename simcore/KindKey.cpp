@@ -75,6 +75,8 @@ KindWord scanKindWord(const char *text)
     kw.haveVersion = scanInt(p, kw.version);
     if (!kw.haveVersion)
         kw.version = 0;
+    skipSpace(p);
+    kw.more = *p != '\0';
     return kw;
 }
 
@@ -102,7 +104,8 @@ IdentMatch matchIdent(const char *text, std::string_view fixed, bool withKind)
     }
     if (!scanInt(p, m.version))
         return m;
-    m.status = IdentMatch::Ok;
+    skipSpace(p);
+    m.status = *p == '\0' ? IdentMatch::Ok : IdentMatch::More;
     return m;
 }
 
@@ -212,6 +215,13 @@ const char *SimCore_ParseKindKeyNoLogErr(tInfos *inf, const char *prefix, const 
         r.fail(-2, "%s: Illegal value for key '%s'", prefix, key.c_str());
         return nullptr;
     }
+    // "<kind> <version>" and nothing more: a word behind them, or a version that is no whole
+    // number ("Classic 1.5"), would be dropped without a word.
+    if (kw.more) {
+        r.fail(-2, "%s: Illegal value for key '%s': '%.80s' holds more than a kind and its version, file '%s'", prefix,
+               key.c_str(), text, iGetFilename(inf));
+        return nullptr;
+    }
     if (version != nullptr)
         *version = kw.version;
     if (!versionInRange(r, prefix, kw.version, lowest, highest))
@@ -239,6 +249,11 @@ int SimCore_ParseFileIdent(tInfos *inf, const char *name, int lowest, int highes
     }
     std::string fixed = std::string("Velmotra-") + name;
     simcore::IdentMatch m = simcore::matchIdent(ident, fixed, false);
+    if (m.status == simcore::IdentMatch::More) {
+        r.fail(-2, "%s: 'FileIdent' holds more than the file kind and its version: '%.80s', file '%s'", name, ident,
+               iGetFilename(inf));
+        return -1;
+    }
     if (m.status != simcore::IdentMatch::Ok) {
         r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", name, ident, (fixed + "...").c_str());
         return -1;
@@ -267,6 +282,11 @@ const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className
     }
     std::string fixed = std::string("Velmotra-") + className;
     simcore::IdentMatch m = simcore::matchIdent(ident, fixed + "-", true);
+    if (m.status == simcore::IdentMatch::More) {
+        r.fail(-2, "%s: 'FileIdent' holds more than the kind and its version: '%.80s', file '%s'", className, ident,
+               iGetFilename(inf));
+        return nullptr;
+    }
     if (m.status != simcore::IdentMatch::Ok) {
         r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", className, ident, (fixed + "...").c_str());
         return nullptr;

@@ -16,6 +16,7 @@ struct KindWord {
     std::string word;
     int version = 0; // 0 when no number follows
     bool haveVersion = false;
+    bool more = false; // something stands behind the word and its version
 };
 
 KindWord scanKindWord(const char *text);
@@ -23,8 +24,8 @@ KindWord scanKindWord(const char *text);
 // Reads text against a pattern: a fixed part (white space in it matches any amount, none
 // included), optionally a kind word, then an integer. Fails unless every part is found.
 struct IdentMatch {
-    enum Status { Ok, NoMatch, TooLong } status = NoMatch;
-    std::string kind; // with withKind only
+    enum Status { Ok, NoMatch, TooLong, More } status = NoMatch; // More: text behind the version
+    std::string kind;                                            // with withKind only
     int version = 0;
 };
 

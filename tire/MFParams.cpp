@@ -5,12 +5,15 @@
 
 #include "Log.h"
 #include "ParamGet.h"
+#include "TirePriv.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <string>
 
 namespace vq::tire {
 
@@ -276,6 +279,76 @@ bool startsWithAny(const char *s, const char *const (&prefixes)[3])
     return false;
 }
 
+// Where a coefficient has a value, it is one finite number within a tire's bounds, also when the
+// use mode or the fit type leaves it unread: "-inf" or a word there is a fault of the file all the
+// same. The coefficients and scaling factors of the Magic Formula stay far below 1e6, dimensions,
+// loads, pressures and stiffnesses (SI units) below 1e9. Keys are looked at, not read: a misspelt
+// one among them is still named as nobody's.
+void checkEveryCoefficient(KeyReader &keys)
+{
+    tInfos *inf = keys.inf();
+    const struct {
+        const char *prefix;
+        double bound;
+    } groups[] = {{"Scale", 1e6},    {"Long", 1e6},     {"OverTurn", 1e6}, {"Lat", 1e6},      {"Roll", 1e6},
+                  {"Align", 1e6},    {"Turn", 1e6},     {"Dim", 1e9},      {"OperCond", 1e9}, {"Inertia", 1e9},
+                  {"Vertical", 1e9}, {"Structur", 1e9}, {"Range", 1e9},    {"Contact", 1e9}};
+    auto boundOf = [&](const char *key) {
+        for (const auto &g : groups) {
+            const size_t n = std::strlen(g.prefix);
+            if (std::strncmp(key, g.prefix, n) == 0 && key[n] == '.')
+                return g.bound;
+        }
+        return 1e9;
+    };
+    const std::string &prop = keys.propertyFile();
+    const std::string where = "file '" + std::string(infoFileName(inf)) + "'" +
+                              (prop.empty() ? std::string() : ", property file '" + prop + "'");
+    auto check = [&](const char *key) {
+        const char *v = InfoPeekStr(inf, key);
+        if (v == nullptr)
+            return;
+        const char *p = v;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p == '\0')
+            return; // no value: the reader of a required key says so
+        char *end = nullptr;
+        const double x = std::strtod(p, &end);
+        while (end != p && (*end == ' ' || *end == '\t'))
+            ++end;
+        const char *why = nullptr;
+        if (end == p || (*end != '\0' && *end != '#'))
+            why = "is not a number";
+        else if (!std::isfinite(x))
+            why = "is not a finite number";
+        for (const char *c = v; why == nullptr && *c != '\0'; ++c)
+            if ((unsigned char)*c < 0x20 && *c != '\t')
+                why = "holds a control character";
+        if (why != nullptr) {
+            LogErrF(EC_Init, "%s: Value of '%s' %s: '%.64s', %s", keys.label().c_str(), key, why, v, where.c_str());
+            keys.fail();
+        } else if (!(std::fabs(x) < boundOf(key))) {
+            LogErrF(EC_Init, "%s: Value of '%s' is beyond what a tire has (a magnitude below %g): '%.64s', %s",
+                    keys.label().c_str(), key, boundOf(key), v, where.c_str());
+            keys.fail();
+        }
+    };
+    std::set<std::string> all; // the groups' keys and the table's, each once, in order
+    for (const auto &g : groups) {
+        char **list = InfoListKeys(inf, g.prefix, 3);
+        for (char **k = list; k != nullptr && *k != nullptr; ++k)
+            if (std::strcmp(*k, "Roll.Kind") != 0) // the rolling resistance law, a word
+                all.insert(*k);
+        if (list != nullptr)
+            InfoFreeTxt(list);
+    }
+    for (const KeyDef &d : kKeys)
+        all.insert(d.key);
+    for (const std::string &key : all)
+        check(key.c_str());
+}
+
 // Required numbers are checked only when they were there; a missing one is already counted.
 double readChecked(KeyReader &keys, const char *key, const char *name, double def, Check check)
 {
@@ -311,6 +384,9 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
         return false;
     }
     const bool groupOn[] = {true, c.mode != 2, c.mode != 1, c.mode >= 4, c.mode == 5, c.relax != 0, true};
+    checkEveryCoefficient(keys);
+    if (keys.errors() > 0)
+        return false;
 
     for (const KeyDef &d : kKeys) {
         if (!groupOn[d.group] || (d.ver == V52 && c.v61) || (d.ver == V61 && !c.v61))

@@ -29,6 +29,7 @@ public:
     void fail() { ++errors_; }
     // The keys come also from this property file: a required key missing in both names it too.
     void alsoFrom(const char *propertyFile) { propertyFile_ = propertyFile != nullptr ? propertyFile : ""; }
+    const std::string &propertyFile() const { return propertyFile_; }
     int errors() const { return errors_; }
     const std::string &label() const { return label_; }
     tInfos *inf() const { return inf_; }

@@ -10,8 +10,11 @@
 #include "PathUtils.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,19 +92,130 @@ bool isTableLine(std::string_view s)
            startsWith(s, "nil ") || startsWith(s, "NIL ") || startsWith(s, "nil\t") || startsWith(s, "NIL\t");
 }
 
-// The value after "=": a quoted text up to its closing quote, else the leading run of number
-// characters (units and "$" comments behind it are dropped).
-std::string parseValue(std::string_view rest)
+bool isNumberChar(char c)
 {
+    return std::strchr("+-.eE0123456789", c) != nullptr && c != '\0';
+}
+
+bool isControl(char c)
+{
+    return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+}
+
+// A text for a message: control characters shown as \xNN, cut to a length a line can hold.
+std::string shown(std::string_view s)
+{
+    std::string out;
+    for (char c : s.substr(0, 40)) {
+        if (isControl(c)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return s.size() > 40 ? out + "..." : out;
+}
+
+// The largest magnitude a tire's value may have, by the section's prefix: the Magic Formula's
+// coefficients and scaling factors stay far below 1e6, the dimensions, loads, pressures and
+// stiffnesses (SI units) below 1e9; a value beyond passes no real tire and ends as a model
+// instability. 0 for a section of texts or of no fixed meaning.
+double magnitudeBound(const char *section)
+{
+    const char *const coefficients[] = {"Scale", "Long", "OverTurn", "Lat", "Roll", "Align", "Turn"};
+    const char *const physical[] = {"Dim", "OperCond", "Inertia", "Vertical", "Structur", "Range", "Contact"};
+    const char *prefix = sectionPrefix(section);
+    if (prefix == section)
+        return 0;
+    for (const char *c : coefficients)
+        if (std::strcmp(prefix, c) == 0)
+            return 1e6;
+    for (const char *c : physical)
+        if (std::strcmp(prefix, c) == 0)
+            return 1e9;
+    return 0;
+}
+
+// The value after "=": a quoted text up to its closing quote, else the leading run of number
+// characters, which must be one whole number. A "$" or "!" comment or a unit word (after a
+// blank) may follow; another number, a control character or a number run into other text is
+// refused with the reason in why, as is a text where the section holds numbers (bound not 0).
+std::string parseValue(std::string_view rest, double bound, std::string &why)
+{
+    why.clear();
     while (!rest.empty() && isBlank(rest.front()))
         rest.remove_prefix(1);
+    // the value as a message shows it: without its comment
+    const std::string_view told = trim(rest.substr(0, rest.find_first_of("$!")));
+    auto commentOrEnd = [](std::string_view t) { return t.empty() || t.front() == '$' || t.front() == '!'; };
+    auto skipBlanks = [](std::string_view t) {
+        while (!t.empty() && isBlank(t.front()))
+            t.remove_prefix(1);
+        return t;
+    };
     std::string v;
     if (!rest.empty() && (rest.front() == '\'' || rest.front() == '"')) {
         const char quote = rest.front();
         rest.remove_prefix(1);
-        v = rest.substr(0, rest.find(quote));
+        const size_t close = rest.find(quote);
+        if (close == std::string_view::npos) {
+            why = std::string("no closing quote (") + quote + ") in " + quote + shown(rest);
+            return {};
+        }
+        v = rest.substr(0, close);
+        std::string_view tail = skipBlanks(rest.substr(close + 1));
+        for (char c : v)
+            if (isControl(c)) {
+                why = std::string("a control character in the text ") + quote + shown(v) + quote;
+                return {};
+            }
+        if (!commentOrEnd(tail)) {
+            why = "more than one value: " + shown(told);
+            return {};
+        }
     } else {
-        v = rest.substr(0, rest.find_first_not_of("+-.eE0123456789"));
+        const size_t runEnd = std::min(rest.size(), rest.find_first_not_of("+-.eE0123456789"));
+        const std::string run(rest.substr(0, runEnd));
+        std::string_view tail = rest.substr(runEnd);
+        if (run.empty()) {
+            // an unquoted word is an empty value, but not where the section holds numbers
+            if (!tail.empty() && isControl(tail.front()))
+                why = "a control character stands in the value '" + shown(told) + "'";
+            else if (bound > 0 && !commentOrEnd(tail))
+                why = "'" + shown(told) + "' is not a number";
+            return {};
+        }
+        char *end = nullptr;
+        const double x = std::strtod(run.c_str(), &end);
+        if (end != run.c_str() + run.size()) {
+            why = "'" + shown(told) + "' is not a number";
+            return {};
+        }
+        if (!tail.empty() && !isBlank(tail.front()) && !commentOrEnd(tail)) {
+            why = isControl(tail.front()) ? "a control character cuts the number '" + shown(told) + "'"
+                                          : "'" + shown(told) + "' is not a number";
+            return {};
+        }
+        tail = skipBlanks(tail);
+        if (!tail.empty() && (isNumberChar(tail.front()) || isControl(tail.front()))) {
+            why = isControl(tail.front()) ? "a control character stands behind the number '" + shown(told) + "'"
+                                          : "more than one value: '" + shown(told) + "'";
+            return {};
+        }
+        if (!std::isfinite(x)) {
+            why = "'" + shown(run) + "' is not a finite number";
+            return {};
+        }
+        if (bound > 0 && !(std::fabs(x) < bound)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s is beyond what a tire has (a magnitude below %g)", shown(run).c_str(),
+                          bound);
+            why = text;
+            return {};
+        }
+        v = run;
     }
     if (v.size() > size_t(kValueMax))
         v.resize(size_t(kValueMax));
@@ -236,11 +350,27 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
     char section[kSectionCap] = "", subsection[kSectionCap] = "", name[kNameCap] = "";
     bool tableOpen = false, headerlessWarned = false;
     LineArray table;
+    // Where each section and key stood first: a second one would make the file say two things.
+    std::map<std::string, int> sectionAt, keyAt;
+    int lineNo = 0;
+    // A line the reader cannot take as written ends the reading: the file and the line are named.
+    auto refuse = [&](const std::string &why) {
+        LogErrF(EC_General, "Tire %s: File %s, line %d: %s", kLabel, path, lineNo, why.c_str());
+        return -1;
+    };
+    auto where = [&]() {
+        return std::string("[") + section + "]" + (subsection[0] != '\0' ? std::string(" (") + subsection + ")" : "");
+    };
     // A key set from the file is named with the file, as it stands there, when nobody reads it.
-    auto fromFile = [&](const char *key) {
-        const std::string where =
-            std::string("[") + section + "]" + (subsection[0] != '\0' ? std::string(" (") + subsection + ")" : "");
-        InfoSetKeyOrigin(inf, key, path, where.c_str(), name);
+    auto fromFile = [&](const char *key) { InfoSetKeyOrigin(inf, key, path, where().c_str(), name); };
+    // The key of an entry once: false when it was there already.
+    auto firstTime = [&](std::string &why) {
+        std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
+        const auto [at, fresh] = keyAt.emplace(key ? key.get() : "", lineNo);
+        if (!fresh)
+            why = std::string("'") + name + "' in " + where() + " is given twice (first in line " +
+                  std::to_string(at->second) + ")";
+        return fresh;
     };
     auto closeTable = [&]() {
         if (!tableOpen)
@@ -253,12 +383,15 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
         tableOpen = false;
     };
 
-    std::string raw;
+    std::string raw, why;
     std::unique_ptr<char, FreeDeleter> buf;
     size_t cap = 0;
-    for (int lineNo = 1; readLine(fp, raw, buf, cap); ++lineNo) {
-        // a NUL byte ends the line's text, as for every reader of text keys
-        std::string_view line = trim(std::string_view(raw.c_str()));
+    while (readLine(fp, raw, buf, cap)) {
+        ++lineNo;
+        // a NUL byte would end the line's text early: "7.<NUL>7e-4" read as 7
+        if (raw.find('\0') != std::string::npos)
+            return refuse("a NUL byte in the line: '" + shown(raw.c_str()) + "'");
+        std::string_view line = trim(raw);
         if (line.empty()) {
             closeTable();
             continue;
@@ -285,22 +418,40 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
             headerlessWarned = true;
             continue;
         }
+        const char closing = first == '[' ? ']' : first == '(' ? ')' : first == '{' ? '}' : '\0';
+        if (closing != '\0' && text.find(closing) == std::string::npos)
+            return refuse(std::string("'") + first + "' without its '" + closing + "': " + shown(text));
+        if ((first == '{' || (first != '[' && first != '(' && text.find('=') != std::string::npos)) &&
+            section[0] == '\0')
+            return refuse("'" + shown(text) + "' stands before any section");
         if (first == '[') {
             extract_name(section, kSectionCap, text.c_str() + 1, ']');
             subsection[0] = name[0] = '\0';
             headerlessWarned = false;
+            const auto [at, fresh] = sectionAt.emplace(section, lineNo);
+            if (!fresh)
+                return refuse(std::string("section [") + section + "] is given twice (first in line " +
+                              std::to_string(at->second) + ")");
             InfoAddLineBehind(inf, nullptr, "");
         } else if (first == '(') {
             extract_name(subsection, kSectionCap, text.c_str() + 1, ')');
             name[0] = '\0';
         } else if (first == '{') {
             extract_name(name, kNameCap, text.c_str() + 1, '}');
+            if (!firstTime(why))
+                return refuse(why);
             tableOpen = true;
         } else if (const size_t eq = text.find('='); eq != std::string::npos && eq > 0) {
             extract_name(name, kNameCap, text.c_str(), '=');
             std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
             if (name[0] != '\0' && key) {
-                if (iSetStrOpt(inf, key.get(), parseValue(std::string_view(text).substr(eq + 1)).c_str()) == 0)
+                const std::string value =
+                    parseValue(std::string_view(text).substr(eq + 1), magnitudeBound(section), why);
+                if (!why.empty())
+                    return refuse(std::string("'") + name + "' in " + where() + ": " + why);
+                if (!firstTime(why))
+                    return refuse(why);
+                if (iSetStrOpt(inf, key.get(), value.c_str()) == 0)
                     fromFile(key.get());
             } else
                 LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
@@ -323,8 +474,10 @@ int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
         LogErrF(EC_General, "Tire %s: File %s: %s", kLabel, path, why);
         return -1;
     }
-    read_ndf_file(inf, fp, path);
+    const int read = read_ndf_file(inf, fp, path);
     std::fclose(fp);
+    if (read < 0)
+        return -1;
 
     const char *fileType = iGetStrOpt(inf, "MDI_Header.FILE_TYPE", "");
     if (std::strcmp(fileType, "tir") != 0) {

@@ -366,9 +366,20 @@ int RoadReadInfoFile(tRoad *road, const char *path)
         return rv;
     }
     if (parsed > 0) {
-        roadMsg(road, 0, "warning while reading infofile '%.300s'", path);
-        for (tInfoErrMsg *e = errs; e; e = e->Next)
-            roadMsg(road, 0, "line %d: %.300s", e->LineNo, e->Msg ? e->Msg : "");
+        // A line the infofile reader could not take (garbage, a key twice, a NUL byte) leaves the
+        // road other than its file says: refused as the other parameter files refuse it, each of
+        // the first lines named with the file (the error list holds a few entries only).
+        constexpr int shown = 5;
+        int rv = 0, n = 0;
+        for (tInfoErrMsg *e = errs; e; e = e->Next, ++n)
+            if (n < shown)
+                rv = roadErrMsg(road, -40, "syntax error in infofile '%.300s', line %d: %.200s \"%.80s%s\"",
+                                name.c_str(), e->LineNo, e->Msg ? e->Msg : "", e->Line ? e->Line : "",
+                                e->Line && strnlen(e->Line, 81) > 80 ? "..." : "");
+        if (n > shown)
+            roadErrMsg(road, -40, "syntax error in infofile '%.300s': %d more lines", name.c_str(), n - shown);
+        InfoDelete(inf);
+        return rv;
     }
     replaceFileName(road, name.c_str());
     filesInProgress.push_back(canonical);

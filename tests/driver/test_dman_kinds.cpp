@@ -183,14 +183,60 @@ TEST_F(DMRun, WordsThatAreNoNumbersFailTheStart)
         }
         log.clear();
         EXPECT_LT(start("DrivMan.nDMan = 1\n" + keys), 0) << c.keys;
-        EXPECT_TRUE(log.has("Man 0: '" + c.word + "' is not a number, key '" + c.key + "', file", LogKind_Err))
+        EXPECT_TRUE(log.has("Man 0: key '" + c.key + "' holds a word that is not a number: '" + c.word + "', file",
+                            LogKind_Err))
             << c.keys << errors();
     }
+    // A word too long for a line is cut behind the key and the reason, and its length told.
+    log.clear();
+    const std::string digits(100000, '9');
+    EXPECT_LT(start("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.Gear = " +
+                    digits + "\n"),
+              0);
+    EXPECT_TRUE(log.has("Man 0: key 'DrivMan.0.Gear' holds a word that is not a number: '" + digits.substr(0, 64) +
+                            "'... (100000 characters), file",
+                        LogKind_Err))
+        << errors().substr(0, 400);
     // Words in their places stay as they were: units, "abs" and "offset".
     log.clear();
     EXPECT_EQ(
         start("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Sinus 5 freq 0.5 0 2 offset 0 0\n"), 0)
         << errors();
+}
+
+// Words behind those a lateral kind reads fail the start, naming the key, the kind and the first
+// word dropped; before, "Step 0 1 2 3 4 5 6" ran as a step of its first five.
+TEST_F(DMRun, WordsBehindTheLateralKindsOwnFailTheStart)
+{
+    const struct {
+        std::string latDyn, kind;
+        size_t words, reads;
+        std::string first;
+    } cases[] = {
+        {"Driver 0 1", "Driver", 3, 2, "1"},
+        {"AccTarget 1 2 0 extra", "AccTarget", 5, 4, "extra"},
+        {"Step 0 1 2 abs 0 1 2 3 4 5", "Step", 11, 6, "1"},
+        {"Sinus 5 freq 0.5 0 2 offset 0 0 0 9", "Sinus", 11, 10, "9"},
+        {"SinusSweep 1 2 freq 1 2 0 3 abs lin 0 x", "SinusSweep", 12, 11, "x"},
+        {"SteerControl 0 1.5 2", "SteerControl", 4, 3, "2"},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        EXPECT_LT(start("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = " + c.latDyn + "\n"), 0)
+            << c.latDyn;
+        EXPECT_TRUE(log.has("Man 0: key 'DrivMan.0.LatDyn' holds " + std::to_string(c.words) + " words, of which '" +
+                                c.kind + "' reads " + std::to_string(c.reads) + ": '" + c.first + "' and after, file",
+                            LogKind_Err))
+            << c.latDyn << errors();
+        EXPECT_FALSE(log.has("Unknown LatDyn", LogKind_Err)) << c.latDyn;
+    }
+    // As many words as a kind reads start.
+    for (const char *full : {"Step 10 1 0.5 offset 1", "Sinus 5 freq 0.5 0 2 offset 0 0 1", "SteerControl 0 1.5"}) {
+        log.clear();
+        EXPECT_EQ(
+            start(std::string("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = ") + full + "\n"), 0)
+            << full << errors();
+    }
 }
 
 } // namespace

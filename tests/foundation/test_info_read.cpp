@@ -68,6 +68,34 @@ TEST(InfoRead, LinesAreNumberedWithoutFinalLineFeedAndCrDropped)
     EXPECT_STREQ(InfoGetFilename(h), "memory block");
 }
 
+// A NUL byte ends the text of its line where it stands: what follows it on the line would be lost
+// without a word ("0.<NUL>01" read as 0). Every such line is a parse error, naming the key.
+TEST(InfoRead, ANulByteInALineIsAParseErrorNamingItsKey)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string body;
+        int line;
+        std::string error;
+    } cases[] = {
+        {"DStore.dtFile = 0.\0"s
+         "01\n",
+         2, "NUL byte in the line of 'DStore.dtFile': the text behind it is not read."},
+        {"a = 1\n# a comment \0 cut\n"s, 3, "NUL byte in the line: the text behind it is not read."},
+        {"T:\n\t1 2\n\t3\0 4\n"s, 4, "NUL byte in the line: the text behind it is not read."},
+        {"k = a \\\n  b\0c\n"s, 2, "NUL byte in the line of 'k': the text behind it is not read."},
+        {"\0\n"s, 2, "NUL byte in the line: the text behind it is not read."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        Handle h;
+        const std::string text = kHead11 + c.body;
+        tInfoErrMsg *e = nullptr;
+        EXPECT_EQ(InfoReadMem(&e, h, text.data(), text.size()), 1);
+        EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{{c.line, c.error}}));
+    }
+}
+
 TEST(InfoRead, ForeignBytesInTheFirst50)
 {
     for (int n : {4, 5}) {

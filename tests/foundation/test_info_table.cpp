@@ -49,6 +49,16 @@ TEST(InfoTable, CommentsTagsAndErrors)
     free(t);
     EXPECT_EQ(InfoGetTable(h, "Bad", 1, &rows), nullptr);
     EXPECT_EQ(InfoErrno, 16);
+    // A number takes its word whole: a control character in it, or a second point, is no table of
+    // two numbers.
+    readText(h, kHead11 + "Cut = 0.\v01\nLead = \f5\nDots = 1.2.3\nSign = 1-2\nTab = 1\t2\n");
+    for (const char *key : {"Cut", "Lead", "Dots", "Sign"}) {
+        EXPECT_EQ(InfoGetTable(h, key, 1, &rows), nullptr) << key;
+        EXPECT_EQ(InfoErrno, 16) << key;
+    }
+    t = InfoGetTable(h, "Tab", 1, &rows);
+    EXPECT_EQ(vec(t, rows), (std::vector<double>{1, 2}));
+    free(t);
     // NaN and infinity are no numbers of a table, whatever their spelling (or an overflow).
     readText(h, kHead11 + "NaN = 1 nan 3\nNeg = -NAN 2\nInf = 1 inf\nNegInf = -Infinity 2\nHuge = 1e999\n");
     for (const char *key : {"NaN", "Neg", "Inf", "NegInf", "Huge"}) {

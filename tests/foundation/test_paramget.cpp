@@ -210,6 +210,18 @@ TEST_F(ParamGetTest, NoNumbersAreRefusedAndDoubtfulNumbersWarned)
          "Value of 'V' is out of range: '99999999999999999999', taken as 9223372036854775807, " + file},
         {"12 apples", [&] { return iGetLong(inf, "V"); }, 12, "",
          "Value of 'V' is not entirely a number: '12 apples', taken as 12, " + file},
+        // A control character cuts a number where it stands: refused, not taken as its first part.
+        {"9.5\ve-3", [&] { return iGetDblOpt(inf, "V", 1); }, 1,
+         "Value of 'V' holds a control character: '9.5\\x0be-3', " + file, ""},
+        {"0.\n01", [&] { return iGetDbl(inf, "V"); }, 0, "Value of 'V' holds a control character: '0.\\x0a01', " + file,
+         ""},
+        {"\f7", [&] { return iGetIntOpt(inf, "V", 5); }, 5, "Value of 'V' holds a control character: '\\x0c7', " + file,
+         ""},
+        {"3\x7f", [&] { return (double)iGetLong(inf, "V"); }, 0,
+         "Value of 'V' holds a control character: '3\\x7f', " + file, ""},
+        {"10\r %", [&] { return iGetDblPercOpt(inf, "V", 200, 4); }, 4,
+         "Value of 'V' holds a control character: '10\\x0d %', " + file, ""},
+        {"2\t# two, a tab before the comment", [&] { return iGetDbl(inf, "V"); }, 2, "", ""},
     };
     auto one = [](const std::string &text) {
         return text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text};
@@ -229,6 +241,10 @@ TEST_F(ParamGetTest, NoNumbersAreRefusedAndDoubtfulNumbersWarned)
     InfoSetStr(inf, "V", "1x");
     EXPECT_EQ(iGetIntOptV(list, "V", 5), 1);
     EXPECT_EQ(warnings.size(), 1u);
+    errors.clear();
+    InfoSetStr(inf, "V", "4\v2");
+    EXPECT_EQ(iGetCountOpt(inf, "V", 0, 99), -1);
+    EXPECT_EQ(errors, std::vector<std::string>{"Value of 'V' holds a control character: '4\\x0b2', " + file});
 }
 
 // Counts are whole numbers up to the caller's maximum; anything else is a counted error and -1.

@@ -310,19 +310,30 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
     spit(notInfo, "just text\n");
     spit(shortMagic, "#INFO\nFileIdent = KVTRoad 6.0\n");
     spit(broken, "#INFOFILE9.9 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n");
-    std::string warned = (dir / "warned.rd6").string();
+    std::string warned = (dir / "warned.rd6").string(), garbage = (dir / "garbage.rd6").string();
     spit(warned, roadHead() + straightLink(0, 40.0) + "A = \"open\n");
+    std::string lines;
+    for (int i = 0; i < 7; ++i)
+        lines += "garbage " + std::to_string(i) + "\n";
+    spit(garbage, roadHead() + lines + straightLink(0, 40.0));
     spit(self, "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\nRoad.FName = " + self + "\n");
     spit(a, "#INFOFILE1.1 - Do not remove this line!\nRoad.FName = " + b + "\n");
     spit(b, "#INFOFILE1.1 - Do not remove this line!\nRoad.FName = " + a + "\n");
     struct Case {
         std::string path;
         int result;
-        const char *message;
+        std::string message;
     } cases[] = {
-        {(dir / "missing.rd6").string(), -30, "not found"},      {notInfo, -40, "seems not to be a correct InfoFile"},
-        {shortMagic, -40, "seems not to be a correct InfoFile"}, {self, -40, "names itself through 'Road.FName'"},
-        {a, -40, "names itself through 'Road.FName'"},           {broken, -40, "fatal error at line"},
+        {(dir / "missing.rd6").string(), -30, "not found"},
+        {notInfo, -40, "seems not to be a correct InfoFile"},
+        {shortMagic, -40, "seems not to be a correct InfoFile"},
+        {self, -40, "names itself through 'Road.FName'"},
+        {a, -40, "names itself through 'Road.FName'"},
+        {broken, -40, "fatal error at line"},
+        // a line the infofile library takes only in part is refused as the other readers refuse it
+        {warned, -40, "syntax error in infofile '" + warned + "', line 6: No closing double quotes. \"A = \"open\""},
+        {garbage, -40, "syntax error in infofile '" + garbage + "', line 7: Unknown line type. \"garbage 4\""},
+        {garbage, -40, "syntax error in infofile '" + garbage + "': 2 more lines"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -330,11 +341,7 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
         EXPECT_EQ(RoadReadInfoFile(h.road, c.path.c_str()), c.result);
         EXPECT_TRUE(anyError(h.road, c.message)) << lastError(h.road);
     }
-    // Lines the infofile library only warns about are noted, and the road is read.
     RoadHolder h;
-    EXPECT_EQ(RoadReadInfoFile(h.road, warned.c_str()), 0) << lastError(h.road);
-    EXPECT_TRUE(anyMessage(h.road, 0, "warning while reading infofile"));
-    EXPECT_TRUE(anyMessage(h.road, 0, "No closing double quotes"));
     EXPECT_EQ(RoadReadInfoFile(h.road, nullptr), -30);
 }
 

@@ -104,6 +104,23 @@ inline std::string exampleCarKeys(bool withPowerTrain, const fs::path &project =
     return out;
 }
 
+// The file with its first line that begins with `start` replaced by `lines` (which may hold line
+// ends); false when no line begins so.
+inline bool replaceLine(const fs::path &file, const std::string &start, const std::string &lines)
+{
+    std::string text = slurpFile(file);
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at, start.size(), start) == 0) {
+            text.replace(at, text.find('\n', at) - at, lines);
+            std::ofstream(file, std::ios::binary) << text;
+            return true;
+        }
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    return false;
+}
+
 // A test run file in the project.
 inline void addTestRun(const fs::path &project, const std::string &name, const std::string &keys)
 {

@@ -255,13 +255,13 @@ TEST_F(AppFaults, ASessionLogThatIsALinkOrAFifoIsRefusedAtOnce)
 }
 
 // Broken tire property files are named in the messages: the one cut short with the keys it lacks,
-// garbage with its file type.
+// binary garbage with its first line.
 TEST_F(AppFaults, BrokenTirePropertyFilesAreNamed)
 {
     variant("TestRun", "DefaultCar", "TirCut", {{"Tire.3", "MF_Cut"}});
     variant("TestRun", "DefaultCar", "TirGarbage", {{"Tire.0", "MF_Garbage"}});
     expectRefused("TirCut", "No entry 'Lat.PCY1', file './Data/Tire/MF_Cut', property file './Data/Tire/Cut.tir'");
-    expectRefused("TirGarbage", "Tire MagicFormula: Unsupported FILE_TYPE '', file './Data/Tire/Garbage.tir'");
+    expectRefused("TirGarbage", "Tire MagicFormula: File ./Data/Tire/Garbage.tir, line 1: a NUL byte in the line");
 }
 
 // ---- values no run can use -----------------------------------------------------------------------
@@ -323,7 +323,8 @@ TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
          "Value of 'DrivMan.0.TimeLimit' is not a number: 'nan', file '././Data/TestRun/TimeLimitNaN'"},
         {"VelControlNaN",
          {{"DrivMan.0.LongDyn", "VelControl nan"}},
-         "Man 0: 'nan' is not a number, key 'DrivMan.0.LongDyn', file '././Data/TestRun/VelControlNaN'"},
+         "Man 0: key 'DrivMan.0.LongDyn' holds a word that is not a number: 'nan', file "
+         "'././Data/TestRun/VelControlNaN'"},
         {"StartSpeedNaN",
          {{"DrivMan.Init.Velocity", "nan"}},
          "Value of 'DrivMan.Init.Velocity' is not a number: 'nan', file '././Data/TestRun/StartSpeedNaN'"},

@@ -31,7 +31,16 @@ struct KindCase {
 const KindCase kindCases[] = {
     {"kind only", "RTTire", nullptr, -1, -1, "RTTire", 0, 0, ""},
     {"kind and version", "MF52 3", nullptr, 1, 3, "MF52", 3, 0, ""},
-    {"version glued to garbage", "MF52 12abc", nullptr, -1, -1, "MF52", 12, 0, ""},
+    // Behind the kind and its version nothing more: it would be dropped without a word.
+    {"version glued to garbage", "MF52 12abc", nullptr, -1, -1, nullptr, -99, -2,
+     "Tire: Illegal value for key 'Tire.Kind': 'MF52 12abc' holds more than a kind and its version, file ''"},
+    {"version that is no whole number", "MF52 1.5", nullptr, -1, -1, nullptr, -99, -2,
+     "Tire: Illegal value for key 'Tire.Kind': 'MF52 1.5' holds more than a kind and its version, file ''"},
+    {"a word behind the version", "MF52 3 more", nullptr, -1, -1, nullptr, -99, -2,
+     "Tire: Illegal value for key 'Tire.Kind': 'MF52 3 more' holds more than a kind and its version, file ''"},
+    {"a word in place of the version", "MF52 three", nullptr, -1, -1, nullptr, -99, -2,
+     "Tire: Illegal value for key 'Tire.Kind': 'MF52 three' holds more than a kind and its version, file ''"},
+    {"blanks behind the version", "MF52 3 \t", nullptr, -1, -1, "MF52", 3, 0, ""},
     {"no version against a range", "RTTire", nullptr, 1, 3, nullptr, 0, -3,
      "Tire: Unsupported version (got 0, expected 1..3)"},
     {"single version", "RTTire 2", nullptr, 3, 3, nullptr, 2, -3, "Tire: Unsupported version (got 2, expected 3)"},
@@ -133,6 +142,12 @@ const IdentCase identCases[] = {
     {"leading blank", " Velmotra-SimParameters 3", 2, 3, -1, 0,
      "SimParameters: Unsupported file format (got ' Velmotra-SimParameters 3', expected 'Velmotra-SimParameters...')"},
     {"missing", kMissing, 2, 3, -1, 0, "SimParameters: Missing FileIdent"},
+    {"a number behind the version", "Velmotra-SimParameters 3 9999", 2, 3, -1, 0,
+     "SimParameters: 'FileIdent' holds more than the file kind and its version: 'Velmotra-SimParameters 3 9999', "
+     "file ''"},
+    {"version glued to garbage", "Velmotra-SimParameters 3x", 2, 3, -1, 0,
+     "SimParameters: 'FileIdent' holds more than the file kind and its version: 'Velmotra-SimParameters 3x', file ''"},
+    {"blanks behind the version", "Velmotra-SimParameters 3  ", 2, 3, 0, 3, ""},
 };
 
 TEST_F(KindKey, SimulationFileIdentsParseOrFailWithTheirMessage)
@@ -173,6 +188,8 @@ TEST_F(KindKey, ComponentFileIdentsParseOrFailWithTheirMessage)
         {"other class", "Velmotra-Aero-Coeff6x1 1", -1, -1, nullptr, 0, -2,
          "Tire: Unsupported file format (got 'Velmotra-Aero-Coeff6x1 1', expected 'Velmotra-Tire...')"},
         {"overlong kind", "Velmotra-Tire-" + longKind + " 1", -1, -1, nullptr, 0, -2, nullptr},
+        {"a version that is no whole number", "Velmotra-Tire-Dummy 1e308", -1, -1, nullptr, 0, -2,
+         "Tire: 'FileIdent' holds more than the kind and its version: 'Velmotra-Tire-Dummy 1e308', file ''"},
     };
     for (const ExtCase &c : cases) {
         SCOPED_TRACE(c.label);

@@ -237,6 +237,51 @@ TEST_F(MagicFormula, WrongKeysAreAllReportedAndFailNew)
         EXPECT_TRUE(log.has(msg)) << msg << testing::PrintToString(log.problems());
 }
 
+// Every coefficient that has a value is a finite number within a tire's bounds, also one the use
+// mode or the fit type leaves unread; before, "Turn.QBRP1 = -inf" passed without turn slip, and
+// "Lat.PDY1 = 1e308" ended in the body equations without a key named.
+TEST_F(MagicFormula, EveryCoefficientIsANumberWithinATiresBounds)
+{
+    const struct {
+        const char *keys, *error;
+    } cases[] = {
+        {"Turn.QBRP1 = -inf\n", "Tire 0 MF61: Value of 'Turn.QBRP1' is not a finite number: '-inf'"},
+        {"Structur.YAW_STIFFNESS = inf\n", "Tire 0 MF61: Value of 'Structur.YAW_STIFFNESS' is not a finite number"},
+        {"Inertia.IXX = \uff10.391\n", "Tire 0 MF61: Value of 'Inertia.IXX' is not a number: '\uff10.391'"},
+        {"Contact.PA1 = x\n", "Tire 0 MF61: Value of 'Contact.PA1' is not a number: 'x'"},
+        {"Lat.PDY2 = 0.5 0.6\n", "Tire 0 MF61: Value of 'Lat.PDY2' is not a number: '0.5 0.6'"},
+        {"Lat.PDY1 = 1e308\n",
+         "Tire 0 MF61: Value of 'Lat.PDY1' is beyond what a tire has (a magnitude below 1e+06): '1e308'"},
+        {"Vertical.VERTICAL_STIFFNESS = 3e9\n", "Value of 'Vertical.VERTICAL_STIFFNESS' is beyond what a tire has "
+                                                "(a magnitude below 1e+09): '3e9'"},
+        {"muRoad = 1e300\n", "Value of 'muRoad' is beyond what a tire has (a magnitude below 1e+09)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        log.clear();
+        Params p(propertyFileTire("mf61_a", 4, c.keys));
+        Instance t(newMF(p), MagicFormula_Delete);
+        EXPECT_FALSE(t);
+        EXPECT_TRUE(log.has(std::string(c.error), LogKind_Err)) << testing::PrintToString(log.problems());
+        EXPECT_TRUE(log.has("file 'memory block', property file '" + dataDir() + "/mf61_a.tir'", LogKind_Err))
+            << testing::PrintToString(log.problems());
+    }
+    // The law's word is no coefficient; a comment behind a number is none of it.
+    log.clear();
+    Params p(propertyFileTire("mf61_a", 4, "Roll.Kind = TrqLoadVel\nLat.PDY1 = 0.9 # a bit less\n"));
+    Instance t(newMF(p), MagicFormula_Delete);
+    EXPECT_TRUE(t) << testing::PrintToString(log.problems());
+    // The check looks at the keys without reading them: a misspelt one is still named.
+    Params misspelt(propertyFileTire("mf61_a", 5, "Contact.Q_RAA1 = 0.7\n"));
+    InfoTraceReads(misspelt);
+    Instance m(newMF(misspelt), MagicFormula_Delete);
+    EXPECT_TRUE(m) << testing::PrintToString(log.problems());
+    char **found = InfoTraceReadsEnd(misspelt);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found[0], "Contact.Q_RAA1\tContact.Q_RA1");
+    InfoFreeTxt(found);
+}
+
 // A property file cut short: the coefficients it lacks are named with that file, where they were to
 // come from, not only with the tire's parameter file.
 TEST_F(MagicFormula, ACutPropertyFileIsNamedWithTheKeysItLacks)

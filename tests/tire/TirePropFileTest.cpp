@@ -80,20 +80,20 @@ TEST_F(TirePropFile, SectionsSubsectionsAndValuesBecomeKeys)
 TEST_F(TirePropFile, TablesAreStoredAsTextKeys)
 {
     Params p("");
-    const std::string path = write(std::string(kHeader) + "[MDI_HEADER]\n"
-                                                          "(COMMENTS)\n"
-                                                          "{comment_string}\n"
-                                                          "'Tire 205/55 R16'\n"
-                                                          "'measured 2019'\n"
-                                                          "[SHAPE]\n"
-                                                          "{radial <m> width}\n"
-                                                          " 1.0   0.0\n"
-                                                          "-0.9   .5\n"
-                                                          "nil   1\n"
-                                                          "[VERTICAL]\n"
-                                                          "{fz sa fy}\n"
-                                                          "100 0.1 -200\n"
-                                                          "FNOMIN = 4000\n");
+    std::string header = kHeader;
+    header.insert(header.find("[MODEL]"), "(COMMENTS)\n"
+                                          "{comment_string}\n"
+                                          "'Tire 205/55 R16'\n"
+                                          "'measured 2019'\n");
+    const std::string path = write(header + "[SHAPE]\n"
+                                            "{radial <m> width}\n"
+                                            " 1.0   0.0\n"
+                                            "-0.9   .5\n"
+                                            "nil   1\n"
+                                            "[VERTICAL]\n"
+                                            "{fz sa fy}\n"
+                                            "100 0.1 -200\n"
+                                            "FNOMIN = 4000\n");
     ASSERT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
     struct Case {
         const char *key;
@@ -159,7 +159,7 @@ TEST_F(TirePropFile, FilesThatAreNoPropertyFilesAreNamed)
     } cases[] = {
         {"adir.tir", "File " + (dir / "adir.tir").string() + ": is a directory"},
         {"pipe.tir", "File " + (dir / "pipe.tir").string() + ": is no regular file"},
-        {"garbage.tir", "Unsupported FILE_TYPE '', file '" + (dir / "garbage.tir").string() + "'"},
+        {"garbage.tir", "File " + (dir / "garbage.tir").string() + ", line 1: a NUL byte in the line"},
     };
     for (const auto &c : cases) {
         log.clear();
@@ -180,6 +180,97 @@ TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineAndReadingGoesOn)
     EXPECT_TRUE(log.has("Syntax error in line 8", LogKind_Warn));
     EXPECT_TRUE(log.has("Syntax error in line 9", LogKind_Warn));
     EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
+}
+
+// A line the reader cannot take as it stands ends the reading, naming the file and the line: a
+// value cut by a control character or followed by more values, a coefficient that is no number or
+// beyond any tire's, a section or key given twice, a key before any section, an open quote or
+// bracket. Before, each was read in part ("4850 9999" as 4850) or took the later section's radius.
+TEST_F(TirePropFile, LinesTheFileCannotMeanAreRefusedNamingTheLine)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string body; // after the header, from line 7
+        int line;
+        std::string why;
+    } cases[] = {
+        {"[VERTICAL]\nFNOMIN = 4850 9999\n", 8, "'FNOMIN' in [VERTICAL]: more than one value: '4850 9999'"},
+        {"[LONGITUDINAL_COEFFICIENTS]\nPDX2 = 1 2 3 4 5 6 7 8 9 10 $ ten\n", 8,
+         "'PDX2' in [LONGITUDINAL_COEFFICIENTS]: more than one value: '1 2 3 4 5 6 7 8 9 10'"},
+        {"[LATERAL_COEFFICIENTS]\nRHY1 = 9.5\ve-3\n", 8,
+         "'RHY1' in [LATERAL_COEFFICIENTS]: a control character cuts the number '9.5\\x0be-3'"},
+        {"[VERTICAL]\nQ_V1 = 7.\0"
+         "7e-4\n"s,
+         8, "a NUL byte in the line: 'Q_V1 = 7.'"},
+        {"[VERTICAL]\nFNOMIN = 4850abc\n", 8, "'FNOMIN' in [VERTICAL]: '4850abc' is not a number"},
+        {"[VERTICAL]\nFNOMIN = 4850 \f\n", 8,
+         "'FNOMIN' in [VERTICAL]: a control character stands behind the number '4850 \\x0c'"},
+        {"[VERTICAL]\nFNOMIN = 1.2.3\n", 8, "'FNOMIN' in [VERTICAL]: '1.2.3' is not a number"},
+        {"[VERTICAL]\nFNOMIN = 1e999\n", 8, "'FNOMIN' in [VERTICAL]: '1e999' is not a finite number"},
+        {"[STRUCTURAL]\nYAW_STIFFNESS = -inf\n", 8, "'YAW_STIFFNESS' in [STRUCTURAL]: '-inf' is not a number"},
+        {"[TURNSLIP_COEFFICIENTS]\nQBRP1 = -inf $qbrp1\n", 8,
+         "'QBRP1' in [TURNSLIP_COEFFICIENTS]: '-inf' is not a number"},
+        {"[INERTIA]\nIXX = \uff10.391\n", 8, "'IXX' in [INERTIA]: '\uff10.391' is not a number"},
+        {"[INERTIA]\nIXX = word\n", 8, "'IXX' in [INERTIA]: 'word' is not a number"},
+        {"[LATERAL_COEFFICIENTS]\nPDY1 = 1e308\n", 8,
+         "'PDY1' in [LATERAL_COEFFICIENTS]: 1e308 is beyond what a tire has (a magnitude below 1e+06)"},
+        {"[VERTICAL]\nVERTICAL_STIFFNESS = -2e9\n", 8,
+         "'VERTICAL_STIFFNESS' in [VERTICAL]: -2e9 is beyond what a tire has (a magnitude below 1e+09)"},
+        {"[MODEL]\nTYRESIDE = 'LEFT\n", 7, "section [MODEL] is given twice (first in line 5)"},
+        {"[DIMENSION]\nUNLOADED_RADIUS = 0.3\n[DIMENSION]\nUNLOADED_RADIUS = 0.4\n", 9,
+         "section [DIMENSION] is given twice (first in line 7)"},
+        {"[VERTICAL]\nFNOMIN = 4000\nFNOMIN = 4100\n", 9, "'FNOMIN' in [VERTICAL] is given twice (first in line 8)"},
+        {"[OWN]\nTYRESIDE = 'LEFT\n", 8, "'TYRESIDE' in [OWN]: no closing quote (') in 'LEFT"},
+        {"[OWN]\nTYRESIDE = 'LE\vFT'\n", 8, "'TYRESIDE' in [OWN]: a control character in the text 'LE\\x0bFT'"},
+        {"[OWN]\nTYRESIDE = 'LEFT' 'RIGHT'\n", 8, "'TYRESIDE' in [OWN]: more than one value: 'LEFT' 'RIGHT'"},
+        {"[OWN]\nUSE_MODE = \v4\n", 8, "'USE_MODE' in [OWN]: a control character stands in the value '\\x0b4'"},
+        {"[VERTICAL\nFNOMIN = 4000\n", 7, "'[' without its ']': [VERTICAL"},
+        {"[MDI_HEADER_2]\n(COMMENTS\n", 8, "'(' without its ')': (COMMENTS"},
+        {"[SHAPE]\n{radial width\n", 8, "'{' without its '}': {radial width"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        log.clear();
+        Params p("");
+        const std::string path = write(kHeader + c.body);
+        EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), -1);
+        EXPECT_EQ(log.problems(), std::vector<std::string>{"E0 Tire MagicFormula: File " + path + ", line " +
+                                                           std::to_string(c.line) + ": " + c.why});
+    }
+    // A key or a table before the first section has no section to go under.
+    for (const char *before : {"FNOMIN = 4000\n", "{comment_string}\n"}) {
+        log.clear();
+        Params p("");
+        const std::string path = write(before + std::string(kHeader));
+        EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), -1);
+        EXPECT_TRUE(log.has("line 1: '" + std::string(before, std::strlen(before) - 1) + "' stands before any section",
+                            LogKind_Err))
+            << testing::PrintToString(log.problems());
+    }
+    // What published files hold is read: comments behind a value, unit words, quoted numbers,
+    // sections no model reads, an unquoted word where texts stand (an empty value).
+    log.clear();
+    Params p("");
+    const std::string path = write(std::string(kHeader) + "[VERTICAL]\n"
+                                                          "FNOMIN = 4850! nominal load\n"
+                                                          "VERTICAL_STIFFNESS = 2.1e5 N/m\n"
+                                                          "BREFF = '8.4'\n"
+                                                          "DREFF = 0.26$\n"
+                                                          "[UNITS]\n"
+                                                          "LENGTH = meter\n"
+                                                          "[MF_SWIFT_EXTRAS]\n"
+                                                          "MODE = 'ENVELOPING' $ a text\n"
+                                                          "N = 3\n");
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0) << testing::PrintToString(log.problems());
+    EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
+    const struct {
+        const char *key, *value;
+    } taken[] = {{"Vertical.FNOMIN", "4850"}, {"Vertical.VERTICAL_STIFFNESS", "2.1e5"},
+                 {"Vertical.BREFF", "8.4"},   {"Vertical.DREFF", "0.26"},
+                 {"Units.LENGTH", ""},        {"MF_SWIFT_EXTRAS.MODE", "ENVELOPING"},
+                 {"MF_SWIFT_EXTRAS.N", "3"}};
+    for (const auto &t : taken)
+        EXPECT_EQ(value(p, t.key), t.value) << t.key;
 }
 
 // Rows of a table whose header line is missing are named once for their section: row by row they
@@ -254,10 +345,17 @@ TEST_F(TirePropFile, BrokenFilesGiveAClearResult)
         junk[i] = char((i * 7919) & 0xff);
     Params pj("");
     EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pj, write(junk).c_str()), -1);
+    // A long text is cut; a number too large to hold is none.
     Params pl("");
-    std::string longLine = std::string(kHeader) + "[VERTICAL]\nFNOMIN = " + std::string(100000, '1') + "\n";
+    std::string longLine = std::string(kHeader) + "[UNITS]\nLENGTH = '" + std::string(100000, 'm') + "'\n";
     EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pl, write(longLine).c_str()), 0);
-    EXPECT_EQ(value(pl, "Vertical.FNOMIN").size(), 127u); // values are cut
+    EXPECT_EQ(value(pl, "Units.LENGTH").size(), 127u);
+    Params pn("");
+    longLine = std::string(kHeader) + "[VERTICAL]\nFNOMIN = " + std::string(100000, '1') + "\n";
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pn, write(longLine).c_str()), -1);
+    EXPECT_TRUE(log.has("line 8: 'FNOMIN' in [VERTICAL]: '" + std::string(40, '1') + "...' is not a finite number",
+                        LogKind_Err))
+        << testing::PrintToString(log.problems());
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+// TireFilesAppTest.cpp — the example's tire files with one line broken, through velmotra-app: each
+// start is refused at once, naming the file and the line or the key, where the car ran before on a
+// value read in part ("4850 9999" as 4850), on the later of two radii, or on a coefficient nobody
+// checked.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRefusedMs = 30000; // a refused start ends at once; the bound only stops a hang
+
+TEST(TireFilesApp, LinesThatCannotMeanWhatTheyStandForAreRefusedNamingFileAndLine)
+{
+    using namespace std::string_literals;
+    const std::string tir = "Tire MagicFormula: File ./Data/Tire/Compact_205_60R15.tir, line ";
+    const struct {
+        const char *name, *file;
+        std::string line, with; // the file's line beginning so, and what stands there instead
+        const char *testRun;
+        std::string error;
+    } cases[] = {
+        {"TwoValues", "Compact_205_60R15.tir", "FNOMIN ", "FNOMIN = 4850 9999", "HomeStraight",
+         tir + "47: 'FNOMIN' in [VERTICAL]: more than one value: '4850 9999'"},
+        {"TenValues", "Compact_205_60R15.tir", "QDRP1 ", "QDRP1 = 1 2 3 4 5 6 7 8 9 10 $qdrp1", "HomeStraight",
+         tir + "282: 'QDRP1' in [TURNSLIP_COEFFICIENTS]: more than one value: '1 2 3 4 5 6 7 8 9 10'"},
+        {"VerticalTab", "Compact_205_60R15.tir", "RHY1 ", "RHY1 = 9.5\ve-3", "HomeStraight",
+         tir + "208: 'RHY1' in [LATERAL_COEFFICIENTS]: a control character cuts the number '9.5\\x0be-3'"},
+        {"Nul", "Compact_205_60R15.tir", "Q_V1 ",
+         "Q_V1 = 7.\0"
+         "7e-4"s,
+         "HomeStraight", tir + "56: a NUL byte in the line: 'Q_V1 = 7.'"},
+        {"SecondDimension", "Compact_205_60R15.tir", "[VERTICAL]", "[DIMENSION]\nUNLOADED_RADIUS = 0.35\n[VERTICAL]",
+         "HomeStraight", tir + "46: section [DIMENSION] is given twice (first in line 26)"},
+        {"KeyBeforeSection", "Compact_205_60R15.tir", "[MDI_HEADER]", "FNOMIN = 4850\n[MDI_HEADER]", "HomeStraight",
+         tir + "1: 'FNOMIN = 4850' stands before any section"},
+        {"OpenQuote", "Compact_205_60R15.tir", "TYRESIDE ", "TYRESIDE = 'LEFT", "HomeStraight",
+         tir + "20: 'TYRESIDE' in [MODEL]: no closing quote (') in 'LEFT"},
+        {"OpenSection", "Compact_205_60R15.tir", "[VERTICAL]", "[VERTICAL", "HomeStraight",
+         tir + "46: '[' without its ']': [VERTICAL"},
+        {"UnusedInfinite", "Compact_205_60R15.tir", "QBRP1 ", "QBRP1 = -inf", "HomeStraight",
+         tir + "281: 'QBRP1' in [TURNSLIP_COEFFICIENTS]: '-inf' is not a number"},
+        {"FullWidthDigits", "Compact_205_60R15.tir", "IXX ", "IXX = \uff10.391", "HomeStraight",
+         tir + "39: 'IXX' in [INERTIA]: '\uff10.391' is not a number"},
+        {"Absurd", "Compact_205_60R15.tir", "PDY1 ", "PDY1 = 1e308", "HomeStraight",
+         tir + "175: 'PDY1' in [LATERAL_COEFFICIENTS]: 1e308 is beyond what a tire has (a magnitude below 1e+06)"},
+        {"UnusedInTheTireFile", "Compact_MF61", "Side ", "Side = left\nTurn.QBRP1 = -inf", "HomeStraight",
+         "Tire 0 MF61: Value of 'Turn.QBRP1' is not a finite number: '-inf', file './Data/Tire/Compact_MF61', "
+         "property file './Data/Tire/Compact_205_60R15.tir'"},
+        {"DummyVersionNoNumber", "Dummy", "FileIdent ", "FileIdent = Velmotra-Tire-Dummy 1e308", "Straight",
+         "Tire: 'FileIdent' holds more than the kind and its version: 'Velmotra-Tire-Dummy 1e308', file "
+         "'./Data/Tire/Dummy'"},
+        {"DummyVersion", "Dummy", "FileIdent ", "FileIdent = Velmotra-Tire-Dummy 7", "Straight",
+         "Tire 0 Dummy: Wrong version (got 'Velmotra-Tire-Dummy 7', expected 'Velmotra-Tire-Dummy 1'), file "
+         "'./Data/Tire/Dummy'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = apptest::copyExample(std::string("tire_") + c.name);
+        ASSERT_TRUE(apptest::replaceLine(project / "Data/Tire" / c.file, c.line, c.with));
+        apptest::AppProcess app(project, {c.testRun});
+        EXPECT_EQ(app.wait(kRefusedMs), 1) << app.output();
+        const std::string log = apptest::sessionLog(project);
+        EXPECT_NE(log.find("ERROR\t\t" + c.error + "\n"), std::string::npos) << c.error << "\n" << log;
+    }
+}
+
+// What published property files hold besides the coefficients is read, and the car drives: "!"
+// and "$" comments, a unit word behind a number, a quoted number, a section no model reads.
+TEST(TireFilesApp, CommentsUnitsAndSectionsNoModelReadsAreRead)
+{
+    const fs::path project = apptest::copyExample("tire_published");
+    const fs::path tir = project / "Data/Tire/Compact_205_60R15.tir";
+    ASSERT_TRUE(apptest::replaceLine(tir, "FNOMIN ", "FNOMIN = 4850 N ! nominal load"));
+    ASSERT_TRUE(apptest::replaceLine(tir, "BREFF ", "BREFF = '8.4'"));
+    ASSERT_TRUE(apptest::replaceLine(tir, "[VERTICAL]", "! the load\n[VERTICAL]"));
+    ASSERT_TRUE(apptest::replaceLine(tir, "[SHAPE]", "[MF_SWIFT_PARAMETERS]\nMODE = 'ENVELOPING'\nN = 3\n\n[SHAPE]"));
+    apptest::AppProcess app(project, {"-tstop", "0.5", "HomeStraight"});
+    EXPECT_EQ(app.wait(120000), 0) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("SIM_END"), std::string::npos) << log;
+}
+
+} // namespace
