@@ -692,13 +692,13 @@ TEST_F(AppE2E, FatalSignalIsReportedAndExitsOne)
     EXPECT_NE(apptest::sessionLog(project).find("ERROR\t\tCaught signal SIGSEGV (11)"), std::string::npos);
 }
 
-// SIGTERM, and SIGHUP of a closed terminal, end a command-line run with its files finished; a
-// second SIGTERM right behind the first ends the program once the result file is finished, its
-// infofile whole with the test run's name and the versions.
+// SIGTERM, and SIGHUP of a closed terminal, end a command-line run with its files finished. A
+// second stop signal right behind the first ends the program once the result file is finished, its
+// infofile whole with the test run's name and the versions: both reach the program stopped, so
+// that their handlers run one after the other before the loop takes the first.
 struct StopSignal {
     const char *name;
-    int signal;
-    int count;
+    std::vector<int> signals;
 };
 
 class AppE2EStopSignal : public AppE2E, public testing::WithParamInterface<StopSignal> {};
@@ -719,13 +719,17 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     EXPECT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("it runs until it is stopped") != std::string::npos; }, 30000))
         << apptest::sessionLog(project);
-    for (int k = 0; k < c.count; k++)
-        app.signal(c.signal);
+    if (c.signals.size() > 1)
+        app.signal(SIGSTOP);
+    for (int sig : c.signals)
+        app.signal(sig);
+    if (c.signals.size() > 1)
+        app.signal(SIGCONT);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::string log = apptest::sessionLog(project);
-    if (c.count == 1) {
+    if (c.signals.size() == 1) {
         EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log; // the run was closed properly
-        EXPECT_NE(log.find("interrupted by signal " + std::to_string(c.signal)), std::string::npos) << log;
+        EXPECT_NE(log.find("interrupted by signal " + std::to_string(c.signals[0])), std::string::npos) << log;
     }
     std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
@@ -736,8 +740,8 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal,
-                         testing::Values(StopSignal{"SIGTERM", SIGTERM, 1}, StopSignal{"SIGHUP", SIGHUP, 1},
-                                         StopSignal{"SIGTERMTwice", SIGTERM, 2}),
+                         testing::Values(StopSignal{"SIGTERM", {SIGTERM}}, StopSignal{"SIGHUP", {SIGHUP}},
+                                         StopSignal{"SIGHUPThenSIGTERM", {SIGHUP, SIGTERM}}),
                          [](const testing::TestParamInfo<StopSignal> &i) { return std::string(i.param.name); });
 
 // A run ended by a signal keeps the results it computed until shortly before: the handler of a
