@@ -58,6 +58,12 @@ char **User_ScanCmdLine(int argc, char **argv)
             return nullptr;
         }
     }
+    // The core took its own options wherever they stood; one left behind the test run's name would
+    // be lost.
+    for (int k = i + 1; k < argc && argv[k] != nullptr; k++)
+        if (argv[k][0] == '-')
+            SimCore_CmdLineError(argv[0], "Option '%s' after the test run's name '%s': options go before it", argv[k],
+                                 argv[i]);
     if (IO_CountSelected() > 1) {
         LogErrF(EC_Init, "Selection of more than one I/O configuration not allowed");
         return nullptr;

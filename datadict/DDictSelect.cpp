@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -237,7 +238,9 @@ int DDictDumpDict(const char *path, const char *testRun)
     InfoSetTxt(inf, "DDict.Meaning", ptrs.data());
     InfoAddLineBehind(inf, nullptr, "");
     const int rc = path ? iWrite(inf, path) : -1;
+    const int err = errno; // why the write failed, for the caller's message
     InfoDelete(inf);
+    errno = err;
     return rc == 0 ? 0 : 1;
 }
 

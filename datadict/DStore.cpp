@@ -88,6 +88,15 @@ struct tDStore {
     tDStoreEndHook endHook = nullptr;
     tDStoreInfoEndHook infoEndHook = nullptr;
     bool active = false; // in the writer thread's list (writer thread only)
+    // A claimed name (DStoreClaimFile): its file open and empty, while no save has taken it
+    // (claimFd), then while the save that took it has not opened it yet (openWith).
+    int claimFd = -1;
+    int openWith = -1;
+    std::string claimName, claimBase;
+    // The claim's two files for DStoreWriteOut in a signal handler, which may only unlink.
+    std::atomic<int> claimLive{0};
+    char claimPaths[2][4096] = {};
+    std::atomic<bool> counted{false}; // counted among the open saves (OpenSaves)
 
     tDStore();
     ~tDStore();
@@ -115,6 +124,13 @@ std::atomic<int64_t> MaxFileSize_MB{2048};
 std::vector<tDStore *> ActiveFiles; // writer thread only
 // Stores whose file the main thread writes, for DStoreWriteOut on the way out of a signal handler.
 std::atomic<tDStore *> InlineFiles[DSTORE_MAXFILES];
+// Stores holding a claim no save has opened yet, for DStoreWriteOut.
+std::atomic<tDStore *> ClaimedFiles[DSTORE_MAXFILES];
+// The saves between their begin and their return to Ready, and the flag of a signal handler that
+// waits for them to end the program (DStoreExitWhenFinished).
+constexpr unsigned kExitRequested = 1u << 31;
+std::atomic<unsigned> OpenSaves{0};
+std::atomic<void (*)(void)> ExitNow{nullptr};
 constexpr int64_t kGatherDefault = 65536; // bytes gathered before a write when WriteSize_B is unlimited
 // Inline mode writes what has gathered at least this often (wall time): a program killed without a
 // chance to write (SIGKILL, the out-of-memory killer) keeps its results until shortly before. The
@@ -395,6 +411,19 @@ std::string fileNameFor(tDStore *s, int count)
     return base.empty() ? std::string() : base + ext;
 }
 
+// Moves the store on to its next file name: the name function's, else the taken name numbered.
+void nextName(tDStore *s)
+{
+    const std::string taken = s->fileName;
+    std::string next = fileNameFor(s, s->nFile);
+    if (next.empty() || next == taken) { // the name does not follow the count: number it here
+        const std::string ext = extensionOf(s);
+        next = withSequenceNo(withoutExt(taken, ext), s->nFile) + ext;
+    }
+    s->nFile += 1;
+    s->fileName = next;
+}
+
 // Creates the result file and its infofile, both new: a name that exists already (an earlier run
 // started in the same second, another program) is left alone and the next sequence number taken,
 // so a store never truncates or removes a file it did not make. -1 and errno on failure.
@@ -421,14 +450,62 @@ int createExclusive(tDStore *s)
         if (errno != EEXIST || attempt + 1 >= kMaxNames)
             return -1;
         const std::string taken = name;
-        std::string next = fileNameFor(s, s->nFile);
-        if (next.empty() || next == taken) { // the name does not follow the count: number it here
-            const std::string ext = extensionOf(s);
-            next = withSequenceNo(withoutExt(taken, ext), s->nFile) + ext;
-        }
-        s->nFile += 1;
-        s->fileName = next;
-        Log("DStore: '%s' exists already, results go to '%s'\n", taken.c_str(), next.c_str());
+        nextName(s);
+        Log("DStore: '%s' exists already, results go to '%s'\n", taken.c_str(), s->fileName.c_str());
+    }
+}
+
+// Takes the store's claim for the file of the save that begins now.
+void takeClaim(tDStore *s)
+{
+    if (s->claimFd < 0)
+        return;
+    s->openWith = s->claimFd;
+    s->claimFd = -1;
+    s->fileName = s->claimName; // the count moved on when the name was claimed
+}
+
+void forgetClaimRecord(tDStore *s)
+{
+    s->claimLive.store(0);
+    for (auto &slot : ClaimedFiles) {
+        tDStore *expected = s;
+        if (slot.compare_exchange_strong(expected, nullptr))
+            return;
+    }
+}
+
+// The empty files of a claim that no save wrote are removed: they are this store's.
+void dropClaim(tDStore *s, int &fd)
+{
+    if (fd < 0)
+        return;
+    ::close(fd);
+    fd = -1;
+    forgetClaimRecord(s);
+    std::remove(s->claimName.c_str());
+    std::remove(rf::infoPath(s->claimName).c_str());
+    s->claimName.clear();
+    s->claimBase.clear();
+}
+
+// The saves that are open are counted, so that a signal handler can wait for them (see
+// DStoreExitWhenFinished); the last to end calls the exit a handler left.
+void countOpen(tDStore *s)
+{
+    if (!s->counted.exchange(true))
+        OpenSaves.fetch_add(1);
+}
+
+void uncountOpen(tDStore *s)
+{
+    if (!s->counted.exchange(false))
+        return;
+    const unsigned before = OpenSaves.fetch_sub(1);
+    if ((before & kExitRequested) != 0 && (before & ~kExitRequested) == 1) {
+        OpenSaves.fetch_and(~kExitRequested);
+        if (void (*exitNow)(void) = ExitNow.load())
+            exitNow();
     }
 }
 
@@ -445,7 +522,14 @@ bool openFile(tDStore *s)
 {
     s->created = false;
     s->gatherFor = -2; // the vector and ring sizes may have changed since the last file
-    s->fd = createExclusive(s);
+    if (s->openWith >= 0) {
+        s->fd = s->openWith;
+        s->openWith = -1;
+        s->created = true;
+        forgetClaimRecord(s); // a result file from here on, cut short or not
+    } else {
+        s->fd = createExclusive(s);
+    }
     const char *name = s->fileName.c_str();
     if (s->fd < 0) {
         LogErrF(EC_General, "Failed to create %s: %s", name, rf::sysErrText(errno).c_str());
@@ -536,8 +620,10 @@ bool writerPass(tDStore *s)
 {
     int st = s->state.load(std::memory_order_acquire);
     if (s->abortFlag) {
-        if (st == DStore_Open)
+        if (st == DStore_Open) {
+            dropClaim(s, s->openWith); // never opened: the claimed name is given up
             return true;
+        }
         if (st == DStore_Write) {
             setState(s, DStore_Close);
             st = DStore_Close;
@@ -637,6 +723,7 @@ void *writerMain(void *)
             debug("DStore: %p: State=Ready (kicked out, nActiveFiles=%d)\n", static_cast<void *>(s),
                   int(ActiveFiles.size()));
             s->state.store(DStore_Ready, std::memory_order_release); // last access of the writer
+            uncountOpen(s);
         }
         writerPause(seen);
     }
@@ -714,6 +801,8 @@ tDStore::~tDStore()
 {
     if (fd >= 0)
         ::close(fd);
+    dropClaim(this, claimFd);
+    dropClaim(this, openWith);
     InfoDelete(info);
 }
 
@@ -935,7 +1024,8 @@ int DStoreSelectionComplete(tDStore *store)
     tDStore *s = store;
     if (s->state.load() >= DStore_Open)
         return -1;
-    s->nFile = 0;
+    if (s->claimFd < 0)
+        s->nFile = 0; // a claim counted its name already
     s->countdown = 0;
     s->savedSize = 0;
     s->vecSize = s->netVecSize = 0;
@@ -1038,13 +1128,15 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     if (st != DStore_Ready)
         return -1;
 
-    const std::string name = fileNameFor(s, s->nFile);
-    if (name.empty()) {
-        LogWarnF(EC_General, "Illegal result filename ''\n");
-        return -1;
+    if (s->claimFd < 0) {
+        const std::string name = fileNameFor(s, s->nFile);
+        if (name.empty()) {
+            LogWarnF(EC_General, "Illegal result filename ''\n");
+            return -1;
+        }
+        s->fileName = name;
+        s->nFile += 1;
     }
-    s->fileName = name;
-    s->nFile += 1;
 
     // History: the buffered vectors to write first.
     const int64_t vs = s->vecSize;
@@ -1082,16 +1174,21 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     s->endRequested = 0;
     s->cut = 0;
     s->saveStartVecNo = s->bufStartVec.load();
+    takeClaim(s);
+    countOpen(s);
     setState(s, DStore_Open);
 
     if (MultiThreaded) {
         if (startWriter())
             return 0;
+        dropClaim(s, s->openWith);
         setState(s, DStore_Ready); // no writer: later runs can still start
+        uncountOpen(s);
         return -1;
     }
     if (!openFile(s)) {
         setState(s, DStore_Ready);
+        uncountOpen(s);
         return -1;
     }
     setState(s, DStore_Write);
@@ -1147,6 +1244,7 @@ int DStoreSaveEnd(tDStore *store, int abort)
     setState(s, DStore_Close);
     closeFile(s);
     setState(s, DStore_Ready);
+    uncountOpen(s);
     return DStore_Ready;
 }
 
@@ -1186,9 +1284,89 @@ void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, lon
         *active = DStoreActive(store);
 }
 
+const char *DStoreClaimFile(tDStore *store, tDStoreNameTaken taken, void *arg)
+{
+    tDStore *s = store;
+    if (s == nullptr)
+        return nullptr;
+    if (s->claimFd >= 0)
+        return s->claimBase.c_str();
+    if (s->state.load() >= DStore_Open)
+        return nullptr; // a save runs: its file is named already
+    // The first file of the coming results: a selection begins the count again.
+    const std::string first = fileNameFor(s, 0);
+    if (first.empty()) {
+        LogErrF(EC_General, "DStore: no name for the result file to claim");
+        return nullptr;
+    }
+    s->fileName = first;
+    s->nFile = 1;
+    constexpr int kMaxNames = 1000;
+    for (int attempt = 0;; ++attempt) {
+        const int fd = createExclusive(s);
+        if (fd < 0) {
+            LogErrF(EC_General, "Failed to create %s: %s", s->fileName.c_str(), rf::sysErrText(errno).c_str());
+            s->created = false;
+            return nullptr;
+        }
+        s->created = false; // the claim's files are the claim's until a save takes them
+        const std::string base = withoutExt(s->fileName, extensionOf(s));
+        const std::string info = rf::infoPath(s->fileName);
+        if (taken == nullptr || taken(base.c_str(), arg) == 0 || attempt + 1 >= kMaxNames) {
+            s->claimFd = fd;
+            s->claimName = s->fileName;
+            s->claimBase = base;
+            if (s->fileName.size() < sizeof s->claimPaths[0] && info.size() < sizeof s->claimPaths[1]) {
+                std::memcpy(s->claimPaths[0], s->fileName.c_str(), s->fileName.size() + 1);
+                std::memcpy(s->claimPaths[1], info.c_str(), info.size() + 1);
+                s->claimLive.store(1);
+                for (auto &slot : ClaimedFiles) {
+                    tDStore *expected = nullptr;
+                    if (slot.compare_exchange_strong(expected, s))
+                        break;
+                }
+            }
+            return s->claimBase.c_str();
+        }
+        ::close(fd);
+        std::remove(s->fileName.c_str());
+        std::remove(info.c_str());
+        const std::string passed = s->fileName;
+        nextName(s);
+        Log("DStore: files of another run lie beside '%s', results go to '%s'\n", passed.c_str(), s->fileName.c_str());
+    }
+}
+
+void DStoreReleaseClaim(tDStore *store)
+{
+    if (store == nullptr || store->claimFd < 0)
+        return;
+    dropClaim(store, store->claimFd);
+    store->nFile = 0; // no file was made for the name
+}
+
+int DStoreExitWhenFinished(void (*exitNow)(void))
+{
+    ExitNow.store(exitNow);
+    const unsigned before = OpenSaves.fetch_or(kExitRequested);
+    // A second request while the first still waits: the program is to end now after all.
+    if ((before & ~kExitRequested) == 0 || (before & kExitRequested) != 0) {
+        OpenSaves.fetch_and(~kExitRequested);
+        return 0;
+    }
+    return 1;
+}
+
 void DStoreWriteOut(void)
 {
     const int savedErrno = errno;
+    for (auto &slot : ClaimedFiles) {
+        tDStore *s = slot.load();
+        if (s != nullptr && s->claimLive.exchange(0) != 0) {
+            unlink(s->claimPaths[0]);
+            unlink(s->claimPaths[1]);
+        }
+    }
     for (auto &slot : InlineFiles) {
         tDStore *s = slot.load();
         if (s == nullptr || s->fd < 0 || s->vecSize <= 0)

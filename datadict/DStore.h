@@ -69,6 +69,18 @@ int DStoreGetFileCount(tDStore *store);
 int DStoreGetVecItems(tDStore *store);
 int DStoreGetVecSize(tDStore *store);
 
+/* The name of the first file of the store's coming results (its next selection), claimed before
+   they begin so that files written earlier beside it (the driver's course) can take its name: the
+   file and its infofile are created now, empty and exclusively, as a save creates them, and a name
+   that exists already is passed over for the next number. taken, when given, is asked about each
+   name so made (the path without the extension) and can pass it over as well (files of an earlier
+   run beside it). The save that follows writes into the claimed file. Gives the claimed path
+   without the extension, the same on a second call; null when none could be made (logged). */
+typedef int (*tDStoreNameTaken)(const char *pathWithoutExt, void *arg);
+const char *DStoreClaimFile(tDStore *store, tDStoreNameTaken taken, void *arg);
+/* Gives up a claim no save took: its empty files are removed. */
+void DStoreReleaseClaim(tDStore *store);
+
 /* 0; -1 while saving; -3 buffer allocation failed; -4 vector larger than the write size;
    -5 vector too large for the erg head (more than 65535 bytes). */
 int DStoreSelectionComplete(tDStore *store);
@@ -85,8 +97,14 @@ void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, lon
                          long long *written, int *rate, int *active);
 void DStoreInfoPrint(tDStore *store);
 /* Writes the vectors gathered but not yet written by every store whose file the main thread
-   writes; for the program's way out of a signal handler (async-signal-safe: write() only). */
+   writes, and removes the empty files of claims no save took; for the program's way out of a
+   signal handler (async-signal-safe: write() and unlink() only). */
 void DStoreWriteOut(void);
+/* For a signal handler that is to end the program: 1 when a result file is being finished (its
+   save was ended and its final infofile is not yet written); the last of them calls exitNow once
+   it is complete, and the handler returns. 0 when none is: the caller ends the program itself.
+   Async-signal-safe. */
+int DStoreExitWhenFinished(void (*exitNow)(void));
 
 /* The result file specification with its macros expanded; a new text the caller frees (free()).
    The values of u (user), t (output file name), f, V and W (test run and vehicle names) are always

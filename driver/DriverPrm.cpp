@@ -84,38 +84,43 @@ int columns2(Reader &r, const char *key, double (&a)[N], double (&b)[N], double 
     return n;
 }
 
-// The base of the driver model's files (course, speed profile): beside the run's result file, the
-// name Driver.DrvFName gives followed by the run's start time as the result file has it
-// ("Lap_093000.sdc" beside "Lap_093000.erg"), so that no run, a "-dump-dict" call included,
-// overwrites another's; when a result file or course file of that name is there already (a run
-// started in the same second), the next number, as the result file gets it. The directory is made
-// here: the course is written before the results are. Empty when no result path is known.
-std::string besideResults(const std::string &name)
+// The base of the driver model's files (course, speed profile) for a result path without its
+// extension: beside it, the name Driver.DrvFName gives followed by what the result's name has
+// behind the test run's name (the start time, a number): "Lap_093000_001.sdc" beside
+// "Lap_093000_001.erg". Results named without time give the name alone.
+std::string courseBase(const std::string &result, const std::string &name)
 {
-    const std::string result = SimCore_GetInitialOutPath() != nullptr ? SimCore_GetInitialOutPath() : "";
     const size_t slash = result.find_last_of('/');
-    if (result.empty() || slash == std::string::npos)
-        return "";
     const std::string dir = result.substr(0, slash + 1), base = result.substr(slash + 1);
     const std::string run = SimCore_GetOutFName() != nullptr ? SimCore_GetOutFName() : "";
     const std::string stamp = !run.empty() && base.rfind(run + "_", 0) == 0 ? base.substr(run.size() + 1) : base;
-    const std::string first = dir + name + (base == run ? "" : "_" + stamp); // results named without time: none
-    std::string candidate = first;
-    for (int n = 1; n < 1000; n++) {
-        bool taken = false;
-        struct stat st;
-        for (const char *ext : {".erg", ".dat"})
-            taken = taken || lstat((candidate + ext).c_str(), &st) == 0;
-        // Another run's course file (one of a "-dump-dict" call); a link or FIFO there is no run's
-        // and gets replaced or refused when the file is written.
-        taken = taken || (lstat((candidate + ".sdc").c_str(), &st) == 0 && S_ISREG(st.st_mode));
-        if (!taken)
-            break;
-        char number[16];
-        std::snprintf(number, sizeof number, "_%03d", n);
-        candidate = first + number;
-    }
-    if (PathCreateWOFN(candidate.c_str()) != 0) {
+    return dir + name + (base == run ? "" : "_" + stamp);
+}
+
+// A result name beside which course files lie already (of a run without results, of a
+// "-dump-dict" call) is passed over; a link or FIFO there is no run's, and is replaced or refused
+// when the file is written.
+int courseTaken(const char *result, void *name)
+{
+    const std::string base = courseBase(result, *static_cast<const std::string *>(name));
+    struct stat st;
+    for (const char *ext : {".sdc", ".sdv"})
+        if (lstat((base + ext).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return 1;
+    return 0;
+}
+
+// The course files take the name of the run's own result file, which the run claims now (the
+// course is written before the results begin): runs started in the same second get a name each,
+// as their result files do. The directory is made here. Empty when no result path is known.
+std::string besideResults(const std::string &name, bool written)
+{
+    std::string key = name;
+    const char *result = written ? SimCore_ClaimOutPath(courseTaken, &key) : SimCore_GetInitialOutPath();
+    if (result == nullptr || std::strchr(result, '/') == nullptr)
+        return "";
+    const std::string candidate = courseBase(result, name);
+    if (written && PathCreateWOFN(candidate.c_str()) != 0) {
         LogErrF(EC_Init, "Driver.DrvFName: can't create the directory of '%s'", candidate.c_str());
         return "";
     }
@@ -134,7 +139,7 @@ void readTop(Reader &r, tInfos *inf, tKVTDrvParam *p)
     const char *fname = iGetStrOpt(inf, "Driver.DrvFName", "");
     std::string path;
     if (fname != nullptr && *fname != '\0' && pathBelow(path, "", "Driver.DrvFName", fname)) {
-        if (const std::string beside = besideResults(fname); !beside.empty())
+        if (const std::string beside = besideResults(fname, p->OutSdcv != 0); !beside.empty())
             path = beside;
         // A name cut to the field would put the course files (".sdc.info" the longest ending they
         // add) somewhere the user did not ask for.

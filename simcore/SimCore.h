@@ -514,6 +514,12 @@ void SimCore_DStore_Cleanup(void);
 int SimCore_PrepareStoring_1st(void);
 int SimCore_PrepareStoring_2nd(void);
 const char *SimCore_GetInitialOutPath(void);
+// The name of the test run's first result file (its path without the extension), claimed for the
+// run now so that files written beside the results before they begin can take it, and no other
+// run started meanwhile gets it; taken (may be null) passes over a name whose files beside it
+// exist already. The same on a second call within the run; null when none could be claimed. An
+// unused claim is given up when the run ends.
+const char *SimCore_ClaimOutPath(int (*taken)(const char *pathWithoutExt, void *arg), void *arg);
 const char *SimCore_GetOutPath(void);
 void SimCore_SetOutPathFormat(const char *pattern);
 

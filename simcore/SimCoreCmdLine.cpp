@@ -1,7 +1,8 @@
 // SimCoreCmdLine.cpp — the core's command-line options: they set fields of the core records, of
 // AppStartInfo and of the thread-kind table; the information options print and end the program.
-// Arguments the core does not know are handed on to User_ScanCmdLine. An option without its value
-// or with a time value that is not a number ends the program with its usage and exit code 1.
+// Arguments the core does not know are handed on to User_ScanCmdLine. An option without its value,
+// or with a value that is not a number of the option's range, ends the program with its usage, the
+// reason naming the option, and exit code 1.
 #include "SimCorePriv.h"
 
 #include "DStore.h"
@@ -11,13 +12,17 @@
 #include "VQMem.h"
 #include "VQThread.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sched.h>
 #include <strings.h>
 #include <vector>
 
@@ -263,17 +268,80 @@ void printUsageLines()
     }
 }
 
-// A number as a whole, NaN excluded; false for anything else.
+// A number as a whole, NaN excluded; false for anything else (a leading blank included).
 bool parseReal(const char *text, double *value)
 {
     char *end = nullptr;
     errno = 0;
     double v = strtod(text, &end);
-    if (end == text || *end != '\0' || std::isnan(v))
+    if (end == text || *end != '\0' || std::isnan(v) || std::isspace((unsigned char)*text))
         return false;
     *value = v;
     return true;
 }
+
+// How a whole number in base 10 reads: all of the text, else Bad; Beyond where it does not fit.
+enum class Whole { Ok, Bad, Beyond };
+Whole parseWhole(const char *text, long long *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long long v = strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || std::isspace((unsigned char)*text))
+        return Whole::Bad;
+    if (errno == ERANGE)
+        return Whole::Beyond;
+    *value = v;
+    return Whole::Ok;
+}
+
+// A whole number from low to high, or the command-line error naming the option; what tells the
+// reader what the range is.
+long long wholeInRange(const char *program, const std::string &option, const char *text, long long low, long long high,
+                       const char *what)
+{
+    long long v = 0;
+    const Whole w = parseWhole(text, &v);
+    if (w == Whole::Bad)
+        SimCore_CmdLineError(program, "Option '%s': '%.64s' is not a whole number", option.c_str(), text);
+    if (w == Whole::Beyond || v < low || v > high)
+        SimCore_CmdLineError(program, "Option '%s': '%.64s' is out of range: %lld to %lld%s", option.c_str(), text, low,
+                             high, what);
+    return v;
+}
+
+// A real number from low to high, or the command-line error naming the option.
+double realInRange(const char *program, const std::string &option, const char *text, double low, double high,
+                   const char *what)
+{
+    double v = 0.0;
+    if (!parseReal(text, &v))
+        SimCore_CmdLineError(program, "Option '%s': '%.64s' is not a number", option.c_str(), text);
+    if (!(v >= low && v <= high) && high == DBL_MAX)
+        SimCore_CmdLineError(program, "Option '%s': '%.64s' is out of range: %g%s or more, finite", option.c_str(),
+                             text, low, what);
+    if (!(v >= low && v <= high))
+        SimCore_CmdLineError(program, "Option '%s': '%.64s' is out of range: %g to %g%s", option.c_str(), text, low,
+                             high, what);
+    return v;
+}
+
+// The thread priorities Linux knows, over its scheduling policies: 0 for the normal ones, 1 to 99
+// for the real-time ones. The table keeps a priority until the thread starts.
+long long priorityMin()
+{
+    return std::min(
+        {sched_get_priority_min(SCHED_OTHER), sched_get_priority_min(SCHED_FIFO), sched_get_priority_min(SCHED_RR)});
+}
+long long priorityMax()
+{
+    return std::max(
+        {sched_get_priority_max(SCHED_OTHER), sched_get_priority_max(SCHED_FIFO), sched_get_priority_max(SCHED_RR)});
+}
+
+// A busy wait of more than a second a cycle is no load to debug with: a run of minutes would
+// take days.
+constexpr double kSimLoadMax_ms = 1000.0;
 
 // "-v" alone or followed by digits only.
 bool isVerbose(const std::string &a, int &level)
@@ -350,39 +418,42 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             setPath(&AppStartInfo.TestRunFName, v);
             SimCore_SetMultiThreadMode(0);
             break;
-        case Opt::LogPrio: VQTh_AttribSet(VQThKind_Logging, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::LogPrio:
+        case Opt::DStorePrio:
+        case Opt::MainPrio:
+        case Opt::StartPrio:
+        case Opt::EndPrio:
+        case Opt::DriverPrio:
+            VQTh_AttribSet(
+                o->threadKind, VQThAttr_Priority,
+                (long)wholeInRange(args[0].c_str(), a, v, priorityMin(), priorityMax(), " (a thread priority)"));
+            break;
         case Opt::LogFile: setPath(&AppStartInfo.LogFName, v); break;
-        case Opt::DStorePrio: VQTh_AttribSet(VQThKind_DStore, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
-        case Opt::DStoreBufSize: SimCore.DStoreBufSize = strtoll(v, nullptr, 10); break;
-        case Opt::MainPrio: VQTh_AttribSet(VQThKind_Main, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
-        case Opt::StartPrio: VQTh_AttribSet(VQThKind_SimStart, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
-        case Opt::EndPrio: VQTh_AttribSet(VQThKind_SimStop, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
-        case Opt::DriverPrio: VQTh_AttribSet(VQThKind_Driver, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::DStoreBufSize:
+            SimCore.DStoreBufSize =
+                wholeInRange(args[0].c_str(), a, v, 1, simCore_BufSizeMax_kB(), " kB (the memory of this machine)");
+            break;
         case Opt::HostDir: simCore_SetStr(&SimCore.HostDir, v); break;
         case Opt::ConfigExt: simCore_SetStr(&SimCore.ConfigExt, v); break;
         case Opt::TAccel:
-        case Opt::TStop: {
-            double x = 0.0;
-            if (!parseReal(v, &x))
-                SimCore_CmdLineError(args[0].c_str(), "Option '%s': '%s' is not a number", a.c_str(), v);
-            if (o->id == Opt::TStop) {
-                simCore.TStop = x;
-            } else if (x > 0.0) {
-                SimCore.TAccel = x;
-            } else {
-                // No time passes at 0: the least factor that is still one, which starts paused.
-                LogWarnF(EC_General,
-                         "Option '-taccel %s': the time acceleration must be above 0, 0.01 used "
-                         "(the test run starts paused)",
-                         v);
-                SimCore.TAccel = 0.01;
-            }
+            // The range of SimParam.TAccel; 0.01 and below start the run paused.
+            SimCore.TAccel = realInRange(args[0].c_str(), a, v, 0.001, 1000.0, " (the time acceleration)");
+            break;
+        case Opt::TStop: simCore.TStop = realInRange(args[0].c_str(), a, v, 0.0, DBL_MAX, " s"); break;
+        case Opt::SimLoad: {
+            // "+<t>" prolongs the cycle's CPU time by t, "<t>" makes it t; one sign at most.
+            const bool prolong = v[0] == '+';
+            double t = 0.0;
+            if (!parseReal(prolong ? v + 1 : v, &t) || (prolong && v[1] == '+'))
+                SimCore_CmdLineError(args[0].c_str(), "Option '%s': '%.64s' is not a number", a.c_str(), v);
+            if (!(t >= 0.0 && t <= kSimLoadMax_ms))
+                SimCore_CmdLineError(args[0].c_str(),
+                                     "Option '%s': '%.64s' is out of range: 0 to %g ms (a busy wait every cycle)",
+                                     a.c_str(), v, kSimLoadMax_ms);
+            SimCore.SimLoadMode = prolong ? 1 : 2;
+            SimCore.SimLoadTime = t;
             break;
         }
-        case Opt::SimLoad:
-            SimCore.SimLoadMode = v[0] == '+' ? 1 : 2;
-            SimCore.SimLoadTime = strtod(v, nullptr);
-            break;
         case Opt::DumpPlugIFs: simCore_SetStr(&simCore.DumpPlugIFs, v); break;
         case Opt::DumpDict:
             simCore_SetStr(&simCore.DumpDict, v);

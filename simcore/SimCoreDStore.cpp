@@ -10,6 +10,7 @@
 #include "ParamGet.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "VQThread.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -348,6 +350,7 @@ tDStore *SimCore_DStore_Setup(void)
 void SimCore_DStore_Cleanup(void)
 {
     tDStore *s = store();
+    DStoreReleaseClaim(s);
     if (s != nullptr && DStoreActive(s)) {
         DStoreSaveEnd(s, 1);
         for (int i = 0; i < 10 && DStoreActive(s); i++)
@@ -367,6 +370,7 @@ void SimCore_DStore_Cleanup(void)
 
 int SimCore_PrepareStoring_1st(void)
 {
+    DStoreReleaseClaim(store()); // one the last run left, should it have ended without its end
     DStoreClearInfo(store());
     std::array<tInfos *, 3> bothList = bothParams();
     tInfos **both = bothList.data();
@@ -385,6 +389,9 @@ int SimCore_PrepareStoring_1st(void)
     if (f == nullptr)
         f = DStoreGetFileFunc(nullptr);
     initialOutPath = f != nullptr ? orEmpty(f(store(), 0)) : "";
+    // Here already, not with the other storing settings: the format gives the result file's
+    // extension, and a name claimed during the start has it.
+    DStoreSetFormat(store(), iGetStrOpt(SimCore.SimParam, "DStore.Format", ""));
 
     std::string quants = orEmpty(iGetStrOptV(both, "DStore.OutputQuantities", ""));
     outQuantsFile = !quants.empty() ? simCore_DataPath("Config", quants.c_str())
@@ -405,8 +412,19 @@ int SimCore_PrepareStoring_2nd(void)
     DStoreSetMaxFileSize(iGetIntOpt(sp, "DStore.MaxFileSize_MB", 2048));
     DStoreSetWriteTaskDelay(iGetIntOpt(sp, "DStore.WriteTaskDelay_us", 4000));
     DStoreSetWriteSize(iGetIntOpt(sp, "DStore.WriteSize_B", 65536));
-    DStoreSetBufSize(s, iGetLongOpt(sp, "DStore.BufSize_kB", (long)SimCore.DStoreBufSize));
-    DStoreSetFormat(s, iGetStrOpt(sp, "DStore.Format", ""));
+    const long bufSize_kB = iGetLongOpt(sp, "DStore.BufSize_kB", (long)SimCore.DStoreBufSize);
+    const bool sizeFromKey = iEntryExists(sp, "DStore.BufSize_kB") != 0;
+    const std::string sizeSource =
+        sizeFromKey ? std::string("key 'DStore.BufSize_kB', file '") + orEmpty(iGetFilename(sp)) + "'"
+                    : std::string("option '-dstorebufsize'");
+    if (sizeFromKey && bufSize_kB > simCore_BufSizeMax_kB()) {
+        LogErrF(EC_Init,
+                "Value of 'DStore.BufSize_kB' is out of range: %ld kB, expected 1 to %lld kB (the memory "
+                "of this machine), file '%s'",
+                bufSize_kB, simCore_BufSizeMax_kB(), orEmpty(iGetFilename(sp)));
+        return -1;
+    }
+    DStoreSetBufSize(s, bufSize_kB);
     DDictSelectionReset();
 
     int rate;
@@ -436,16 +454,33 @@ int SimCore_PrepareStoring_2nd(void)
         selectOutputQuantities();
     }
     DStoreSetRate(s, rate);
-    if (DStoreSelectionComplete(s) != 0) {
+    if (const int rc = DStoreSelectionComplete(s); rc != 0) {
+        if (rc == -3 && bufSize_kB > 0) // the buffer's size: where it came from
+            LogErrF(EC_Init, "DStore: the results buffer of %ld kB (%s) could not be made", bufSize_kB,
+                    sizeSource.c_str());
         LogErrF(EC_Init, "Data storing preparation failed, file '%s'", outPath.c_str());
         return -1;
     }
     return 0;
 }
 
+long long simCore_BufSizeMax_kB(void)
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const long long memory_kB = pages > 0 && pageSize > 0 ? (long long)pages * (pageSize / 1024) : LLONG_MAX;
+    return std::min(memory_kB, (long long)(VQ_MAX_BLOCK >> 10));
+}
+
 const char *SimCore_GetInitialOutPath(void)
 {
     return initialOutPath.c_str();
+}
+
+const char *SimCore_ClaimOutPath(int (*taken)(const char *pathWithoutExt, void *arg), void *arg)
+{
+    if (store() == nullptr || initialOutPath.empty())
+        return nullptr;
+    return DStoreClaimFile(store(), taken, arg);
 }
 
 const char *SimCore_GetOutPath(void)

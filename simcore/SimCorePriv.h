@@ -193,8 +193,9 @@ void simCore_DStore_RecordMsg(const char *cls, unsigned id, const void *data, in
 void simCore_DStore_ResetMsgCount(void);
 int simCore_DStore_MsgStart(int nVecsHist, int nVecsFollow);
 int simCore_DStore_MsgStop(int abort);
-void simCore_Simulate_Output(void);  // audits and one sample vector, in Simulate
-void simCore_Init_DataModules(void); // scratchpad, quantity audits, session commands
+long long simCore_BufSizeMax_kB(void); // the largest results buffer: the machine's memory
+void simCore_Simulate_Output(void);    // audits and one sample vector, in Simulate
+void simCore_Init_DataModules(void);   // scratchpad, quantity audits, session commands
 void simCore_Cleanup_DataModules(void);
 void simCore_DataModules_TestRunClear(void);
 void simCore_DataModules_TestRunBegin(void);

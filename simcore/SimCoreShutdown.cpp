@@ -117,14 +117,24 @@ const char *signalName(int sig)
     _exit(1);
 }
 
+void terminateWhenFinished()
+{
+    terminateFromHandler();
+}
+
 void signalHandler(int sig)
 {
     char line[96];
     if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
         unsigned state = SimCore.State;
         int next = SimCore.NextState;
-        if (shutDownPending || pendingSignal || state == SCState_ShutDown || next == SCState_ShutDown)
+        if (shutDownPending || pendingSignal || state == SCState_ShutDown || next == SCState_ShutDown) {
+            // Results the first signal's shut-down is finishing are finished first, the program
+            // ends right after; a further signal meanwhile ends it at once.
+            if (DStoreExitWhenFinished(terminateWhenFinished))
+                return;
             terminateFromHandler();
+        }
         if (sig != SIGINT) {
             safeLine(line, sizeof line, "Caught signal ", signalName(sig), sig);
             safeWrite(STDOUT_FILENO, line);

@@ -104,12 +104,29 @@ void readModelCheckParams(bool &failed)
         if (iRead2(nullptr, SimCore.ModelCheck, path.c_str(), "ModelCheck") != 0)
             failed = true;
         InfoTraceReads(SimCore.ModelCheck);
+    } else {
+        // Every check reads its keys from this file: without it they would name none.
+        struct stat st;
+        const bool there = stat(path.c_str(), &st) == 0;
+        const std::string why = there ? (S_ISDIR(st.st_mode) ? "is a directory" : "is no regular file")
+                                : errno == ENOENT || errno == ENOTDIR
+                                    ? "does not exist"
+                                    : std::string("cannot be read: ") + strerror(errno);
+        LogErrF(EC_Init, "ModelCheck: the model-check file '%s' %s (ModelCheck.FName of the simulation parameters)",
+                path.c_str(), why.c_str());
+        failed = true;
     }
     if (iGetIntOpt(SimCore.ModelCheck, "VehicleChar_AfterPre.DoIt", 0) != 0)
         AppStartInfo.ModelCheckMode |= 2;
     std::string dir = PathJoin(4, orEmpty(SimCore.AppDir), SimCore.OutputDir, orEmpty(SimCore.ProjectName),
                                iGetStrOpt(SimCore.ModelCheck, "OutputDir", "ModelCheck"));
     simCore_SetStr(&SimCore.ModelCheckDir, dir.c_str());
+    // The check after the static conditions may run alone: it appends to the design file that the
+    // one before them begins, in this directory.
+    if (PathCreate(dir.c_str()) != 0) {
+        LogErrF(EC_Init, "ModelCheck: can't create the model-check directory '%s': %s", dir.c_str(), strerror(errno));
+        failed = true;
+    }
 }
 
 } // namespace
@@ -536,8 +553,15 @@ int SimCore_TestRun_End(void)
                 SimCore.Time, SimCore_VehicleDistance());
     if (SimCore.SingleRun && SimCore.NotFirstInit && runErrors != 0)
         SimCore_SingleRun_Failed("Testrun '%s' ended with %d error(s)", orEmpty(SimCore.TestRunName), runErrors);
-    if (simCore.DumpDict != nullptr)
-        DDictDumpDict(simCore.DumpDict, AppStartInfo.TestRun);
+    if (simCore.DumpDict != nullptr && DDictDumpDict(simCore.DumpDict, AppStartInfo.TestRun) != 0) {
+        const std::string why = strerror(errno);
+        LogErrF(EC_General, "Option '-dump-dict': can't write the quantities to '%s': %s", simCore.DumpDict,
+                why.c_str());
+        if (SimCore.SingleRun)
+            SimCore_SingleRun_Failed("Option '-dump-dict': can't write '%s': %s", simCore.DumpDict, why.c_str());
+    }
+
+    DStoreReleaseClaim(SimCore.DStore); // a name claimed for results that never began
 
     if (SysGetStackFree() < 2048)
         LogErrF(EC_General, "Possible Stack-Overflow detected! Simulation results might be distorted.");

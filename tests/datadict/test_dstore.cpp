@@ -393,6 +393,94 @@ TEST_P(SmallStore, ExistingFilesAreNeverTruncatedOrRemoved)
     }
 }
 
+// A name claimed before the results begin passes over names taken by a result file or, as the
+// claimer says, by files beside one; the save that follows writes into it. A claim that no save
+// took is given up, its empty files removed, at its release or on a signal's way out.
+TEST_P(SmallStore, AClaimedNameIsTheSavesAndAnUnusedOneLeavesNothing)
+{
+    const std::string earlier = scratch("claim/run.erg");
+    DStoreSetFile(store, earlier.c_str());
+    ASSERT_EQ(system(("echo earlier > '" + earlier + "'").c_str()), 0);
+    auto courseBeside001 = [](const char *base, void *asked) {
+        static_cast<std::vector<std::string> *>(asked)->push_back(base);
+        return std::string(base).ends_with("_001") ? 1 : 0;
+    };
+    std::vector<std::string> asked;
+    const char *claimed = DStoreClaimFile(store, courseBeside001, &asked);
+    ASSERT_NE(claimed, nullptr);
+    const std::string base = ddtest::scratchPath("claim/run");
+    EXPECT_EQ(std::string(claimed), base + "_002");
+    EXPECT_EQ(asked, (std::vector<std::string>{base + "_001", base + "_002"}));
+    EXPECT_STREQ(DStoreClaimFile(store, nullptr, nullptr), claimed); // the run's one claim
+    EXPECT_FALSE(fileExists(base + "_001.erg"));
+    EXPECT_FALSE(fileExists(base + "_001.erg.info"));
+
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    putMany(3);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(storeEnds().back().fileName, base + "_002.erg");
+    EXPECT_EQ(ddtest::readErg(base + "_002.erg").count(), 3u);
+    DStoreReleaseClaim(store); // taken by the save: nothing to give up
+    EXPECT_EQ(ddtest::readErg(base + "_002.erg").count(), 3u);
+
+    for (bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "on a signal's way out" : "released");
+        claimed = DStoreClaimFile(store, nullptr, nullptr);
+        ASSERT_NE(claimed, nullptr);
+        EXPECT_EQ(std::string(claimed), base + "_001");
+        EXPECT_TRUE(fileExists(base + "_001.erg"));
+        if (bySignal)
+            DStoreWriteOut();
+        DStoreReleaseClaim(store);
+        EXPECT_FALSE(fileExists(base + "_001.erg"));
+        EXPECT_FALSE(fileExists(base + "_001.erg.info"));
+    }
+    EXPECT_EQ(ddtest::readFile(earlier), "earlier\n");
+    // Given up, the name is the next selection's first again.
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    putMany(1);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(storeEnds().back().fileName, base + "_001.erg");
+}
+
+// A program asked to end (a second stop signal) while a result file is being finished ends once its
+// final infofile is written, not in the middle of it; a further request meanwhile ends it at once.
+TEST_P(SmallStore, AnExitAskedForWhileAResultIsFinishedWaitsForItsInfofile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EQ(DStoreExitWhenFinished([] { _exit(4); }), 0); // nothing open: the caller ends it
+    static std::string path;
+    path = scratch("finish/run.erg");
+    for (int requests : {1, 2}) {
+        SCOPED_TRACE(requests);
+        static int asked;
+        asked = requests;
+        auto finish = [this] {
+            DStoreSetFile(store, path.c_str());
+            DStoreSetStoreInfoEndHook(store, [](tDStore *, tInfos *inf) {
+                InfoSetStr(inf, "Testrun", "Finished");
+                if (DStoreExitWhenFinished([] { _exit(3); }) != 1)
+                    _exit(4);
+                if (asked == 2 && DStoreExitWhenFinished([] { _exit(3); }) != 0)
+                    _exit(4);
+                return 0;
+            });
+            if (DStoreSelectionComplete(store) != 0)
+                _exit(5);
+            putMany(5);
+            DStoreSaveBegin(store, -1, 0);
+            waitIdle();
+            _exit(6); // the second request took the exit back: the program ends it itself
+        };
+        EXPECT_EXIT(finish(), testing::ExitedWithCode(requests == 1 ? 3 : 6), "");
+        const std::string info = ddtest::readFile(path + ".info");
+        EXPECT_NE(info.find("Testrun = Finished"), std::string::npos) << info;
+        EXPECT_NE(info.find("File.At.3.Name = S.c"), std::string::npos) << info;
+    }
+}
+
 // The final infofile replaces the first one whole (written beside it, then renamed): a program
 // killed meanwhile leaves one or the other, never one cut short. A file of the side file's name
 // that the store did not make is left alone; the infofile is then written in place.

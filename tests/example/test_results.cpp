@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -582,4 +583,70 @@ TEST(Results, TheDriversCourseFilesLieBesideEachRunsResults)
     EXPECT_EQ(apptest::resultFiles(project, ".sdc").size(), 3u); // the dump's run has its own too
     for (const auto &e : fs::directory_iterator(project / "SimOutput"))
         EXPECT_NE(e.path().extension(), ".sdc") << e.path();
+}
+
+// Runs of one test run started together each keep the driver's course and speed files beside
+// their own result file, under its name ("Lap_093000_001.sdc" beside "Lap_093000_001.erg"), and a
+// run without results keeps a set of its own. Results named without time make every run want the
+// same name however the starts fall in time; all runs drive one course, so every table is the same.
+TEST(Results, RunsStartedTogetherEachKeepTheirCourseFilesUnderTheirResultsName)
+{
+    const struct {
+        const char *name;
+        int withResults, withoutResults;
+        bool withTime;
+    } cases[] = {
+        {"two", 2, 0, true},
+        {"twenty", 16, 4, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = apptest::copyExample(c.name);
+        if (!c.withTime)
+            apptest::writeFile(project / "Data/TestRun/Lap",
+                               apptest::slurpFile(project / "Data/TestRun/Lap") + "DStore.OutFNameWithTime = 0\n");
+        std::vector<std::unique_ptr<apptest::AppProcess>> apps;
+        for (int k = 0; k < c.withResults + c.withoutResults; k++) {
+            std::vector<std::string> args{"-tstop", "0.1", "Lap"};
+            if (k < c.withResults)
+                args.insert(args.begin(), "-dstore");
+            apps.push_back(std::make_unique<apptest::AppProcess>(project, args));
+        }
+        for (auto &app : apps)
+            ASSERT_EQ(app->wait(180000), 0) << app->output() << apptest::sessionLog(project);
+
+        const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+        EXPECT_EQ(ergs.size(), size_t(c.withResults));
+        for (const fs::path &erg : ergs)
+            for (const char *ext : {".sdc", ".sdc.info", ".sdc.gdl", ".sdv", ".sdv.info", ".sdv.gdl"}) {
+                const fs::path beside = erg.parent_path() / (erg.stem().string() + ext);
+                EXPECT_TRUE(fs::is_regular_file(beside)) << beside;
+            }
+        const std::vector<fs::path> courses = apptest::resultFiles(project, ".sdc");
+        ASSERT_EQ(courses.size(), size_t(c.withResults + c.withoutResults));
+        const std::string course = apptest::slurpFile(courses[0]);
+        EXPECT_GT(course.size(), 1000u);
+        std::set<std::string> stems;
+        for (const fs::path &p : courses) {
+            EXPECT_EQ(apptest::slurpFile(p), course) << p;
+            EXPECT_EQ(apptest::slurpFile(fs::path(p).replace_extension(".sdv")),
+                      apptest::slurpFile(fs::path(courses[0]).replace_extension(".sdv")))
+                << p;
+            stems.insert(p.stem().string());
+        }
+        if (!c.withTime) { // one name each, in the order the claims came
+            std::set<std::string> expected{"Lap"};
+            for (int k = 1; k < c.withResults + c.withoutResults; k++) {
+                char name[16];
+                std::snprintf(name, sizeof name, "Lap_%03d", k);
+                expected.insert(name);
+            }
+            EXPECT_EQ(stems, expected);
+        }
+        // A name claimed by a run without results leaves no result file behind.
+        size_t ergInfos = 0;
+        for (const auto &e : fs::recursive_directory_iterator(project / "SimOutput"))
+            ergInfos += e.path().string().ends_with(".erg.info");
+        EXPECT_EQ(ergInfos, ergs.size());
+    }
 }

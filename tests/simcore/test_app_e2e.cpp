@@ -7,6 +7,7 @@
 #include "Road.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -452,19 +453,104 @@ TEST_F(AppE2E, HelpPrintsTheUsageAndExitsZero)
     }
 }
 
-// "-taccel 0" starts the run paused: the program says why it waits, and a signal still ends it.
-TEST_F(AppE2E, PausedCommandLineRunSaysWhyItWaits)
+// ---- command-line values ------------------------------------------------------------------------
+
+// A value an option cannot take is refused naming the option, before the run (the usage, exit code
+// 1); so is an option behind the test run's name. A command-line run that would start paused has
+// no front end to continue it and ends at once; one whose dictionary cannot be written fails.
+struct OptionValue {
+    std::vector<std::string> args; // the test run "Straight" among them
+    std::string words;             // of the message on the terminal
+    int exitCode;
+    std::function<void(const path &)> prepare = {};
+    std::function<void(const path &)> after = {};
+};
+
+std::vector<OptionValue> optionValues()
 {
-    path project = apptest::copyExample();
-    AppProcess app(project, {"-taccel", "0", "Straight"});
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("it waits for a front end") != std::string::npos; }, 30000))
-        << apptest::sessionLog(project) << app.output();
-    EXPECT_NE(apptest::sessionLog(project).find("Option '-taccel 0'"), std::string::npos);
-    app.signal(SIGTERM);
-    ASSERT_EQ(app.wait(20000), 1) << app.output();
-    EXPECT_NE(apptest::sessionLog(project).find("interrupted by signal 15"), std::string::npos);
+    std::vector<OptionValue> cases;
+    for (const char *option : {"-logprio", "-dstoreprio", "-smainprio", "-sstartprio", "-sendprio", "-driverprio"})
+        for (const char *value : {"", "nan", "abc", "1e308", "99999999999999999999", "-1", "100"}) {
+            const bool whole = std::string(value) == "99999999999999999999" || value[0] == '-' || value[0] == '1';
+            const std::string bad = std::string(value) == "1e308" ? "is not a whole number"
+                                    : whole                       ? "is out of range: 0 to 99 (a thread priority)"
+                                                                  : "is not a whole number";
+            cases.push_back(
+                {{option, value, "Straight"}, "Option '" + std::string(option) + "': '" + value + "' " + bad, 1});
+        }
+    for (const char *value : {"", "nan", "abc", "1e308", "4096.5"})
+        cases.push_back({{"-dstorebufsize", value, "Straight"},
+                         "Option '-dstorebufsize': '" + std::string(value) + "' is not a whole number",
+                         1});
+    for (const char *value : {"0", "99999999999999999999", "1000000000000"})
+        cases.push_back({{"-dstorebufsize", value, "Straight"},
+                         "Option '-dstorebufsize': '" + std::string(value) + "' is out of range: 1 to ",
+                         1});
+    for (const char *value : {"", "nan", "abc", "+", "++5"})
+        cases.push_back(
+            {{"-simload", value, "Straight"}, "Option '-simload': '" + std::string(value) + "' is not a number", 1});
+    for (const char *value : {"1e308", "+1001", "-5", "inf"})
+        cases.push_back({{"-simload", value, "Straight"},
+                         "Option '-simload': '" + std::string(value) + "' is out of range: 0 to 1000 ms",
+                         1});
+    for (const char *value : {"-1", "0", "1e308"})
+        cases.push_back({{"-taccel", value, "Straight"},
+                         "Option '-taccel': '" + std::string(value) + "' is out of range: 0.001 to 1000",
+                         1});
+    for (const char *value : {"-1", "inf"})
+        cases.push_back({{"-tstop", value, "Straight"},
+                         "Option '-tstop': '" + std::string(value) + "' is out of range: 0 s or more",
+                         1});
+    cases.push_back({{"-taccel", "0.005", "Straight"},
+                     "Testrun 'Straight' would start paused (time acceleration 0.005, -taccel or SimParam.TAccel",
+                     1});
+    cases.push_back({{"Straight", "-io", "none"}, "Option '-io' after the test run's name 'Straight'", 1});
+    cases.push_back({{"-dstore", "Straight", "-x"}, "Option '-x' after the test run's name 'Straight'", 1});
+    // The test run's file stands where a directory would have to be.
+    cases.push_back({{"-dump-dict", "Data/TestRun/Straight/dict.info", "Straight"},
+                     "Option '-dump-dict': can't write the quantities to 'Data/TestRun/Straight/dict.info': Not a "
+                     "directory",
+                     1});
+    // The model check after the static conditions alone appends to a design file of its own.
+    cases.push_back({{"-mcafter", "-tstop", "0.2", "Straight"}, "", 0, {}, [](const path &p) {
+                         const path design = p / "SimOutput" / apptest::hostDir() / "ModelCheck/ModelCheck.txt";
+                         EXPECT_GT(apptest::fs::file_size(design), 100u);
+                     }});
+    cases.push_back({{"-mc", "-tstop", "0.2", "Straight"},
+                     "ModelCheck: the model-check file 'Data/Misc/ModelCheck' is a directory",
+                     1,
+                     [](const path &p) {
+                         apptest::fs::remove(p / "Data/Misc/ModelCheck");
+                         apptest::fs::create_directory(p / "Data/Misc/ModelCheck");
+                     }});
+    return cases;
 }
+
+class AppE2EOptionValue : public AppE2E, public testing::WithParamInterface<OptionValue> {};
+
+TEST_P(AppE2EOptionValue, IsRefusedNamingTheOption)
+{
+    const OptionValue &c = GetParam();
+    path project = apptest::copyExample();
+    if (c.prepare)
+        c.prepare(project);
+    AppProcess app(project, c.args);
+    ASSERT_EQ(app.wait(kRunTimeoutMs), c.exitCode) << app.output() << apptest::sessionLog(project);
+    EXPECT_NE(app.output().find(c.words), std::string::npos) << app.output() << apptest::sessionLog(project);
+    if (c.after)
+        c.after(project);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppE2EOptionValue, testing::ValuesIn(optionValues()),
+                         [](const testing::TestParamInfo<OptionValue> &i) {
+                             std::string name;
+                             for (const std::string &a : i.param.args)
+                                 name += "_" + a;
+                             for (char &ch : name)
+                                 if (!std::isalnum((unsigned char)ch))
+                                     ch = '_';
+                             return std::to_string(i.index) + name;
+                         });
 
 // ---- the program idling for a front end -----------------------------------------------------------
 
@@ -606,12 +692,20 @@ TEST_F(AppE2E, FatalSignalIsReportedAndExitsOne)
     EXPECT_NE(apptest::sessionLog(project).find("ERROR\t\tCaught signal SIGSEGV (11)"), std::string::npos);
 }
 
-// SIGTERM, and SIGHUP of a closed terminal, end a command-line run with its files finished.
-class AppE2EStopSignal : public AppE2E, public testing::WithParamInterface<int> {};
+// SIGTERM, and SIGHUP of a closed terminal, end a command-line run with its files finished. A
+// second stop signal right behind the first ends the program once the result file is finished, its
+// infofile whole with the test run's name and the versions: both reach the program stopped, so
+// that their handlers run one after the other before the loop takes the first.
+struct StopSignal {
+    const char *name;
+    std::vector<int> signals;
+};
+
+class AppE2EStopSignal : public AppE2E, public testing::WithParamInterface<StopSignal> {};
 
 TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 {
-    const int sig = GetParam();
+    const StopSignal &c = GetParam();
     path project = apptest::copyExample();
     apptest::addTestRun(
         project, "Endless",
@@ -625,22 +719,30 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     EXPECT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("it runs until it is stopped") != std::string::npos; }, 30000))
         << apptest::sessionLog(project);
-    app.signal(sig);
+    if (c.signals.size() > 1)
+        app.signal(SIGSTOP);
+    for (int sig : c.signals)
+        app.signal(sig);
+    if (c.signals.size() > 1)
+        app.signal(SIGCONT);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::string log = apptest::sessionLog(project);
-    EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log; // the run was closed properly
-    EXPECT_NE(log.find("interrupted by signal " + std::to_string(sig)), std::string::npos) << log;
-    bool infoComplete = false;
-    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
-        if (e.path().extension() == ".info" && e.path().string().find(".erg.info") != std::string::npos)
-            infoComplete = apptest::slurpFile(e.path()).find("Velmotra.NumVersion") != std::string::npos;
-    EXPECT_TRUE(infoComplete);
+    if (c.signals.size() == 1) {
+        EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log; // the run was closed properly
+        EXPECT_NE(log.find("interrupted by signal " + std::to_string(c.signals[0])), std::string::npos) << log;
+    }
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    const std::string info = apptest::slurpFile(ergs[0].string() + ".info");
+    EXPECT_NE(info.find("Testrun = Endless"), std::string::npos) << info;
+    EXPECT_NE(info.find("Velmotra.NumVersion"), std::string::npos) << info;
+    EXPECT_FALSE(apptest::ergColumn(ergs[0], "Time").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal, testing::Values(SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int> &i) {
-                             return std::string(i.param == SIGHUP ? "SIGHUP" : "SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal,
+                         testing::Values(StopSignal{"SIGTERM", {SIGTERM}}, StopSignal{"SIGHUP", {SIGHUP}},
+                                         StopSignal{"SIGHUPThenSIGTERM", {SIGHUP, SIGTERM}}),
+                         [](const testing::TestParamInfo<StopSignal> &i) { return std::string(i.param.name); });
 
 // A run ended by a signal keeps the results it computed until shortly before: the handler of a
 // fatal signal writes the rows gathered for the next write; SIGKILL lets no handler run, but what

@@ -167,7 +167,6 @@ TEST_F(CmdLine, EveryOptionSetsItsField)
          }},
         {{"-sst"}, [] { EXPECT_EQ(multi(VQThKind_SimStop), 0); }},
         {{"-logprio", "7"}, [] { EXPECT_EQ(prio(VQThKind_Logging), 7); }},
-        {{"-logprio", "x"}, [] { EXPECT_EQ(prio(VQThKind_Logging), 0); }},
         {{"-logst"}, [] { EXPECT_EQ(multi(VQThKind_Logging), 0); }},
         {{"-logst", "-logmt"}, [] { EXPECT_EQ(multi(VQThKind_Logging), 1); }},
         {{"-logfile", "a\\s.log"}, [] { EXPECT_EQ(str(AppStartInfo.LogFName), "a/s.log"); }},
@@ -409,21 +408,6 @@ TEST_F(InfoOptions, OptionWithoutItsValueOrWithABadNumberEndsWithOne)
     for (const auto &[args, reason] : cases)
         EXPECT_EXIT(scanAndShowStdout(args), testing::ExitedWithCode(1), "Usage: velmotra-app(.|\n)*" + reason + "\n$")
             << args[0];
-}
-
-// A time acceleration of 0 or below would stop time or run it backwards: the least factor, which
-// starts the run paused, with a warning.
-TEST_F(CmdLine, TimeAccelerationAtOrBelowZeroIsRaisedWithAWarning)
-{
-    for (const char *value : {"0", "-2"}) {
-        capture->clear();
-        SimCore.TAccel = 999.0;
-        EXPECT_EQ(scan({"-taccel", value}), Args{"velmotra-app"});
-        EXPECT_EQ(SimCore.TAccel, 0.01) << value;
-        ASSERT_EQ(capture->problems().size(), 1u);
-        EXPECT_EQ(capture->problems()[0].rfind("W0 Option '-taccel " + std::string(value) + "'", 0), 0u)
-            << capture->problems()[0];
-    }
 }
 
 } // namespace

@@ -489,7 +489,7 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
         std::fprintf(g, "%12.4f  %12.4f  %12.4f   %12.4f  %12.4f  %12.4f\n", x, y, rw,
                      std::tan(KVTDrv_SDCGetLatIncAngle(drv, s)), v, z);
     }
-    if (!drvfiles::closeOut(road)) {
+    if (PathOutClose(&road, 1, nullptr) != 0) { // the mode's one file, each run's anew
         KVTDrv_ThrowEx(322, "Write static desired course '%s' (.sdcv)\n", ".driver.road");
         KVTDrv_ThrowEx(10, "Function: KVTDrv_SDVWrite");
     }
