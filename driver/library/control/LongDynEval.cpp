@@ -862,6 +862,8 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
     KVTDrv_LongDynStartingLogic(drv);
     if (!drv->Dr.PassiveLong && LongDyn_DriverShifts(drv) && t > 0.01)
         KVTDrv_LongDynDecShift(drv);
+    else if (drv->Dr.PassiveLong && LongDyn_DriverShifts(drv))
+        LongDyn_FollowHost(drv);
     else
         S.GearT = S.Gear;
 
