@@ -375,6 +375,9 @@ void LongDyn_FollowHost(tKVTDrv *drv)
     if (S.Phase == 0 || S.Phase == 3)
         S.ShiftReq = 0, S.ShiftState = 0, S.GearSub = 0;
     S.TakeOver = 1;
+    // The pedal too: taking over from a pedal it held before the host drove, the driver braked.
+    S.p = std::clamp(drv->Act.Pedal, -1.0, 1.0);
+    KVTDrv_LongDynReInitControl(drv);
 }
 
 void LongDyn_StartPedal(tKVTDrv *drv)
