@@ -369,15 +369,17 @@ void neutralAtStandstill(tKVTDrv *drv)
 void LongDyn_FollowHost(tKVTDrv *drv)
 {
     tDrvLongState &S = drv->LongDyn.S;
+    // Taking over from a pedal it held before the host drove, the driver braked.
+    S.p = std::clamp(drv->Act.Pedal, -1.0, 1.0);
+    KVTDrv_LongDynReInitControl(drv);
+    if (!LongDyn_DriverShifts(drv))
+        return;
     S.Gear = S.GearT = drv->Act.GearNo;
     S.c = S.cRaw = std::clamp(drv->Act.Clutch, 0.0, 1.0);
     KVTDrv_TPInit(&S.fClutch, S.c);
     if (S.Phase == 0 || S.Phase == 3)
         S.ShiftReq = 0, S.ShiftState = 0, S.GearSub = 0;
     S.TakeOver = 1;
-    // The pedal too: taking over from a pedal it held before the host drove, the driver braked.
-    S.p = std::clamp(drv->Act.Pedal, -1.0, 1.0);
-    KVTDrv_LongDynReInitControl(drv);
 }
 
 void LongDyn_StartPedal(tKVTDrv *drv)
