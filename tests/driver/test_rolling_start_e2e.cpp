@@ -32,13 +32,14 @@ struct Case {
     const char *name;
     Who who;
     double kmh;
-    int startGear;   // DrivMan.Init.GearNo, 0 none
-    bool circuit;    // the example's circuit (from its home straight), else the straight
-    double takeOver; // s: when the controller takes over (before: coasting in neutral, or
-                     // the speed controller pulling away from rest under the driver's steering)
-    int gear;        // the gear 3 s after the takeover
-    bool holdsSpeed; // the speed stays near kmh (on the circuit the driver slows for the arcs)
-    double seconds;  // of the whole run
+    int startGear;                   // DrivMan.Init.GearNo, 0 none
+    bool circuit;                    // the example's circuit (from its home straight), else the straight
+    double takeOver;                 // s: when the controller takes over (before: coasting in neutral, or
+                                     // the speed controller pulling away from rest under the driver's steering)
+    int gear;                        // the gear 3 s after the takeover
+    bool holdsSpeed;                 // the speed stays near kmh (on the circuit the driver slows for the arcs)
+    double seconds;                  // of the whole run
+    const char *vehicle = "Compact"; // or one of tests/data/automatic
 };
 
 // The test run of a case: the controller from the start, or after a first maneuver.
@@ -47,7 +48,7 @@ std::string testRun(const Case &c)
     const std::string v = std::to_string((int)c.kmh);
     const std::string lat = c.who == Who::Driver ? "Driver" : "Step 0";
     const std::string lon = c.who == Who::Driver ? "Driver" : "VelControl " + v + " 0 1 0 1 0";
-    std::string keys = "Vehicle = Compact\n";
+    std::string keys = std::string("Vehicle = ") + c.vehicle + "\n";
     keys += c.circuit ? "Road.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\nRoad.VhclStartPos = 560 -1.75 0\n"
                       : "Road.FName = Straight.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 10 -1.75 0\n";
     const bool fromRest = c.takeOver > 0 && c.who == Who::Driver;
@@ -78,6 +79,8 @@ std::vector<apptest::ProgramRun> runAll(const std::vector<Case> &cases)
     for (const Case &c : cases) {
         const fs::path dir = apptest::copyExample(std::string("rolling_") + c.name);
         apptest::writeFile(dir / "Data/Road/Straight.rd6", kStraight);
+        if (std::string(c.vehicle) != "Compact")
+            fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "automatic" / c.vehicle, dir / "Data/Vehicle" / c.vehicle);
         apptest::addTestRun(dir, "Run", testRun(c));
         projects.push_back(dir);
     }
@@ -171,7 +174,7 @@ TEST(RollingStartE2E, TheSpeedControllerTakesOverInTheGearThatFits)
 // The driver model on the straight from neutral puts in the gear its own upshifts would have
 // brought it to (1 at 20, 3 at 60, 4 at 100 km/h) and keeps a given one; on the circuit it drives
 // on in gear through the arcs; after the speed controller pulled away it drives on from the gear
-// the car is in.
+// and the pedal the car has, with the manual gearbox and with the automatic (in D from rest).
 TEST(RollingStartE2E, TheDriverTakesOverInTheGearThatFitsOrTheGivenOne)
 {
     const std::vector<Case> cases = {
@@ -182,11 +185,33 @@ TEST(RollingStartE2E, TheDriverTakesOverInTheGearThatFitsOrTheGivenOne)
         {"drv60_3", Who::Driver, 60, 3, false, 0, 3, true, 20},
         {"drv100_4", Who::Driver, 100, 4, false, 0, 4, true, 20},
         {"drv60_circuit", Who::Driver, 60, 0, true, 0, 3, false, 20},
-        {"drv50_after_vc", Who::Driver, 50, 0, false, 12, 3, true, 24},
     };
     const std::vector<apptest::ProgramRun> runs = runAll(cases);
     for (size_t i = 0; i < cases.size(); i++)
         check(cases[i], runs[i]);
+}
+
+// The speed controller pulls away from rest to 50 km/h under the driver's steering, then the
+// driver takes the pedals over at its own 50 km/h: from the gear, the clutch and the pedal the car
+// has, so that it neither brakes nor lurches, with the manual gearbox and the automatic (in D).
+TEST(RollingStartE2E, TheDriverTakesOverFromTheSpeedControllerAtItsSpeed)
+{
+    const std::vector<Case> cases = {
+        {"drv50_after_vc", Who::Driver, 50, 0, false, 12, 3, true, 24},
+        {"drv50_after_vc_automatic", Who::Driver, 50, 1, false, 12, 3, true, 24, "CompactAuto"},
+    };
+    const std::vector<apptest::ProgramRun> runs = runAll(cases);
+    for (size_t i = 0; i < cases.size(); i++) {
+        check(cases[i], runs[i]);
+        if (!runs[i].ok(kQuantities, 300))
+            continue;
+        const auto &t = runs[i].columns.at("Time"), &v = runs[i].columns.at("Vhcl.v");
+        double off = 0;
+        for (size_t k = 0; k < t.size(); k++)
+            if (t[k] >= cases[i].takeOver)
+                off = std::max(off, std::fabs(v[k] * 3.6 - 50));
+        EXPECT_LT(off, 1.0) << cases[i].name;
+    }
 }
 
 } // namespace
