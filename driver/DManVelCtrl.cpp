@@ -16,6 +16,9 @@ namespace {
 
 bool gearSelected = false; // the running shift's final gear has been chosen
 
+// The value of the start-off flag while a gear taken at speed is let in (1: a start-off).
+constexpr int kEngageAtSpeed = 2;
+
 double clamp(double v, double lo, double hi)
 {
     return std::min(std::max(v, lo), hi);
@@ -177,6 +180,24 @@ bool holdsAtRest(const tDManVelCtrl &v, double vx)
 
 namespace dman {
 
+int velCtrlRollingGear(const tDManVelCtrl &v, double w)
+{
+    if (w < v.StartOffVel)
+        return 1;
+    const int n = std::clamp(drivMan.nFGears, 1, 42);
+    int inBand = 0, aboveDown = 0;
+    for (int g = 1; g <= n; g++) {
+        const double rotv = w / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
+        if (rotv >= drivMan.nShiftF[g][1]) {
+            aboveDown = g;
+            if (rotv <= drivMan.nShiftF[g][0])
+                inBand = g;
+        }
+    }
+    // Faster than every gear's band: the top gear; slower than every one: gear 1.
+    return inBand > 0 ? inBand : std::max(1, aboveDown);
+}
+
 void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text)
 {
     tDManVelCtrl &v = m->VelCtrl;
@@ -248,7 +269,14 @@ void velCtrlStep(tDManeuver *m, double dt)
 
     if (!shiftEnded) {
         double rotv = Vehicle.Engine_rotv;
-        if (v.StartOff && DrivMan.Clutch != 0 && vx < v.StartOffVel) {
+        if (v.StartOff == kEngageAtSpeed) {
+            // Until the clutch is in, the engine speed tells nothing about the gear: no shift.
+            DrivMan.Clutch = std::max(0.0, DrivMan.Clutch - dt / drivMan.tClutchRelease);
+            if (DrivMan.Clutch == 0) {
+                v.StartOff = 0;
+                DrivMan.Shifting = 0;
+            }
+        } else if (v.StartOff && DrivMan.Clutch != 0 && vx < v.StartOffVel) {
             double dn = rotv - v.rotvPrev;
             v.rotvPrev = rotv;
             DrivMan.Gas = v.StartOffGas * std::min(1.0, m->ManTime);
@@ -333,12 +361,18 @@ extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
     } else if (v.Backward && DrivMan.GearNo >= 0) {
         DrivMan.GearNo = -1;
     } else if (!v.Backward && DrivMan.GearNo <= 0) {
-        DrivMan.GearNo = 1;
+        // Gear 1 at speed braked the car against the engine; the fitting gear is taken with the
+        // clutch pressed, which the step then lets in.
+        DrivMan.GearNo = velCtrlRollingGear(v, w);
+        if (w >= v.StartOffVel) {
+            v.StartOff = kEngageAtSpeed;
+            DrivMan.Clutch = DrivMan.Shifting = 1;
+        }
     }
     // A flying start begins with the gas that holds the speed, not at 0: the car lost speed while
     // the controller wound up. A gas already given stays the start.
     double gas = DrivMan.Gas;
-    if (v.Approach == 1 && !v.StartOff && !v.Backward && gas <= 0 && w > 0)
+    if (v.Approach == 1 && v.StartOff != 1 && !v.Backward && gas <= 0 && w > 0)
         gas = std::max(0.0, holdingGas());
     Ctrl_SetTarget(&v.Pid, v.Target);
     Ctrl_FitOut(&v.Pid, vx + Vehicle.PoI_a_1[0] * tProg(), gas);

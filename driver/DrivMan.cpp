@@ -158,6 +158,21 @@ void initialSelector()
         DrivMan.Init.GearNo = 0;
 }
 
+// A car that rolls into the speed controller on a manual gearbox without a start gear starts in
+// the gear the controller takes at that speed, the engine turning with it as with a given start
+// gear: in gear 1 against an idling engine it braked at some 0.8 g.
+void rollingStartGear()
+{
+    auto &in = DrivMan.Init;
+    if (gearBoxKind() != 1 || in.GearNo != 0 || drivMan.nMan == 0)
+        return;
+    const tDManeuver &m = drivMan.Man[drivMan.iMan];
+    if (m.LongKind != 8 || m.VelCtrl.Backward || in.Velocity < m.VelCtrl.StartOffVel)
+        return;
+    in.GearNo = velCtrlRollingGear(m.VelCtrl, in.Velocity);
+    VehicleStruct_Cfg_Update();
+}
+
 void freeManeuver(tDManeuver &m)
 {
     cmdsFree(&m);
@@ -665,6 +680,7 @@ int DrivMan_New(void)
     if (drivMan.nMan > 0 && drivMan.Man[0].LatKind != 0)
         d.SteerBy = drivMan.Man[0].SteerBy;
     replayNew();
+    rollingStartGear();
     if (drivMan.DebugMode & DMDebug_Man)
         for (int k = 0; k < drivMan.nMan; k++)
             summaryLog(&drivMan.Man[k], k);

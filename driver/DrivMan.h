@@ -85,7 +85,7 @@ typedef struct tDManVelCtrl {
     int Reached;
     double tReached, tKeep;
     double StartOffVel, StartOffGas;
-    int StartOff;
+    int StartOff; // 1 a start-off, 2 a gear taken at speed being let in
     double rotvPrev;
     int GearTrg, GearTrgState; // 0 none, 1 wait, 2 shift, 3 wait for the gear, 4 done
 } tDManVelCtrl;

@@ -92,6 +92,10 @@ void longStart(tDManeuver *m);
 void longStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive);
 void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text);
 void velCtrlStep(tDManeuver *m, double dt);
+// The forward gear the speed controller takes at the speed w (m/s) on a manual gearbox: gear 1
+// below the start-off speed, else the highest gear whose engine speed lies between its downshift
+// and upshift speeds.
+int velCtrlRollingGear(const tDManVelCtrl &v, double w);
 void summaryLog(const tDManeuver *m, int k);
 
 // The kinds the driver model drives: start, steps and the passive flags (no-ops without it).

@@ -256,7 +256,10 @@ void startState(tKVTDrvDr *v)
     v->vy = init.Velocity * init.Ori[1];
     // The heading from the start direction: at standstill the velocity has none.
     v->Yaw = std::atan2(init.Ori[1], init.Ori[0]);
-    v->GearNoAct = 0;
+    // The gear the car starts in (a manual gearbox, or one with a manual mode): a driver that
+    // started in neutral took a given start gear out.
+    const int gb = Vehicle.Cfg.GBKind;
+    v->GearNoAct = v->GearNoMan = gb == 1 || gb == 2 ? init.GearNo : 0;
     v->SelectorCtrlIn = 0;
     v->rotvEngine = std::max(Vehicle.Cfg.rotv0_Engine, 83.775804);
     v->StWhlAngMan = init.SteerAng;

@@ -143,6 +143,44 @@ TEST_F(Kinds, VelControlHoldsItsSpeedAndShiftsUp)
     EXPECT_NEAR(Vehicle.v * 3.6, 80, 1.5);
 }
 
+// A car rolling into the speed controller without a start gear starts in the highest gear whose
+// engine speed lies between the controller's shift speeds, the engine turning with it; the test
+// vehicle's gears at 123 rpm per m/s and unit ratio give 30 km/h 1951 rpm in 2nd, 1386 in 3rd.
+TEST_F(Kinds, VelControlRollingInWithoutAGearStartsInTheGearThatFits)
+{
+    struct Case {
+        double kmh;
+        const char *keys; // more keys of the test run
+        int gear;         // the start gear, 0 none (the start step takes gear 1)
+    } cases[] = {
+        {30, "", 2},
+        {100, "", 5},                                            // 4th and 5th both fit: the higher
+        {200, "", 5},                                            // faster than every band: the top gear
+        {14, "", 0},                                             // below the start-off speed
+        {30, "DrivMan.0.StartOffVel = 10\n", 0},                 // 36 km/h
+        {30, "Driver.DecShift.nEngine.Limits = 2500 4500\n", 1}, // the controller's own shift speeds
+        {30, "DrivMan.Init.GearNo = 3\n", 3},                    // a given gear stays
+        {30, "DrivMan.0.LongDyn = VelControl -30\n", 0},         // backwards
+        {30, "DrivMan.0.LongDyn = Manual\n", 0},                 // no speed controller
+    };
+    const double radius = Vehicle.Cfg.WhlRadius, iDiff = Vehicle.Cfg.iDiff;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.kmh) + " km/h " + c.keys);
+        DrivMan_Delete();
+        VehicleControl_Delete();
+        const std::string v = std::to_string(c.kmh);
+        std::string tr = std::string("DrivMan.Init.OperatorActive = 0\nDrivMan.Init.Velocity = ") + v +
+                         "\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\n" + c.keys;
+        if (tr.find("LongDyn") == std::string::npos)
+            tr += "DrivMan.0.LongDyn = VelControl " + v + "\n";
+        ASSERT_EQ(start(tr), 0) << errors();
+        EXPECT_EQ(DrivMan.Init.GearNo, c.gear);
+        if (c.gear > 0) {
+            EXPECT_NEAR(Vehicle.Cfg.rotv0_Engine, c.kmh / 3.6 / radius * iDiff * Vehicle.Cfg.iFGear[c.gear], 1e-6);
+        }
+    }
+}
+
 TEST_F(Kinds, VelControlWithEndFlagEndsAfterTheKeepTime)
 {
     run("LatDyn = Step 0\nLongDyn = VelControl 30 0 1 1 ", "", true);

@@ -104,6 +104,36 @@ TEST(LaneChange, CoastingThroughTheSpeedWhereThePredictionTakesOverKeepsTheCours
     EXPECT_LT(inLanes, 0.03);
 }
 
+// After the lanes the driver takes over the pedals of the car that coasted through them in 3rd
+// gear at some 28 km/h: it drives on in that gear and comes back to its 40 km/h by the run's end.
+TEST(LaneChange, AfterTheLanesTheDriverDrivesOnInGear)
+{
+    const auto project = apptest::copyExample("lane_change_exit");
+    std::string run = atSpeed(apptest::slurpFile(project / "Data/TestRun/LaneChange"), 40, false);
+    const size_t quantities = run.find("DStore.OutQuants =");
+    ASSERT_NE(quantities, std::string::npos);
+    run.insert(run.find('\n', quantities), " DM.GearNo");
+    apptest::addTestRun(project, "Exit", run);
+    const char *const quants[] = {"Time", "DM.ManNo", "Vhcl.v", "DM.GearNo"};
+    apptest::ProgramRun r;
+    r.run(project, "Exit", 600000, quants);
+    ASSERT_TRUE(r.ok(quants, 1000));
+    const auto &man = r.columns.at("DM.ManNo"), &v = r.columns.at("Vhcl.v"), &gear = r.columns.at("DM.GearNo");
+    double least = 1e9;
+    int neutral = 0, samples = 0;
+    for (size_t i = 0; i < man.size(); i++) {
+        if (man[i] == 2) {
+            samples++;
+            neutral += gear[i] == 0;
+            least = std::min(least, v[i]);
+        }
+    }
+    ASSERT_GT(samples, 100);
+    EXPECT_EQ(neutral, 0);
+    EXPECT_GT(least * 3.6, 27.0); // it took over at some 28 km/h and lost nothing more
+    EXPECT_NEAR(v.back() * 3.6, 40, 2.0);
+}
+
 // From 50 to 60 km/h the car stays in control: no spin in the lanes, back on its course and
 // straight within 60 m of the exit lane, driving on.
 TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)

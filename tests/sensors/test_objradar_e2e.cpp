@@ -128,7 +128,8 @@ std::string driverRun(int considerTraffic)
 
 // The driver model at 54 km/h behind a car at 36 km/h: once the driver's weaving start has settled,
 // its own forward sensor reports the car, which the user's sensor marks its target too, and the
-// driver follows it at its speed, keeping its distance.
+// driver follows it at its speed, keeping its distance: no less than its least time gap (1.8 s) at
+// that speed.
 TEST(ObjectSensorE2E, DriverFollowsTheCarItsSensorReports)
 {
     const SensorRunResult r = run("objfollow", kSkin + objectSensor("OS00"), driverRun(1), kRoad,
@@ -142,7 +143,7 @@ TEST(ObjectSensorE2E, DriverFollowsTheCarItsSensorReports)
     const auto userId = r.col("Sensor.Object.OS00.relvTgt.ObjId");
     ASSERT_GT(time.size(), 1900u);
     ASSERT_EQ(fol.size(), time.size());
-    double minGap = 1e9;
+    double minDist = 1e9;
     for (size_t i = 500; i < time.size(); i++) {
         SCOPED_TRACE(time[i]);
         EXPECT_EQ(dtct[i], 1);
@@ -154,12 +155,12 @@ TEST(ObjectSensorE2E, DriverFollowsTheCarItsSensorReports)
         const double gap = slowX[i] - (x[i] + 3.5);
         EXPECT_GT(dist[i], gap);
         EXPECT_LT(dist[i], gap + 5);
-        minGap = std::min(minGap, gap);
+        minDist = std::min(minDist, dist[i]);
         if (time[i] > 12) {
             EXPECT_NEAR(v[i], 10, 1); // the car ahead's 36 km/h
         }
     }
-    EXPECT_GT(minGap, 20);
+    EXPECT_GT(minDist, 1.8 * 10);
 }
 
 // Told not to consider traffic, the driver interface switches its forward sensor off: a user sensor

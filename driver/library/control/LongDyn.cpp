@@ -363,6 +363,7 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     S.nW = v / L.rWheel * L.iDiff * S.ratio;
     KVTDrv_TPInit(&S.fnW, S.nW);
     S.ClutchMode = drv->DecShift.tSwitchGear <= 0.01 ? 1 : 0;
+    S.TakeOver = 1;
     S.n = S.nL = drv->Sit.rotvEngine;
 
     // Gains and pedal chain

@@ -99,6 +99,9 @@ typedef struct tDrvLongState {
     double sStartLook, tRevCheck;
     int EndNoted; /* the end of the course was reported for this standstill */
     int Restore, Matching;
+    int EngageAtSpeed;  /* the running shift lets a gear in at speed: from neutral, or the one in */
+    double tEngageHold; /* since when its clutch waits for the engine, 0 not yet */
+    int TakeOver;       /* the driver has not yet worked the clutch since it took over */
     double G, tDead, launchW, ratio;
     tDrvTP fnW, fnTf, fnd, fClutch, fG, fz, fw, fCreep, fX, fPark;
 

@@ -860,10 +860,13 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
 
     // 4., 5. Start-up, clutch and gears
     KVTDrv_LongDynStartingLogic(drv);
-    if (!drv->Dr.PassiveLong && LongDyn_DriverShifts(drv) && t > 0.01)
+    if (!drv->Dr.PassiveLong && LongDyn_DriverShifts(drv) && t > 0.01) {
         KVTDrv_LongDynDecShift(drv);
-    else
+    } else {
+        if (drv->Dr.PassiveLong)
+            LongDyn_FollowHost(drv);
         S.GearT = S.Gear;
+    }
 
     // 6. Parking brake
     if (drv->DecShift.UseBrakePark != 0) {

@@ -69,5 +69,8 @@ inline bool LongDyn_DriverShifts(const tKVTDrv *drv)
 }
 
 // Helpers of the step, across its sources.
+// While the host drives (the longitudinal control passive) the pedal and, when the driver shifts,
+// the gear and the clutch are the host's, so that the driver takes over from the car as it is.
+void LongDyn_FollowHost(tKVTDrv *drv);
 void LongDyn_StartPedal(tKVTDrv *drv);
 void LongDyn_ShiftThrottle(tKVTDrv *drv);

@@ -102,6 +102,7 @@ void shiftSequence(tKVTDrv *drv)
         S.p0 = S.p, S.p0T = t;
         S.GearT = S.ShiftReq > 0 ? std::clamp(S.Gear + S.ShiftStep, 1, nF) : std::max(1, S.Gear - S.ShiftStep);
         S.GearSub = 1;
+        S.EngageAtSpeed = S.ShiftReq > 0 && (S.Gear == 0 || S.ShiftStep == 0), S.tEngageHold = 0.0;
         if (S.GearT == 1 && S.p <= 0.0 && drv->DecShift.tSSNeutralGear >= 0.0 && S.NeutralState == 0 &&
             S.ShiftReq < 0) {
             S.GearT = 0, S.ShiftState = 7, S.NeutralState = 1;
@@ -111,8 +112,20 @@ void shiftSequence(tKVTDrv *drv)
             return;
         }
     }
-    const double ts = t - S.tShiftStart + (S.Phase == 0 ? std::min(0.0, dtSG) : 0.0);
+    const double offset = S.Phase == 0 ? std::min(0.0, dtSG) : 0.0;
+    double ts = t - S.tShiftStart + offset;
     const double T = drv->DecShift.tSwitchGear;
+    // A gear let in at speed (put in from neutral, or the one in when the driver took over): the
+    // clutch waits pressed while the engine is brought up to the wheels' speed (for at most T); let
+    // in at once, it dragged the idling engine up and jolted the car.
+    if (S.EngageAtSpeed && S.ShiftState == 4 && ts > L.tC) {
+        if (S.tEngageHold == 0.0)
+            S.tEngageHold = t;
+        if (S.n + S.nd * L.tPreEng < S.nW - 10.0 && t - S.tEngageHold < T)
+            S.tShiftStart = t + offset - L.tC, ts = L.tC;
+        else
+            S.EngageAtSpeed = 0; // from here on the clutch is let in
+    }
     if (ts < 0.0) {
         S.c = std::max(S.c, 0.0);
     } else if (ts <= L.tA) {
@@ -192,6 +205,42 @@ void downshiftHeld(tKVTDrv *drv)
     }
 }
 
+// The forward gear that fits the speed v: the one the driver's own upshifts would have brought it
+// to, the lowest that does not turn the engine above its upper limit (the top gear when all do);
+// 0 when that gear turns the engine below idle (the start from standstill takes over).
+int fittingGear(const tKVTDrv *drv, double v)
+{
+    const int nF = std::clamp(drv->DecShift.nFGears, 1, KVTDRV_NGEARS);
+    int k = 1;
+    while (k < nF && engineAt(drv, v, k) > LongDyn_nMax(drv, k))
+        k++;
+    return engineAt(drv, v, k) >= drv->DecShift.nEngineIdle ? k : 0;
+}
+
+// Rolling forward in neutral, as a driver finds a moving car he takes over: the gear that fits,
+// through the shift sequence (clutch pressed, gear in, clutch let in with the engine matched). A
+// neutral the driver chose at standstill or the host asked for stays, and so does a stop.
+void engageRolling(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    if (S.NeutralState != 0 || drv->Sit.DrivDir < 0 || drv->ReCon.DriveMode == 2)
+        return;
+    const int k = fittingGear(drv, drv->Sit.v);
+    if (k > 0)
+        S.ShiftReq = 1, S.ShiftStep = k, S.tShiftStart = drv->tAcc, S.ShiftState = 0, S.cRaw = 0.0;
+}
+
+// Taking over a car that rolls in gear with the clutch pressed and the engine slower than the
+// wheels turn it (a slow rolling start in a given gear): the clutch is let in as after a shift into
+// that gear, the engine brought up first; let in at once it dragged the idling engine up.
+void engageGiven(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    if (S.Gear <= 0 || S.c <= 0.99 || S.nW < S.n + 10.0 || drv->Sit.DrivDir < 0 || drv->ReCon.DriveMode == 2)
+        return;
+    S.ShiftReq = 1, S.ShiftStep = 0, S.tShiftStart = drv->tAcc, S.ShiftState = 0, S.cRaw = 0.0;
+}
+
 // Gear decisions of standard driving.
 void decide(tKVTDrv *drv)
 {
@@ -199,6 +248,10 @@ void decide(tKVTDrv *drv)
     tDrvLongState &S = L.S;
     const double t = drv->tDrv, T = drv->DecShift.tSwitchGear, n = S.n, p = S.p;
     const int g = S.Gear, nF = std::clamp(drv->DecShift.nFGears, 1, KVTDRV_NGEARS);
+    if (g == 0) {
+        engageRolling(drv); // the rules below shift from a gear
+        return;
+    }
     const bool learning = drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
     const double sigmaS = 2.0 * drv->LearnProc.SlipRef;
     const double idle = drv->DecShift.nEngineIdle;
@@ -225,7 +278,11 @@ void decide(tKVTDrv *drv)
             step = std::max(1, cnt > 1 ? cnt - 1 : cnt);
         }
     }
-    if (g > 1) {
+    // Braking to a stop the driver does not shift down: a shift holds the brake where it is and
+    // matching the engine lifts it, so the car ran past the point and stopped hard; the clutch is
+    // pressed before the engine stalls instead (below).
+    const bool brakingToStop = drv->Dr.ReCon.StopTask != 0 && p < 0.0;
+    if (g > 1 && !brakingToStop) {
         const double nLow = g == 2 && drv->Dr.ReCon.StopTask == 1 && p <= 0.0 ? idle : LongDyn_nMin(drv, g);
         if (((S.OuterSlip < sigmaS && n <= nLow) || n <= idle) && (learning || drv->Sit.ax < 0.0 || S.aTs < 0.0) &&
             t - S.tShiftStart > 2.0 * T + 0.1) {
@@ -308,6 +365,22 @@ void neutralAtStandstill(tKVTDrv *drv)
 }
 
 } // namespace
+
+void LongDyn_FollowHost(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    // Taking over from a pedal it held before the host drove, the driver braked.
+    S.p = std::clamp(drv->Act.Pedal, -1.0, 1.0);
+    KVTDrv_LongDynReInitControl(drv);
+    if (!LongDyn_DriverShifts(drv))
+        return;
+    S.Gear = S.GearT = drv->Act.GearNo;
+    S.c = S.cRaw = std::clamp(drv->Act.Clutch, 0.0, 1.0);
+    KVTDrv_TPInit(&S.fClutch, S.c);
+    if (S.Phase == 0 || S.Phase == 3)
+        S.ShiftReq = 0, S.ShiftState = 0, S.GearSub = 0;
+    S.TakeOver = 1;
+}
 
 void LongDyn_StartPedal(tKVTDrv *drv)
 {
@@ -495,8 +568,10 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
         }
         S.Gear = S.GearT = (mode == 5 || mode == 3) ? -1 : 1;
     } else if (S.ShiftState < 6) {
+        // In neutral with the clutch pressed the start gear is chosen, unless the clutch is
+        // pressed for a gear that is being put in at speed.
         if (S.Gear == 0) {
-            if (S.c >= 1.0 || S.c > 0.99) {
+            if ((S.c >= 1.0 || S.c > 0.99) && !(S.Phase == 0 && S.ShiftReq != 0)) {
                 if (S.GearT != 0)
                     S.ratio = LongDyn_Ratio(drv, S.GearT);
                 KVTDrv_LongDynStart_ChooseGear(drv);
@@ -713,6 +788,11 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
             }
         }
     }
+
+    const bool takeOver = S.TakeOver != 0;
+    S.TakeOver = 0;
+    if (takeOver && (S.Phase == 0 || S.Phase == 3) && S.ShiftReq == 0)
+        engageGiven(drv);
 
     if (drv->OperatingMode == 1005 && (S.Phase == 0 || S.Phase == 3) && S.ShiftReq < 0 && S.ShiftState != 0)
         downshiftHeld(drv);
