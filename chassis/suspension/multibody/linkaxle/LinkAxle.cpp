@@ -30,6 +30,13 @@ namespace vq::linkaxle {
 namespace {
 
 constexpr double kDeg = 0.017453292;
+// The heaviest body and the largest inertia an axle's link may have: beyond, the lighter bodies'
+// accelerations drown in its equations and the maps find no closure.
+constexpr double kMostMass = 1e4;    // kg
+constexpr double kMostInertia = 1e4; // kg m^2
+// The static camber and toe a wheel can stand at (deg, and minutes of arc): tilted further, the car
+// finds no equilibrium on it; turned further, it stands across the car's path.
+constexpr double kMostCamber = 60, kMostToe = 5400;
 constexpr int kMaxAxles = 13; // module index / 2: the car's 0..3, the trailers' 5..7 and 10..12
 constexpr int kMaxKinds = 8;  // every kind on the frame
 
@@ -133,29 +140,65 @@ bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
         return false;
     copy3(out, v);
     free(v);
-    return true;
+    return vq::bushing::pointNearCar(key, out, iGetFilename(inf));
+}
+
+bool LinkAxle::readRates(tInfos *inf, const char *key, double out[3], int needed)
+{
+    double *v = iGetFixedTable2(inf, key, 1, 3);
+    if (v == nullptr)
+        return false;
+    copy3(out, v);
+    free(v);
+    // A negative stiffness or damping feeds the motion it should hold or take energy from; the
+    // component the kind needs holds a joint that nothing else holds.
+    const bool ok = out[0] >= 0 && out[1] >= 0 && out[2] >= 0 && (needed < 0 || out[needed] > 0);
+    if (!ok)
+        LogErrF(EC_Init, "'%s' = %g %g %g must not be negative%s, file '%s'", key, out[0], out[1], out[2],
+                needed < 0    ? ""
+                : needed == 2 ? ", its z positive"
+                : needed == 1 ? ", its y positive"
+                              : ", its x positive",
+                iGetFilename(inf));
+    return ok;
 }
 
 bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
 {
+    const char *file = InfoGetFilename(inf);
+    const std::string inertia = std::string(name) + ".I";
+    // The body reader's own message names the key alone: its file is said here.
+    if (iEntryExists(inf, inertia.c_str())) {
+        int n = 0;
+        double *v = InfoGetTable(inf, inertia.c_str(), 1, &n);
+        bool finite = v != nullptr;
+        for (int k = 0; finite && k < n; k++)
+            finite = std::isfinite(v[k]);
+        free(v);
+        if (!finite || (n != 3 && n != 6)) {
+            const char *text = iGetStrOpt(inf, inertia.c_str(), "");
+            LogErrF(EC_Init, "'%s' = %s must be 3 or 6 finite numbers (Ixx Iyy Izz [Iyz Ixz Ixy]), file '%s'",
+                    inertia.c_str(), text != nullptr ? text : "", file != nullptr ? file : "");
+            return false;
+        }
+    }
     if (iGetBdyWoP(inf, name, &b) != 0)
         return false;
     // A moving body without mass or inertia leaves the axle's equations without an acceleration to
     // give; a negative one accelerates against its load. A body only counted for the carrier's mass
     // may be massless.
-    const char *file = InfoGetFilename(inf);
-    const bool massOk = moving ? b.mass > 0 : b.mass >= 0;
+    const bool massOk = (moving ? b.mass > 0 : b.mass >= 0) && b.mass <= kMostMass;
     if (!massOk) {
-        LogErrF(EC_Init, "'%s.mass' = %g must be %s, file '%s'", name, b.mass, moving ? "positive" : "0 or more",
-                file != nullptr ? file : "");
+        LogErrF(EC_Init, "'%s.mass' = %g must be %s, at most %g kg, file '%s'", name, b.mass,
+                moving ? "positive" : "0 or more", kMostMass, file != nullptr ? file : "");
         return false;
     }
     bool inertiaOk = true;
     for (int k = 0; k < 3; k++)
-        inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0);
+        inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0) && b.I[k][k] <= kMostInertia;
     if (!inertiaOk) {
-        LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, file '%s'", name, b.I[0][0], b.I[1][1], b.I[2][2],
-                moving ? "positive" : "0 or more", file != nullptr ? file : "");
+        LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, at most %g kg m^2, file '%s'", name, b.I[0][0], b.I[1][1],
+                b.I[2][2], moving ? "positive" : "0 or more", kMostInertia, file != nullptr ? file : "");
         return false;
     }
     return true;
@@ -226,13 +269,28 @@ bool LinkAxle::copyWheels()
     return true;
 }
 
-void LinkAxle::readStaticAngles(tInfos *inf, int side, const char *carrier)
+bool LinkAxle::readStaticAngles(tInfos *inf, int side, const char *carrier)
 {
     // The left angles are negated: one value gives both sides mirror-symmetric camber and toe.
     const double sign = side == 0 ? -1 : 1;
-    const std::string c = carrier;
-    ax.S[side].Whl.StaticCamber = sign * iGetDblOpt(inf, (c + ".StaticCamber").c_str(), 0) * kDeg;
-    ax.S[side].Whl.StaticToe = sign * iGetDblOpt(inf, (c + ".StaticToe").c_str(), 0) * kDeg / 60;
+    const std::string c = carrier, camberKey = c + ".StaticCamber", toeKey = c + ".StaticToe";
+    const double camber = iGetDblOpt(inf, camberKey.c_str(), 0), toe = iGetDblOpt(inf, toeKey.c_str(), 0);
+    ax.S[side].Whl.StaticCamber = sign * camber * kDeg;
+    ax.S[side].Whl.StaticToe = sign * toe * kDeg / 60;
+    // A wheel tilted or turned further stands on its sidewall or across the car's path: the car's
+    // equilibrium has no solution.
+    const struct {
+        const std::string &key;
+        double v, most;
+        const char *unit;
+    } angles[] = {{camberKey, camber, kMostCamber, "deg"}, {toeKey, toe, kMostToe, "minutes of arc"}};
+    for (const auto &a : angles)
+        if (!(std::fabs(a.v) <= a.most)) {
+            LogErrF(EC_Init, "'%s' = %g must be from %g to %g %s, file '%s'", a.key.c_str(), a.v, -a.most, a.most,
+                    a.unit, iGetFilename(inf));
+            return false;
+        }
+    return true;
 }
 
 void LinkAxle::frameGeometry(int side, const double carrierPos[3], const double (*carrierR)[3], const double wishPos[3],
@@ -450,7 +508,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     if (print)
         a->printParams();
     a->massCheck(c, print);
-    if (a->makeKinMaps() < 0)
+    if (a->makeKinMaps() < 0 || a->steerJacobians() < 0)
         return fail();
     a->setCoords(nullptr, true);
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);

@@ -59,7 +59,7 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
         ok = readPos(inf, (c + ".Joint2StrRod.pos").c_str(), d.StrRod.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2WishLow.pos").c_str(), d.WshLow.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2WishUpp.pos").c_str(), d.WshUpp.Joint) && ok;
-        readStaticAngles(inf, s, c.c_str());
+        ok = readStaticAngles(inf, s, c.c_str()) && ok;
     }
     if (!ok)
         return false;

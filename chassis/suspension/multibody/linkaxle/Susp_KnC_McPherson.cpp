@@ -94,7 +94,7 @@ bool McPhersonAxle::readCarriersAndDampers(tInfos *inf)
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2StrRod.pos").c_str(), d.Joint2StrRod) && ok;
         ok = readPos(inf, (c + ".Joint2Wish.pos").c_str(), d.Joint2Wish) && ok;
-        readStaticAngles(inf, s, c.c_str());
+        ok = readStaticAngles(inf, s, c.c_str()) && ok;
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
