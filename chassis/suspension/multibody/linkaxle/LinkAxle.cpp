@@ -68,6 +68,29 @@ void wheelInCarrier(double toe, double camber, double R[3][3])
     memcpy(R, M, sizeof M);
 }
 
+// The note the failures of an axle's closure and equations add for the file's bushing stiffnesses of
+// 0: such a bushing holds nothing along its axis, and where the kind's links do not hold that
+// direction either the axle has no closure there. Empty when there are none.
+std::string zeroStiffnessNote(tInfos *inf)
+{
+    std::string keys;
+    int n = 0;
+    char **all = InfoListKeys(inf, "", 3);
+    for (char **k = all; k != nullptr && *k != nullptr; ++k) {
+        const size_t len = strlen(*k);
+        if (len < 6 || strstr(*k, ".Bush") == nullptr || strncmp(*k + len - 4, ".c_", 3) != 0)
+            continue;
+        if (iGetDblOpt(inf, *k, -1) != 0)
+            continue;
+        if (n++ < 4)
+            keys += std::string(keys.empty() ? "" : ", ") + "'" + *k + "'";
+    }
+    InfoFreeTxt(all);
+    if (n == 0)
+        return "";
+    return "; a stiffness of 0 leaves a bushing free along its axis: " + keys + (n > 4 ? " and more" : "");
+}
+
 } // namespace
 
 void midPoint(const double a[3], const double b[3], double out[3])
@@ -471,6 +494,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     a->solver.nIterationTot = 0;
     if (!a->readCommon(inf, c) || !a->readKind(inf) || GetInfoErrorCount() != infoErrors || Log_nError != logErrors)
         return fail();
+    a->zeroKeys = zeroStiffnessNote(inf);
     a->geometry();
     if (a->makeEquations() < 0)
         return fail();
@@ -499,8 +523,8 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
         LogErrF(EC_Init,
                 "Calculating %s axle start condition failed (nIter=%d): no rest offsets of its bushings and tire "
                 "plungers hold its design position; see its bodies' masses and inertias ('*.mass', '*.I'), its "
-                "points ('*.pos') and its bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z'), file '%s'",
-                name, a->solver.nIteration, a->file.c_str());
+                "points ('*.pos') and its bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z')%s, file '%s'",
+                name, a->solver.nIteration, a->zeroKeys.c_str(), a->file.c_str());
         return fail();
     }
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);

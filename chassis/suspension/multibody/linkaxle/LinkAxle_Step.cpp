@@ -210,8 +210,8 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
         ax.InstabilityReported = 1;
         LogErrF(EC_Sim,
                 "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are no "
-                "numbers; %s\n",
-                SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str(), kDynKeys);
+                "numbers; %s%s\n",
+                SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str(), kDynKeys, zeroKeys.c_str());
     }
     if (!output)
         return;
@@ -310,11 +310,11 @@ int LinkAxle::makeSteerMaps()
         [&](int i, int j) {
             LogErrF(EC_Init,
                     "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g: no closure of the "
-                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range, %s "
+                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range, %s%s "
                     "(file '%s')",
                     kind.mapWord != nullptr ? kind.mapWord : kind.name, (i >= 0) == (j >= 0) ? "L " : "",
                     solver.nIteration, rec[0].qComp, rec[0].qSteer, ax.qComp_max, ax.qSteer_max, kShapeKeys,
-                    file.c_str());
+                    zeroKeys.c_str(), file.c_str());
             return false;
         });
     if (rc < 0)
@@ -367,9 +367,9 @@ int LinkAxle::makeKinMaps()
             [&](int, int) {
                 LogErrF(EC_Init,
                         "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g: no closure of "
-                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range, %s (file '%s')",
+                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range, %s%s (file '%s')",
                         kind.name, word, solver.nIteration, self.qComp, other.qComp, ax.qComp_max, kShapeKeys,
-                        file.c_str());
+                        zeroKeys.c_str(), file.c_str());
                 return false;
             });
         if (rc < 0)
@@ -437,8 +437,9 @@ int LinkAxle::getComX(int dir, int loadedSide)
             if (j == 0) {
                 LogErrF(EC_Init,
                         "Calculating %s %s compliance (nIter=%d) for qComp=%g: no closure of the axle at that "
-                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range, %s (file '%s')",
-                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys, file.c_str());
+                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range, %s%s (file '%s')",
+                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys, zeroKeys.c_str(),
+                        file.c_str());
                 return false;
             }
             // Beyond a load the axle cannot carry at this travel (a fold of its links) there is no
@@ -694,8 +695,8 @@ void LinkAxle::tellInstability(int end) const
     default:
         LogErrF(EC_Sim,
                 "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are "
-                "no numbers at OSRate=%d; %s\n",
-                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, kDynKeys);
+                "no numbers at OSRate=%d; %s%s\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, kDynKeys, zeroKeys.c_str());
         break;
     }
 }
