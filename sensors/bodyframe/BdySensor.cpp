@@ -195,10 +195,11 @@ int readOrClear(tInfos *inf, const char *prefix, tBdySensor *sensor, const char 
             LogErrF(EC_Init, "Can't get parameters for body sensor '%s' (file '%s')", prefix != nullptr ? prefix : "",
                     file != nullptr ? file : "");
         } else {
-            const char *text = iGetStrOpt(inf, bad.key.c_str(), "");
+            const char *text = iGetStrOpt(inf, bad.key.c_str(), nullptr);
+            if (text == nullptr)
+                text = "(no value)";
             LogErrF(EC_Init, "Can't get parameters for body sensor '%s': '%s' = %s %s, file '%s'",
-                    prefix != nullptr ? prefix : "", bad.key.c_str(), text != nullptr ? text : "", bad.must,
-                    file != nullptr ? file : "");
+                    prefix != nullptr ? prefix : "", bad.key.c_str(), text, bad.must, file != nullptr ? file : "");
         }
         BdySensor_Clear(sensor);
         return -1;
