@@ -597,6 +597,23 @@ TEST(DoubleWishboneCar, DamperTooStiffForTheCycleIsNamedOnItsOwnAxle)
     }
 }
 
+// A bushing of the McPherson front damped far past what the implicit integrator's step carries: the
+// body is thrown over within the first cycles. The message names the axle whose accelerations ran
+// away with the keys that shape it, not its damper, soft for the car's cycle.
+TEST(McPhersonCar, AxleThatRunsAwayIsNamedNotItsSoftDamper)
+{
+    const AppRun r = runKindCar(kCars[0], "runaway", {"WishLowL.BushF2Sub.k = 1e8 1e8 1e8"}, kStand);
+    EXPECT_NE(r.exitCode, 0);
+    const size_t at = r.log.find("ERROR");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    const std::string first = r.log.substr(at, r.log.find('\n', at) - at);
+    EXPECT_NE(first.find("the McPherson axle of SuspF (file '"), std::string::npos) << first;
+    EXPECT_NE(first.find("Data/Chassis/McPherson'"), std::string::npos) << first;
+    EXPECT_NE(first.find("its accelerations ran away"), std::string::npos) << first;
+    EXPECT_NE(first.find("'k'"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Damp_"), std::string::npos) << first;
+}
+
 // With the explicit integrator, pulling away at full throttle and shifting up to 60 km/h: the rate
 // rises as the axle needs it and comes back down; the run goes on.
 TEST(DoubleWishboneCarExplicit, LaunchRaisesTheRateAndBringsItBack)

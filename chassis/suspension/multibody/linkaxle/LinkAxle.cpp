@@ -559,7 +559,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     }
     a->cfg = nullptr;
     a->declQuants();
-    vq::mbaxle::nameAxle(ax.SuspNo, a, name, a->file.c_str());
+    vq::mbaxle::nameAxle(ax.SuspNo, a, name, a->file.c_str(), &a->peakAccel);
     return owned.release();
 }
 

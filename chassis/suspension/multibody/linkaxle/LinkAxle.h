@@ -192,6 +192,7 @@ public:
     bool quantsDeclared = false;
     bool rackRangeTold = false, rackHeldTold = false;
     bool damperInJacobian = false;
+    double peakAccel = 0; // the largest acceleration of the last cycle's last substep (none: infinity)
     // The steer maps' columns at zero travel: their coordinates (n per column), and where the design
     // position's Jacobian does not hold the axle the column's own Jacobian (Jq, then Jqp without the
     // dampers', n n each); the design position's pair with the dampers' and the dampers' term alone;

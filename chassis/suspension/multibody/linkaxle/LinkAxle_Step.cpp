@@ -797,6 +797,10 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             }
             statForces.end();
             subStepAt = 0;
+            double peak = 0;
+            for (int k = 0; k < ax.n; k++)
+                peak = std::isfinite(qpp[k]) ? std::max(peak, std::fabs(qpp[k])) : INFINITY;
+            peakAccel = peak;
             // A run never integrates on into nonsense: where a higher rate did not stop the growth,
             // or the rate is fixed, it ends.
             const int end = ax.UseLEIF ? vq::mbaxle::watchFixedRate(growth) : vq::mbaxle::adaptRate(ax.OSR, growth);
