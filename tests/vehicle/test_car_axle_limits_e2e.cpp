@@ -347,6 +347,17 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
             {{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")}, "TrailArmL.Bush2Vhcl.pos"});
         cases.push_back({{"TrailArmR.mass = -3"}, "TrailArmR.mass"});
     }
+    // A link of no length carries no force along it: the tie rod and the stabilizer link.
+    if (!valueOf(text, "SteerRodL.Bush2StrRack.pos").empty()) {
+        cases.push_back({{"CarrierL.Joint2StrRod.pos = " + valueOf(text, "SteerRodL.Bush2StrRack.pos")},
+                         "CarrierL.Joint2StrRod.pos",
+                         false,
+                         "a tie rod of no length"});
+        cases.push_back({{"StabiLinkR.Bush2WC.pos = " + valueOf(text, "StabiBarR.Joint2StLink.pos")},
+                         "StabiBarR.Joint2StLink.pos",
+                         false,
+                         "a stabilizer link of no length"});
+    }
     if (kind == "McPhersonExtend" || kind == "FourLinkExtend") {
         cases.push_back({{"Subframe.mass = 0"}, "Subframe.mass"});
         cases.push_back({{"Subframe.I = 1 1 -0.5"}, "Subframe.I"});

@@ -274,6 +274,19 @@ bool LinkAxle::elementApart(tInfos *inf, const char *part, const char *side, con
     return false;
 }
 
+bool LinkAxle::linkApart(tInfos *inf, const std::string &ka, const double a[3], const std::string &kb,
+                         const double b[3], const char *what)
+{
+    // A link of no length has no direction to carry its force along: the closure has a zero row.
+    double d[3];
+    sub(a, b, d);
+    if (norm(d) > 1e-9)
+        return true;
+    LogErrF(EC_Init, "'%s' and '%s' are one point: a %s of no length, file '%s'", ka.c_str(), kb.c_str(), what,
+            iGetFilename(inf));
+    return false;
+}
+
 bool LinkAxle::copyWheels()
 {
     const tBdy *wheel[2] = {cfg->WheelBdy, cfg->WheelBdyOpp}, *twin[2] = {cfg->TwinWheelBdy, cfg->TwinWheelBdyOpp};

@@ -150,6 +150,14 @@ bool McPhersonAxle::readRackToLinks(tInfos *inf)
         ok = Bushing_New(inf, l.c_str(), "2WC", &S[s].StbLink.Bush2WC) == 0 && ok;
         ok = readBody(inf, l.c_str(), S[s].StabiLink) && ok;
     }
+    for (int s = 0; s < 2; s++) {
+        const std::string x = sideSuffix(s);
+        ok = ok &&
+             linkApart(inf, "Carrier" + x + ".Joint2StrRod.pos", S[s].Joint2StrRod,
+                       "SteerRod" + x + ".Bush2StrRack.pos", S[s].StrRod.Bush2StrRack.pos, "tie rod") &&
+             linkApart(inf, "StabiBar" + x + ".Joint2StLink.pos", S[s].Joint2StLink, "StabiLink" + x + ".Bush2WC.pos",
+                       S[s].StbLink.Bush2WC.pos, "stabilizer link");
+    }
     return ok;
 }
 
