@@ -569,7 +569,7 @@ int LinkAxle::steerJacobians()
 {
     const int n = ax.n, nS = ax.nSteps_qSteer, hS = (nS - 1) / 2, n2 = n * n;
     ownJac.clear();
-    if (columnQ.size() != (size_t)nS * n)
+    if (!ax.Steered || columnQ.empty() || columnQ.size() != (size_t)nS * n)
         return 0;
     const int reported = ax.InstabilityReported;
     ax.InstabilityReported = 1; // trials that do not hold may run into values that are no numbers
