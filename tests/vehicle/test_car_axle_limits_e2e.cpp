@@ -358,6 +358,16 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
                          false,
                          "a stabilizer link of no length"});
     }
+    // A spring's upper point mirrored through the vehicle's origin: the car finds no equilibrium on it,
+    // and says what shapes one and where.
+    if (kind.rfind("DoubleWishbone", 0) == 0) {
+        std::istringstream in(valueOf(text, "SpringFrcL_Upp.pos"));
+        double x = 0, y = 0, z = 0;
+        in >> x >> y >> z;
+        std::ostringstream out;
+        out << -x << " " << -y << " " << -z;
+        cases.push_back({{"SpringFrcL_Upp.pos = " + out.str()}, "Susp*.Spring", false, "vehicle data set '"});
+    }
     if (kind == "McPhersonExtend" || kind == "FourLinkExtend") {
         cases.push_back({{"Subframe.mass = 0"}, "Subframe.mass"});
         cases.push_back({{"Subframe.I = 1 1 -0.5"}, "Subframe.I"});
