@@ -9,6 +9,7 @@
 #include "Car_Susp.h"
 #include "DrivManRecord.h"
 #include "Env.h"
+#include "InfoUtils.h"
 #include "Log.h"
 #include "RoadEval.h"
 #include "MathUtils.h"
@@ -18,6 +19,7 @@
 #include "VhclModel.h"
 
 #include <cstring>
+#include <string>
 
 using namespace vq::carmodel;
 
@@ -349,7 +351,17 @@ int solve(tMRefalFunc fn)
 // The stage's failure message with the solver's figures.
 void stageFailed(const char *what, int rc)
 {
-    LogErrF(EC_Init, "%s (nIter=%d, refal=%d, SCState=%u)\n", what, nIteration, rc, coreState());
+    // The car rests on its suspensions: their springs and kinematics shape what it finds, and the
+    // files that hold them are named.
+    std::string files;
+    for (const tSuspAxle *axle : car.pAxle)
+        if (axle != nullptr && axle->KnCFile != nullptr && InfoGetFilename(axle->KnCFile) != nullptr)
+            files += std::string(", '") + InfoGetFilename(axle->KnCFile) + "'";
+    const char *vehicle = SimCore.VehicleInf != nullptr ? InfoGetFilename(SimCore.VehicleInf) : nullptr;
+    LogErrF(EC_Init,
+            "%s (nIter=%d, refal=%d, SCState=%u): see the suspensions' springs ('Susp*.Spring', 'Susp*.Spring.l0') "
+            "and kinematics ('*.pos' of their files), vehicle data set '%s'%s\n",
+            what, nIteration, rc, coreState(), vehicle != nullptr ? vehicle : "", files.c_str());
 }
 
 // A stage's solve from the base values just taken, the car evaluated at its result and, with the

@@ -179,11 +179,31 @@ const char *collectRouteFrames(tRoad *road)
 }
 
 // The ego's dimensions from the outer skin (rear lower and front upper corner, vehicle frame);
-// false, with an error naming the key, when a corner is not a finite point.
+// false, with an error naming the key, its value and the file, when the vehicle's key is not six
+// numbers (the car then falls back to a box of its own) or a corner is not a finite point, or the
+// box has no extent.
 bool egoDimensions()
 {
     const double *skin = Vehicle.Cfg.OuterSkin;
     ego_vhcl.Id = 0;
+    tInfos *vhcl = SimCore.VehicleInf;
+    const char *key = "Vehicle.OuterSkin";
+    const char *text = vhcl != nullptr ? iGetStrOpt(vhcl, key, nullptr) : nullptr;
+    if (text != nullptr) {
+        int n = 0;
+        double *t = InfoGetTable(vhcl, key, 1, &n);
+        bool finite = t != nullptr;
+        for (int k = 0; finite && k < n; k++)
+            finite = std::isfinite(t[k]);
+        free(t);
+        if (!finite || n != 6) {
+            LogErrF(EC_Init,
+                    "%s = %s in file '%s' must be six finite numbers, the rear lower and the front upper corner "
+                    "(x y z each): the OSI output has no bounding box of the ego",
+                    key, text, fileOf(vhcl));
+            return false;
+        }
+    }
     for (int k = 0; k < 6; k++)
         if (!std::isfinite(skin[k])) {
             LogErrF(EC_Init,
@@ -195,7 +215,29 @@ bool egoDimensions()
     ego_vhcl.Length = skin[3] - skin[0];
     ego_vhcl.Width = skin[1] - skin[4];
     ego_vhcl.Height = skin[5] - skin[2];
+    if (!(ego_vhcl.Length > 0 && ego_vhcl.Width > 0 && ego_vhcl.Height > 0)) {
+        LogErrF(EC_Init,
+                "%s = %g %g %g %g %g %g in file '%s' spans no box (length %g, width %g, height %g m; the rear lower "
+                "corner first, left of and below the front upper one): the OSI output has no bounding box of the ego",
+                key, skin[0], skin[1], skin[2], skin[3], skin[4], skin[5], fileOf(vhcl), ego_vhcl.Length,
+                ego_vhcl.Width, ego_vhcl.Height);
+        return false;
+    }
     return true;
+}
+
+// The vehicle file's key prefix of the inertial sensor named "OSI" ("Sensor.Inertial.<k>"); empty
+// when the file names none.
+std::string osiSensorPrefix(tInfos *vhcl)
+{
+    const int n = vhcl != nullptr ? iGetIntOpt(vhcl, "Sensor.Inertial.N", 0) : 0;
+    for (int k = 0; k < n; k++) {
+        const std::string pre = "Sensor.Inertial." + std::to_string(k);
+        const char *name = iGetStrOpt(vhcl, (pre + ".name").c_str(), "");
+        if (name != nullptr && strcmp(name, "OSI") == 0)
+            return pre;
+    }
+    return "";
 }
 
 // The ego's class, polygon and axle vectors, measured from the "OSI" inertial sensor, which the
@@ -210,9 +252,16 @@ void egoBlock(bool boxKnown)
                             "positioned in the middle of the vehicle bounding box.");
     } else if (boxKnown) {
         const double *p = bdySensor->pos;
-        if (p[0] != (skin[0] + skin[3]) / 2 || p[1] != (skin[1] + skin[4]) / 2 || p[2] != (skin[2] + skin[5]) / 2)
-            LogErrF(EC_General, "The Inertial Sensor OSI is not positioned in the middle of the bounding box. "
-                                "Edit the position of the sensor.");
+        const double mid[3] = {(skin[0] + skin[3]) / 2, (skin[1] + skin[4]) / 2, (skin[2] + skin[5]) / 2};
+        if (p[0] != mid[0] || p[1] != mid[1] || p[2] != mid[2]) {
+            const std::string pre = osiSensorPrefix(SimCore.VehicleInf);
+            LogErrF(EC_General,
+                    "The Inertial Sensor OSI is not positioned in the middle of the bounding box. Edit the position "
+                    "of the sensor. ('%s.pos' puts it at %g %g %g, the middle of 'Vehicle.OuterSkin' is %g %g %g, "
+                    "file '%s')",
+                    pre.empty() ? "Sensor.Inertial.<n>" : pre.c_str(), p[0], p[1], p[2], mid[0], mid[1], mid[2],
+                    fileOf(SimCore.VehicleInf));
+        }
     }
     double s[3];
     osiout::egoSensorMount(s);

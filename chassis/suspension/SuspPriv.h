@@ -51,8 +51,9 @@ inline std::string wheelMsg(int suspNo)
 bool requiredDbl(struct tInfos *inf, const char *key, double &value);
 
 // The path of a file in the project's "Chassis" directory; empty (after a message beginning with
-// msg) when it would not fit.
-std::string chassisPath(const char *fname, const std::string &msg);
+// msg, naming the key and the file that name it when given) when it would not fit.
+std::string chassisPath(const char *fname, const std::string &msg, const char *key = nullptr,
+                        const char *namingFile = nullptr);
 
 // ---- what the map-based kinds share -----------------------------------------------------------------
 // Owners of the numerics' containers, so that every exit of a reader frees them.

@@ -11,7 +11,10 @@
 #include "PathUtils.h"
 #include "SimCore.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -64,12 +67,25 @@ bool has(tInfos *h, const std::string &key)
 
 // A KnC file named by the axle: 0 read as a legacy mapping file, 1 a parameter file of a valid KnC
 // FileIdent, -1 an error; a file unreadable as a whole gives 0 with unreadable set.
-int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *msg, bool &unreadable)
+int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *key, const char *msg, bool &unreadable)
 {
     unreadable = false;
-    const std::string path = chassisPath(fname, msg);
+    const char *naming = InfoGetFilename(inf);
+    const std::string path = chassisPath(fname, msg, key, naming);
     if (path.empty())
         return -1;
+    // A file that is not there (or whose name no file system takes) is the key's of the vehicle.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            LogErrF(EC_Init, "KnC: File does not exist '%s' (key '%s', file '%s')", path.c_str(), key,
+                    naming != nullptr ? naming : "");
+        else
+            LogErrF(EC_Init, "KnC: Can't read file '%s': %s (key '%s', file '%s')", path.c_str(), strerror(err), key,
+                    naming != nullptr ? naming : "");
+        return -1;
+    }
     tInfos *part = InfoNew();
     const bool identified = InfoReadPart(part, path.c_str(), 1024) >= 0 && iEntryExists(part, "FileIdent");
     InfoDelete(part);
@@ -159,7 +175,7 @@ private:
                 const char *fname = iGetStrOpt(h, fnameKey.c_str(), "");
                 if (n == 1) {
                     bool unreadable = false;
-                    const int r = trySeparateFile(inf_, axle_, fname, msg_.c_str(), unreadable);
+                    const int r = trySeparateFile(inf_, axle_, fname, fnameKey.c_str(), msg_.c_str(), unreadable);
                     if (r < 0)
                         return -1;
                     if (r == 0) {
@@ -167,7 +183,7 @@ private:
                         continue;
                     }
                 }
-                if (openSeparateFile(fname) < 0)
+                if (openSeparateFile(fname, fnameKey, h) < 0)
                     return -1;
                 restart_ = true;
                 return 0;
@@ -206,7 +222,9 @@ private:
             if (!isKin)
                 d = Model_Lookup(ModelClass_SuspKnC_Com, kind.c_str());
             if (d == nullptr) {
-                LogErrF(EC_Init, "%s: Unknown %s kind '%s', model number %d", msg_.c_str(), name, kind.c_str(), i);
+                const char *file = InfoGetFilename(h);
+                LogErrF(EC_Init, "%s: Unknown %s kind '%s', model number %d (key '%s', file '%s')", msg_.c_str(), name,
+                        kind.c_str(), i, ident != nullptr ? "FileIdent" : kindKey.c_str(), file != nullptr ? file : "");
                 return -1;
             }
             // A multibody kind's file names the version its keys are written for: the kind must read it
@@ -227,12 +245,12 @@ private:
         return 0;
     }
 
-    int openSeparateFile(const char *fname)
+    int openSeparateFile(const char *fname, const std::string &key, tInfos *naming)
     {
         fromFile_ = true;
         if (axle_->KnCFile != nullptr)
             return 0;
-        const std::string path = chassisPath(fname, msg_);
+        const std::string path = chassisPath(fname, msg_, key.c_str(), InfoGetFilename(naming));
         if (path.empty())
             return -1;
         axle_->KnCFile = InfoNew();
@@ -358,7 +376,7 @@ int Susp_KnC_NewPre(tInfos *inf, tSuspAxle *axle, const char *pre)
 int Try_SuspKnC_ASCIIFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *msg)
 {
     bool unreadable = false;
-    return trySeparateFile(inf, axle, fname != nullptr ? fname : "", msg != nullptr ? msg : "", unreadable);
+    return trySeparateFile(inf, axle, fname != nullptr ? fname : "", "FName", msg != nullptr ? msg : "", unreadable);
 }
 
 int Susp_KnC_New(tInfos *inf, tSuspAxle *axle)

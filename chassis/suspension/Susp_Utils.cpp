@@ -74,12 +74,16 @@ bool requiredDbl(tInfos *inf, const char *key, double &value)
     return ok;
 }
 
-std::string chassisPath(const char *fname, const std::string &msg)
+std::string chassisPath(const char *fname, const std::string &msg, const char *key, const char *namingFile)
 {
     const std::string path = PathJoin(4, SimCore.AppDir != nullptr ? SimCore.AppDir : "",
                                       SimCore.DataDir != nullptr ? SimCore.DataDir : "Data", "Chassis", fname);
     if (path.size() >= 4096) {
-        LogErrF(EC_Init, "%s: File name too long '%s'", msg.c_str(), fname);
+        if (key != nullptr)
+            LogErrF(EC_Init, "%s: File name too long '%s' (key '%s', file '%s')", msg.c_str(), fname, key,
+                    namingFile != nullptr ? namingFile : "");
+        else
+            LogErrF(EC_Init, "%s: File name too long '%s'", msg.c_str(), fname);
         return {};
     }
     return path;

@@ -125,7 +125,16 @@ Mount resolveMount(tInfos *inf, std::string value)
     return {value, "RefPointInputSystem"};
 }
 
-int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *defMount, bool named)
+// The key that broke a sensor's reading and what it must be; no key: the frame or the sensor's own
+// initialisation.
+struct BadKey {
+    std::string key;
+    const char *must = "";
+};
+const char *const kThree = "must be three finite numbers (x y z)";
+static_assert(kMaxName == 15, "the name's limit as the message says it");
+
+int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *defMount, bool named, BadKey &bad)
 {
     const std::string pre = prefix != nullptr ? prefix : "";
     std::string name;
@@ -133,25 +142,45 @@ int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *
         const std::string key = pre + ".name";
         const int errors = GetInfoErrorCount();
         const char *v = iGetStr(inf, key.c_str());
-        if (v == nullptr || GetInfoErrorCount() != errors)
+        if (v == nullptr || GetInfoErrorCount() != errors) {
+            bad = {key, "must name the sensor"};
             return -1;
+        }
         name = v;
         if (name.size() > kMaxName) {
-            LogErrF(EC_Init, "Sensor name '%s' too long. Only %d characters are allowed.", key.c_str(), (int)kMaxName);
+            bad = {key, "is too long: a sensor's name has at most 15 characters"};
             return -1;
         }
     }
     double pos[3], rot[3], ref[3];
-    if (numbers(inf, pre + ".pos", pos) != 3 || !optionalVector(inf, pre + ".rot", rot))
+    if (numbers(inf, pre + ".pos", pos) != 3) {
+        bad = {pre + ".pos", kThree};
         return -1;
+    }
+    if (!optionalVector(inf, pre + ".rot", rot)) {
+        bad = {pre + ".rot", kThree};
+        return -1;
+    }
     for (double &r : rot)
         r *= kDeg2Rad;
     const char *mounting = iGetStrOpt(inf, (pre + ".Mounting").c_str(), defMount != nullptr ? defMount : "Fr1A");
     Mount m = resolveMount(inf, mounting != nullptr ? mounting : "");
-    if (m.frame.size() > kMaxFrameName || !optionalVector(inf, m.refKey, ref))
+    if (m.frame.size() > kMaxFrameName) {
+        bad = {pre + ".Mounting", "names a frame whose name is too long"};
         return -1;
-    for (int i = 0; i < 3; i++)
+    }
+    if (!optionalVector(inf, m.refKey, ref)) {
+        bad = {m.refKey, kThree};
+        return -1;
+    }
+    // A position that is no number would carry its NaN into every quantity of the sensor.
+    for (int i = 0; i < 3; i++) {
         pos[i] -= ref[i];
+        if (!std::isfinite(pos[i]) || !std::isfinite(rot[i])) {
+            bad = {std::isfinite(rot[i]) ? pre + ".pos" : pre + ".rot", kThree};
+            return -1;
+        }
+    }
     return BdySensor_Init(sensor, pos, rot, name.c_str(), m.frame.c_str());
 }
 
@@ -159,8 +188,19 @@ int readOrClear(tInfos *inf, const char *prefix, tBdySensor *sensor, const char 
 {
     if (sensor == nullptr)
         return -1;
-    if (inf == nullptr || readSensor(inf, prefix, sensor, defMount, named) != 0) {
-        LogErrF(EC_Init, "Can't get parameters for body sensor '%s'", prefix != nullptr ? prefix : "");
+    BadKey bad;
+    if (inf == nullptr || readSensor(inf, prefix, sensor, defMount, named, bad) != 0) {
+        const char *file = inf != nullptr ? InfoGetFilename(inf) : nullptr;
+        if (bad.key.empty()) {
+            LogErrF(EC_Init, "Can't get parameters for body sensor '%s' (file '%s')", prefix != nullptr ? prefix : "",
+                    file != nullptr ? file : "");
+        } else {
+            const char *text = iGetStrOpt(inf, bad.key.c_str(), nullptr);
+            if (text == nullptr)
+                text = "(no value)";
+            LogErrF(EC_Init, "Can't get parameters for body sensor '%s': '%s' = %s %s, file '%s'",
+                    prefix != nullptr ? prefix : "", bad.key.c_str(), text, bad.must, file != nullptr ? file : "");
+        }
         BdySensor_Clear(sensor);
         return -1;
     }

@@ -107,6 +107,22 @@ TEST(Bushing, RefusesWhatItCannotBuild)
          "'Vehicle.Bush2DampL.k' = 10 -20 30 must not be negative"},
         {"negative rotational stiffness", bushingText({{"cT", "-1 0 0"}}), "'Vehicle.Bush2DampL.cT' = -1 0 0 must not"},
         {"negative rotational damping", bushingText({{"cT", "1 1 1"}, {"kT", "0 0 -2"}}), "'Vehicle.Bush2DampL.kT'"},
+        // Characteristics that hold nothing, or push the bodies apart, and values no bushing has:
+        // refused by their key, before any axle's closure fails on them.
+        {"flat characteristic", bushingText({{"c_y", "\n\t-0.01 100\n\t0.01 100\n"}}),
+         "Characteristic 'Vehicle.Bush2DampL.c_y' must rise with the deflection (force over deflection): it is flat"},
+        {"characteristic falling somewhere", bushingText({{"c_z", "\n\t-0.01 -100\n\t0 0\n\t0.01 100\n\t0.02 50\n"}}),
+         "Characteristic 'Vehicle.Bush2DampL.c_z' must rise with the deflection (force over deflection): it falls "
+         "somewhere"},
+        {"stiffer than any bushing", bushingText({{"c_x", "1e15"}}),
+         "'Vehicle.Bush2DampL.c_x' = 1e+15 is stiffer than any bushing (at most 1e+11), file"},
+        {"characteristic stiffer than any", bushingText({{"c_x", "\n\t-0.01 -1e13\n\t0.01 1e13\n"}}),
+         "'Vehicle.Bush2DampL.c_x' = 1e+15 is stiffer than any bushing"},
+        {"damping beyond any bushing's", bushingText({{"k", "10 1e15 30"}}),
+         "'Vehicle.Bush2DampL.k' = 10 1e+15 30 is more than any bushing's (at most 1e+09), file"},
+        {"a point far off the car", bushingText({{"pntplane", "-0.1 5000 0"}}),
+         "'Vehicle.Bush2DampL.pntplane' = -0.1 5000 0 lies farther than 1000 m from the vehicle's origin: no point of "
+         "an axle, file"},
     };
     for (const auto &c : cases) {
         Made m(c.text);

@@ -117,6 +117,30 @@ TEST_F(DoubleWishboneExtendKindTest, StabilizerLinkPartnerIsTheCarrierOrTheLower
     }
 }
 
+// With the rack far out the tie rods and wishbones have turned away from the design position: its
+// Jacobian no longer holds the axle at the implicit integrator's step there (the car rolled over at
+// 0.07 m of rack). The steer maps' outer columns take the Jacobian of their own pose, which does;
+// the middle one keeps the design position's.
+TEST_F(DoubleWishboneExtendKindTest, FarRackColumnsTakeTheJacobianOfTheirOwnPose)
+{
+    ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
+    ASSERT_EQ(a->ownJac.size(), 5u);
+    EXPECT_EQ(a->ownJac[2], 0);
+    const int n2 = nDOF * nDOF;
+    for (int c : {0, 4}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(a->ownJac[c], 1);
+        const double rack = (c - 2) * 0.04;
+        std::vector<double> q(a->columnQ.begin() + c * nDOF, a->columnQ.begin() + (c + 1) * nDOF);
+        a->setCoords(nullptr, true);
+        a->jacobian();
+        EXPECT_FALSE(a->jacobianHolds(q.data(), rack, 1));
+        memcpy(a->ax.JacQ, &a->columnJac[(size_t)c * 2 * n2], n2 * sizeof(double));
+        memcpy(a->ax.JacQp, &a->columnJac[(size_t)c * 2 * n2 + n2], n2 * sizeof(double));
+        EXPECT_TRUE(a->jacobianHolds(q.data(), rack, 1));
+    }
+}
+
 // An acceleration that is not a number is told once, wherever it lies: here the right side's block
 // without mass while the subframe's row of B is still finite.
 TEST_F(DoubleWishboneExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)

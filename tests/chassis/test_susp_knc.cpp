@@ -134,6 +134,8 @@ struct MessageCase {
     const char *message;
 };
 
+const std::string kLongName(300, 'A');
+
 const MessageCase kMessages[] = {
     {"no kinematics", {{"SuspF.Kin.N", "0"}}, "Suspension KnC SuspF: No kinematics selected"},
     {"several kinematics",
@@ -147,7 +149,14 @@ const MessageCase kMessages[] = {
      "Suspension KnC SuspF: No compliance selected, model number 0"},
     {"unknown kind",
      {{"SuspF.Kin.0.Kind", "Foo 3"}},
-     "Suspension KnC SuspF: Unknown kinematics kind 'Foo', model number 0"},
+     "Suspension KnC SuspF: Unknown kinematics kind 'Foo', model number 0 (key 'SuspF.Kin.0.Kind', file '"},
+    // The file a vehicle names: where it is not, or its name is no file system's, the vehicle's key.
+    {"kinematics file missing",
+     {{"SuspF.Kin.0.Kind", nullptr}, {"SuspF.Kin.0.FName", "KnC_None"}},
+     "KnC_None' (key 'SuspF.Kin.0.FName', file '"},
+    {"kinematics file name too long",
+     {{"SuspF.Kin.0.Kind", nullptr}, {"SuspF.Kin.0.FName", kLongName.c_str()}},
+     "File name too long (key 'SuspF.Kin.0.FName', file '"},
     {"whole-axle kind as compliance",
      {{"SuspF.Com.N", "1"}, {"SuspF.Com.0.Kind", "TestAxle"}},
      "Suspension KnC SuspF: Unknown compliance kind 'TestAxle', model number 0"},

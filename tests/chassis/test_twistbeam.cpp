@@ -107,6 +107,12 @@ TEST_P(TwistBeamKindTest, RefusesWhatItCannotBuild)
         {{"TorsBeam.mass"}, "TorsBeam.mass"},
         {{arm}, arm},
         {{"TrailArmL.Bush2Vhcl.c_y=-5"}, "Negative stiffness is set for 'TrailArmL.Bush2Vhcl.c_y'"},
+        // The joints' torsion (the Extend kind's arm joins the beam in a bushing): none negative, it
+        // would feed the motion; the base kind's carrier turn about z has nothing else to hold it.
+        {{"TrailArmR.kT=20 -5 20"}, extended(kind) ? "" : "'TrailArmR.kT' = 20 -5 20 must not be negative, file"},
+        {{"CarrierL.cT=0 0 -1"}, "'CarrierL.cT' = 0 0 -1 must not be negative"},
+        {{"CarrierR.cT=1 1 0"},
+         extended(kind) ? "" : "'CarrierR.cT' = 1 1 0 must not be negative, its z positive, file"},
         // A map's node counts below 3 leave no step; an even count leaves the last node at 0.
         {{"Cfg.nSteps_qComp=2"}, "'Cfg.nSteps_qComp' = 2 must be odd and >= 3"},
         {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be odd and >= 3"},
@@ -114,9 +120,13 @@ TEST_P(TwistBeamKindTest, RefusesWhatItCannotBuild)
         {{"OSRate=0"}, "'OSRate' = 0 must be from 1 to 1000"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.keys[0]);
         resetAxle();
         capture->clear();
+        if (c.message.empty()) { // the kind takes it
+            EXPECT_TRUE(make(coarseWith(c.keys))) << testing::PrintToString(problems());
+            continue;
+        }
         EXPECT_FALSE(make(coarseWith(c.keys)));
         EXPECT_TRUE(logged(c.message)) << testing::PrintToString(problems());
         EXPECT_EQ(linkAxle(), nullptr);

@@ -670,6 +670,10 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
          0.5},
         {"OSI_Param.SampleDist = -2\n", "OSI_Param.SampleDist = -2 in file '%s' must be a positive number",
          LogKind_Warn, 300, 20, 7.5},
+        // An outer skin of five numbers: the car falls back to a box of its own, the OSI output has
+        // none it could trust.
+        {"Vehicle.OuterSkin = 0.5 0.9 0.2 4.5 -0.9\n",
+         "Vehicle.OuterSkin = 0.5 0.9 0.2 4.5 -0.9 in file '%s' must be six finite numbers", LogKind_Err, 300, 20, 7.5},
         {"OSI_Param.Radius = 100\nOSI_Param.Height = 5\nOSI_Param.SampleDist = 0.5\n", nullptr, 0, 100, 5, 0.5},
     };
     for (const auto &c : cases) {
@@ -702,6 +706,14 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
     EXPECT_TRUE(log.has("Vehicle.OuterSkin in file '" + file.string() + "' holds a value that is not a finite number",
                         LogKind_Err));
     EXPECT_TRUE(std::isfinite(truth(sensorData()).vehicle(0).base().dimension().length()));
+
+    // A skin without length: its corners the wrong way round along x.
+    log.clear();
+    Vehicle.Cfg.OuterSkin[3] = 0.5;
+    ASSERT_EQ(Init_OSI(), 0);
+    EXPECT_TRUE(log.has("Vehicle.OuterSkin = 0.5 0.9 0.2 0.5 -0.9 1.7 in file '" + file.string() +
+                            "' spans no box (length 0, width 1.8, height 1.5 m",
+                        LogKind_Err));
 }
 
 // Sign files are looked up by names from the road: one that could leave the sign directory is

@@ -244,8 +244,8 @@ TEST_F(BodySensors, NamesOfAtMostFifteenCharacters)
 struct MountCase {
     const char *keys;
     int rc;
-    const char *frame;
-    double posX; // after subtracting the reference point
+    const char *frame; // refused: what the message says of the key that broke it
+    double posX;       // after subtracting the reference point
 };
 
 class SensorMounting : public BodySensors, public testing::WithParamInterface<MountCase> {};
@@ -273,7 +273,9 @@ TEST_P(SensorMounting, ResolvedFromTheParameterFile)
         EXPECT_STREQ(s.Name, "Front");
     } else {
         EXPECT_EQ(s.Frame, nullptr);
-        EXPECT_TRUE(log.has("Can't get parameters for body sensor 'Sensor.0'", LogKind_Err));
+        EXPECT_TRUE(log.has(std::string("Can't get parameters for body sensor 'Sensor.0': ") + c.frame + ", file '",
+                            LogKind_Err))
+            << testing::PrintToString(log.problems());
     }
     InfoDelete(inf);
 }
@@ -292,13 +294,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "Vehicle_FrCab", 2.75},
         MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0 0\nSensor.0.Mounting = Fr1A\nTrailer.Marker = 1\n", 0,
                   "Trailer_Fr1A", 2},
-        MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0\n", -1, nullptr, 0},
-        MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0 0 1\n", -1, nullptr, 0},
-        MountCase{"Sensor.0.pos = 3 0 0\n", -1, nullptr, 0},
-        MountCase{"Sensor.0.name = FrontRightCorner\nSensor.0.pos = 3 0 0\n", -1, nullptr, 0},
-        MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0 0\n"
-                  "Sensor.0.Mounting = A_Frame_Name_Much_Longer_Than_Any_Allowed_One\n",
-                  -1, nullptr, 0}));
+        MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0\n", -1,
+                  "'Sensor.0.pos' = 3 0 must be three finite numbers (x y z)", 0},
+        MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0 0 1\n", -1,
+                  "'Sensor.0.pos' = 3 0 0 1 must be three finite numbers (x y z)", 0},
+        MountCase{"Sensor.0.name = Front\nSensor.0.pos = nan 0 0\n", -1,
+                  "'Sensor.0.pos' = nan 0 0 must be three finite numbers (x y z)", 0},
+        MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0 0\nSensor.0.rot = 0 inf 0\n", -1,
+                  "'Sensor.0.rot' = 0 inf 0 must be three finite numbers (x y z)", 0},
+        MountCase{"Sensor.0.pos = 3 0 0\n", -1, "'Sensor.0.name' = (no value) must name the sensor", 0},
+        MountCase{"Sensor.0.name = FrontRightCorner\nSensor.0.pos = 3 0 0\n", -1,
+                  "'Sensor.0.name' = FrontRightCorner is too long: a sensor's name has at most 15 characters", 0},
+        MountCase{
+            "Sensor.0.name = Front\nSensor.0.pos = 3 0 0\n"
+            "Sensor.0.Mounting = A_Frame_Name_Much_Longer_Than_Any_Allowed_One\n",
+            -1,
+            "'Sensor.0.Mounting' = A_Frame_Name_Much_Longer_Than_Any_Allowed_One names a frame whose name is too long",
+            0}));
 
 TEST_F(BodySensors, AnglesInDegrees)
 {

@@ -138,10 +138,11 @@ void addTestRun(const fs::path &project, const std::string &vehicle, const std::
 }
 
 // The kind's car with keys in place of its axle file's own (the file's text made by edit), a
-// test run's keys and the program's options.
+// test run's keys and the program's options; a long drive stores only the quantities given, every
+// tenth of a second.
 AppRun runKindCar(const KindCar &c, const std::string &tag, const std::vector<std::string> &axleKeys,
                   const std::string &testRunKeys, const std::vector<std::string> &options = {},
-                  std::string (*edit)(const std::string &) = nullptr)
+                  std::string (*edit)(const std::string &) = nullptr, const std::string &sparseQuantities = "")
 {
     const fs::path project = apptest::copyExample(std::string(c.kind) + tag);
     const std::string vehicle = apptest::slurpFile(kData / "vehicle" / c.vehicle);
@@ -153,6 +154,11 @@ AppRun runKindCar(const KindCar &c, const std::string &tag, const std::vector<st
     for (const char *o : c.others)
         apptest::writeFile(project / "Data/Chassis" / o, apptest::slurpFile(kData / "chassis/Data/Chassis" / o));
     addTestRun(project, c.vehicle, std::string(c.word) + ".* Steer.*", testRunKeys);
+    if (!sparseQuantities.empty())
+        apptest::writeFile(project / "Data/Config/SimParameters",
+                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                           "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.1\nDStore.OutQuants = Time " +
+                               sparseQuantities + "\n");
     return runProject(project, options, false);
 }
 
@@ -321,17 +327,46 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         {{"Cfg.nSteps_Frc = 100001"}, "Cfg.nSteps_Frc"},
         {{"Cfg.qComp_max = 1e300"}, "Cfg.qComp_max"},
         {{"Cfg.Frc_max = 0"}, "Cfg.Frc_max"},
-        // A stiffness far past any bushing's, a mass no axle has: the maps or the rest find no
-        // closure and point at the data that shape the axle. A carrier joint 50 m ahead leaves
-        // some kinds an axle (their maps clipped where it folds), others none.
-        {{stiffness + " = 1e15"}, "*.Bush*.c_x"},
-        {{"CarrierL.mass = 1e300"}, "*.mass"},
+        // A stiffness far past any bushing's, a characteristic that holds nothing, a mass or an
+        // inertia no link has, a point a world away, a wheel on its side: refused by their key
+        // before any map is made. A carrier joint 50 m ahead leaves some kinds an axle (their
+        // maps clipped where it folds), others none.
+        {{stiffness + " = 1e15"}, stiffness, false, "stiffer than any bushing"},
+        {{stiffness + ":\n\t-0.01 100\n\t0.01 100"}, stiffness, false, "it is flat"},
+        {{bushing + "k = 1e15 1e15 1e15"}, bushing + "k", false, "more than any bushing's"},
+        {{"CarrierL.mass = 1e12"}, "CarrierL.mass", false, "at most 10000 kg"},
+        {{"CarrierL.I = 0.1"}, "CarrierL.I", false, "must be 3 or 6 finite numbers"},
+        {{"CarrierR.I = inf inf inf"}, "CarrierR.I", false, "must be 3 or 6 finite numbers"},
+        {{joint + " = 1e15 1e15 1e15"}, joint, false, "lies farther than 1000 m"},
+        {{"CarrierL.StaticCamber = 90"}, "CarrierL.StaticCamber", false, "must be from -60 to 60 deg"},
+        {{"FileIdent = Velmotra-SuspKnC-Bogus 1"}, "FileIdent"},
         {{joint + " = " + shifted(valueOf(text, joint), 50)}, "*.pos", true},
     };
     if (kind.rfind("TwistBeam", 0) == 0) {
         cases.push_back(
             {{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")}, "TrailArmL.Bush2Vhcl.pos"});
         cases.push_back({{"TrailArmR.mass = -3"}, "TrailArmR.mass"});
+    }
+    // A link of no length carries no force along it: the tie rod and the stabilizer link.
+    if (!valueOf(text, "SteerRodL.Bush2StrRack.pos").empty()) {
+        cases.push_back({{"CarrierL.Joint2StrRod.pos = " + valueOf(text, "SteerRodL.Bush2StrRack.pos")},
+                         "CarrierL.Joint2StrRod.pos",
+                         false,
+                         "a tie rod of no length"});
+        cases.push_back({{"StabiLinkR.Bush2WC.pos = " + valueOf(text, "StabiBarR.Joint2StLink.pos")},
+                         "StabiBarR.Joint2StLink.pos",
+                         false,
+                         "a stabilizer link of no length"});
+    }
+    // A spring's upper point mirrored through the vehicle's origin: the car finds no equilibrium on it,
+    // and says what shapes one and where.
+    if (kind.rfind("DoubleWishbone", 0) == 0) {
+        std::istringstream in(valueOf(text, "SpringFrcL_Upp.pos"));
+        double x = 0, y = 0, z = 0;
+        in >> x >> y >> z;
+        std::ostringstream out;
+        out << -x << " " << -y << " " << -z;
+        cases.push_back({{"SpringFrcL_Upp.pos = " + out.str()}, "Susp*.Spring", false, "vehicle data set '"});
     }
     if (kind == "McPhersonExtend" || kind == "FourLinkExtend") {
         cases.push_back({{"Subframe.mass = 0"}, "Subframe.mass"});
@@ -393,6 +428,32 @@ TEST_P(SteeredKindCars, RackStopsAtTheMapsLimit)
         EXPECT_LT(peakOf(r.column(std::string("Car.C") + w + ".rz")), 0.5 * M_PI) << w;
 }
 
+// The steered kinds on their own files' maps, the steering wheel turned at 10 deg/s to four turns
+// at 5 km/h for 150 s: the rack is held at the maps' end and the car drives on (the
+// DoubleWishboneExtend rolled over at 0.07 m of rack, the road wheels at 30 deg, where the design
+// position's Jacobian of its implicit integrator no longer held its tie rods and wishbones).
+TEST_P(SteeredKindCars, HoldsTheRackAtItsEndAndDrivesOnOnARampToFourTurns)
+{
+    const KindCar &c = GetParam();
+    const std::string own = valueOf(apptest::slurpFile(kData / "chassis/Data/Chassis" / c.kind), "Cfg.qSteer_max");
+    const double limit = own.empty() ? 0.08 : std::atof(own.c_str());
+    const AppRun r = runKindCar(c, "turns", {},
+                                "DrivMan.Init.Velocity = 5\nDrivMan.0.TimeLimit = 150\n"
+                                "DrivMan.0.LongDyn = VelControl 5\nDrivMan.0.LatDyn = Step 1440 1 144\n",
+                                {}, nullptr, "Car.Roll Car.v Steer.L.q " + q(c, "StrRack.t_y"));
+    expectClean(r);
+    EXPECT_NE(r.log.find("rack held at"), std::string::npos) << r.log;
+    const std::vector<double> t = r.column("Time"), rack = r.column(q(c, "StrRack.t_y"));
+    ASSERT_FALSE(t.empty());
+    ASSERT_EQ(rack.size(), t.size());
+    EXPECT_GT(t.back(), 149.9) << "s";
+    EXPECT_NEAR(peakOf(rack), limit, 1e-6) << "m, stored in single precision";
+    EXPECT_NEAR(std::fabs(rack.back()), limit, 1e-6) << "held to the end";
+    EXPECT_GT(r.column("Steer.L.q").back(), 0.2) << "m: the steering asks for far more";
+    EXPECT_LT(peakOf(r.column("Car.Roll")), 0.1) << "rad";
+    EXPECT_GT(r.column("Car.v").back(), 1) << "m/s: it drives on";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SteeredKindCars, ::testing::Values(kCars[0], kCars[1], kCars[6], kCars[7]),
                          [](const ::testing::TestParamInfo<KindCar> &p) { return std::string(p.param.kind); });
 
@@ -441,6 +502,8 @@ TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTh
     const size_t hold = line.rfind("'SuspF.Spring.l0' = ");
     ASSERT_NE(hold, line.find("'SuspF.Spring.l0' = ")) << line;
     const double l0 = std::atof(line.c_str() + hold + strlen("'SuspF.Spring.l0' = "));
+    EXPECT_NE(line.find("(vehicle data set '"), std::string::npos) << line;
+    EXPECT_NE(line.find("Data/Vehicle/Compact')"), std::string::npos) << line;
     // By hand: 24 kN/m on a lever of 0.66, the front wheel's 3.4 kN of the car's weight and the
     // spring 0.377 m long at the design position.
     EXPECT_NEAR(l0, 0.56, 0.01) << line;
@@ -553,6 +616,23 @@ TEST(DoubleWishboneCar, DamperTooStiffForTheCycleIsNamedOnItsOwnAxle)
                 EXPECT_EQ(line.find(std::string(k.other) + " (file"), std::string::npos) << line;
             }
     }
+}
+
+// A bushing of the McPherson front damped far past what the implicit integrator's step carries: the
+// body is thrown over within the first cycles. The message names the axle whose accelerations ran
+// away with the keys that shape it, not its damper, soft for the car's cycle.
+TEST(McPhersonCar, AxleThatRunsAwayIsNamedNotItsSoftDamper)
+{
+    const AppRun r = runKindCar(kCars[0], "runaway", {"WishLowL.BushF2Sub.k = 1e8 1e8 1e8"}, kStand);
+    EXPECT_NE(r.exitCode, 0);
+    const size_t at = r.log.find("ERROR");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    const std::string first = r.log.substr(at, r.log.find('\n', at) - at);
+    EXPECT_NE(first.find("the McPherson axle of SuspF (file '"), std::string::npos) << first;
+    EXPECT_NE(first.find("Data/Chassis/McPherson'"), std::string::npos) << first;
+    EXPECT_NE(first.find("its accelerations ran away"), std::string::npos) << first;
+    EXPECT_NE(first.find("'k'"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Damp_"), std::string::npos) << first;
 }
 
 // With the explicit integrator, pulling away at full throttle and shifting up to 60 km/h: the rate

@@ -45,6 +45,21 @@ bool vec3Optional(tInfos *inf, const std::string &key, double out[3])
     return true;
 }
 
+// The stiffest bushing an axle can take, translational (N/m) or rotational (Nm/rad), and the most
+// damping (Ns/m, Nms/rad): beyond, its force swamps every mass of the axle in one substep and the
+// accelerations are no numbers.
+constexpr double kStiffest = 1e11;
+constexpr double kMostDamping = 1e9;
+
+bool stiffnessInRange(tInfos *inf, const std::string &key, double c)
+{
+    if (c <= kStiffest)
+        return true;
+    LogErrF(EC_Init, "'%s' = %g is stiffer than any bushing (at most %g), file '%s'", key.c_str(), c, kStiffest,
+            iGetFilename(inf));
+    return false;
+}
+
 bool stiffness(tInfos *inf, const std::string &key, tBushingSpring &s)
 {
     s = tBushingSpring{};
@@ -55,7 +70,7 @@ bool stiffness(tInfos *inf, const std::string &key, tBushingSpring &s)
             return false;
         }
         s.c = c;
-        return true;
+        return stiffnessInRange(inf, key, c);
     }
     // No value of its own: the key is a characteristic of force over deflection.
     int rows = 0;
@@ -72,6 +87,22 @@ bool stiffness(tInfos *inf, const std::string &key, tBushingSpring &s)
     const double amplify = iGetDblOpt(inf, (key + ".Amplify").c_str(), 1);
     for (int i = 0; i < rows; i++)
         t[rows + i] = (float)(t[rows + i] * amplify);
+    // A force that never rises with the deflection holds nothing (a flat table), one that falls
+    // somewhere pushes the bodies apart there: no closure, or no equilibrium, of the axle. (A
+    // deflection that does not grow row by row is the map's to refuse.)
+    bool rises = false, falls = false, ordered = true;
+    for (int i = 1; i < rows; i++) {
+        const double dx = (double)t[i] - t[i - 1], df = (double)t[rows + i] - t[rows + i - 1];
+        ordered = ordered && dx > 0;
+        rises = rises || df > 0;
+        falls = falls || df < 0;
+    }
+    if (ordered && (!rises || falls)) {
+        LogErrF(EC_Init, "Characteristic '%s' must rise with the deflection (force over deflection): it %s, file '%s'",
+                key.c_str(), rises ? "falls somewhere" : "is flat", iGetFilename(inf));
+        free(t);
+        return false;
+    }
     s.Map = LMInit(t, t + rows, rows, 0);
     free(t);
     if (s.Map == nullptr) {
@@ -80,7 +111,7 @@ bool stiffness(tInfos *inf, const std::string &key, tBushingSpring &s)
     }
     s.IsMap = 1;
     s.c = LMEvalDerive(s.Map, 0.0);
-    return true;
+    return stiffnessInRange(inf, key, s.c);
 }
 
 double springForce(tBushingSpring &s, double e)
@@ -112,6 +143,20 @@ void logRow(const char *label, const double v[3], const char *unit, double scale
 
 } // namespace
 
+namespace vq::bushing {
+
+bool pointNearCar(const char *key, const double p[3], const char *file)
+{
+    const double far = std::fmax(std::fabs(p[0]), std::fmax(std::fabs(p[1]), std::fabs(p[2])));
+    if (far <= kFarthest)
+        return true;
+    LogErrF(EC_Init, "'%s' = %g %g %g lies farther than %g m from the vehicle's origin: no point of an axle, file '%s'",
+            key, p[0], p[1], p[2], kFarthest, file != nullptr ? file : "");
+    return false;
+}
+
+} // namespace vq::bushing
+
 extern "C" {
 
 int Bushing_New(tInfos *inf, const char *body, const char *name, tBushing *b)
@@ -131,12 +176,26 @@ int Bushing_New(tInfos *inf, const char *body, const char *name, tBushing *b)
         const char *key;
         const double *v;
     } rates[] = {{"k", b->k}, {"cT", b->cT}, {"kT", b->kT}};
-    for (const auto &r : rates)
+    for (const auto &r : rates) {
         if (r.v[0] < 0 || r.v[1] < 0 || r.v[2] < 0) {
             LogErrF(EC_Init, "'%s%s' = %g %g %g must not be negative, file '%s'", pre.c_str(), r.key, r.v[0], r.v[1],
                     r.v[2], iGetFilename(inf));
             return -1;
         }
+        const double most = r.v == b->cT ? kStiffest : kMostDamping;
+        if (r.v[0] > most || r.v[1] > most || r.v[2] > most) {
+            LogErrF(EC_Init, "'%s%s' = %g %g %g is more than any bushing's (at most %g), file '%s'", pre.c_str(), r.key,
+                    r.v[0], r.v[1], r.v[2], most, iGetFilename(inf));
+            return -1;
+        }
+    }
+    const struct {
+        const char *key;
+        const double *p;
+    } points[] = {{"pos", b->pos}, {"pntaxis", b->pntaxis}, {"pntplane", b->pntplane}};
+    for (const auto &p : points)
+        if (!vq::bushing::pointNearCar((pre + p.key).c_str(), p.p, iGetFilename(inf)))
+            return -1;
     b->RotOn = b->cT[0] != 0 || b->cT[1] != 0 || b->cT[2] != 0;
 
     double ex[3], ez[3], ey[3], d[3];

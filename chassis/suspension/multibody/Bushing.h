@@ -44,4 +44,11 @@ void Bdy_AddRed(tBdy *target, const tBdy *body, double f);
 
 #ifdef __cplusplus
 }
+
+namespace vq::bushing {
+// A point of an axle ("key" its key): within kFarthest of the vehicle's origin; false after the
+// message naming the key, the point and the file.
+constexpr double kFarthest = 1000; // m
+bool pointNearCar(const char *key, const double p[3], const char *file);
+} // namespace vq::bushing
 #endif

@@ -234,12 +234,13 @@ namespace {
 struct NamedAxle {
     const void *owner = nullptr;
     std::string kind, file;
+    const double *accel = nullptr; // its largest acceleration of the last cycle
 };
 NamedAxle named[4]; // by the left module's index / 2
 
 } // namespace
 
-void nameAxle(int suspNo, const void *owner, const char *kind, const char *file)
+void nameAxle(int suspNo, const void *owner, const char *kind, const char *file, const double *accel)
 {
     if (suspNo < 0 || suspNo / 2 >= 4)
         return;
@@ -247,6 +248,7 @@ void nameAxle(int suspNo, const void *owner, const char *kind, const char *file)
     n.owner = owner;
     n.kind = kind != nullptr ? kind : "";
     n.file = file != nullptr ? file : "";
+    n.accel = accel;
 }
 
 void forgetAxle(const void *owner)
@@ -255,6 +257,30 @@ void forgetAxle(const void *owner)
         if (n.owner == owner && owner != nullptr)
             n = NamedAxle{};
 }
+
+namespace {
+
+// An axle of the car's other than notOf's whose own accelerations ran away: its text into buf.
+bool blameRunAway(char *buf, size_t size, int notOf)
+{
+    // m/s^2 or rad/s^2 no car's axle reaches: its integration, not the car, moves it so.
+    constexpr double kRunAway = 1e6;
+    for (int a = 0; a < 4; a++) {
+        const NamedAxle &n = named[a];
+        if (n.owner == nullptr || n.accel == nullptr || (notOf >= 0 && a == notOf / 2) || *n.accel <= kRunAway)
+            continue;
+        snprintf(buf, size,
+                 "the %s axle of %s (file '%s'): its accelerations ran away (%.3g), more than any car's axle takes: "
+                 "its bodies' masses and inertias ('*.mass', '*.I'), points ('*.pos'), bushings' stiffnesses and "
+                 "damping ('*.Bush*.c_x', 'c_y', 'c_z', 'k', 'cT', 'kT') and its integrator ('Integrator', 'OSRate') "
+                 "do not hold it",
+                 n.kind.c_str(), SuspMod_SuspPre(2 * a), n.file.c_str(), *n.accel);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool blameDamper(char *buf, size_t size, int notOf)
 {
@@ -274,7 +300,7 @@ bool blameDamper(char *buf, size_t size, int notOf)
         }
     }
     if (worst < 0 || (notOf >= 0 && worst / 2 == notOf / 2))
-        return false;
+        return blameRunAway(buf, size, notOf);
     double others = 0;
     for (int i = 0; i < kModules; i++) {
         const tSuspMod *m = SuspMod_Get(i);
@@ -283,8 +309,14 @@ bool blameDamper(char *buf, size_t size, int notOf)
     }
     const tSuspMod *w = SuspMod_Get(worst);
     const double spring = size_of(w->Spring.Frc);
-    if (!(most > kStandsOut * others && most > kStandsOut * spring))
-        return false;
+    // Only a damper that takes a good share of its wheel's momentum within one cycle (its slope
+    // about rest on its lever, times the cycle, against the wheel's and carrier's mass) can feed
+    // the wheel's motion from cycle to cycle; a soft one's force only follows what else drives it.
+    const double v = 0.05, lever = w->dqComp[SuspKin_lDamp];
+    const double slope = (SuspMod_FrcDamp_Eval(worst, v) - SuspMod_FrcDamp_Eval(worst, -v)) / (2 * v);
+    const bool stiff = std::fabs(slope) * lever * lever * SimCore.DeltaT > 0.25 * (w->WheelBdy.mass + w->WCBdy.mass);
+    if (!(most > kStandsOut * others && most > kStandsOut * spring && stiff))
+        return blameRunAway(buf, size, notOf);
     const char *pre = SuspMod_SuspPre(worst);
     const NamedAxle &n = named[worst / 2];
     char axle[400];

@@ -131,9 +131,9 @@ int adaptRate(tDynOSRate &osr, GrowthWatch &w);
 int watchFixedRate(GrowthWatch &w);
 
 // The multibody axle of each of the car's axles (by its left module), kept for the messages that
-// blame a damper: its kind and file. An axle names itself once made and is forgotten when the one
-// that named it goes.
-void nameAxle(int suspNo, const void *owner, const char *kind, const char *file);
+// blame a damper or an axle: its kind, file and largest acceleration of the last cycle. An axle
+// names itself once made and is forgotten when the one that named it goes.
+void nameAxle(int suspNo, const void *owner, const char *kind, const char *file, const double *accel = nullptr);
 void forgetAxle(const void *owner);
 
 // A car whose run ends in an instability that a damper too stiff for the car's cycle feeds: the
@@ -141,8 +141,10 @@ void forgetAxle(const void *owner);
 // its own wheel's motion with it from cycle to cycle, whichever axle's watch (or the car's roll or
 // pitch limit) sees it first. One damper stands out then: its force (or one that is no number) ten
 // times the largest of the other axles' dampers and ten times its own spring's. The text naming
-// it, its axle and its keys into buf, and true; false (buf empty) when none does, or when it is on
-// the axle of module notOf (that axle's own message names its damper).
+// it, its axle and its keys into buf, and true. Where no damper stiff for the cycle stands out so,
+// an axle whose own accelerations ran away (accel of nameAxle beyond any car's axle's) is named
+// with the keys that shape it. False (buf empty) when neither is found, or only on the axle of
+// module notOf (that axle's own message names its damper).
 bool blameDamper(char *buf, size_t size, int notOf = -1);
 
 } // namespace vq::mbaxle

@@ -30,6 +30,13 @@ namespace vq::linkaxle {
 namespace {
 
 constexpr double kDeg = 0.017453292;
+// The heaviest body and the largest inertia an axle's link may have: beyond, the lighter bodies'
+// accelerations drown in its equations and the maps find no closure.
+constexpr double kMostMass = 1e4;    // kg
+constexpr double kMostInertia = 1e4; // kg m^2
+// The static camber and toe a wheel can stand at (deg, and minutes of arc): tilted further, the car
+// finds no equilibrium on it; turned further, it stands across the car's path.
+constexpr double kMostCamber = 60, kMostToe = 5400;
 constexpr int kMaxAxles = 13; // module index / 2: the car's 0..3, the trailers' 5..7 and 10..12
 constexpr int kMaxKinds = 8;  // every kind on the frame
 
@@ -59,6 +66,29 @@ void wheelInCarrier(double toe, double camber, double R[3][3])
     const double ct = std::cos(toe), st = std::sin(toe), cc = std::cos(camber), sc = std::sin(camber);
     const double M[3][3] = {{ct, -st * cc, st * sc}, {st, ct * cc, -ct * sc}, {0, sc, cc}};
     memcpy(R, M, sizeof M);
+}
+
+// The note the failures of an axle's closure and equations add for the file's bushing stiffnesses of
+// 0: such a bushing holds nothing along its axis, and where the kind's links do not hold that
+// direction either the axle has no closure there. Empty when there are none.
+std::string zeroStiffnessNote(tInfos *inf)
+{
+    std::string keys;
+    int n = 0;
+    char **all = InfoListKeys(inf, "", 3);
+    for (char **k = all; k != nullptr && *k != nullptr; ++k) {
+        const size_t len = strlen(*k);
+        if (len < 6 || strstr(*k, ".Bush") == nullptr || strncmp(*k + len - 4, ".c_", 3) != 0)
+            continue;
+        if (iGetDblOpt(inf, *k, -1) != 0)
+            continue;
+        if (n++ < 4)
+            keys += std::string(keys.empty() ? "" : ", ") + "'" + *k + "'";
+    }
+    InfoFreeTxt(all);
+    if (n == 0)
+        return "";
+    return "; a stiffness of 0 leaves a bushing free along its axis: " + keys + (n > 4 ? " and more" : "");
 }
 
 } // namespace
@@ -133,29 +163,65 @@ bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
         return false;
     copy3(out, v);
     free(v);
-    return true;
+    return vq::bushing::pointNearCar(key, out, iGetFilename(inf));
+}
+
+bool LinkAxle::readRates(tInfos *inf, const char *key, double out[3], int needed)
+{
+    double *v = iGetFixedTable2(inf, key, 1, 3);
+    if (v == nullptr)
+        return false;
+    copy3(out, v);
+    free(v);
+    // A negative stiffness or damping feeds the motion it should hold or take energy from; the
+    // component the kind needs holds a joint that nothing else holds.
+    const bool ok = out[0] >= 0 && out[1] >= 0 && out[2] >= 0 && (needed < 0 || out[needed] > 0);
+    if (!ok)
+        LogErrF(EC_Init, "'%s' = %g %g %g must not be negative%s, file '%s'", key, out[0], out[1], out[2],
+                needed < 0    ? ""
+                : needed == 2 ? ", its z positive"
+                : needed == 1 ? ", its y positive"
+                              : ", its x positive",
+                iGetFilename(inf));
+    return ok;
 }
 
 bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
 {
+    const char *file = InfoGetFilename(inf);
+    const std::string inertia = std::string(name) + ".I";
+    // The body reader's own message names the key alone: its file is said here.
+    if (iEntryExists(inf, inertia.c_str())) {
+        int n = 0;
+        double *v = InfoGetTable(inf, inertia.c_str(), 1, &n);
+        bool finite = v != nullptr;
+        for (int k = 0; finite && k < n; k++)
+            finite = std::isfinite(v[k]);
+        free(v);
+        if (!finite || (n != 3 && n != 6)) {
+            const char *text = iGetStrOpt(inf, inertia.c_str(), "");
+            LogErrF(EC_Init, "'%s' = %s must be 3 or 6 finite numbers (Ixx Iyy Izz [Iyz Ixz Ixy]), file '%s'",
+                    inertia.c_str(), text != nullptr ? text : "", file != nullptr ? file : "");
+            return false;
+        }
+    }
     if (iGetBdyWoP(inf, name, &b) != 0)
         return false;
     // A moving body without mass or inertia leaves the axle's equations without an acceleration to
     // give; a negative one accelerates against its load. A body only counted for the carrier's mass
     // may be massless.
-    const char *file = InfoGetFilename(inf);
-    const bool massOk = moving ? b.mass > 0 : b.mass >= 0;
+    const bool massOk = (moving ? b.mass > 0 : b.mass >= 0) && b.mass <= kMostMass;
     if (!massOk) {
-        LogErrF(EC_Init, "'%s.mass' = %g must be %s, file '%s'", name, b.mass, moving ? "positive" : "0 or more",
-                file != nullptr ? file : "");
+        LogErrF(EC_Init, "'%s.mass' = %g must be %s, at most %g kg, file '%s'", name, b.mass,
+                moving ? "positive" : "0 or more", kMostMass, file != nullptr ? file : "");
         return false;
     }
     bool inertiaOk = true;
     for (int k = 0; k < 3; k++)
-        inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0);
+        inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0) && b.I[k][k] <= kMostInertia;
     if (!inertiaOk) {
-        LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, file '%s'", name, b.I[0][0], b.I[1][1], b.I[2][2],
-                moving ? "positive" : "0 or more", file != nullptr ? file : "");
+        LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, at most %g kg m^2, file '%s'", name, b.I[0][0], b.I[1][1],
+                b.I[2][2], moving ? "positive" : "0 or more", kMostInertia, file != nullptr ? file : "");
         return false;
     }
     return true;
@@ -208,6 +274,19 @@ bool LinkAxle::elementApart(tInfos *inf, const char *part, const char *side, con
     return false;
 }
 
+bool LinkAxle::linkApart(tInfos *inf, const std::string &ka, const double a[3], const std::string &kb,
+                         const double b[3], const char *what)
+{
+    // A link of no length has no direction to carry its force along: the closure has a zero row.
+    double d[3];
+    sub(a, b, d);
+    if (norm(d) > 1e-9)
+        return true;
+    LogErrF(EC_Init, "'%s' and '%s' are one point: a %s of no length, file '%s'", ka.c_str(), kb.c_str(), what,
+            iGetFilename(inf));
+    return false;
+}
+
 bool LinkAxle::copyWheels()
 {
     const tBdy *wheel[2] = {cfg->WheelBdy, cfg->WheelBdyOpp}, *twin[2] = {cfg->TwinWheelBdy, cfg->TwinWheelBdyOpp};
@@ -226,13 +305,28 @@ bool LinkAxle::copyWheels()
     return true;
 }
 
-void LinkAxle::readStaticAngles(tInfos *inf, int side, const char *carrier)
+bool LinkAxle::readStaticAngles(tInfos *inf, int side, const char *carrier)
 {
     // The left angles are negated: one value gives both sides mirror-symmetric camber and toe.
     const double sign = side == 0 ? -1 : 1;
-    const std::string c = carrier;
-    ax.S[side].Whl.StaticCamber = sign * iGetDblOpt(inf, (c + ".StaticCamber").c_str(), 0) * kDeg;
-    ax.S[side].Whl.StaticToe = sign * iGetDblOpt(inf, (c + ".StaticToe").c_str(), 0) * kDeg / 60;
+    const std::string c = carrier, camberKey = c + ".StaticCamber", toeKey = c + ".StaticToe";
+    const double camber = iGetDblOpt(inf, camberKey.c_str(), 0), toe = iGetDblOpt(inf, toeKey.c_str(), 0);
+    ax.S[side].Whl.StaticCamber = sign * camber * kDeg;
+    ax.S[side].Whl.StaticToe = sign * toe * kDeg / 60;
+    // A wheel tilted or turned further stands on its sidewall or across the car's path: the car's
+    // equilibrium has no solution.
+    const struct {
+        const std::string &key;
+        double v, most;
+        const char *unit;
+    } angles[] = {{camberKey, camber, kMostCamber, "deg"}, {toeKey, toe, kMostToe, "minutes of arc"}};
+    for (const auto &a : angles)
+        if (!(std::fabs(a.v) <= a.most)) {
+            LogErrF(EC_Init, "'%s' = %g must be from %g to %g %s, file '%s'", a.key.c_str(), a.v, -a.most, a.most,
+                    a.unit, iGetFilename(inf));
+            return false;
+        }
+    return true;
 }
 
 void LinkAxle::frameGeometry(int side, const double carrierPos[3], const double (*carrierR)[3], const double wishPos[3],
@@ -413,6 +507,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     a->solver.nIterationTot = 0;
     if (!a->readCommon(inf, c) || !a->readKind(inf) || GetInfoErrorCount() != infoErrors || Log_nError != logErrors)
         return fail();
+    a->zeroKeys = zeroStiffnessNote(inf);
     a->geometry();
     if (a->makeEquations() < 0)
         return fail();
@@ -441,8 +536,8 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
         LogErrF(EC_Init,
                 "Calculating %s axle start condition failed (nIter=%d): no rest offsets of its bushings and tire "
                 "plungers hold its design position; see its bodies' masses and inertias ('*.mass', '*.I'), its "
-                "points ('*.pos') and its bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z'), file '%s'",
-                name, a->solver.nIteration, a->file.c_str());
+                "points ('*.pos') and its bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z')%s, file '%s'",
+                name, a->solver.nIteration, a->zeroKeys.c_str(), a->file.c_str());
         return fail();
     }
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);
@@ -450,7 +545,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     if (print)
         a->printParams();
     a->massCheck(c, print);
-    if (a->makeKinMaps() < 0)
+    if (a->makeKinMaps() < 0 || a->steerJacobians() < 0)
         return fail();
     a->setCoords(nullptr, true);
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);
@@ -477,7 +572,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     }
     a->cfg = nullptr;
     a->declQuants();
-    vq::mbaxle::nameAxle(ax.SuspNo, a, name, a->file.c_str());
+    vq::mbaxle::nameAxle(ax.SuspNo, a, name, a->file.c_str(), &a->peakAccel);
     return owned.release();
 }
 

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct tDDefPrefix;
 
@@ -161,6 +162,16 @@ public:
     // The implicit integrator's Jacobian of the generalised forces by the rates takes in the
     // dampers' (their characteristics' slope about rest, on the present pose).
     void damperJacobian();
+    // A steered kind on the implicit integrator: the design position's Jacobian serves the rack's
+    // travel where it holds the axle; a column of the steer maps where it does not gets the
+    // Jacobian of its own pose (with the rack far out the links' directions have turned away from
+    // the design position's). 0 (no message: nothing fails here).
+    int steerJacobians();
+    // Whether the Jacobian in the record holds the axle at pose q with rack travel rack, at the run's
+    // substep times stretch: from the pose nudged and without load, its accelerations die out.
+    bool jacobianHolds(const double *q, double rack, double stretch);
+    // The cycle's Jacobian for the rack's travel: its map column's own, or the design position's.
+    void pickJacobian(double rack);
     // The message of a run that cannot go on (an end of vq::mbaxle's adaptRate or watchFixedRate).
     void tellInstability(int end) const;
     void declQuants();
@@ -181,10 +192,22 @@ public:
     bool quantsDeclared = false;
     bool rackRangeTold = false, rackHeldTold = false;
     bool damperInJacobian = false;
+    double peakAccel = 0; // the largest acceleration of the last cycle's last substep (none: infinity)
+    // The steer maps' columns at zero travel: their coordinates (n per column), and where the design
+    // position's Jacobian does not hold the axle the column's own Jacobian (Jq, then Jqp without the
+    // dampers', n n each); the design position's pair with the dampers' and the dampers' term alone;
+    // the column whose Jacobian is in the record (-1: the design position's).
+    std::vector<double> columnQ, columnJac, designJac, damperJac;
+    std::vector<char> ownJac;
+    int jacColumn = -1;
 
 protected:
     // Helpers for the kinds' readers and printouts.
+    // A hard point, refused beyond vq::bushing::kFarthest of the vehicle's origin.
     static bool readPos(struct tInfos *inf, const char *key, double out[3]);
+    // A joint's rotational stiffness or damping (three values): none negative, component needed (0
+    // to 2; -1 none) positive; false after the message.
+    static bool readRates(struct tInfos *inf, const char *key, double out[3], int needed = -1);
     // A body's mass and inertia; a moving one's must be positive, one only counted for the carrier's
     // mass (a spring, a damper beside the equations) 0 or more; false after the message.
     static bool readBody(struct tInfos *inf, const char *name, tBdy &b, bool moving = true);
@@ -196,8 +219,12 @@ protected:
     // after the message.
     static bool elementApart(struct tInfos *inf, const char *part, const char *side, const double upp[3],
                              const double low[3]);
-    // "<carrier>.StaticCamber" and ".StaticToe" of one side, the left side's negated.
-    void readStaticAngles(struct tInfos *inf, int side, const char *carrier);
+    // A link's two ends (keys ka and kb, a link named what) apart; false after the message.
+    static bool linkApart(struct tInfos *inf, const std::string &ka, const double a[3], const std::string &kb,
+                          const double b[3], const char *what);
+    // "<carrier>.StaticCamber" and ".StaticToe" of one side, the left side's negated; false after
+    // the message of an angle no wheel stands at.
+    bool readStaticAngles(struct tInfos *inf, int side, const char *carrier);
     // The wheel bodies from the vehicle, moved into the axle's system.
     bool copyWheels();
     // The frame's part of a side's geometry: the wheel's rotation in the carrier, the plunger, the
@@ -232,6 +259,7 @@ private:
 protected:
     tSuspKnC_CfgIF *cfg = nullptr; // while the axle is made
     std::string file;              // the axle's parameter file, for the messages
+    std::string zeroKeys;          // its bushing stiffnesses of 0, as the failures' messages name them
     // The compliance maps' loads without an equilibrium: how many maps, and the first of them.
     struct {
         int count = 0;

@@ -34,6 +34,9 @@ namespace {
 // shape the axle are.
 const char *const kShapeKeys = "its points ('*.pos') and bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z') may "
                                "leave it none";
+// Accelerations that are no numbers where every value is finite: the data that make them.
+const char *const kDynKeys = "its bodies' masses and inertias ('*.mass', '*.I'), points ('*.pos') and bushings' "
+                             "stiffnesses and damping ('*.Bush*.c_x', 'c_y', 'c_z', 'k', 'cT', 'kT') make them so";
 
 // gls_HandleLogging: one line per evaluation with the core's diagnostic level above 3, in two
 // fixed texts.
@@ -207,8 +210,8 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
         ax.InstabilityReported = 1;
         LogErrF(EC_Sim,
                 "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are no "
-                "numbers\n",
-                SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str());
+                "numbers; %s%s\n",
+                SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str(), kDynKeys, zeroKeys.c_str());
     }
     if (!output)
         return;
@@ -285,6 +288,8 @@ int LinkAxle::makeSteerMaps()
     memset(rec, 0, sizeof rec);
     solver.L = &rec[0];
     solver.R = &rec[1];
+    const bool keepColumns = ax.UseLEIF && ax.CalcMode == CalcMode_Dyn;
+    columnQ.assign(keepColumns ? (size_t)nS * ax.n : 0, 0.0);
     const int rc = traverse(
         hC, hS,
         [&](int i, int j) {
@@ -298,15 +303,18 @@ int LinkAxle::makeSteerMaps()
         [&](int i, int j) {
             for (int s = 0; s < 2; s++)
                 saveMapPoint(own.md[s], hC + i, hS + j, rec[s], s);
+            if (keepColumns && i == 0)
+                for (int k = 0; k < ax.n; k++)
+                    columnQ[(size_t)(hS + j) * ax.n + k] = *ax.qPtr[k];
         },
         [&](int i, int j) {
             LogErrF(EC_Init,
                     "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g: no closure of the "
-                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range, %s "
+                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range, %s%s "
                     "(file '%s')",
                     kind.mapWord != nullptr ? kind.mapWord : kind.name, (i >= 0) == (j >= 0) ? "L " : "",
                     solver.nIteration, rec[0].qComp, rec[0].qSteer, ax.qComp_max, ax.qSteer_max, kShapeKeys,
-                    file.c_str());
+                    zeroKeys.c_str(), file.c_str());
             return false;
         });
     if (rc < 0)
@@ -359,9 +367,9 @@ int LinkAxle::makeKinMaps()
             [&](int, int) {
                 LogErrF(EC_Init,
                         "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g: no closure of "
-                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range, %s (file '%s')",
+                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range, %s%s (file '%s')",
                         kind.name, word, solver.nIteration, self.qComp, other.qComp, ax.qComp_max, kShapeKeys,
-                        file.c_str());
+                        zeroKeys.c_str(), file.c_str());
                 return false;
             });
         if (rc < 0)
@@ -429,8 +437,9 @@ int LinkAxle::getComX(int dir, int loadedSide)
             if (j == 0) {
                 LogErrF(EC_Init,
                         "Calculating %s %s compliance (nIter=%d) for qComp=%g: no closure of the axle at that "
-                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range, %s (file '%s')",
-                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys, file.c_str());
+                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range, %s%s (file '%s')",
+                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys, zeroKeys.c_str(),
+                        file.c_str());
                 return false;
             }
             // Beyond a load the axle cannot carry at this travel (a fold of its links) there is no
@@ -522,6 +531,112 @@ int LinkAxle::searchOSRate()
     return rv;
 }
 
+bool LinkAxle::jacobianHolds(const double *q, double rack, double stretch)
+{
+    constexpr int kCycles = 40, kEdge = 5;
+    tSuspKnCIF L, R;
+    clearRecord(L);
+    clearRecord(R);
+    L.qSteer = R.qSteer = rack;
+    setCoords(q, true);
+    // Every coordinate nudged by its own few micrometres or microradians, so that no mode stays still.
+    for (int i = 0; i < ax.n; i++)
+        *ax.qPtr[i] += 2e-6 * (2 * std::fmod((i + 1) * 0.6180339887498949, 1.0) - 1);
+    step(&L, &R, 0, 0); // the bushings take the pose's angles as their last ones
+    const int rate = ax.OSR.OSRate;
+    const double h = stretch * SimCore.DeltaT / rate;
+    double first = 0, last = 0;
+    for (int c = 0; c < kCycles; c++) {
+        double peak = 0;
+        for (int k = 0; k < rate; k++) {
+            step(&L, &R, 0, h);
+            for (int i = 0; i < ax.n; i++) {
+                const double a = std::fabs(*ax.qppPtr[i]);
+                if (!(a <= 1e30))
+                    return false;
+                peak = std::max(peak, a);
+            }
+        }
+        if (c < kEdge)
+            first = std::max(first, peak);
+        else if (c >= kCycles - kEdge)
+            last = std::max(last, peak);
+    }
+    return last <= first;
+}
+
+int LinkAxle::steerJacobians()
+{
+    const int n = ax.n, nS = ax.nSteps_qSteer, hS = (nS - 1) / 2, n2 = n * n;
+    ownJac.clear();
+    if (!ax.Steered || columnQ.empty() || columnQ.size() != (size_t)nS * n)
+        return 0;
+    const int reported = ax.InstabilityReported;
+    ax.InstabilityReported = 1; // trials that do not hold may run into values that are no numbers
+    setCoords(nullptr, true);
+    jacobian();
+    std::vector<double> design(ax.JacQ, ax.JacQ + n2);
+    design.insert(design.end(), ax.JacQp, ax.JacQp + n2);
+    // Probed at half again the substep, a Jacobian that holds a column has room for the poses
+    // between it and the next; where the design position's does not even hold itself so, at the
+    // substep itself; where not even that, nothing is learnt.
+    double stretch = 1.5;
+    if (!jacobianHolds(&columnQ[(size_t)hS * n], 0, stretch))
+        stretch = 1;
+    if (stretch == 1 && !jacobianHolds(&columnQ[(size_t)hS * n], 0, stretch)) {
+        setCoords(nullptr, true);
+        ax.InstabilityReported = reported;
+        return 0;
+    }
+    for (int c = 0; c < nS; c++) {
+        if (c == hS)
+            continue; // the design position's Jacobian is the middle column's own
+        const double rack = node(c - hS, ax.qSteer_max, hS);
+        memcpy(ax.JacQ, design.data(), n2 * sizeof(double));
+        memcpy(ax.JacQp, design.data() + n2, n2 * sizeof(double));
+        if (jacobianHolds(&columnQ[(size_t)c * n], rack, stretch))
+            continue;
+        if (ownJac.empty()) {
+            ownJac.assign(nS, 0);
+            columnJac.assign((size_t)nS * 2 * n2, 0.0);
+        }
+        setCoords(&columnQ[(size_t)c * n], true);
+        jacobian();
+        memcpy(&columnJac[(size_t)c * 2 * n2], ax.JacQ, n2 * sizeof(double));
+        memcpy(&columnJac[(size_t)c * 2 * n2 + n2], ax.JacQp, n2 * sizeof(double));
+        ownJac[c] = 1;
+    }
+    if (!ownJac.empty()) {
+        designJac.assign(2 * (size_t)n2, 0.0);
+        damperJac.assign((size_t)n2, 0.0);
+    }
+    setCoords(nullptr, true);
+    ax.InstabilityReported = reported;
+    return 0;
+}
+
+void LinkAxle::pickJacobian(double rack)
+{
+    if (ownJac.empty() || !std::isfinite(rack))
+        return;
+    const int hS = (ax.nSteps_qSteer - 1) / 2, n2 = ax.n * ax.n;
+    const double at = std::clamp(rack / ax.qSteer_max, -1.0, 1.0) * hS;
+    const int c = hS + (int)std::lround(at);
+    const int want = ownJac[c] ? c : -1;
+    if (want == jacColumn)
+        return;
+    if (want < 0) {
+        memcpy(ax.JacQ, designJac.data(), n2 * sizeof(double));
+        memcpy(ax.JacQp, designJac.data() + n2, n2 * sizeof(double));
+    } else {
+        const double *J = &columnJac[(size_t)want * 2 * n2];
+        memcpy(ax.JacQ, J, n2 * sizeof(double));
+        for (int i = 0; i < n2; i++)
+            ax.JacQp[i] = J[n2 + i] + damperJac[i];
+    }
+    jacColumn = want;
+}
+
 void LinkAxle::damperJacobian()
 {
     // The damper's force on the coordinates is its force times its length's derivative g; by its
@@ -580,8 +695,8 @@ void LinkAxle::tellInstability(int end) const
     default:
         LogErrF(EC_Sim,
                 "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are "
-                "no numbers at OSRate=%d\n",
-                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate);
+                "no numbers at OSRate=%d; %s%s\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, kDynKeys, zeroKeys.c_str());
         break;
     }
 }
@@ -654,9 +769,21 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             // The damper's characteristic is the car's to read after the axle is made: the implicit
             // integrator takes its rate into its Jacobian at the first step that needs it.
             if (ax.UseLEIF && !damperInJacobian) {
+                // The dampers' term is kept apart for the steer maps' columns' own Jacobians.
+                if (!damperJac.empty())
+                    memcpy(damperJac.data(), ax.JacQp, damperJac.size() * sizeof(double));
                 damperJacobian();
                 damperInJacobian = true;
+                const size_t n2 = damperJac.size();
+                for (size_t i = 0; i < n2; i++)
+                    damperJac[i] = ax.JacQp[i] - damperJac[i];
+                if (n2 > 0) {
+                    memcpy(designJac.data(), ax.JacQ, n2 * sizeof(double));
+                    memcpy(designJac.data() + n2, ax.JacQp, n2 * sizeof(double));
+                }
             }
+            if (ax.UseLEIF)
+                pickJacobian(L->qSteer);
             statForces.begin(ax.SuspNo, dt, true);
             for (int i = 0; i < ax.OSR.OSRate; i++) {
                 const int rate = ax.OSR.OSRate;
@@ -670,6 +797,10 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             }
             statForces.end();
             subStepAt = 0;
+            double peak = 0;
+            for (int k = 0; k < ax.n; k++)
+                peak = std::isfinite(qpp[k]) ? std::max(peak, std::fabs(qpp[k])) : INFINITY;
+            peakAccel = peak;
             // A run never integrates on into nonsense: where a higher rate did not stop the growth,
             // or the rate is fixed, it ends.
             const int end = ax.UseLEIF ? vq::mbaxle::watchFixedRate(growth) : vq::mbaxle::adaptRate(ax.OSR, growth);

@@ -59,7 +59,7 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
         ok = readPos(inf, (c + ".Joint2StrRod.pos").c_str(), d.StrRod.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2WishLow.pos").c_str(), d.WshLow.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2WishUpp.pos").c_str(), d.WshUpp.Joint) && ok;
-        readStaticAngles(inf, s, c.c_str());
+        ok = readStaticAngles(inf, s, c.c_str()) && ok;
     }
     if (!ok)
         return false;
@@ -85,6 +85,15 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
         const std::string l = std::string("StabiLink") + sideSuffix(s);
         ok = Bushing_New(inf, l.c_str(), "2WC", &m.S[s].StbLink.Bush) == 0 && ok;
         ok = readBody(inf, l.c_str(), m.S[s].StabiLink) && ok;
+    }
+    for (int s = 0; s < 2; s++) {
+        const tSide &d = m.S[s];
+        const std::string x = sideSuffix(s);
+        ok = ok &&
+             linkApart(inf, "Carrier" + x + ".Joint2StrRod.pos", d.StrRod.Joint, "SteerRod" + x + ".Bush2StrRack.pos",
+                       d.StrRod.Bush.pos, "tie rod") &&
+             linkApart(inf, "StabiBar" + x + ".Joint2StLink.pos", d.Joint2StLink, "StabiLink" + x + ".Bush2WC.pos",
+                       d.StbLink.Bush.pos, "stabilizer link");
     }
     // Any other value would weigh the link's two partners in the Jacobian while its force acts on
     // one of them: it is taken as the carrier, and said so.

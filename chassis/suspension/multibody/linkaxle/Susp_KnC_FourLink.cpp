@@ -102,7 +102,7 @@ bool FourLinkKind::readKind(tInfos *inf)
         ok = readPos(inf, (c + ".Joint2WishLow.pos").c_str(), d.WshLow.e.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2WishUpp.pos").c_str(), d.WshUpp.e.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2TrailArm.pos").c_str(), d.TrlArm.e.Joint) && ok;
-        readStaticAngles(inf, s, c.c_str());
+        ok = readStaticAngles(inf, s, c.c_str()) && ok;
     }
     if (!ok)
         return false;

@@ -94,7 +94,7 @@ bool McPhersonAxle::readCarriersAndDampers(tInfos *inf)
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2StrRod.pos").c_str(), d.Joint2StrRod) && ok;
         ok = readPos(inf, (c + ".Joint2Wish.pos").c_str(), d.Joint2Wish) && ok;
-        readStaticAngles(inf, s, c.c_str());
+        ok = readStaticAngles(inf, s, c.c_str()) && ok;
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
@@ -149,6 +149,14 @@ bool McPhersonAxle::readRackToLinks(tInfos *inf)
         const std::string l = std::string("StabiLink") + sideSuffix(s);
         ok = Bushing_New(inf, l.c_str(), "2WC", &S[s].StbLink.Bush2WC) == 0 && ok;
         ok = readBody(inf, l.c_str(), S[s].StabiLink) && ok;
+    }
+    for (int s = 0; s < 2; s++) {
+        const std::string x = sideSuffix(s);
+        ok = ok &&
+             linkApart(inf, "Carrier" + x + ".Joint2StrRod.pos", S[s].Joint2StrRod,
+                       "SteerRod" + x + ".Bush2StrRack.pos", S[s].StrRod.Bush2StrRack.pos, "tie rod") &&
+             linkApart(inf, "StabiBar" + x + ".Joint2StLink.pos", S[s].Joint2StLink, "StabiLink" + x + ".Bush2WC.pos",
+                       S[s].StbLink.Bush2WC.pos, "stabilizer link");
     }
     return ok;
 }

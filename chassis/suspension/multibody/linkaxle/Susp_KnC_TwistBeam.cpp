@@ -49,9 +49,10 @@ bool TwistBeamAxle::readKind(tInfos *inf)
         const std::string c = std::string("Carrier") + sideSuffix(s);
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2TrailArm.pos").c_str(), d.JointCarrier) && ok;
-        ok = readPos(inf, (c + ".cT").c_str(), d.WC.cT) && ok;
-        ok = readPos(inf, (c + ".kT").c_str(), d.WC.kT) && ok;
-        readStaticAngles(inf, s, c.c_str());
+        // In this kind nothing but its stiffness about z holds the carrier's turn on the arm.
+        ok = readRates(inf, (c + ".cT").c_str(), d.WC.cT, &kind == &kTwistBeam ? 2 : -1) && ok;
+        ok = readRates(inf, (c + ".kT").c_str(), d.WC.kT) && ok;
+        ok = readStaticAngles(inf, s, c.c_str()) && ok;
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
@@ -81,8 +82,8 @@ bool TwistBeamAxle::readKind(tInfos *inf)
 bool TwistBeamAxle::readArmJoint(tInfos *inf, tSide &d, const std::string &a)
 {
     bool ok = readPos(inf, (a + ".Joint2TorsBeam.pos").c_str(), d.JointBeam);
-    ok = readPos(inf, (a + ".cT").c_str(), d.TrlArm.cT) && ok;
-    return readPos(inf, (a + ".kT").c_str(), d.TrlArm.kT) && ok;
+    ok = readRates(inf, (a + ".cT").c_str(), d.TrlArm.cT) && ok;
+    return readRates(inf, (a + ".kT").c_str(), d.TrlArm.kT) && ok;
 }
 
 // Centres of mass and body vectors from the hard points, so that at zero coordinates the arm's
