@@ -258,17 +258,21 @@ bool takesOverRolling(const tKVTDrv *drv)
 }
 
 // A start entered on taking over a car that rolls too slowly for its gear to keep the engine at
-// idle: the standstill part is left out, as the car already moves. A gearbox that shifts by
-// itself drives on as after the creep; the driver who shifts launches in the start gear at once
-// with the clutch slipping (it stood the car still first, braking it from its speed).
+// idle: the standstill part is left out, as the car already moves (it was braked nearly to a
+// stop from its speed). A gearbox that shifts by itself drives on as after the creep; the driver
+// who shifts launches in the start gear at once with the clutch slipping, when the clutch is
+// pressed for it or the start gear is in (a higher gear comes out through the standstill part).
 void launchRolling(tKVTDrv *drv)
 {
     tDrvLongState &S = drv->LongDyn.S;
+    const bool shifts = LongDyn_DriverShifts(drv);
+    if (shifts && S.c <= 0.99 && S.Gear > 1)
+        return;
     S.Sub = 0, S.NeutralState = 0;
-    if (!LongDyn_DriverShifts(drv)) {
+    if (!shifts) {
         S.Phase = 4, S.ShiftState = 5;
     } else {
-        if (S.Gear <= 0 || S.c > 0.99)
+        if (S.c > 0.99)
             KVTDrv_LongDynStart_ChooseGear(drv);
         S.Phase = 2, S.ShiftState = 1;
         KVTDrv_TPInit(&S.fw, 0.001);
