@@ -87,6 +87,23 @@ bool rollsAboveIdle(const tDManVelCtrl &v, double w)
     return g <= 42 && w / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g] >= Vehicle.Cfg.Engine_rotv_idle;
 }
 
+// The gear being let in at speed: while the engine turns slower than the wheels turn it in that
+// gear, the clutch stays where it is and the gas brings the engine up; let in against the idling
+// engine, the clutch dragged it up through the wheels and braked the car (at 3 m/s^2 in gear 1).
+// False once the engine has come up (or when no gear tells its speed).
+bool engineBelowGear()
+{
+    const int g = DrivMan.GearNo;
+    if (g < 1 || g > 42)
+        return false;
+    const double nGear = engineSpeedIn(g), n = Vehicle.Engine_rotv;
+    if (!(nGear > 0) || n >= 0.97 * nGear)
+        return false;
+    DrivMan.Gas = std::max(DrivMan.Gas, clamp(2 * (nGear - n) / nGear, 0, 1));
+    DrivMan.Brake = DrivMan.BrakeLever = 0;
+    return true;
+}
+
 // One step of a running shift of a manual gearbox; true in the cycle that ends it.
 bool manualShiftStep()
 {
@@ -271,7 +288,8 @@ void velCtrlStep(tDManeuver *m, double dt)
         double rotv = Vehicle.Engine_rotv;
         if (v.StartOff == kEngageAtSpeed) {
             // Until the clutch is in, the engine speed tells nothing about the gear: no shift.
-            DrivMan.Clutch = std::max(0.0, DrivMan.Clutch - dt / drivMan.tClutchRelease);
+            if (!engineBelowGear())
+                DrivMan.Clutch = std::max(0.0, DrivMan.Clutch - dt / drivMan.tClutchRelease);
             if (DrivMan.Clutch == 0) {
                 v.StartOff = 0;
                 DrivMan.Shifting = 0;
@@ -279,9 +297,23 @@ void velCtrlStep(tDManeuver *m, double dt)
         } else if (v.StartOff && DrivMan.Clutch != 0 && vx < v.StartOffVel) {
             double dn = rotv - v.rotvPrev;
             v.rotvPrev = rotv;
-            DrivMan.Gas = v.StartOffGas * std::min(1.0, m->ManTime);
-            DrivMan.Brake = DrivMan.BrakeLever = 0;
-            DrivMan.Clutch = 1 - Ctrl_Calc(&v.PidStart, dt, -dn);
+            if (v.StartOffCreep) {
+                // The gear cannot carry the car at its target with the clutch in (the idling
+                // engine would drive it faster), so the clutch slips on: the gas and the brake
+                // are the speed controller's, the clutch is let in below the target and pressed
+                // above it. At full start-off gas the car shot past a walking-pace target and was
+                // braked back hard, then crept on at the engine's idle speed.
+                if (std::fabs(vx) >= v.Target) {
+                    DrivMan.Clutch = std::min(1.0, DrivMan.Clutch + dt / drivMan.tClutchRelease);
+                    Ctrl_FitOut(&v.PidStart, -dn, 1 - DrivMan.Clutch);
+                } else {
+                    DrivMan.Clutch = std::max(1e-3, 1 - Ctrl_Calc(&v.PidStart, dt, -dn));
+                }
+            } else {
+                DrivMan.Gas = v.StartOffGas * std::min(1.0, m->ManTime);
+                DrivMan.Brake = DrivMan.BrakeLever = 0;
+                DrivMan.Clutch = 1 - Ctrl_Calc(&v.PidStart, dt, -dn);
+            }
             DrivMan.Shifting = 1;
         } else if (v.StartOff) {
             v.StartOff = 0;
@@ -369,6 +401,15 @@ extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
             DrivMan.Clutch = DrivMan.Shifting = 1;
         }
     }
+    if (gb == 1 && !v.Backward && v.StartOff == 0 && DrivMan.Clutch > 0 && w > 0 && rollsAboveIdle(v, w)) {
+        // Rolling with the clutch pressed in a gear that keeps the engine above idle: the gear is
+        // let in at speed, the engine brought up first.
+        v.StartOff = kEngageAtSpeed;
+        DrivMan.Shifting = 1;
+    }
+    // Below the speed at which gear 1 turns the engine at idle the car is carried by the slipping
+    // clutch; only a target the gear can hold at idle lets the start-off end with the clutch in.
+    v.StartOffCreep = v.StartOff == 1 && gb == 1 && !v.Backward && !rollsAboveIdle(v, v.Target);
     // A flying start begins with the gas that holds the speed, not at 0: the car lost speed while
     // the controller wound up. A gas already given stays the start.
     double gas = DrivMan.Gas;

@@ -85,7 +85,8 @@ typedef struct tDManVelCtrl {
     int Reached;
     double tReached, tKeep;
     double StartOffVel, StartOffGas;
-    int StartOff; // 1 a start-off, 2 a gear taken at speed being let in
+    int StartOff;      // 1 a start-off, 2 a gear taken at speed being let in
+    int StartOffCreep; // the start-off carries the car below the speed its gear turns the engine at idle
     double rotvPrev;
     int GearTrg, GearTrgState; // 0 none, 1 wait, 2 shift, 3 wait for the gear, 4 done
 } tDManVelCtrl;

@@ -40,6 +40,7 @@ struct Case {
     bool holdsSpeed;                 // the speed stays near kmh (on the circuit the driver slows for the arcs)
     double seconds;                  // of the whole run
     const char *vehicle = "Compact"; // or one of tests/data/automatic
+    bool slips = false;              // at walking pace: the clutch still slips 3 s after the takeover
 };
 
 // The test run of a case: the controller from the start, or after a first maneuver.
@@ -111,8 +112,11 @@ double leastAx(const apptest::ProgramRun &r, double t0, double t1)
 
 // Every case: exit 0 with no warning, no jolt over the 2 s after the takeover (Car.ax's 50 ms mean
 // at least -1.5 m/s^2), no wheel spinning or locking, the gear in 3 s after the takeover with the
-// clutch let in, never in neutral after that, and the speed held: the speed controller within
-// 3 km/h of its target all along, the driver within 5 km/h of its cruising speed from 3 s on.
+// clutch let in (at walking pace still slipping), never in neutral after that, and the speed held:
+// the speed controller within 3 km/h of its target all along, the driver within 5 km/h of its
+// cruising speed from 3 s on. Below 15 km/h, where the driver stood a rolling car still for a start
+// and the speed controller starts off, the speed never falls below the larger of 3 km/h under the
+// target and half of it, and keeps within 2 km/h of the target from 5 s on.
 void check(const Case &c, const apptest::ProgramRun &r)
 {
     SCOPED_TRACE(c.name);
@@ -124,7 +128,7 @@ void check(const Case &c, const apptest::ProgramRun &r)
     ASSERT_GE(t.back(), c.seconds - 0.02);
     EXPECT_GE(leastAx(r, c.takeOver, c.takeOver + 2), -1.5);
     const double settled = c.takeOver + 3;
-    double slip = 0, off = 0, vLeast = 1e9;
+    double slip = 0, off = 0, vLeast = 1e9, vLeastAll = 1e9, offLate = 0;
     int gearThen = -1, neutral = 0;
     double clutchThen = 1;
     for (size_t i = 0; i < t.size(); i++) {
@@ -139,11 +143,22 @@ void check(const Case &c, const apptest::ProgramRun &r)
         }
         if (c.who == Who::SpeedControl || t[i] >= settled)
             off = std::max(off, std::fabs(v[i] * 3.6 - c.kmh));
+        vLeastAll = std::min(vLeastAll, v[i] * 3.6);
+        if (t[i] >= c.takeOver + 5)
+            offLate = std::max(offLate, std::fabs(v[i] * 3.6 - c.kmh));
     }
     EXPECT_LT(slip, 0.1);
     EXPECT_EQ(gearThen, c.gear);
-    EXPECT_LT(clutchThen, 0.01);
+    if (c.slips)
+        EXPECT_LT(clutchThen, 0.9);
+    else
+        EXPECT_LT(clutchThen, 0.01);
     EXPECT_EQ(neutral, 0);
+    if (c.kmh < 15) {
+        EXPECT_GE(vLeastAll, std::max(c.kmh - 3, 0.5 * c.kmh));
+        ASSERT_GE(c.seconds, c.takeOver + 6);
+        EXPECT_LT(offLate, 2.0);
+    }
     if (c.holdsSpeed) {
         EXPECT_LT(off, c.who == Who::SpeedControl ? 3.0 : 5.0);
     } else {
@@ -154,10 +169,34 @@ void check(const Case &c, const apptest::ProgramRun &r)
 // The speed controller on the circuit's home straight from neutral takes the highest gear whose
 // engine speed lies between its shift speeds (1500 and 4500 rpm), the engine turning with it from
 // the start; a given gear stays; after coasting in neutral it puts that gear in and lets the
-// clutch in.
+// clutch in. Below its start-off speed (15 km/h) it keeps gear 1: at town pace it lets the clutch
+// in with the engine brought up first (against the idling engine it braked the car at 3 m/s^2 at
+// 14 km/h), at walking pace it carries the car on the slipping clutch (the start-off at full gas
+// shot past 3 and 5 km/h, braked back and crept on at the idling engine's 6.6 km/h); the automatic
+// and the CVT take over at these speeds too (the automatic from 5 km/h: at 3 km/h its creep carries
+// it 3.3 km/h past the target before the controller's brake holds it).
 TEST(RollingStartE2E, TheSpeedControllerTakesOverInTheGearThatFits)
 {
     const std::vector<Case> cases = {
+        {"vc3", Who::SpeedControl, 3, 0, false, 0, 1, true, 8, "Compact", true},
+        {"vc5", Who::SpeedControl, 5, 0, false, 0, 1, true, 8, "Compact", true},
+        {"vc8", Who::SpeedControl, 8, 0, false, 0, 1, true, 8},
+        {"vc10", Who::SpeedControl, 10, 0, false, 0, 1, true, 8},
+        {"vc14", Who::SpeedControl, 14, 0, false, 0, 1, true, 8},
+        {"vc3_1", Who::SpeedControl, 3, 1, false, 0, 1, true, 8, "Compact", true},
+        {"vc5_1", Who::SpeedControl, 5, 1, false, 0, 1, true, 8, "Compact", true},
+        {"vc8_1", Who::SpeedControl, 8, 1, false, 0, 1, true, 8},
+        {"vc10_1", Who::SpeedControl, 10, 1, false, 0, 1, true, 8},
+        {"vc14_1", Who::SpeedControl, 14, 1, false, 0, 1, true, 8},
+        {"vc5_automatic", Who::SpeedControl, 5, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"vc8_automatic", Who::SpeedControl, 8, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"vc10_automatic", Who::SpeedControl, 10, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"vc14_automatic", Who::SpeedControl, 14, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"vc3_cvt", Who::SpeedControl, 3, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"vc5_cvt", Who::SpeedControl, 5, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"vc8_cvt", Who::SpeedControl, 8, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"vc10_cvt", Who::SpeedControl, 10, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"vc14_cvt", Who::SpeedControl, 14, 0, false, 0, 1, true, 8, "CompactCVT"},
         {"vc30", Who::SpeedControl, 30, 0, true, 0, 2, true, 4},
         {"vc50", Who::SpeedControl, 50, 0, true, 0, 4, true, 4},
         {"vc80", Who::SpeedControl, 80, 0, true, 0, 5, true, 4},
@@ -174,10 +213,34 @@ TEST(RollingStartE2E, TheSpeedControllerTakesOverInTheGearThatFits)
 // The driver model on the straight from neutral puts in the gear its own upshifts would have
 // brought it to (1 at 20, 3 at 60, 4 at 100 km/h) and keeps a given one; on the circuit it drives
 // on in gear through the arcs; after the speed controller pulled away it drives on from the gear
-// and the pedal the car has, with the manual gearbox and with the automatic (in D from rest).
+// and the pedal the car has, with the manual gearbox and with the automatic (in D from rest). At
+// walking and town pace (the clutch pressed at the start below 15 km/h) it took the rolling car for
+// one about to start and braked it nearly to a stop at up to 5.8 m/s^2, with every gearbox: now it
+// puts gear 1 in with the engine brought up, at walking pace launches at once on the slipping
+// clutch, and the automatic and the CVT drive on.
 TEST(RollingStartE2E, TheDriverTakesOverInTheGearThatFitsOrTheGivenOne)
 {
     const std::vector<Case> cases = {
+        {"drv3", Who::Driver, 3, 0, false, 0, 1, true, 8, "Compact", true},
+        {"drv5", Who::Driver, 5, 0, false, 0, 1, true, 8, "Compact", true},
+        {"drv8", Who::Driver, 8, 0, false, 0, 1, true, 8},
+        {"drv10", Who::Driver, 10, 0, false, 0, 1, true, 8},
+        {"drv14", Who::Driver, 14, 0, false, 0, 1, true, 8},
+        {"drv3_1", Who::Driver, 3, 1, false, 0, 1, true, 8, "Compact", true},
+        {"drv5_1", Who::Driver, 5, 1, false, 0, 1, true, 8, "Compact", true},
+        {"drv8_1", Who::Driver, 8, 1, false, 0, 1, true, 8},
+        {"drv10_1", Who::Driver, 10, 1, false, 0, 1, true, 8},
+        {"drv14_1", Who::Driver, 14, 1, false, 0, 1, true, 8},
+        {"drv3_automatic", Who::Driver, 3, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"drv5_automatic", Who::Driver, 5, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"drv8_automatic", Who::Driver, 8, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"drv10_automatic", Who::Driver, 10, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"drv14_automatic", Who::Driver, 14, 0, false, 0, 1, true, 8, "CompactAuto"},
+        {"drv3_cvt", Who::Driver, 3, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"drv5_cvt", Who::Driver, 5, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"drv8_cvt", Who::Driver, 8, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"drv10_cvt", Who::Driver, 10, 0, false, 0, 1, true, 8, "CompactCVT"},
+        {"drv14_cvt", Who::Driver, 14, 0, false, 0, 1, true, 8, "CompactCVT"},
         {"drv20", Who::Driver, 20, 0, false, 0, 1, true, 20},
         {"drv60", Who::Driver, 60, 0, false, 0, 3, true, 20},
         {"drv100", Who::Driver, 100, 0, false, 0, 4, true, 20},

@@ -91,7 +91,8 @@ void checkStart(StartRun &r)
 // above. The automatic blew up from neutral at 70 km/h and above, raced to 9600 rpm in first gear
 // in drive at 80 km/h and braked on its shifts up; the CVT braked at 5 to 6 m/s^2 for 50 ms when
 // its ratio jumped; the power-split hybrid swung its planetary gear and the car with it, the
-// axle-split one braked while its clutch spun its standing motor up past its top speed.
+// axle-split one braked while its clutch spun its standing motor up past its top speed. At 5 to
+// 14 km/h the driver took the rolling car for one about to start and braked it nearly to a stop.
 TEST(RollingStart, EveryPowertrainStartsAtSpeedWithoutAJolt)
 {
     const fs::path project = apptest::copyExample("rolling");
@@ -123,7 +124,7 @@ TEST(RollingStart, EveryPowertrainStartsAtSpeedWithoutAJolt)
     };
     std::vector<Case> cases;
     for (const Car &c : cars)
-        for (int kmh : {20, 60, 80, 100})
+        for (int kmh : {5, 8, 10, 14, 20, 60, 80, 100})
             for (bool driver : {false, true})
                 for (int gear : {0, 1})
                     cases.push_back({c.name, kmh, driver, gear});

@@ -361,9 +361,13 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     S.Gear = S.GearT = (int)std::lround(drv->Dr.GearNoAct);
     S.ratio = LongDyn_Ratio(drv, S.Gear);
     S.nW = v / L.rWheel * L.iDiff * S.ratio;
-    KVTDrv_TPInit(&S.fnW, S.nW);
+    // The filter starts where the first step puts it, at the speed the wheels turn the engine in
+    // the gear the start logic reckons with (gear 1 in neutral): started at 0 it told a rolling
+    // car in neutral, or with a gearbox that shifts by itself, that its engine would stall, and
+    // the driver stood the car still for a start.
+    KVTDrv_TPInit(&S.fnW, v / L.rWheel * L.iDiff * std::fabs(LongDyn_Ratio(drv, S.Gear == 0 ? 1 : S.Gear)));
     S.ClutchMode = drv->DecShift.tSwitchGear <= 0.01 ? 1 : 0;
-    S.TakeOver = 1;
+    S.TakeOver = S.TakeOverRoll = 1;
     S.n = S.nL = drv->Sit.rotvEngine;
 
     // Gains and pedal chain

@@ -102,6 +102,7 @@ typedef struct tDrvLongState {
     int EngageAtSpeed;  /* the running shift lets a gear in at speed: from neutral, or the one in */
     double tEngageHold; /* since when its clutch waits for the engine, 0 not yet */
     int TakeOver;       /* the driver has not yet worked the clutch since it took over */
+    int TakeOverRoll;   /* the car has rolled on without standing since the driver took it over */
     double G, tDead, launchW, ratio;
     tDrvTP fnW, fnTf, fnd, fClutch, fG, fz, fw, fCreep, fX, fPark;
 

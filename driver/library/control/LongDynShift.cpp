@@ -241,6 +241,48 @@ void engageGiven(tKVTDrv *drv)
     S.ShiftReq = 1, S.ShiftStep = 0, S.tShiftStart = drv->tAcc, S.ShiftState = 0, S.cRaw = 0.0;
 }
 
+// Forward faster than a crawl.
+bool rollsForward(const tKVTDrv *drv)
+{
+    return drv->Sit.DrivDir >= 0 && drv->LongDyn.S.Gear >= 0 &&
+           drv->Sit.v >= std::min(drv->Learn.vIdle, 0.5555555555555556);
+}
+
+// Whether the car has rolled forward without standing since the driver took it over, and the
+// driver is not asked to stop it or to back: then a start would find it moving, not standing.
+bool takesOverRolling(const tKVTDrv *drv)
+{
+    const int mode = drv->ReCon.DriveMode;
+    return drv->LongDyn.S.TakeOverRoll && !drv->Dr.PassiveLong && rollsForward(drv) && mode != 2 && mode != 3 &&
+           mode != 5 && drv->Dr.ReCon.StopTask == 0;
+}
+
+// A start entered on taking over a car that rolls too slowly for its gear to keep the engine at
+// idle: the standstill part is left out, as the car already moves (it was braked nearly to a
+// stop from its speed). A gearbox that shifts by itself drives on as after the creep; the driver
+// who shifts launches in the start gear at once with the clutch slipping, when the clutch is
+// pressed for it or the start gear is in (a higher gear comes out through the standstill part).
+void launchRolling(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const bool shifts = LongDyn_DriverShifts(drv);
+    if (shifts && S.c <= 0.99 && S.Gear > 1)
+        return;
+    S.Sub = 0, S.NeutralState = 0;
+    if (!shifts) {
+        S.Phase = 4, S.ShiftState = 5;
+    } else {
+        if (S.c > 0.99)
+            KVTDrv_LongDynStart_ChooseGear(drv);
+        S.Phase = 2, S.ShiftState = 1;
+        KVTDrv_TPInit(&S.fw, 0.001);
+        KVTDrv_TPInit(&S.fX, 0.0);
+        S.tDead = drv->tAcc;
+        S.tRevCheck = 0.0;
+    }
+    KVTDrv_LongDynReInitControl(drv);
+}
+
 // Gear decisions of standard driving.
 void decide(tKVTDrv *drv)
 {
@@ -379,7 +421,7 @@ void LongDyn_FollowHost(tKVTDrv *drv)
     KVTDrv_TPInit(&S.fClutch, S.c);
     if (S.Phase == 0 || S.Phase == 3)
         S.ShiftReq = 0, S.ShiftState = 0, S.GearSub = 0;
-    S.TakeOver = 1;
+    S.TakeOver = S.TakeOverRoll = 1;
 }
 
 void LongDyn_StartPedal(tKVTDrv *drv)
@@ -572,11 +614,20 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
         // pressed for a gear that is being put in at speed.
         if (S.Gear == 0) {
             if ((S.c >= 1.0 || S.c > 0.99) && !(S.Phase == 0 && S.ShiftReq != 0)) {
-                if (S.GearT != 0)
-                    S.ratio = LongDyn_Ratio(drv, S.GearT);
-                KVTDrv_LongDynStart_ChooseGear(drv);
-                if (S.Phase == 0)
-                    KVTDrv_LongDynStart_01(drv);
+                if (S.Phase == 0 && takesOverRolling(drv) && fittingGear(drv, v) > 0) {
+                    // Taken over rolling in neutral with the clutch pressed (a slow rolling
+                    // start): the gear that fits goes in as at higher speeds.
+                    engageRolling(drv);
+                } else {
+                    if (S.GearT != 0)
+                        S.ratio = LongDyn_Ratio(drv, S.GearT);
+                    KVTDrv_LongDynStart_ChooseGear(drv);
+                    if (S.Phase == 0) {
+                        KVTDrv_LongDynStart_01(drv);
+                        if (takesOverRolling(drv))
+                            launchRolling(drv);
+                    }
+                }
             }
         } else if (S.Phase != 0 && S.GearT != S.Gear && drv->Dr.SetGearNo == -99 && S.ShiftReq == 0) {
             S.Gear = S.GearT;
@@ -589,6 +640,7 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
         S.ClutchMode = -1;
     if (S.ClutchMode == -1) {
         S.ShiftState = 0, S.Phase = 0;
+        S.TakeOverRoll = 0;
         return;
     }
 
@@ -602,8 +654,12 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             KVTDrv_LongDynStart_01(drv);
             if (shifts && S.Gear == 0)
                 KVTDrv_LongDynStart_ChooseGear(drv);
+            if (takesOverRolling(drv))
+                launchRolling(drv);
         }
     }
+    if (!drv->Dr.PassiveLong && !rollsForward(drv))
+        S.TakeOverRoll = 0;
     if (S.Phase != 0) {
         if (S.ShiftState < 5)
             S.nT = std::min(std::clamp(S.nT, 1.1 * S.nS, 2.5 * S.nS), LongDyn_nMax(drv, std::max(1, std::abs(S.Gear))));
