@@ -88,6 +88,11 @@ const BadValue kBadValues[] = {
      "Vehicle/Compact",
      {"WheelCarrier.rl.I = 0.3 -0.3 0.3"},
      "'WheelCarrier.rl.I' = 0.3 -0.3 0.3 must have no negative moment of inertia Ixx, Iyy or Izz"},
+    {"WheelWithoutUnsprungMass",
+     "Vehicle/Compact",
+     {"Wheel.fl.mass = 0", "WheelCarrier.fl.mass = 0"},
+     "Suspension KnC front left: the wheel has no unsprung mass, which a suspension of kinematics maps or linear "
+     "kinematics needs: 'Wheel.fl.mass' = 0, 'WheelCarrier.fl.mass' = 0"},
     {"NegativeBodyMass", "Vehicle/Compact", {"Body.mass = -200"}, "'Body.mass' = -200 must not be negative"},
     {"BodyWithoutMass", "Vehicle/Compact", {"Body.mass = 0"}, "'Body.mass' = 0 must be greater than 0"},
     {"BodyInertiaNoNumber",
