@@ -120,6 +120,7 @@ const BadValue kBadValues[] = {
      "Vehicle/Compact",
      {"PowerTrain.GearBox.I_in = 0"},
      "Gearbox input inertia isn't allowed to be zero or negative, key 'PowerTrain.GearBox.I_in' = 0"},
+    {"SpringNegative", "Vehicle/Compact", {"SuspF.Spring = -24000"}, "Negative stiffness is set for 'SuspF.Spring'"},
     {"DamperForcePastAnyDamper",
      "Vehicle/Compact",
      {"SuspF.Damp_Push:\n\t0.0\t0.0\n\t1.0\t1e308"},
