@@ -322,6 +322,18 @@ void velExtRead(tInfos *inf, tDManeuver *m, const std::string &text, int gb)
     m->VelExt.VelFunc = DMan_Driver_VelCalc;
 }
 
+// The words a kind of the key (LatDyn, LongDyn) reads, its own word included: words behind them
+// would be dropped without a word ("Step 0 1 2 3 ..." read as a step of its first five).
+bool tooManyWords(tInfos *inf, const tDManeuver *m, const std::string &prefix, const char *name,
+                  const std::vector<std::string> &w, size_t reads, const char *kind)
+{
+    if (w.size() <= reads)
+        return false;
+    LogErrF(EC_Init, "Man %d: key '%s%s' holds %zu words, of which '%s' reads %zu: '%.40s' and after, file '%s'",
+            m->Number, prefix.c_str(), name, w.size(), kind, reads, w[reads].c_str(), iGetFilename(inf));
+    return true;
+}
+
 int longRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
 {
     int gb = gearBoxKind();
@@ -509,18 +521,6 @@ int gearBoxKind()
     return Vehicle.Cfg.GBKind;
 }
 
-// The words a lateral kind reads, its own word included: words behind them would be dropped
-// without a word ("Step 0 1 2 3 ..." read as a step of its first five).
-bool tooManyWords(tInfos *inf, const tDManeuver *m, const std::string &prefix, const std::vector<std::string> &w,
-                  size_t reads, const char *kind)
-{
-    if (w.size() <= reads)
-        return false;
-    LogErrF(EC_Init, "Man %d: key '%sLatDyn' holds %zu words, of which '%s' reads %zu: '%.40s' and after, file '%s'",
-            m->Number, prefix.c_str(), w.size(), kind, reads, w[reads].c_str(), iGetFilename(inf));
-    return true;
-}
-
 int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
 {
     std::vector<std::string> w = splitWords(text);
@@ -533,7 +533,7 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
                  {"SinusSweep", 11, true}, {"Sinus", 10, true},     {"SteerControl", 3, true}};
     for (const auto &k : kinds)
         if (k.word ? startsWithWord(text, k.kind) : startsWith(text, k.kind)) {
-            if (tooManyWords(inf, m, prefix, w, k.reads, k.kind))
+            if (tooManyWords(inf, m, prefix, "LatDyn", w, k.reads, k.kind))
                 return -1;
             break;
         }
@@ -583,6 +583,30 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
 
 int longDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
 {
+    known = true;
+    const std::vector<std::string> w = splitWords(text);
+    if (startsWith(text, "Driver") || startsWith(text, "UserDriver")) {
+        // Its two shift flags come as a pair; the speed follows them, or the kind word alone.
+        int a, b;
+        const bool flags = sscanf(strstr(text.c_str(), "Driver"), "Driver %d %d", &a, &b) == 2;
+        if (tooManyWords(inf, m, prefix, "LongDyn", w, flags ? 4 : 2,
+                         startsWith(text, "User") ? "UserDriver" : "Driver"))
+            return -1;
+        return longRead(inf, m, prefix, text, known);
+    }
+    // VelControl takes a word behind its six numbers that changes nothing.
+    const struct {
+        const char *kind;
+        size_t reads;
+        bool word; // the kind word stands alone ("Manual"), else it begins the text
+    } kinds[] = {{"VelTarget", 4, false}, {"AccTarget", 4, false}, {"VelExtInput", 4, false}, {"Stop", 3, false},
+                 {"Backward", 3, false},  {"Manual", 1, true},     {"VelControl", 8, true}};
+    for (const auto &k : kinds)
+        if (k.word ? startsWithWord(text, k.kind) : startsWith(text, k.kind)) {
+            if (tooManyWords(inf, m, prefix, "LongDyn", w, k.reads, k.kind))
+                return -1;
+            break;
+        }
     return longRead(inf, m, prefix, text, known);
 }
 

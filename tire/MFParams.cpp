@@ -284,6 +284,15 @@ bool startsWithAny(const char *s, const char *const (&prefixes)[3])
 // same. The coefficients and scaling factors of the Magic Formula stay far below 1e6, dimensions,
 // loads, pressures and stiffnesses (SI units) below 1e9. Keys are looked at, not read: a misspelt
 // one among them is still named as nobody's.
+// The files a key of the handle comes from: the tire's parameter file, and the property file
+// merged into it (whose key it may be).
+std::string filesOf(const KeyReader &keys)
+{
+    const std::string &prop = keys.propertyFile();
+    return "file '" + std::string(infoFileName(keys.inf())) + "'" +
+           (prop.empty() ? std::string() : ", property file '" + prop + "'");
+}
+
 void checkEveryCoefficient(KeyReader &keys)
 {
     tInfos *inf = keys.inf();
@@ -301,9 +310,7 @@ void checkEveryCoefficient(KeyReader &keys)
         }
         return 1e9;
     };
-    const std::string &prop = keys.propertyFile();
-    const std::string where = "file '" + std::string(infoFileName(inf)) + "'" +
-                              (prop.empty() ? std::string() : ", property file '" + prop + "'");
+    const std::string where = filesOf(keys);
     auto check = [&](const char *key) {
         const char *v = InfoPeekStr(inf, key);
         if (v == nullptr)
@@ -450,7 +457,8 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
     static const char *const deg[3] = {"deg", "DEG", "Deg"}, *const rad[3] = {"rad", "RAD", "Rad"};
     const bool degrees = startsWithAny(unit, deg);
     if (!degrees && !startsWithAny(unit, rad))
-        LogWarnF(EC_Init, "MF-Tire No%d: Unknown angle unit '%s', assuming radians", tireNo, unit);
+        LogWarnF(EC_Init, "MF-Tire No%d: Unknown angle unit '%.64s', assuming radians, key 'Units.ANGLE', %s", tireNo,
+                 unit, filesOf(keys).c_str());
     c.rangeOn = iGetIntOpt(inf, "Range.Consider", 1) != 0;
     if (c.rangeOn) {
         c.ALPMIN = keys.req("Range.ALPMIN");
@@ -474,13 +482,13 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
             if (c.ALPMIN < -kHalfPi || c.ALPMAX > kHalfPi)
                 LogWarnF(EC_Init,
                          "MF-Tire No%d: Specified sideslip range does not correspond to specified angle unit "
-                         "(%4.2f...%4.2f rad)",
-                         tireNo, c.ALPMIN, c.ALPMAX);
+                         "(%4.2f...%4.2f rad), keys 'Range.ALPMIN' and 'Range.ALPMAX' with 'Units.ANGLE', %s",
+                         tireNo, c.ALPMIN, c.ALPMAX, filesOf(keys).c_str());
             if (c.CAMMIN < -kHalfPi || c.CAMMAX > kHalfPi)
                 LogWarnF(EC_Init,
                          "MF-Tire No%d: Specified inclination angle range does not correspond to specified angle "
-                         "unit (%4.2f...%4.2f rad)",
-                         tireNo, c.CAMMIN, c.CAMMAX);
+                         "unit (%4.2f...%4.2f rad), keys 'Range.CAMMIN' and 'Range.CAMMAX' with 'Units.ANGLE', %s",
+                         tireNo, c.CAMMIN, c.CAMMAX, filesOf(keys).c_str());
         }
     }
     mfPrepare(c);

@@ -107,7 +107,7 @@ int SuspMod_FrcEl_GetMap(tInfos *inf, tSuspFrcEl *elem, const char *key)
     elem->IsMap = 0;
     if (elem->Coeff != -1.0) {
         if (elem->Coeff < 0) {
-            LogErrF(EC_Init, "Negative stiffness is set for '%s'", key);
+            LogErrF(EC_Init, "Negative stiffness is set for '%s', file '%s'", key, iGetFilename(inf));
             return -1;
         }
         if (elem->Coeff > kCharactMost) {
@@ -135,12 +135,13 @@ int SuspMod_FrcEl_GetMap(tInfos *inf, tSuspFrcEl *elem, const char *key)
     free(t);
     elem->Map = LMInit(x.data(), y.data(), rows, 0);
     if (elem->Map == nullptr) {
-        LogErrF(EC_Init, "Can't initalize characteristic '%s'", key);
+        LogErrF(EC_Init, "Can't initalize characteristic '%s', file '%s'", key, iGetFilename(inf));
         return -1;
     }
     const double slope = LMEvalDerive(elem->Map, 0.0);
     if (slope < 0) {
-        LogErrF(EC_Init, "Characteristic '%s' with negative stiffness dF/-dl(0.0)=%g N/m)", key, slope);
+        LogErrF(EC_Init, "Characteristic '%s' with negative stiffness dF/-dl(0.0)=%g N/m), file '%s'", key, slope,
+                iGetFilename(inf));
         LMDelete(elem->Map);
         elem->Map = nullptr;
         return -1;

@@ -120,6 +120,9 @@ public:
         return failed_ ? -1 : 0;
     }
 
+    // Kinematics of a multibody kind (or a co-simulated one): the axle's own bodies move the wheel.
+    bool multibodyKinematics() const { return multibodyKin_; }
+
 private:
     int readList(bool isKin)
     {
@@ -151,7 +154,8 @@ private:
             return -1;
         }
         if (isKin && n == 0) {
-            LogErrF(EC_Init, "%s: No %s selected", msg_.c_str(), name);
+            LogErrF(EC_Init, "%s: No %s selected (key '%s' = 0, file '%s')", msg_.c_str(), name, countKey.c_str(),
+                    iGetFilename(h));
             return -1;
         }
         if (isKin && n > 1 && (SimCore.SimParam == nullptr || iGetIntOpt(SimCore.SimParam, "MultipKin", 0) == 0)) {
@@ -207,7 +211,8 @@ private:
                 }
             }
             if (kindKey.empty()) {
-                LogErrF(EC_Init, "%s: No %s selected, model number %d", msg_.c_str(), name, i);
+                LogErrF(EC_Init, "%s: No %s selected, model number %d (neither key '%s' nor '%s', file '%s')",
+                        msg_.c_str(), name, i, Ki.c_str(), Fi.c_str(), iGetFilename(h));
                 failed_ = true;
                 continue;
             }
@@ -241,6 +246,7 @@ private:
             }
             if (createEntry(d, isKin, i, h, kindKey) < 0)
                 return -1;
+            multibodyKin_ = multibodyKin_ || multibody;
         }
         return 0;
     }
@@ -362,7 +368,29 @@ private:
     bool fromFile_ = false;
     bool restart_ = false;
     bool failed_ = false;
+    bool multibodyKin_ = false;
 };
+
+// The wheel's unsprung body (the carrier with the wheel and what the tire data set adds) moves with
+// the wheel's compression: without a mass the car's equations hold no motion for it, and the wheel
+// leaves the road in its first steps.
+bool unsprungMassOk(tInfos *inf, const tSuspMod &mod)
+{
+    if (mod.WCBdy.mass > 0)
+        return true;
+    const std::string id = SuspMod_StrId_lc(mod.SuspNo);
+    const std::string wheel = "Wheel." + id + ".mass", carrier = "WheelCarrier." + id + ".mass";
+    auto written = [&](const std::string &key) {
+        const char *v = InfoPeekStr(inf, key.c_str());
+        return std::string(v != nullptr ? v : "0");
+    };
+    LogErrF(EC_Init,
+            "%s: the wheel has no unsprung mass, which a suspension of kinematics maps or linear kinematics needs: "
+            "'%s' = %.32s, '%s' = %.32s, file '%s'",
+            wheelMsg(mod.SuspNo).c_str(), wheel.c_str(), written(wheel).c_str(), carrier.c_str(),
+            written(carrier).c_str(), iGetFilename(inf));
+    return false;
+}
 
 } // namespace
 
@@ -381,8 +409,14 @@ int Try_SuspKnC_ASCIIFile(tInfos *inf, tSuspAxle *axle, const char *fname, const
 
 int Susp_KnC_New(tInfos *inf, tSuspAxle *axle)
 {
-    if (Susp_KnC_NewPre(inf, axle, SuspMod_SuspPre(axle->ModLeft.SuspNo)) < 0)
+    ListReader reader(inf, axle, SuspMod_SuspPre(axle->ModLeft.SuspNo));
+    if (reader.run() < 0)
         return -1;
+    if (!reader.multibodyKinematics()) {
+        const bool left = unsprungMassOk(inf, axle->ModLeft);
+        if (!unsprungMassOk(inf, axle->ModRight) || !left)
+            return -1;
+    }
     if (Susp_KnC_Calc(axle, 0) < 0)
         return -1;
     for (tSuspMod *mod : {&axle->ModLeft, &axle->ModRight}) {

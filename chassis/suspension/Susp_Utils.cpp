@@ -56,6 +56,36 @@ void clearInertia(tBdy &b)
             v = 0;
 }
 
+// The wheel's spin has an equation only with a moment of inertia about its axis (the powertrain
+// and a trailer's wheels divide by it). None is refused by the key that gave it: the vehicle's
+// "Wheel.<id>.I", with the tire data set's "Wheel.I" where that adds a wheel body, or the tire's
+// alone where the vehicle gives none. The spin is the one the wheel keeps, rounding cleared.
+bool spinInertiaOk(tInfos *inf, tInfos *tirePrm, const std::string &id, double spin)
+{
+    if (spin > 0)
+        return true;
+    const std::string own = "Wheel." + id + ".I";
+    const bool ownGiven = iEntryExists(inf, own.c_str()) != 0;
+    const bool tireGives =
+        tirePrm != nullptr && iEntryExists(tirePrm, "Wheel.I") != 0 && iGetDblOpt(tirePrm, "Wheel.mass", 0) != 0;
+    static const char need[] = "must have a moment of inertia Iyy greater than 0 (the wheel's spin)";
+    if (ownGiven && tireGives)
+        iLogBadValue(
+            inf, own.c_str(), nullptr,
+            (std::string("with the tire data set's 'Wheel.I' (file '") + iGetFilename(tirePrm) + "') " + need).c_str());
+    else if (ownGiven)
+        iLogBadValue(inf, own.c_str(), nullptr, need);
+    else if (tireGives)
+        iLogBadValue(
+            tirePrm, "Wheel.I", nullptr,
+            (std::string(need) + " for the wheel " + id + ", whose '" + own + "' the vehicle data set lacks").c_str());
+    else
+        LogErrF(EC_Init,
+                "No moment of inertia for the wheel's spin: no key '%s' (Ixx Iyy Izz, Iyy greater than 0), file '%s'",
+                own.c_str(), iGetFilename(inf));
+    return false;
+}
+
 void shiftPos(tBdy &b, const double d[3], double sign)
 {
     for (int k = 0; k < 3; k++)
@@ -279,6 +309,7 @@ int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, i
     wheel.I[1][1] = spin;
     Bdy_ExaminInert(&wc, 1e-10);
     Bdy_ExaminInert(&wheel, 1e-10);
+    const bool spinOk = !bodiesOk || spinInertiaOk(inf, tirePrm, id, wheel.I[1][1]);
     if (twin) {
         tBdy &tw = mod->TwinWheelBdy;
         tw.I[1][1] = 0;
@@ -291,7 +322,7 @@ int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, i
         const double s = iGetDblOpt(tirePrm, "Wheel.ShiftOutwards", 0);
         mod->ShiftOutwards = (no & 1) ? -s : s;
     }
-    return bodiesOk ? 0 : -1;
+    return bodiesOk && spinOk ? 0 : -1;
 }
 
 void SuspMod_DeclQuants_qi(tSuspMod *mod, const char *vhclPrefix, const char *wheelId, int i)

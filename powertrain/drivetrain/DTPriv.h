@@ -76,8 +76,11 @@ public:
 
     // A class-1 error of New.
     void error(const char *format, ...) VQ_PRINTF(2, 3);
-    // A positive value, else "<what> isn't allowed to be zero or negative" and the default.
-    double positive(double value, const char *what, double def);
+    // The key's value (times scale) when positive, else "<what> isn't allowed to be zero or
+    // negative" naming the key, its value and the file, and the default (times scale).
+    double positive(const char *name, double def, const char *what, double scale = 1);
+    // The same for a value read from the key given whole.
+    double positiveOf(double value, const std::string &fullKey, const char *what, double def);
     // The input and output inertias "I_in" and "I_out" of a clutch or gearbox kind.
     void inertias(double &in, double &out, const char *who, double defIn, double defOut);
 
@@ -91,6 +94,10 @@ public:
 private:
     int nErrors = 0;
 };
+
+// "<what> isn't allowed to be zero or negative", naming the key, its value as the file writes it
+// (else value) and the file; an error of class 1 that counts for no reader.
+void logNotPositive(tInfos *inf, const std::string &key, const char *what, double value);
 
 // The key prefix of a component kind: "PowerTrain.<component>" + suffix + ".".
 inline std::string kindPrefix(const char *component, const char *suffix)

@@ -136,19 +136,39 @@ void KindParams::error(const char *format, ...)
     nErrors++;
 }
 
-double KindParams::positive(double value, const char *what, double def)
+double KindParams::positive(const char *name, double def, const char *what, double scale)
+{
+    return positiveOf(dblOpt(name, def) * scale, key(name), what, def * scale);
+}
+
+double KindParams::positiveOf(double value, const std::string &fullKey, const char *what, double def)
 {
     if (value > 0)
         return value;
-    error("%s isn't allowed to be zero or negative", what);
+    logNotPositive(inf, fullKey, what, value);
+    nErrors++;
     return def;
 }
 
 void KindParams::inertias(double &in, double &out, const char *who, double defIn, double defOut)
 {
     std::string inWhat = std::string(who) + " input inertia", outWhat = std::string(who) + " output inertia";
-    in = positive(dblOpt("I_in", defIn), inWhat.c_str(), defIn);
-    out = positive(dblOpt("I_out", defOut), outWhat.c_str(), defOut);
+    in = positive("I_in", defIn, inWhat.c_str());
+    out = positive("I_out", defOut, outWhat.c_str());
+}
+
+void logNotPositive(tInfos *inf, const std::string &key, const char *what, double value)
+{
+    const char *written = InfoPeekStr(inf, key.c_str());
+    char number[32];
+    if (written == nullptr) {
+        snprintf(number, sizeof number, "%g", value);
+        written = number;
+    }
+    while (*written == ' ' || *written == '\t')
+        written++;
+    LogErrF(EC_Init, "%s isn't allowed to be zero or negative, key '%s' = %.64s, file '%s'", what, key.c_str(), written,
+            iGetFilename(inf));
 }
 
 } // namespace pt

@@ -103,17 +103,17 @@ double engineInertia(KindParams &p)
 {
     double base = iGetDblOpt(p.inf, "PowerTrain.Engine.I", 0.1);
     const double inertia = p.dblOpt("I", base);
+    const std::string own = p.key("I");
+    const std::string read = iEntryExists(p.inf, own.c_str()) ? own : std::string("PowerTrain.Engine.I");
     // A heavy truck's engine with its flywheel has a few kgm^2; one far past any engine's never
     // spins up, and the start waits for it in vain.
     constexpr double kMost = 100;
     if (inertia > kMost) {
-        const std::string own = p.key("I");
-        iLogBadValue(p.inf, iEntryExists(p.inf, own.c_str()) ? own.c_str() : "PowerTrain.Engine.I", nullptr,
-                     "must be at most 100 kgm^2");
+        iLogBadValue(p.inf, read.c_str(), nullptr, "must be at most 100 kgm^2");
         p.failedRead();
         return 0.1;
     }
-    return p.positive(inertia, "Engine inertia", 0.1);
+    return p.positiveOf(inertia, read, "Engine inertia", 0.1);
 }
 
 int engineModelCheck(const char *kind, double inertia)
@@ -210,7 +210,7 @@ int Engine_GetCfgOutIF(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindName)
                   {"rotv_idle", "Engine idle speed", 800, &tPTEngine_CfgIF::rotv_idle},
                   {"rotv_opt", "Engine optimal speed", 2300, &tPTEngine_CfgIF::rotv_opt}};
     for (const auto &s : speeds)
-        cfg->*s.field = p.positive(p.dblOpt(s.key, s.defRpm) * pt::kRpm2RadS, s.what, s.defRpm * pt::kRpm2RadS);
+        cfg->*s.field = p.positive(s.key, s.defRpm, s.what, pt::kRpm2RadS);
     cfg->TrqFull = speedCurve(p, "TrqFull", "full load torque", who);
     cfg->TrqDrag = speedCurve(p, "TrqDrag", "drag torque", who);
     cfg->TrqOpt = speedCurve(p, "TrqOpt", "torque with opt. consumption", who);

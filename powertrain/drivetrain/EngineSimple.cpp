@@ -170,7 +170,7 @@ External *external_New(ExternalKind &k, tInfos *inf, tPTEngine_CfgIF *cfg, const
     if (e == nullptr)
         return nullptr;
     pt::KindParams p(inf, pt::kindPrefix("Engine", suffix));
-    e->I = p.positive(p.dblOpt("I", 0.1), "Engine inertia", 0.1);
+    e->I = p.positive("I", 0.1, "Engine inertia");
     e->TrqKl15Off = kl15OffTorque(p);
     if (Engine_GetCfgOutIF(inf, cfg, k.name) < 0) {
         declTorque(k, &k.placeholder);

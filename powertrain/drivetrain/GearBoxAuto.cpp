@@ -171,8 +171,8 @@ void *conv_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const ch
         return nullptr;
     }
     pt::KindParams q(inf, prefix + "Conv.");
-    c->cv.I_in = q.positive(q.dblOpt("I_in", 1e-4), "GearBox converter input inertia", 1e-4);
-    c->cv.I_out = q.positive(q.dblOpt("I_out", 1e-4), "GearBox converter output inertia", 1e-4);
+    c->cv.I_in = q.positive("I_in", 1e-4, "GearBox converter input inertia");
+    c->cv.I_out = q.positive("I_out", 1e-4, "GearBox converter output inertia");
     const std::string who = std::string(kConvName) + ": ";
     if (!pt::converterRead(q, c->cv, who.c_str()) || !p.ok() || !q.ok()) {
         releaseConv(c);

@@ -119,13 +119,14 @@ void release(DCT *d)
     delete d;
 }
 
-// A positive value, else the message and the default; such a message alone does not refuse the
-// gearbox.
-double positive(double v, const char *what, double def)
+// A positive value of the key, else the message and the default; such a message alone does not
+// refuse the gearbox.
+double positive(const pt::KindParams &p, const char *name, double def, const char *what)
 {
+    const double v = p.dblOpt(name, def);
     if (v > 0)
         return v;
-    LogErrF(EC_Init, "%s isn't allowed to be zero or negative", what);
+    pt::logNotPositive(p.inf, p.key(name), what, v);
     return def;
 }
 
@@ -146,9 +147,9 @@ void *dct_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const cha
         return nullptr;
     };
     pt::KindParams p(inf, "PowerTrain.GearBox.");
-    d->Shaft_I_in[0] = positive(p.dblOpt("Shaft1.I_in", 1e-4), "Gearbox input inertia", 1e-4);
-    d->Shaft_I_in[1] = positive(p.dblOpt("Shaft2.I_in", 1e-4), "Gearbox input inertia", 1e-4);
-    d->I_out = positive(p.dblOpt("I_out", 0.05), "Gearbox output inertia", 0.05);
+    d->Shaft_I_in[0] = positive(p, "Shaft1.I_in", 1e-4, "Gearbox input inertia");
+    d->Shaft_I_in[1] = positive(p, "Shaft2.I_in", 1e-4, "Gearbox input inertia");
+    d->I_out = positive(p, "I_out", 0.05, "Gearbox output inertia");
     if (!pt::ratioTable(p, "iForwardGears", true, d->iF, d->nFGears, kName))
         return fail();
     pt::ratioTable(p, "iBackwardGears", false, d->iB, d->nBGears, kName);
@@ -163,7 +164,7 @@ void *dct_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const cha
         return fail();
     d->sync = p.dblOpt("nFit", 50) * 0.001;
     if (!(d->sync > 0)) {
-        LogErrF(EC_Init, "%s isn't allowed to be zero or negative", "nFit");
+        pt::logNotPositive(p.inf, p.key("nFit"), "nFit", d->sync * 1000);
         d->sync = 0.05;
     }
     const char *mode = p.strOpt("TrqLossMode", "Linear");
@@ -188,9 +189,9 @@ void *dct_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const cha
         LogErrF(EC_Init, "%s: Unknown value '%s' for '%s'", kName, mode, p.key("TrqLossMode").c_str());
         return fail();
     }
-    d->Clutch_I_in = positive(p.dblOpt("Clutch.I_in", 1e-4), "Clutch input inertia", 1e-4);
-    d->cl[0].I_out = positive(p.dblOpt("Clutch1.I_out", 1e-4), "Clutch output inertia", 1e-4);
-    d->cl[1].I_out = positive(p.dblOpt("Clutch2.I_out", 1e-4), "Clutch output inertia", 1e-4);
+    d->Clutch_I_in = positive(p, "Clutch.I_in", 1e-4, "Clutch input inertia");
+    d->cl[0].I_out = positive(p, "Clutch1.I_out", 1e-4, "Clutch output inertia");
+    d->cl[1].I_out = positive(p, "Clutch2.I_out", 1e-4, "Clutch output inertia");
     double trqMax = p.dblOpt("Clutch.Trq_max", 300), slopeDef = 0.1 * trqMax;
     if (trqMax < 1) {
         trqMax = 1;

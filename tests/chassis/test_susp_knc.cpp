@@ -137,7 +137,13 @@ struct MessageCase {
 const std::string kLongName(300, 'A');
 
 const MessageCase kMessages[] = {
-    {"no kinematics", {{"SuspF.Kin.N", "0"}}, "Suspension KnC SuspF: No kinematics selected"},
+    {"no kinematics",
+     {{"SuspF.Kin.N", "0"}},
+     "Suspension KnC SuspF: No kinematics selected (key 'SuspF.Kin.N' = 0, file '"},
+    {"no kinematics key",
+     {{"SuspF.Kin.0.Kind", nullptr}},
+     "Suspension KnC SuspF: No kinematics selected, model number 0 (neither key 'SuspF.Kin.0.Kind' nor "
+     "'SuspF.Kin.0.FName', file '"},
     {"several kinematics",
      {{"SuspF.Kin.N", "2"}},
      "Suspension KnC SuspF: No multiple kinematic models supported. Please contact Velmotra Service Team."},
@@ -146,7 +152,8 @@ const MessageCase kMessages[] = {
      "Suspension KnC SuspF: Too many kinematics models (1000, at most 64), key 'SuspF.Kin.N'"},
     {"no compliance key",
      {{"SuspF.Com.N", nullptr}, {"SuspF.Com.0.Kind", nullptr}},
-     "Suspension KnC SuspF: No compliance selected, model number 0"},
+     "Suspension KnC SuspF: No compliance selected, model number 0 (neither key 'SuspF.Com.0.Kind' nor "
+     "'SuspF.Com.0.FName', file '"},
     {"unknown kind",
      {{"SuspF.Kin.0.Kind", "Foo 3"}},
      "Suspension KnC SuspF: Unknown kinematics kind 'Foo', model number 0 (key 'SuspF.Kin.0.Kind', file '"},

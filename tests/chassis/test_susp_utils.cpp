@@ -143,6 +143,7 @@ protected:
             InfoSetStr(inf, (std::string(b) + ".mass").c_str(), "20");
             InfoSetStr(inf, (std::string(b) + ".pos").c_str(), "0.1 -0.8 0.3");
         }
+        InfoSetStr(inf, "Wheel.rr.I", "0.5 1.2 0.5");
         return inf;
     }
     tInfos *tireData(const char *shift)
@@ -207,6 +208,50 @@ TEST_F(MiscNewTest, TwinWheelOffInXOrZIsWarnedAndAligned)
     SuspMod_Misc_New(vehicle(0.9, 0.75, 0.15), rl, &car.TireRL, &car.TwinTireRL, 1, ref);
     EXPECT_TRUE(logged("Suspension rear left: Wheel and carrier must have the same x- and z-position"));
     EXPECT_EQ(rl->TwinWheelBdy.pos[0], 0.1);
+}
+
+// The wheel's spin inertia is the vehicle's and the tire data set's wheel together: a wheel
+// without one is refused by the key that gave it, and either alone is enough.
+TEST_F(MiscNewTest, WheelWithoutSpinInertiaIsRefusedByTheKeyThatGaveIt)
+{
+    const struct {
+        const char *name;
+        const char *own;                    // "Wheel.rl.I" of the vehicle, null: none
+        const char *tireMass, *tireInertia; // the tire data set's "Wheel" body, null: none
+        const char *message;                // null: accepted
+    } cases[] = {
+        {"vehicle's Iyy 0", "0.5 0 0.5", nullptr, nullptr,
+         "'Wheel.rl.I' = 0.5 0 0.5 must have a moment of inertia Iyy greater than 0 (the wheel's spin), file"},
+        {"both Iyy 0", "0.5 0 0.5", "2", "0.1 0 0.1",
+         "'Wheel.rl.I' = 0.5 0 0.5 with the tire data set's 'Wheel.I' (file '') must have a moment of inertia Iyy"},
+        {"the tire's alone, Iyy 0", nullptr, "2", "0.1 0 0.1",
+         "'Wheel.I' = 0.1 0 0.1 must have a moment of inertia Iyy greater than 0 (the wheel's spin) for the wheel "
+         "rl, whose 'Wheel.rl.I' the vehicle data set lacks, file"},
+        {"neither", nullptr, nullptr, nullptr, "No moment of inertia for the wheel's spin: no key 'Wheel.rl.I'"},
+        {"the tire's inertia without its mass adds nothing", nullptr, nullptr, "0.1 0.6 0.1", "no key 'Wheel.rl.I'"},
+        {"the tire's Iyy is enough", "0.5 0 0.5", "2", "0.1 0.6 0.1", nullptr},
+        {"the vehicle's Iyy is enough", "0.5 0.6 0.5", "2", "0.1 0 0.1", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        capture->clear();
+        tInfos *inf = vehicle(0.75, 0.75);
+        InfoDelKey(inf, "Wheel.rl.I");
+        if (c.own != nullptr)
+            InfoSetStr(inf, "Wheel.rl.I", c.own);
+        tInfos *tire = tireData("0");
+        if (c.tireMass != nullptr)
+            InfoSetStr(tire, "Wheel.mass", c.tireMass);
+        if (c.tireInertia != nullptr)
+            InfoSetStr(tire, "Wheel.I", c.tireInertia);
+        car.TireRL.Param = tire;
+        EXPECT_EQ(SuspMod_Misc_New(inf, car.pSuspMod[2], &car.TireRL, nullptr, 0, ref), c.message ? -1 : 0);
+        if (c.message != nullptr)
+            EXPECT_TRUE(logged(c.message)) << ::testing::PrintToString(capture->problems());
+        else
+            EXPECT_DOUBLE_EQ(car.pSuspMod[2]->WheelBdy.I[1][1], 0.6);
+    }
+    car.TireRL.Param = nullptr;
 }
 
 TEST_F(MiscNewTest, MissingBodyFailsTheModule)

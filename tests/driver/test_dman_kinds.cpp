@@ -242,38 +242,54 @@ TEST_F(DMRun, WordsThatAreNoNumbersFailTheStart)
         << errors();
 }
 
-// Words behind those a lateral kind reads fail the start, naming the key, the kind and the first
-// word dropped; before, "Step 0 1 2 3 4 5 6" ran as a step of its first five.
-TEST_F(DMRun, WordsBehindTheLateralKindsOwnFailTheStart)
+// Words behind those a lateral or longitudinal kind reads fail the start, naming the key, the kind
+// and the first word dropped; before, "Step 0 1 2 3 4 5 6" ran as a step of its first five and
+// "Stop 1 2 3 4" as a stop.
+TEST_F(DMRun, WordsBehindTheKindsOwnFailTheStart)
 {
     const struct {
-        std::string latDyn, kind;
+        std::string key, value, kind;
         size_t words, reads;
         std::string first;
     } cases[] = {
-        {"Driver 0 1", "Driver", 3, 2, "1"},
-        {"AccTarget 1 2 0 extra", "AccTarget", 5, 4, "extra"},
-        {"Step 0 1 2 abs 0 1 2 3 4 5", "Step", 11, 6, "1"},
-        {"Sinus 5 freq 0.5 0 2 offset 0 0 0 9", "Sinus", 11, 10, "9"},
-        {"SinusSweep 1 2 freq 1 2 0 3 abs lin 0 x", "SinusSweep", 12, 11, "x"},
-        {"SteerControl 0 1.5 2", "SteerControl", 4, 3, "2"},
+        {"LatDyn", "Driver 0 1", "Driver", 3, 2, "1"},
+        {"LatDyn", "AccTarget 1 2 0 extra", "AccTarget", 5, 4, "extra"},
+        {"LatDyn", "Step 0 1 2 abs 0 1 2 3 4 5", "Step", 11, 6, "1"},
+        {"LatDyn", "Sinus 5 freq 0.5 0 2 offset 0 0 0 9", "Sinus", 11, 10, "9"},
+        {"LatDyn", "SinusSweep 1 2 freq 1 2 0 3 abs lin 0 x", "SinusSweep", 12, 11, "x"},
+        {"LatDyn", "SteerControl 0 1.5 2", "SteerControl", 4, 3, "2"},
+        // The driver's speed follows its pair of shift flags, or the kind word alone.
+        {"LongDyn", "Driver 1 0 50 9", "Driver", 5, 4, "9"},
+        {"LongDyn", "Driver 50.5 x", "Driver", 3, 2, "x"},
+        {"LongDyn", "VelTarget 72 1 1 5", "VelTarget", 5, 4, "5"},
+        {"LongDyn", "AccTarget 1 2 0 extra", "AccTarget", 5, 4, "extra"},
+        {"LongDyn", "VelExtInput 1 1 0 2", "VelExtInput", 5, 4, "2"},
+        {"LongDyn", "Stop 1 2 3 4", "Stop", 5, 3, "3"},
+        {"LongDyn", "Backward 1 5 x", "Backward", 4, 3, "x"},
+        {"LongDyn", "Manual 1", "Manual", 2, 1, "1"},
+        {"LongDyn", "VelControl 60 0 1 0 1 0 5 6", "VelControl", 9, 8, "6"},
     };
     for (const auto &c : cases) {
         log.clear();
-        EXPECT_LT(start("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = " + c.latDyn + "\n"), 0)
-            << c.latDyn;
-        EXPECT_TRUE(log.has("Man 0: key 'DrivMan.0.LatDyn' holds " + std::to_string(c.words) + " words, of which '" +
-                                c.kind + "' reads " + std::to_string(c.reads) + ": '" + c.first + "' and after, file",
+        const std::string other = c.key == "LatDyn" ? "DrivMan.0.LongDyn = Manual\n" : "DrivMan.0.LatDyn = Step 0\n";
+        EXPECT_LT(start("DrivMan.nDMan = 1\n" + other + "DrivMan.0." + c.key + " = " + c.value + "\n"), 0) << c.value;
+        EXPECT_TRUE(log.has("Man 0: key 'DrivMan.0." + c.key + "' holds " + std::to_string(c.words) +
+                                " words, of which '" + c.kind + "' reads " + std::to_string(c.reads) + ": '" + c.first +
+                                "' and after, file",
                             LogKind_Err))
-            << c.latDyn << errors();
-        EXPECT_FALSE(log.has("Unknown LatDyn", LogKind_Err)) << c.latDyn;
+            << c.value << errors();
+        EXPECT_FALSE(log.has("Unknown " + c.key, LogKind_Err)) << c.value;
     }
-    // As many words as a kind reads start.
-    for (const char *full : {"Step 10 1 0.5 offset 1", "Sinus 5 freq 0.5 0 2 offset 0 0 1", "SteerControl 0 1.5"}) {
+    // As many words as a kind reads start; VelControl's word behind its numbers changes nothing.
+    for (const char *full :
+         {"LatDyn = Step 10 1 0.5 offset 1\nDrivMan.0.LongDyn = Manual",
+          "LatDyn = Sinus 5 freq 0.5 0 2 offset 0 0 1\nDrivMan.0.LongDyn = Manual",
+          "LatDyn = SteerControl 0 1.5\nDrivMan.0.LongDyn = Manual",
+          "LatDyn = Step 0\nDrivMan.0.LongDyn = VelControl 60 0 1 0 1 0 5",
+          "LatDyn = Step 0\nDrivMan.0.LongDyn = Driver 1 0 50", "LatDyn = Step 0\nDrivMan.0.LongDyn = VelTarget 72 1 1",
+          "LatDyn = Step 0\nDrivMan.0.LongDyn = Stop 3 30", "LatDyn = Step 0\nDrivMan.0.LongDyn = Backward 1 5"}) {
         log.clear();
-        EXPECT_EQ(
-            start(std::string("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = ") + full + "\n"), 0)
-            << full << errors();
+        EXPECT_EQ(start(std::string("DrivMan.nDMan = 1\nDrivMan.0.") + full + "\n"), 0) << full << errors();
     }
 }
 

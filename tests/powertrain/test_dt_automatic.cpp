@@ -285,7 +285,9 @@ TEST_F(AutoGearBox, AutoConvRefusesBrokenConverterKeys)
     keys = kAutoConv;
     keys.push_back({"PowerTrain.GearBox.Conv.I_out", "0"});
     EXPECT_EQ(create(keys), -1);
-    EXPECT_TRUE(capture->has("GearBox converter output inertia isn't allowed to be zero or negative", LogKind_Err));
+    EXPECT_TRUE(capture->has("GearBox converter output inertia isn't allowed to be zero or negative, key "
+                             "'PowerTrain.GearBox.Conv.I_out' = 0",
+                             LogKind_Err));
 }
 
 } // namespace

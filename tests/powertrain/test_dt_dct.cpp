@@ -152,7 +152,9 @@ TEST_F(DCTGearBox, RefusesWhatItCannotModel)
                              LogKind_Err));
     // A bad inertia is replaced and reported; the gearbox is still built.
     EXPECT_EQ(create({{"PowerTrain.GearBox.Shaft2.I_in", "0"}}), 0);
-    EXPECT_TRUE(capture->has("Gearbox input inertia isn't allowed to be zero or negative", LogKind_Err));
+    EXPECT_TRUE(capture->has("Gearbox input inertia isn't allowed to be zero or negative, key "
+                             "'PowerTrain.GearBox.Shaft2.I_in' = 0",
+                             LogKind_Err));
 }
 
 // The unit, alone and with the gearbox

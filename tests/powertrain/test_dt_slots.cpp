@@ -409,8 +409,12 @@ TEST_F(Slots, EngineReaderReplacesBadSpeedsAndBuildsItsCurves)
     key("PowerTrain.Engine.TrqDrag", "3000 -10\n1000 -20"); // speeds must not fall
     tPTEngine_CfgIF cfg{};
     EXPECT_EQ(Engine_GetCfgOutIF(inf, &cfg, "DVA"), -1);
-    EXPECT_TRUE(capture->has("Engine off speed isn't allowed to be zero or negative", LogKind_Err));
-    EXPECT_TRUE(capture->has("Engine maximum speed isn't allowed to be zero or negative", LogKind_Err));
+    EXPECT_TRUE(capture->has("Engine off speed isn't allowed to be zero or negative, key "
+                             "'PowerTrain.Engine.rotv_off' = 0",
+                             LogKind_Err));
+    EXPECT_TRUE(capture->has("Engine maximum speed isn't allowed to be zero or negative, key "
+                             "'PowerTrain.Engine.rotv_max' = -5", // as written, in rpm
+                             LogKind_Err));
     EXPECT_FALSE(capture->has("Engine idle speed"));
     EXPECT_TRUE(capture->has("PowerTrain.Engine DVA: Can't initalize engine drag torque look-up table "
                              "'PowerTrain.Engine.TrqDrag'",

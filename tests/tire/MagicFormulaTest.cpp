@@ -8,6 +8,7 @@
 #include "PathUtils.h"
 #include "VqTestScratch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -235,6 +236,41 @@ TEST_F(MagicFormula, WrongKeysAreAllReportedAndFailNew)
           "MF-Tire No0: Unknown angle unit 'grad', assuming radians",
           "Tire 0 MF61: Initialization failed, file 'memory block'"})
         EXPECT_TRUE(log.has(msg)) << msg << testing::PrintToString(log.problems());
+}
+
+// The angle unit's warnings name the keys and both files they may come from: an unknown unit, and
+// ranges in radians past a quarter turn (degrees written as radians).
+TEST_F(MagicFormula, AngleUnitWarningsNameTheKeysAndTheFiles)
+{
+    const struct {
+        const char *keys, *warning;
+    } cases[] = {
+        {"Units.ANGLE = grad\n", "MF-Tire No0: Unknown angle unit 'grad', assuming radians, key 'Units.ANGLE', file '"},
+        {"Range.ALPMAX = 15\n",
+         "MF-Tire No0: Specified sideslip range does not correspond to specified angle unit (-1.57...15.00 rad), keys "
+         "'Range.ALPMIN' and 'Range.ALPMAX' with 'Units.ANGLE', file '"},
+        {"Range.CAMMIN = -10\n",
+         "MF-Tire No0: Specified inclination angle range does not correspond to specified angle unit (-10.00...0.26 "
+         "rad), keys 'Range.CAMMIN' and 'Range.CAMMAX' with 'Units.ANGLE', file '"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        log.clear();
+        Params p(propertyFileTire("mf61_a", 14, c.keys));
+        Instance t(newMF(p), MagicFormula_Delete);
+        EXPECT_TRUE(t);
+        const std::vector<std::string> lines = log.problems();
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const std::string &l) { return l.find(c.warning) != std::string::npos; });
+        ASSERT_NE(line, lines.end()) << testing::PrintToString(lines);
+        EXPECT_NE(line->find("property file '"), std::string::npos) << *line;
+        EXPECT_NE(line->find("mf61_a.tir'"), std::string::npos) << *line;
+    }
+    log.clear();
+    Params degrees(propertyFileTire("mf61_a", 14, "Units.ANGLE = deg\nRange.ALPMAX = 15\n"));
+    Instance t(newMF(degrees), MagicFormula_Delete);
+    EXPECT_TRUE(t);
+    EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
 }
 
 // Every coefficient that has a value is a finite number within a tire's bounds, also one the use
