@@ -120,8 +120,6 @@ public:
         return failed_ ? -1 : 0;
     }
 
-    // Kinematics of a multibody kind (or a co-simulated one): the axle's own bodies move the wheel.
-    bool multibodyKinematics() const { return multibodyKin_; }
 
 private:
     int readList(bool isKin)
@@ -246,7 +244,6 @@ private:
             }
             if (createEntry(d, isKin, i, h, kindKey) < 0)
                 return -1;
-            multibodyKin_ = multibodyKin_ || multibody;
         }
         return 0;
     }
@@ -368,12 +365,11 @@ private:
     bool fromFile_ = false;
     bool restart_ = false;
     bool failed_ = false;
-    bool multibodyKin_ = false;
 };
 
 // The wheel's unsprung body (the carrier with the wheel and what the tire data set adds) moves with
 // the wheel's compression: without a mass the car's equations hold no motion for it, and the wheel
-// leaves the road in its first steps.
+// leaves the road in its first steps. A multibody axle's own bodies do not stand in for it there.
 bool unsprungMassOk(tInfos *inf, const tSuspMod &mod)
 {
     if (mod.WCBdy.mass > 0)
@@ -385,7 +381,7 @@ bool unsprungMassOk(tInfos *inf, const tSuspMod &mod)
         return std::string(v != nullptr ? v : "0");
     };
     LogErrF(EC_Init,
-            "%s: the wheel has no unsprung mass, which a suspension of kinematics maps or linear kinematics needs: "
+            "%s: the wheel has no unsprung mass, which the car's equations need for the wheel's compression: "
             "'%s' = %.32s, '%s' = %.32s, file '%s'",
             wheelMsg(mod.SuspNo).c_str(), wheel.c_str(), written(wheel).c_str(), carrier.c_str(),
             written(carrier).c_str(), iGetFilename(inf));
@@ -412,11 +408,9 @@ int Susp_KnC_New(tInfos *inf, tSuspAxle *axle)
     ListReader reader(inf, axle, SuspMod_SuspPre(axle->ModLeft.SuspNo));
     if (reader.run() < 0)
         return -1;
-    if (!reader.multibodyKinematics()) {
-        const bool left = unsprungMassOk(inf, axle->ModLeft);
-        if (!unsprungMassOk(inf, axle->ModRight) || !left)
-            return -1;
-    }
+    const bool left = unsprungMassOk(inf, axle->ModLeft);
+    if (!unsprungMassOk(inf, axle->ModRight) || !left)
+        return -1;
     if (Susp_KnC_Calc(axle, 0) < 0)
         return -1;
     for (tSuspMod *mod : {&axle->ModLeft, &axle->ModRight}) {

@@ -91,8 +91,8 @@ const BadValue kBadValues[] = {
     {"WheelWithoutUnsprungMass",
      "Vehicle/Compact",
      {"Wheel.fl.mass = 0", "WheelCarrier.fl.mass = 0"},
-     "Suspension KnC front left: the wheel has no unsprung mass, which a suspension of kinematics maps or linear "
-     "kinematics needs: 'Wheel.fl.mass' = 0, 'WheelCarrier.fl.mass' = 0"},
+     "Suspension KnC front left: the wheel has no unsprung mass, which the car's equations need for the wheel's "
+     "compression: 'Wheel.fl.mass' = 0, 'WheelCarrier.fl.mass' = 0"},
     {"NegativeBodyMass", "Vehicle/Compact", {"Body.mass = -200"}, "'Body.mass' = -200 must not be negative"},
     {"BodyWithoutMass", "Vehicle/Compact", {"Body.mass = 0"}, "'Body.mass' = 0 must be greater than 0"},
     {"BodyInertiaNoNumber",

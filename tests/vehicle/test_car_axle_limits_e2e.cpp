@@ -392,6 +392,25 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
     }
 }
 
+// The car's equations move the wheel's unsprung body with its compression whatever the axle's
+// kind: a wheel whose mass and carrier's mass are both 0 is refused by the vehicle's keys, though
+// the axle's own bodies have their masses.
+TEST_P(KindCars, AWheelWithoutUnsprungMassIsRefusedByTheVehiclesKeys)
+{
+    KindCar c = GetParam();
+    const std::string pos = std::string(c.module) == "SuspF" ? "fl" : "rl";
+    c.vehicleKeys.push_back("Wheel." + pos + ".mass = 0");
+    c.vehicleKeys.push_back("WheelCarrier." + pos + ".mass = 0");
+    const AppRun r = runKindCar(c, "unsprung", {},
+                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\nDrivMan.0.LatDyn = Step 0\n");
+    EXPECT_NE(r.exitCode, 0);
+    const std::string named = "'Wheel." + pos + ".mass' = 0, 'WheelCarrier." + pos + ".mass' = 0, file '";
+    const size_t at = r.log.find(named);
+    ASSERT_NE(at, std::string::npos) << r.log;
+    const std::string line = r.log.substr(at, r.log.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string("Data/Vehicle/") + c.vehicle + "'"), std::string::npos) << line;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, KindCars, ::testing::ValuesIn(kCars),
                          [](const ::testing::TestParamInfo<KindCar> &p) { return std::string(p.param.kind); });
 

@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Body.mass = inf\n"},
         // A wheel without unsprung mass left the trailer's equations without an acceleration.
         FailingStart{"noUnsprungMass", true, standing(1),
-                     "Suspension KnC rear right: the wheel has no unsprung mass, which a suspension of kinematics "
-                     "maps or linear kinematics needs: 'Wheel.rr.mass' = 0, 'WheelCarrier.rr.mass' = 0, file "
+                     "Suspension KnC rear right: the wheel has no unsprung mass, which the car's equations need for "
+                     "the wheel's compression: 'Wheel.rr.mass' = 0, 'WheelCarrier.rr.mass' = 0, file "
                      "'./Data/Trailer/Semi2Axle'",
                      "Wheel.rr.mass = 0\nWheelCarrier.rr.mass = 0\n"},
         FailingStart{"emptyFile",
