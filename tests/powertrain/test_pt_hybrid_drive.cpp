@@ -28,17 +28,8 @@ fs::path dataDir()
 // file, edited by the caller.
 std::string carKeys(const std::string &keysFile, bool keepEngine, const std::function<std::string(std::string)> &edit)
 {
-    std::istringstream in(apptest::slurpFile(fs::path(VQ_EXAMPLES_DIR) / "QuickStart/Data/Vehicle/Compact"));
-    std::string out, line;
-    bool skip = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] != '\t')
-            skip = line.rfind("PowerTrain.", 0) == 0 && !(keepEngine && line.rfind("PowerTrain.Engine.", 0) == 0);
-        if (!skip)
-            out += line + "\n";
-    }
     std::string keys = apptest::slurpFile(dataDir() / keysFile);
-    return out + (edit ? edit(keys) : keys);
+    return apptest::compactWithoutPowerTrain(keepEngine) + (edit ? edit(keys) : keys);
 }
 
 // A copy of the example with the car "Car" of these keys and the test run from tests/data/hybrid.

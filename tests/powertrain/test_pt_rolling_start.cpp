@@ -27,16 +27,8 @@ const char *const kQuantities[] = {"Time", "Car.ax", "Vhcl.v", "PT.Engine.rotv"}
 // keys of a file of tests/data/hybrid.
 std::string hybridCar(const char *keysFile, bool keepEngine)
 {
-    std::istringstream in(apptest::slurpFile(fs::path(VQ_EXAMPLES_DIR) / "QuickStart/Data/Vehicle/Compact"));
-    std::string out, line;
-    bool skip = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] != '\t')
-            skip = line.rfind("PowerTrain.", 0) == 0 && !(keepEngine && line.rfind("PowerTrain.Engine.", 0) == 0);
-        if (!skip)
-            out += line + "\n";
-    }
-    return out + apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "hybrid" / keysFile);
+    return apptest::compactWithoutPowerTrain(keepEngine) +
+           apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "hybrid" / keysFile);
 }
 
 struct StartRun {

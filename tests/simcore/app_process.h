@@ -104,6 +104,22 @@ inline std::string exampleCarKeys(bool withPowerTrain, const fs::path &project =
     return out;
 }
 
+// The example Compact's keys without its powertrain's (but its engine's, when asked for), for a car
+// of another powertrain.
+inline std::string compactWithoutPowerTrain(bool keepEngine)
+{
+    std::istringstream in(slurpFile(fs::path(VQ_EXAMPLES_DIR) / "QuickStart/Data/Vehicle/Compact"));
+    std::string out, line;
+    bool skip = false;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != '\t')
+            skip = line.rfind("PowerTrain.", 0) == 0 && !(keepEngine && line.rfind("PowerTrain.Engine.", 0) == 0);
+        if (!skip)
+            out += line + "\n";
+    }
+    return out;
+}
+
 // The file with its first line that begins with `start` replaced by `lines` (which may hold line
 // ends); false when no line begins so.
 inline bool replaceLine(const fs::path &file, const std::string &start, const std::string &lines)
@@ -119,6 +135,41 @@ inline bool replaceLine(const fs::path &file, const std::string &start, const st
             break;
     }
     return false;
+}
+
+// An infofile's text with keys ("key = value", or "key:" with a table's lines) in place of its own,
+// where they stand (an identification must stay at the head of its file), and the others added.
+inline std::string withKeys(const std::string &text, const std::vector<std::string> &keys)
+{
+    auto keyOf = [](const std::string &k) { return k.substr(0, k.find_first_of(" :")); };
+    std::vector<bool> used(keys.size(), false);
+    std::string out;
+    std::istringstream in(text);
+    bool skipping = false;
+    for (std::string line; std::getline(in, line);) {
+        if (skipping && !line.empty() && line[0] == '\t')
+            continue;
+        skipping = false;
+        size_t which = keys.size();
+        for (size_t i = 0; i < keys.size() && which == keys.size(); i++) {
+            const std::string key = keyOf(keys[i]);
+            if (line.rfind(key, 0) == 0 && line.size() > key.size() &&
+                (line[key.size()] == ' ' || line[key.size()] == ':'))
+                which = i;
+        }
+        if (which == keys.size()) {
+            out += line + "\n";
+            continue;
+        }
+        skipping = line.back() == ':'; // a table's lines go with it
+        if (!used[which])
+            out += keys[which] + "\n";
+        used[which] = true;
+    }
+    for (size_t i = 0; i < keys.size(); i++)
+        if (!used[i])
+            out += keys[i] + "\n";
+    return out;
 }
 
 // A test run file in the project.

@@ -13,41 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The parameter file with the key lines given in place of its own lines of those keys (a table's
-// rows go with its key); keys it lacks are added at the end.
-std::string withKeys(const std::string &text, const std::vector<std::string> &keys)
-{
-    auto keyOf = [](const std::string &k) { return k.substr(0, k.find_first_of(" :")); };
-    std::vector<bool> used(keys.size(), false);
-    std::string out;
-    std::istringstream in(text);
-    bool skipping = false;
-    for (std::string line; std::getline(in, line);) {
-        if (skipping && !line.empty() && line[0] == '\t')
-            continue;
-        skipping = false;
-        size_t which = keys.size();
-        for (size_t i = 0; i < keys.size() && which == keys.size(); i++) {
-            const std::string key = keyOf(keys[i]);
-            if (line.rfind(key, 0) == 0 && line.size() > key.size() &&
-                (line[key.size()] == ' ' || line[key.size()] == ':'))
-                which = i;
-        }
-        if (which == keys.size()) {
-            out += line + "\n";
-            continue;
-        }
-        skipping = line.back() == ':';
-        if (!used[which])
-            out += keys[which] + "\n";
-        used[which] = true;
-    }
-    for (size_t i = 0; i < keys.size(); i++)
-        if (!used[i])
-            out += keys[i] + "\n";
-    return out;
-}
-
 struct BadValue {
     const char *name;
     const char *file;              // below Data
@@ -153,7 +118,7 @@ TEST_P(BadValues, AreRefusedByKeyValueAndFileBeforeTheRun)
     const BadValue &c = GetParam();
     const fs::path project = apptest::copyExample(std::string("bad-") + c.name);
     const fs::path file = project / "Data" / c.file;
-    apptest::writeFile(file, withKeys(apptest::slurpFile(file), c.keys));
+    apptest::writeFile(file, apptest::withKeys(apptest::slurpFile(file), c.keys));
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-tstop", "2", "Lap"});
     apptest::AppProcess app(project, args);
@@ -190,7 +155,7 @@ TEST(BadValuesKept, RealPartsAtTheirEdgeStillStart)
     };
     for (const auto &e : edits) {
         const fs::path file = project / "Data" / e.file;
-        apptest::writeFile(file, withKeys(apptest::slurpFile(file), e.keys));
+        apptest::writeFile(file, apptest::withKeys(apptest::slurpFile(file), e.keys));
     }
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"-tstop", "1", "Lap"}, std::vector<std::string>{"-mc", "Lap"}}) {

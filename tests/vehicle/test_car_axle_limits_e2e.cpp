@@ -57,41 +57,6 @@ const KindCar kCars[] = {
      "DoubleWishbone"},
 };
 
-// An infofile's text with keys ("key = value", or "key:" with a table's lines) in place of its own,
-// where they stand (an identification must stay at the head of its file), and the others added.
-std::string withKeys(const std::string &text, const std::vector<std::string> &keys)
-{
-    auto keyOf = [](const std::string &k) { return k.substr(0, k.find_first_of(" :")); };
-    std::vector<bool> used(keys.size(), false);
-    std::string out;
-    std::istringstream in(text);
-    bool skipping = false;
-    for (std::string line; std::getline(in, line);) {
-        if (skipping && !line.empty() && line[0] == '\t')
-            continue;
-        skipping = false;
-        size_t which = keys.size();
-        for (size_t i = 0; i < keys.size() && which == keys.size(); i++) {
-            const std::string key = keyOf(keys[i]);
-            if (line.rfind(key, 0) == 0 && line.size() > key.size() &&
-                (line[key.size()] == ' ' || line[key.size()] == ':'))
-                which = i;
-        }
-        if (which == keys.size()) {
-            out += line + "\n";
-            continue;
-        }
-        skipping = line.back() == ':'; // a table's lines go with it
-        if (!used[which])
-            out += keys[which] + "\n";
-        used[which] = true;
-    }
-    for (size_t i = 0; i < keys.size(); i++)
-        if (!used[i])
-            out += keys[i] + "\n";
-    return out;
-}
-
 // Every bushing stiffness of an axle file ("...c_x = v") scaled so that the softest becomes soft
 // (soft > 0) or the stiffest stiff.
 std::string scaledBushings(const std::string &text, double soft, double stiff)
@@ -146,11 +111,11 @@ AppRun runKindCar(const KindCar &c, const std::string &tag, const std::vector<st
 {
     const fs::path project = apptest::copyExample(std::string(c.kind) + tag);
     const std::string vehicle = apptest::slurpFile(kData / "vehicle" / c.vehicle);
-    apptest::writeFile(project / "Data/Vehicle" / c.vehicle, withKeys(vehicle, c.vehicleKeys));
+    apptest::writeFile(project / "Data/Vehicle" / c.vehicle, apptest::withKeys(vehicle, c.vehicleKeys));
     std::string axle = apptest::slurpFile(kData / "chassis/Data/Chassis" / c.kind);
     if (edit != nullptr)
         axle = edit(axle);
-    apptest::writeFile(project / "Data/Chassis" / c.kind, withKeys(axle, axleKeys));
+    apptest::writeFile(project / "Data/Chassis" / c.kind, apptest::withKeys(axle, axleKeys));
     for (const char *o : c.others)
         apptest::writeFile(project / "Data/Chassis" / o, apptest::slurpFile(kData / "chassis/Data/Chassis" / o));
     addTestRun(project, c.vehicle, std::string(c.word) + ".* Steer.*", testRunKeys);
@@ -492,9 +457,9 @@ fs::path compactProject(const std::string &tag, const std::string &springL0, con
     if (!springL0.empty())
         keys.push_back("SuspF.Spring.l0 = " + springL0);
     keys.insert(keys.end(), vehicleKeys.begin(), vehicleKeys.end());
-    apptest::writeFile(project / "Data/Vehicle/Compact", withKeys(out, keys));
+    apptest::writeFile(project / "Data/Vehicle/Compact", apptest::withKeys(out, keys));
     apptest::writeFile(project / "Data/Chassis/DoubleWishbone",
-                       withKeys(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), axleKeys));
+                       apptest::withKeys(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), axleKeys));
     return project;
 }
 
