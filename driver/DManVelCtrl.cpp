@@ -42,10 +42,16 @@ double wheelRadius()
     return Vehicle.Cfg.WhlRadius > 0 ? Vehicle.Cfg.WhlRadius : 0.3;
 }
 
+// Engine speed that gear g gives at the speed w (m/s).
+double engineSpeedAt(double w, int g)
+{
+    return w / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
+}
+
 // Engine speed that gear g would give at the present vehicle speed.
 double engineSpeedIn(int g)
 {
-    return Vehicle.v / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
+    return engineSpeedAt(Vehicle.v, g);
 }
 
 // The ratio of the forward gear the control drives in: the one it selects on a manual gearbox, the
@@ -84,14 +90,14 @@ bool rollsAboveIdle(const tDManVelCtrl &v, double w)
     if (gearBoxKind() != 1 || v.Backward || !(Vehicle.Cfg.Engine_rotv_idle > 0))
         return false;
     const int g = DrivMan.GearNo > 0 ? DrivMan.GearNo : 1;
-    return g <= 42 && w / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g] >= Vehicle.Cfg.Engine_rotv_idle;
+    return g <= 42 && engineSpeedAt(w, g) >= Vehicle.Cfg.Engine_rotv_idle;
 }
 
 // The gear being let in at speed: while the engine turns slower than the wheels turn it in that
 // gear, the clutch stays where it is and the gas brings the engine up; let in against the idling
 // engine, the clutch dragged it up through the wheels and braked the car (at 3 m/s^2 in gear 1).
 // False once the engine has come up (or when no gear tells its speed).
-bool engineBelowGear()
+bool bringEngineUpToGear()
 {
     const int g = DrivMan.GearNo;
     if (g < 1 || g > 42)
@@ -204,7 +210,7 @@ int velCtrlRollingGear(const tDManVelCtrl &v, double w)
     const int n = std::clamp(drivMan.nFGears, 1, 42);
     int inBand = 0, aboveDown = 0;
     for (int g = 1; g <= n; g++) {
-        const double rotv = w / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
+        const double rotv = engineSpeedAt(w, g);
         if (rotv >= drivMan.nShiftF[g][1]) {
             aboveDown = g;
             if (rotv <= drivMan.nShiftF[g][0])
@@ -288,7 +294,7 @@ void velCtrlStep(tDManeuver *m, double dt)
         double rotv = Vehicle.Engine_rotv;
         if (v.StartOff == kEngageAtSpeed) {
             // Until the clutch is in, the engine speed tells nothing about the gear: no shift.
-            if (!engineBelowGear())
+            if (!bringEngineUpToGear())
                 DrivMan.Clutch = std::max(0.0, DrivMan.Clutch - dt / drivMan.tClutchRelease);
             if (DrivMan.Clutch == 0) {
                 v.StartOff = 0;

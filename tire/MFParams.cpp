@@ -14,6 +14,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace vq::tire {
 
@@ -279,11 +280,6 @@ bool startsWithAny(const char *s, const char *const (&prefixes)[3])
     return false;
 }
 
-// Where a coefficient has a value, it is one finite number within a tire's bounds, also when the
-// use mode or the fit type leaves it unread: "-inf" or a word there is a fault of the file all the
-// same. The coefficients and scaling factors of the Magic Formula stay far below 1e6, dimensions,
-// loads, pressures and stiffnesses (SI units) below 1e9. Keys are looked at, not read: a misspelt
-// one among them is still named as nobody's.
 // The files a key of the handle comes from: the tire's parameter file, and the property file
 // merged into it (whose key it may be).
 std::string filesOf(const KeyReader &keys)
@@ -293,22 +289,16 @@ std::string filesOf(const KeyReader &keys)
            (prop.empty() ? std::string() : ", property file '" + prop + "'");
 }
 
+// Where a coefficient has a value, it is one finite number within a tire's bounds (valueBound), also
+// when the use mode or the fit type leaves it unread: "-inf" or a word there is a fault of the file
+// all the same. Keys are looked at, not read: a misspelt one among them is still named as nobody's.
 void checkEveryCoefficient(KeyReader &keys)
 {
     tInfos *inf = keys.inf();
-    const struct {
-        const char *prefix;
-        double bound;
-    } groups[] = {{"Scale", 1e6},    {"Long", 1e6},     {"OverTurn", 1e6}, {"Lat", 1e6},      {"Roll", 1e6},
-                  {"Align", 1e6},    {"Turn", 1e6},     {"Dim", 1e9},      {"OperCond", 1e9}, {"Inertia", 1e9},
-                  {"Vertical", 1e9}, {"Structur", 1e9}, {"Range", 1e9},    {"Contact", 1e9}};
-    auto boundOf = [&](const char *key) {
-        for (const auto &g : groups) {
-            const size_t n = std::strlen(g.prefix);
-            if (std::strncmp(key, g.prefix, n) == 0 && key[n] == '.')
-                return g.bound;
-        }
-        return 1e9;
+    auto boundOf = [](const char *key) {
+        const char *dot = std::strchr(key, '.');
+        const double bound = dot != nullptr ? valueBound(std::string_view(key, size_t(dot - key))) : 0;
+        return bound > 0 ? bound : 1e9;
     };
     const std::string where = filesOf(keys);
     auto check = [&](const char *key) {
@@ -342,8 +332,8 @@ void checkEveryCoefficient(KeyReader &keys)
         }
     };
     std::set<std::string> all; // the groups' keys and the table's, each once, in order
-    for (const auto &g : groups) {
-        char **list = InfoListKeys(inf, g.prefix, 3);
+    for (const char *group : kBoundedGroups) {
+        char **list = InfoListKeys(inf, group, 3);
         for (char **k = list; k != nullptr && *k != nullptr; ++k)
             if (std::strcmp(*k, "Roll.Kind") != 0) // the rolling resistance law, a word
                 all.insert(*k);

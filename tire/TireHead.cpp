@@ -151,6 +151,18 @@ char *locateTireDataFile(const char *dir, const char *name)
     return located != nullptr ? located : strdup(joined.c_str());
 }
 
+const char *const kBoundedGroups[14] = {"Scale", "Long",     "OverTurn", "Lat",      "Roll",     "Align", "Turn",
+                                        "Dim",   "OperCond", "Inertia",  "Vertical", "Structur", "Range", "Contact"};
+
+double valueBound(std::string_view group)
+{
+    constexpr int kCoefficientGroups = 7; // the first ones; the physical values' follow
+    for (int i = 0; i < 14; i++)
+        if (group == kBoundedGroups[i])
+            return i < kCoefficientGroups ? 1e6 : 1e9;
+    return 0;
+}
+
 const char *infoFileName(tInfos *inf)
 {
     const char *name = inf != nullptr ? InfoGetFilename(inf) : nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "InfoUtils.h"
 #include "ModelManager.h"
@@ -66,6 +67,14 @@ char *locateTireDataFile(const char *dir, const char *name);
 
 // The file name of a parameter handle for messages, "(unknown)" without one.
 const char *infoFileName(tInfos *inf);
+
+// The groups of a tire's keys whose values are numbers (the part of a key before its dot: "Lat",
+// "Dim"), and the largest magnitude a value of the group may have: the Magic Formula's coefficients
+// and scaling factors stay far below 1e6, the dimensions, loads, pressures and stiffnesses (SI
+// units) below 1e9; a value beyond passes no real tire and ends as a model instability. 0 for
+// another group (of texts, or of no fixed meaning).
+extern const char *const kBoundedGroups[14];
+double valueBound(std::string_view group);
 
 // The weight of the stand-still model's integrated creep in the slips of its last step: 1 at rest,
 // 0 from its vMax on. That creep is the tread's deflection itself, which a relaxation lag stands for;

@@ -4,6 +4,7 @@
 // keys whether the coefficients stand in the tire parameter file or in a property file. Keys the
 // handle already holds keep their values; the others remember the file and section they came from.
 #include "Tire.h"
+#include "TirePriv.h"
 
 #include "Log.h"
 #include "ParamGet.h"
@@ -118,24 +119,12 @@ std::string shown(std::string_view s)
     return s.size() > 40 ? out + "..." : out;
 }
 
-// The largest magnitude a tire's value may have, by the section's prefix: the Magic Formula's
-// coefficients and scaling factors stay far below 1e6, the dimensions, loads, pressures and
-// stiffnesses (SI units) below 1e9; a value beyond passes no real tire and ends as a model
-// instability. 0 for a section of texts or of no fixed meaning.
+// The largest magnitude a value of the section may have (its keys' group); 0 for a section of
+// texts or of no fixed meaning.
 double magnitudeBound(const char *section)
 {
-    const char *const coefficients[] = {"Scale", "Long", "OverTurn", "Lat", "Roll", "Align", "Turn"};
-    const char *const physical[] = {"Dim", "OperCond", "Inertia", "Vertical", "Structur", "Range", "Contact"};
     const char *prefix = sectionPrefix(section);
-    if (prefix == section)
-        return 0;
-    for (const char *c : coefficients)
-        if (std::strcmp(prefix, c) == 0)
-            return 1e6;
-    for (const char *c : physical)
-        if (std::strcmp(prefix, c) == 0)
-            return 1e9;
-    return 0;
+    return prefix == section ? 0 : vq::tire::valueBound(prefix);
 }
 
 // The value after "=": a quoted text up to its closing quote, else the leading run of number

@@ -21,10 +21,10 @@ typedef struct tFrc {
     double Trq[3]; // Nm
 } tFrc;
 
-// The readers refuse, naming key, value and file, a negative mass and a negative moment of
-// inertia (Ixx, Iyy, Izz); the products of inertia may have either sign.
 int Bdy_Clear(tBdy *b);
 void Bdy_Copy(tBdy *dst, const tBdy *src);
+// The readers refuse, naming key, value and file, a negative mass and a negative moment of
+// inertia (Ixx, Iyy, Izz); the products of inertia may have either sign.
 // "<P>.mass" (required), "<P>.I" (3 or 6 values); no position. 0, or -1 with a cleared body.
 int iGetBdyWoP(struct tInfos *inf, const char *prefix, tBdy *b);
 // "<P>.mass" (a second value of 0 switches the mass off), "<P>.pos", "<P>.I": 1 mass 0, 0, -1.

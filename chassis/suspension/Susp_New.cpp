@@ -120,7 +120,6 @@ public:
         return failed_ ? -1 : 0;
     }
 
-
 private:
     int readList(bool isKin)
     {
@@ -405,8 +404,7 @@ int Try_SuspKnC_ASCIIFile(tInfos *inf, tSuspAxle *axle, const char *fname, const
 
 int Susp_KnC_New(tInfos *inf, tSuspAxle *axle)
 {
-    ListReader reader(inf, axle, SuspMod_SuspPre(axle->ModLeft.SuspNo));
-    if (reader.run() < 0)
+    if (Susp_KnC_NewPre(inf, axle, SuspMod_SuspPre(axle->ModLeft.SuspNo)) < 0)
         return -1;
     const bool left = unsprungMassOk(inf, axle->ModLeft);
     if (!unsprungMassOk(inf, axle->ModRight) || !left)

@@ -20,12 +20,6 @@ namespace {
 const char *const kQuantities[] = {"Time",      "DM.ManNo",          "Vhcl.v",         "Car.ax",
                                    "DM.Clutch", "PT.GearBox.GearNo", "Car.LongSlipFL", "Car.LongSlipFR"};
 
-// 3 km straight, one 3.5 m lane right of the reference line.
-constexpr const char *kStraight = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                                  "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 3000\n"
-                                  "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-                                  "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
-
 enum class Who { SpeedControl, Driver };
 
 struct Case {
@@ -79,7 +73,7 @@ std::vector<apptest::ProgramRun> runAll(const std::vector<Case> &cases)
     std::vector<fs::path> projects;
     for (const Case &c : cases) {
         const fs::path dir = apptest::copyExample(std::string("rolling_") + c.name);
-        apptest::writeFile(dir / "Data/Road/Straight.rd6", kStraight);
+        apptest::writeFile(dir / "Data/Road/Straight.rd6", apptest::kStraight3km);
         if (std::string(c.vehicle) != "Compact")
             fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "automatic" / c.vehicle, dir / "Data/Vehicle" / c.vehicle);
         apptest::addTestRun(dir, "Run", testRun(c));

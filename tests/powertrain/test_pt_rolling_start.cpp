@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                              "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 3000\n"
-                              "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-                              "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
-
 const char *const kQuantities[] = {"Time", "Car.ax", "Vhcl.v", "PT.Engine.rotv"};
 
 // The example Compact's keys without its powertrain (but its engine, when asked for), then the
@@ -88,7 +83,7 @@ void checkStart(StartRun &r)
 TEST(RollingStart, EveryPowertrainStartsAtSpeedWithoutAJolt)
 {
     const fs::path project = apptest::copyExample("rolling");
-    apptest::writeFile(project / "Data/Road/Straight.rd6", kRoad);
+    apptest::writeFile(project / "Data/Road/Straight.rd6", apptest::kStraight3km);
     const fs::path automatic = fs::path(VQ_TEST_DATA_DIR) / "automatic";
     const struct Car {
         const char *name;

@@ -104,6 +104,14 @@ inline std::string exampleCarKeys(bool withPowerTrain, const fs::path &project =
     return out;
 }
 
+// A straight road of 3 km with one 3.5 m lane right of its reference line, route "Straight": for a
+// car started at speed with nothing ahead.
+constexpr const char *kStraight3km =
+    "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+    "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 3000\n"
+    "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+
 // The example Compact's keys without its powertrain's (but its engine's, when asked for), for a car
 // of another powertrain.
 inline std::string compactWithoutPowerTrain(bool keepEngine)
