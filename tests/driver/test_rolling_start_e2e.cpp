@@ -177,6 +177,9 @@ TEST(RollingStartE2E, TheSpeedControllerTakesOverInTheGearThatFits)
         {"vc8", Who::SpeedControl, 8, 0, false, 0, 1, true, 8},
         {"vc10", Who::SpeedControl, 10, 0, false, 0, 1, true, 8},
         {"vc14", Who::SpeedControl, 14, 0, false, 0, 1, true, 8},
+        // At its start-off speed and just above it: the gear that fits at speed, gear 1 here.
+        {"vc15", Who::SpeedControl, 15, 0, false, 0, 1, true, 8},
+        {"vc16", Who::SpeedControl, 16, 0, false, 0, 1, true, 8},
         {"vc3_1", Who::SpeedControl, 3, 1, false, 0, 1, true, 8, "Compact", true},
         {"vc5_1", Who::SpeedControl, 5, 1, false, 0, 1, true, 8, "Compact", true},
         {"vc8_1", Who::SpeedControl, 8, 1, false, 0, 1, true, 8},
@@ -220,6 +223,8 @@ TEST(RollingStartE2E, TheDriverTakesOverInTheGearThatFitsOrTheGivenOne)
         {"drv8", Who::Driver, 8, 0, false, 0, 1, true, 8},
         {"drv10", Who::Driver, 10, 0, false, 0, 1, true, 8},
         {"drv14", Who::Driver, 14, 0, false, 0, 1, true, 8},
+        {"drv15", Who::Driver, 15, 0, false, 0, 1, true, 8},
+        {"drv16", Who::Driver, 16, 0, false, 0, 1, true, 8},
         {"drv3_1", Who::Driver, 3, 1, false, 0, 1, true, 8, "Compact", true},
         {"drv5_1", Who::Driver, 5, 1, false, 0, 1, true, 8, "Compact", true},
         {"drv8_1", Who::Driver, 8, 1, false, 0, 1, true, 8},
