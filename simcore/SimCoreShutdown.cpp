@@ -11,6 +11,7 @@
 #include "VQThread.h"
 #include "Zaf.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,10 +27,13 @@ namespace {
 
 void (*exitFunc)(void) = nullptr;
 
-// Written by the signal handler, read by the main thread.
-volatile sig_atomic_t pendingSignal = 0;   // SIGINT or SIGTERM not yet taken by the main loop
-volatile sig_atomic_t shutDownPending = 0; // a shut-down signal was taken
-int signalLogFd = -1;                      // session log for the handler's own lines
+// The stop signals' state, one word: the handler runs on whichever thread the signal reaches, two
+// signals may be handled at once on two threads, and exactly one of them is the first. The low
+// bits hold a signal not yet taken by the main loop; signalTaken marks one it has taken.
+constexpr int signalTaken = 0x100;
+std::atomic<int> signalWord{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free word");
+std::atomic<int> signalLogFd{-1}; // session log for the handler's own lines
 
 bool inSingleRunFailure = false;
 std::string singleRunFailure;
@@ -126,20 +130,27 @@ void signalHandler(int sig)
 {
     char line[96];
     if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
-        unsigned state = SimCore.State;
-        int next = SimCore.NextState;
-        if (shutDownPending || pendingSignal || state == SCState_ShutDown || next == SCState_ShutDown) {
+        const int savedErrno = errno; // the interrupted code may be about to read it
+        unsigned state = __atomic_load_n(&SimCore.State, __ATOMIC_ACQUIRE);
+        int next = simCore_NextState();
+        int expected = 0;
+        // Only the first signal is left to the main loop, which logs it and drives the program down.
+        const bool first =
+            state != SCState_ShutDown && next != SCState_ShutDown && signalWord.compare_exchange_strong(expected, sig);
+        if (!first) {
             // Results the first signal's shut-down is finishing are finished first, the program
             // ends right after; a further signal meanwhile ends it at once.
-            if (DStoreExitWhenFinished(terminateWhenFinished))
+            if (DStoreExitWhenFinished(terminateWhenFinished)) {
+                errno = savedErrno;
                 return;
+            }
             terminateFromHandler();
         }
         if (sig != SIGINT) {
             safeLine(line, sizeof line, "Caught signal ", signalName(sig), sig);
             safeWrite(STDOUT_FILENO, line);
         }
-        pendingSignal = sig; // the main loop logs it and drives the program down
+        errno = savedErrno;
         return;
     }
     const char *name = signalName(sig);
@@ -275,11 +286,11 @@ void simCore_SetSignalLogFile(const char *path)
 
 void simCore_PollSignals(void)
 {
-    int sig = pendingSignal;
+    const int word = signalWord.load();
+    const int sig = word & ~signalTaken;
     if (sig == 0)
         return;
-    pendingSignal = 0;
-    shutDownPending = 1;
+    signalWord.store(signalTaken); // the handler changes only a word of 0: nothing comes between
     if (sig != SIGINT)
         Log("Caught signal %s (%d)\n", signalName(sig), sig);
     unsigned s = SimCore.State;
@@ -346,8 +357,7 @@ void simCore_SingleRun_Reset(void)
         VQThLock lock(singleRunLock);
         singleRunFailure.clear();
     }
-    pendingSignal = 0;
-    shutDownPending = 0;
+    signalWord.store(0);
 }
 
 void ExitFcn(void)

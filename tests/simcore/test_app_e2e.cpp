@@ -730,6 +730,12 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     if (c.signals.size() == 1) {
         EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log; // the run was closed properly
         EXPECT_NE(log.find("interrupted by signal " + std::to_string(c.signals[0])), std::string::npos) << log;
+    } else {
+        // The two handlers may run at once on two threads; only one of them takes the first signal.
+        const std::string out = app.output();
+        const size_t caught = out.find("Caught signal ");
+        EXPECT_NE(caught, std::string::npos) << out;
+        EXPECT_EQ(out.find("Caught signal ", caught + 1), std::string::npos) << out;
     }
     std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
