@@ -195,6 +195,14 @@ public:
                const fs::path &program = VELMOTRA_APP)
     {
         output_ = cwd.parent_path() / (cwd.filename().string() + ".out");
+        // Everything the child needs is made here: a child forked while another thread of the
+        // test holds the allocator's lock would wait for it for ever.
+        std::vector<std::string> all{program.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(cwd.c_str()) != 0)
@@ -204,13 +212,7 @@ public:
             dup2(fd, 2);
             if (inChild)
                 inChild();
-            std::vector<std::string> all{program.string()};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char *> argv;
-            for (std::string &a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
+            execv(argv[0], argv.data());
             _exit(126);
         }
     }
