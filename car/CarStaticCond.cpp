@@ -9,7 +9,7 @@
 #include "Car_Susp.h"
 #include "DrivManRecord.h"
 #include "Env.h"
-#include "InfoUtils.h"
+#include "ParamGet.h"
 #include "Log.h"
 #include "RoadEval.h"
 #include "MathUtils.h"
@@ -355,13 +355,12 @@ void stageFailed(const char *what, int rc)
     // files that hold them are named.
     std::string files;
     for (const tSuspAxle *axle : car.pAxle)
-        if (axle != nullptr && axle->KnCFile != nullptr && InfoGetFilename(axle->KnCFile) != nullptr)
-            files += std::string(", '") + InfoGetFilename(axle->KnCFile) + "'";
-    const char *vehicle = SimCore.VehicleInf != nullptr ? InfoGetFilename(SimCore.VehicleInf) : nullptr;
+        if (const char *name = axle != nullptr ? iGetFilename(axle->KnCFile) : ""; *name != '\0')
+            files += std::string(", '") + name + "'";
     LogErrF(EC_Init,
             "%s (nIter=%d, refal=%d, SCState=%u): see the suspensions' springs ('Susp*.Spring', 'Susp*.Spring.l0') "
             "and kinematics ('*.pos' of their files), vehicle data set '%s'%s\n",
-            what, nIteration, rc, coreState(), vehicle != nullptr ? vehicle : "", files.c_str());
+            what, nIteration, rc, coreState(), iGetFilename(SimCore.VehicleInf), files.c_str());
 }
 
 // A stage's solve from the base values just taken, the car evaluated at its result and, with the

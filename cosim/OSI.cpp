@@ -191,12 +191,10 @@ bool egoDimensions()
     const char *text = vhcl != nullptr ? iGetStrOpt(vhcl, key, nullptr) : nullptr;
     if (text != nullptr) {
         int n = 0;
-        double *t = InfoGetTable(vhcl, key, 1, &n);
-        bool finite = t != nullptr;
-        for (int k = 0; finite && k < n; k++)
-            finite = std::isfinite(t[k]);
+        double *t = InfoGetTable(vhcl, key, 1, &n); // none where a value is no finite number
+        const bool read = t != nullptr;
         free(t);
-        if (!finite || n != 6) {
+        if (!read || n != 6) {
             LogErrF(EC_Init,
                     "%s = %s in file '%s' must be six finite numbers, the rear lower and the front upper corner "
                     "(x y z each): the OSI output has no bounding box of the ego",

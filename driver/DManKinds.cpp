@@ -334,6 +334,25 @@ bool tooManyWords(tInfos *inf, const tDManeuver *m, const std::string &prefix, c
     return true;
 }
 
+// A kind of the key and the words it reads; word: the kind word stands alone ("Step 1"), else it
+// begins the text ("Driver0").
+struct KindWords {
+    const char *kind;
+    size_t reads;
+    bool word;
+};
+
+// tooManyWords for the first of kinds that the text is of; false for none.
+template <size_t N>
+bool kindTooManyWords(tInfos *inf, const tDManeuver *m, const std::string &prefix, const char *name,
+                      const std::string &text, const std::vector<std::string> &w, const KindWords (&kinds)[N])
+{
+    for (const KindWords &k : kinds)
+        if (k.word ? startsWithWord(text, k.kind) : startsWith(text, k.kind))
+            return tooManyWords(inf, m, prefix, name, w, k.reads, k.kind);
+    return false;
+}
+
 int longRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
 {
     int gb = gearBoxKind();
@@ -525,18 +544,10 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
 {
     std::vector<std::string> w = splitWords(text);
     known = true;
-    const struct {
-        const char *kind;
-        size_t reads;
-        bool word; // the kind word stands alone ("Step 1"), else it begins the text ("Driver0")
-    } kinds[] = {{"Driver", 2, false},     {"AccTarget", 4, false}, {"Step", 6, true},
-                 {"SinusSweep", 11, true}, {"Sinus", 10, true},     {"SteerControl", 3, true}};
-    for (const auto &k : kinds)
-        if (k.word ? startsWithWord(text, k.kind) : startsWith(text, k.kind)) {
-            if (tooManyWords(inf, m, prefix, "LatDyn", w, k.reads, k.kind))
-                return -1;
-            break;
-        }
+    static const KindWords kinds[] = {{"Driver", 2, false},     {"AccTarget", 4, false}, {"Step", 6, true},
+                                      {"SinusSweep", 11, true}, {"Sinus", 10, true},     {"SteerControl", 3, true}};
+    if (kindTooManyWords(inf, m, prefix, "LatDyn", text, w, kinds))
+        return -1;
     if (startsWith(text, "Driver")) {
         m->LatKind = 1; // the steering needs the driver model; the lane offset is the list's own
         m->LaneOffset = wordDbl(w, 1, 0);
@@ -595,18 +606,11 @@ int longDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std
         return longRead(inf, m, prefix, text, known);
     }
     // VelControl takes a word behind its six numbers that changes nothing.
-    const struct {
-        const char *kind;
-        size_t reads;
-        bool word; // the kind word stands alone ("Manual"), else it begins the text
-    } kinds[] = {{"VelTarget", 4, false}, {"AccTarget", 4, false}, {"VelExtInput", 4, false}, {"Stop", 3, false},
-                 {"Backward", 3, false},  {"Manual", 1, true},     {"VelControl", 8, true}};
-    for (const auto &k : kinds)
-        if (k.word ? startsWithWord(text, k.kind) : startsWith(text, k.kind)) {
-            if (tooManyWords(inf, m, prefix, "LongDyn", w, k.reads, k.kind))
-                return -1;
-            break;
-        }
+    static const KindWords kinds[] = {{"VelTarget", 4, false}, {"AccTarget", 4, false}, {"VelExtInput", 4, false},
+                                      {"Stop", 3, false},      {"Backward", 3, false},  {"Manual", 1, true},
+                                      {"VelControl", 8, true}};
+    if (kindTooManyWords(inf, m, prefix, "LongDyn", text, w, kinds))
+        return -1;
     return longRead(inf, m, prefix, text, known);
 }
 

@@ -121,11 +121,6 @@ const char *signalName(int sig)
     _exit(1);
 }
 
-void terminateWhenFinished()
-{
-    terminateFromHandler();
-}
-
 void signalHandler(int sig)
 {
     char line[96];
@@ -140,7 +135,7 @@ void signalHandler(int sig)
         if (!first) {
             // Results the first signal's shut-down is finishing are finished first, the program
             // ends right after; a further signal meanwhile ends it at once.
-            if (DStoreExitWhenFinished(terminateWhenFinished)) {
+            if (DStoreExitWhenFinished(terminateFromHandler)) {
                 errno = savedErrno;
                 return;
             }

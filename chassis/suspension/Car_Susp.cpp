@@ -323,17 +323,15 @@ int Car_Susp_CheckRest(void)
             const double need = rs != 0 ? m.Spring.Frc + buf * rb / rs : m.Spring.Frc;
             // The spring's keys are the vehicle's, the travel's the axle file's.
             const tSuspAxle *axle = car.pAxle[w / 2];
-            const char *vehicle = SimCore.VehicleInf != nullptr ? InfoGetFilename(SimCore.VehicleInf) : nullptr;
-            const char *axleFile =
-                axle != nullptr && axle->KnCFile != nullptr ? InfoGetFilename(axle->KnCFile) : nullptr;
+            const char *axleFile = axle != nullptr ? iGetFilename(axle->KnCFile) : "";
             LogErrF(EC_Init,
                     "%s: the %s wheel would rest at %.3g m of wheel travel, beyond the %.3g m its kinematics "
                     "span ('Cfg.qComp_max' of its axle, file '%s'): the spring ('%s.Spring', '%s.Spring.l0' = "
                     "%.4g m) is %.4g m long at the design position and gives %.0f N there; holding the car there "
                     "takes %.0f N, '%s.Spring.l0' = %.4g m (vehicle data set '%s')",
-                    pre, SuspMod_Str(w), q0, span, axleFile != nullptr ? axleFile : "", pre, pre, m.Spring.Pos, lDesign,
+                    pre, SuspMod_Str(w), q0, span, axleFile, pre, pre, m.Spring.Pos, lDesign,
                     SuspMod_FrcSpring_Eval(w, lDesign), need, pre, springLengthFor(w, need, lDesign),
-                    vehicle != nullptr ? vehicle : "");
+                    iGetFilename(SimCore.VehicleInf));
             rc = -1;
         } else if (buf != 0 && span > 0) { // where the kinematics span a range: the axle kinds' files
             const bool push = m.Buf_Push.Frc != 0;

@@ -70,7 +70,7 @@ bool has(tInfos *h, const std::string &key)
 int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *key, const char *msg, bool &unreadable)
 {
     unreadable = false;
-    const char *naming = InfoGetFilename(inf);
+    const char *naming = iGetFilename(inf);
     const std::string path = chassisPath(fname, msg, key, naming);
     if (path.empty())
         return -1;
@@ -79,11 +79,10 @@ int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char 
     if (stat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT)
-            LogErrF(EC_Init, "KnC: File does not exist '%s' (key '%s', file '%s')", path.c_str(), key,
-                    naming != nullptr ? naming : "");
+            LogErrF(EC_Init, "KnC: File does not exist '%s' (key '%s', file '%s')", path.c_str(), key, naming);
         else
             LogErrF(EC_Init, "KnC: Can't read file '%s': %s (key '%s', file '%s')", path.c_str(), strerror(err), key,
-                    naming != nullptr ? naming : "");
+                    naming);
         return -1;
     }
     tInfos *part = InfoNew();
@@ -224,9 +223,8 @@ private:
             if (!isKin)
                 d = Model_Lookup(ModelClass_SuspKnC_Com, kind.c_str());
             if (d == nullptr) {
-                const char *file = InfoGetFilename(h);
                 LogErrF(EC_Init, "%s: Unknown %s kind '%s', model number %d (key '%s', file '%s')", msg_.c_str(), name,
-                        kind.c_str(), i, ident != nullptr ? "FileIdent" : kindKey.c_str(), file != nullptr ? file : "");
+                        kind.c_str(), i, ident != nullptr ? "FileIdent" : kindKey.c_str(), iGetFilename(h));
                 return -1;
             }
             // A multibody kind's file names the version its keys are written for: the kind must read it
@@ -252,7 +250,7 @@ private:
         fromFile_ = true;
         if (axle_->KnCFile != nullptr)
             return 0;
-        const std::string path = chassisPath(fname, msg_, key.c_str(), InfoGetFilename(naming));
+        const std::string path = chassisPath(fname, msg_, key.c_str(), iGetFilename(naming));
         if (path.empty())
             return -1;
         axle_->KnCFile = InfoNew();

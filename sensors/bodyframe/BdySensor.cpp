@@ -190,16 +190,16 @@ int readOrClear(tInfos *inf, const char *prefix, tBdySensor *sensor, const char 
         return -1;
     BadKey bad;
     if (inf == nullptr || readSensor(inf, prefix, sensor, defMount, named, bad) != 0) {
-        const char *file = inf != nullptr ? InfoGetFilename(inf) : nullptr;
+        const char *file = iGetFilename(inf);
         if (bad.key.empty()) {
             LogErrF(EC_Init, "Can't get parameters for body sensor '%s' (file '%s')", prefix != nullptr ? prefix : "",
-                    file != nullptr ? file : "");
+                    file);
         } else {
             const char *text = iGetStrOpt(inf, bad.key.c_str(), nullptr);
             if (text == nullptr)
                 text = "(no value)";
             LogErrF(EC_Init, "Can't get parameters for body sensor '%s': '%s' = %s %s, file '%s'",
-                    prefix != nullptr ? prefix : "", bad.key.c_str(), text, bad.must, file != nullptr ? file : "");
+                    prefix != nullptr ? prefix : "", bad.key.c_str(), text, bad.must, file);
         }
         BdySensor_Clear(sensor);
         return -1;

@@ -75,8 +75,9 @@ inline bool closeOut(tPathOut &out)
         return true;
     }
     struct stat st;
-    const bool unused = lstat(path.c_str(), &st) != 0 && errno == ENOENT; // a file system without links
-    if (!unused && !(lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
+    const bool there = lstat(path.c_str(), &st) == 0;
+    const bool unused = !there && errno == ENOENT; // a file system without links
+    if (!unused && !(there && S_ISLNK(st.st_mode))) {
         PathOutClose(&out, 0, nullptr);
         return false;
     }

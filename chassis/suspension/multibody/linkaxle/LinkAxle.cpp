@@ -188,20 +188,19 @@ bool LinkAxle::readRates(tInfos *inf, const char *key, double out[3], int needed
 
 bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
 {
-    const char *file = InfoGetFilename(inf);
+    const char *file = iGetFilename(inf);
     const std::string inertia = std::string(name) + ".I";
-    // The body reader's own message names the key alone: its file is said here.
+    // The body reader's own message names the key alone: its file is said here. (A table holding
+    // a value that is no finite number is none.)
     if (iEntryExists(inf, inertia.c_str())) {
         int n = 0;
         double *v = InfoGetTable(inf, inertia.c_str(), 1, &n);
-        bool finite = v != nullptr;
-        for (int k = 0; finite && k < n; k++)
-            finite = std::isfinite(v[k]);
+        const bool read = v != nullptr;
         free(v);
-        if (!finite || (n != 3 && n != 6)) {
+        if (!read || (n != 3 && n != 6)) {
             const char *text = iGetStrOpt(inf, inertia.c_str(), "");
             LogErrF(EC_Init, "'%s' = %s must be 3 or 6 finite numbers (Ixx Iyy Izz [Iyz Ixz Ixy]), file '%s'",
-                    inertia.c_str(), text != nullptr ? text : "", file != nullptr ? file : "");
+                    inertia.c_str(), text != nullptr ? text : "", file);
             return false;
         }
     }
@@ -213,7 +212,7 @@ bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
     const bool massOk = (moving ? b.mass > 0 : b.mass >= 0) && b.mass <= kMostMass;
     if (!massOk) {
         LogErrF(EC_Init, "'%s.mass' = %g must be %s, at most %g kg, file '%s'", name, b.mass,
-                moving ? "positive" : "0 or more", kMostMass, file != nullptr ? file : "");
+                moving ? "positive" : "0 or more", kMostMass, file);
         return false;
     }
     bool inertiaOk = true;
@@ -221,7 +220,7 @@ bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
         inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0) && b.I[k][k] <= kMostInertia;
     if (!inertiaOk) {
         LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, at most %g kg m^2, file '%s'", name, b.I[0][0], b.I[1][1],
-                b.I[2][2], moving ? "positive" : "0 or more", kMostInertia, file != nullptr ? file : "");
+                b.I[2][2], moving ? "positive" : "0 or more", kMostInertia, file);
         return false;
     }
     return true;
