@@ -28,6 +28,18 @@ void targetAt(LongRig &rig, double v)
     KVTDrv_LongDynSpeedCorr(d);
 }
 
+// The slip reduction on, the accelerator at 0.5, a profile of 10 m/s; every wheel slipping at the
+// given multiple of the table's maximal slip (0.2).
+void tractionControl(LongRig &rig, double slipOverTable)
+{
+    tKVTDrv *d = rig.drv.get();
+    d->Long.TractionControl = 1;
+    d->LongDyn.S.p1 = 0.5;
+    rig.prof.v1 = 10.0;
+    for (double &sl : d->Sit.LongSlip)
+        sl = 0.2 * slipOverTable;
+}
+
 // The course stand-in as the driver's current course.
 struct CourseOn {
     CourseStandIn c;
@@ -103,11 +115,7 @@ TEST(LongTarget, ThrottleSlipReductionCutsTheTarget)
         MsgCapture msgs;
         LongRig rig;
         tKVTDrv *d = rig.drv.get();
-        d->Long.TractionControl = 1;
-        d->LongDyn.S.p1 = 0.5;
-        rig.prof.v1 = 10.0;
-        for (double &sl : d->Sit.LongSlip)
-            sl = 0.2 * c.slipOverTable;
+        tractionControl(rig, c.slipOverTable);
         targetAt(rig, 5.0);
         if (c.slipOverTable == 1.0)
             aT0 = rig.state().aT;
@@ -127,12 +135,10 @@ TEST(LongTarget, ThrottleSlipReductionCutsTheTarget)
     for (int k = 0; k < 3; k++) {
         LongRig rig;
         tKVTDrv *d = rig.drv.get();
+        tractionControl(rig, 4.0);
         d->Long.TractionControl = k == 0 ? 0 : 1;
         d->LongDyn.S.p1 = k == 1 ? 0.05 : 0.5;
         d->LongDyn.S.Phase = k == 2 ? 2 : 0;
-        rig.prof.v1 = 10.0;
-        for (double &sl : d->Sit.LongSlip)
-            sl = 0.8;
         targetAt(rig, 5.0);
         EXPECT_EQ(rig.state().SlipRed, 0) << k;
         EXPECT_GT(rig.state().aT, 1.0) << k;
@@ -145,14 +151,7 @@ TEST(LongTarget, SlipReductionHoldsFiveSecondsFromTheLastActivation)
 {
     MsgCapture msgs;
     LongRig rig;
-    tKVTDrv *d = rig.drv.get();
-    d->Long.TractionControl = 1;
-    d->LongDyn.S.p1 = 0.5;
-    rig.prof.v1 = 10.0;
-    auto slip = [d](double overTable) {
-        for (double &sl : d->Sit.LongSlip)
-            sl = 0.2 * overTable;
-    };
+    auto slip = [&rig](double overTable) { tractionControl(rig, overTable); };
     slip(2.0);
     targetAt(rig, 5.0);
     ASSERT_EQ(rig.state().SlipRed, 1);
