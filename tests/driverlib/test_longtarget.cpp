@@ -218,17 +218,18 @@ TEST(LongTarget, UnknownSpeedSourceIsFatal)
 
 // The targets of the reduced controller's time profile, and of a stop: the shift look-ahead of the
 // time profile reaches a shift's duration (1 s) beyond the preview outside a start; a stop while
-// reversing, like the backward modes, asks for no acceleration.
+// reversing, like the backward modes, asks for no acceleration and keeps the reverse selected.
 TEST(LongTarget, TimeProfileAndStopTargets)
 {
     const struct {
         int controlMode, driveMode, phase, dir;
         double v, vTarget, aT;
+        int gear;
     } cases[] = {
-        {4, 0, 0, 1, 10.0, 10.0 + (1.5 + 1.0) * 1.0, 1.0},
-        {4, 0, 3, 1, 10.0, 10.0 + 1.5 * 1.0, 1.0},
-        {2, 2, 0, 1, 2.0, 0.0, -2.0},
-        {2, 2, 0, -1, 2.0, 0.0, 0.0},
+        {4, 0, 0, 1, 10.0, 10.0 + (1.5 + 1.0) * 1.0, 1.0, 1},
+        {4, 0, 3, 1, 10.0, 10.0 + 1.5 * 1.0, 1.0, 1},
+        {2, 2, 0, 1, 2.0, 0.0, -2.0, 1},
+        {2, 2, 0, -1, 2.0, 0.0, 0.0, -1},
     };
     for (const auto &c : cases) {
         LongRig rig(false);
@@ -243,6 +244,7 @@ TEST(LongTarget, TimeProfileAndStopTargets)
         rig.step();
         EXPECT_NEAR(d->LongDyn.vTarget, c.vTarget, 1e-9) << c.controlMode << " " << c.phase << " " << c.dir;
         EXPECT_NEAR(rig.state().aT, c.aT, 1e-9) << c.controlMode << " " << c.phase << " " << c.dir;
+        EXPECT_EQ(d->LongDyn.Out.GearNo, c.gear) << c.controlMode << " " << c.phase << " " << c.dir;
     }
 }
 
