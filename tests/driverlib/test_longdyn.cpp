@@ -243,6 +243,61 @@ TEST(LongDynSetup, StandardTableIsFlatAndBecomesTheKnowledge)
     EXPECT_EQ(rig.drv->Knowl.Long.nSlipMax, 2);
 }
 
+// Limit driving on learned knowledge: the working table is the knowledge's, short of the limits
+// for the rally driver (braking min(d/2, d + 2), cornering max(a/2, a - 2)); the shift limits are
+// the engine speeds learned for it where they were learned, and the rally driver's lower limits
+// of gears 2 on move halfway to gear 1's.
+TEST(LongDynSetup, LimitDrivingOnKnowledgeTakesTheLearnedTableAndEngineSpeeds)
+{
+    for (int rally : {0, 1}) {
+        LongRig rig;
+        tKVTDrv *d = rig.drv.get();
+        d->Learn.Remember = 1, d->Learn.PT_Kind = 1;
+        d->Long.DrivMaxSpeed = 1, d->Long.Rally_Active = rally;
+        tKVTDrvKnowlVehicle &kv = d->Knowl.Vehicle;
+        kv.Aero.n = 6;
+        kv.Aero.Factor_axAccel = kv.Aero.Factor_axDecel = kv.Aero.Factor_ay = 1.0;
+        for (int i = 0; i < 6; i++)
+            kv.Aero.v[i] = 10.0 * (i + 1), kv.Aero.axAccel[i] = 3.0, kv.Aero.axDecel[i] = -8.0, kv.Aero.ay[i] = 9.0;
+        for (int g = 1; g <= 5; g++)
+            d->Learn.NEngMin_S[g] = (1000 + 100 * g) * kRpm, d->Learn.NEngMax_S[g] = (5000 + 100 * g) * kRpm;
+        d->Learn.NEngMax_S[3] = -9999.0; // not learned: the parameter stays
+        KVTDrv_LongDynInit(d);
+        const tDrvLongDyn &L = d->LongDyn;
+        ASSERT_EQ(L.nTable, 6);
+        EXPECT_FLOAT_EQ(L.Tab_a[2], 3.0f);
+        EXPECT_FLOAT_EQ(L.Tab_d[2], rally ? -6.0f : -8.0f) << rally;
+        EXPECT_FLOAT_EQ(L.Tab_y[2], rally ? 7.0f : 9.0f) << rally;
+        const tKVTDrvParamDecShift &ds = d->DecShift;
+        EXPECT_NEAR(ds.nEngineMin[0], 1100 * kRpm, 1e-9);
+        EXPECT_NEAR(ds.nEngineMin[3], (rally ? 0.5 * (1400 + 1100) : 1400) * kRpm, 1e-9) << rally;
+        EXPECT_NEAR(ds.nEngineMax[1], 5200 * kRpm, 1e-9);
+        EXPECT_NEAR(ds.nEngineMax[2], 3000 * kRpm, 1e-9);
+        EXPECT_EQ(d->ErrInd, 0);
+    }
+}
+
+// Basic learning corrects what would disturb it, each with its old and new value.
+TEST(LongDynSetup, BasicLearningCorrectionsAreReported)
+{
+    MsgCapture msgs;
+    LongRig rig;
+    tKVTDrv *d = rig.drv.get();
+    d->Learn.ControllerDyn = 1;
+    d->Long.DevMax = 2.0, d->Long.tReact = 0.7, d->Long.dtAccBrake = 0.3;
+    KVTDrv_LongDynInit(d);
+    EXPECT_EQ(d->Long.DevMax, 0.0);
+    EXPECT_EQ(d->Long.tReact, 0.0);
+    EXPECT_EQ(d->Long.dtAccBrake, 0.001);
+    EXPECT_EQ(d->DecShift.tSwitchGear, 0.5);
+    EXPECT_EQ(d->ErrInd, 100);
+    for (const char *line : {"  Old tolerated speed deviation = 2.000 ", "  New tolerated speed deviation = 0.0 ",
+                             "  Old reaction time = 0.700 ", "  New reaction time = 0.0 ",
+                             "  New duration of changing pedals = 0.001 ", "  Old time for shifting = 1.000 "})
+        EXPECT_EQ(msgs.count(line, 10), 1) << line;
+    EXPECT_EQ(msgs.count("Function: KVTDrv_LongDynInit", 10), 4);
+}
+
 TEST(LongDynSetup, ZeroWheelRadiusOrFinalDriveIsFatalButReplaced)
 {
     MsgCapture msgs;

@@ -16,11 +16,16 @@ void report(tKVTDrv *drv, int level, const char *text)
     KVTDrv_ReportEnd(drv, level, "KVTDrv_LongDynInit");
 }
 
-void correction(tKVTDrv *drv, const char *what, const char *oldFmt, const char *newLine, double oldV, double newV)
+// The new value's line is a format of newV, or a fixed text when newFmt is null.
+void correction(tKVTDrv *drv, const char *what, const char *oldFmt, const char *newFmt, double oldV, double newV,
+                const char *newText = nullptr)
 {
     KVTDrv_ThrowEx(100, "%s", what);
     KVTDrv_ThrowEx(10, oldFmt, oldV);
-    KVTDrv_ThrowEx(10, newLine, newV);
+    if (newFmt != nullptr)
+        KVTDrv_ThrowEx(10, newFmt, newV);
+    else
+        KVTDrv_ThrowEx(10, "%s", newText);
     KVTDrv_ReportEnd(drv, 100, "KVTDrv_LongDynInit");
 }
 
@@ -82,12 +87,25 @@ bool characteristics(tKVTDrv *drv)
             KVTDrv_ReportEnd(drv, 400, "KVTDrv_LongDynInit");
         }
         L.nTable = n;
+        const bool rally = drv->Long.Rally_Active != 0;
         for (int i = 0; i < n; i++) {
             L.Tab_v[i] = (float)kv.Aero.v[i];
             L.Tab_a[i] = (float)(kv.Aero.axAccel[i] * kv.Aero.Factor_axAccel);
-            L.Tab_d[i] = (float)(kv.Aero.axDecel[i] * kv.Aero.Factor_axDecel);
-            L.Tab_y[i] = (float)(kv.Aero.ay[i] * kv.Aero.Factor_ay);
+            const double d = kv.Aero.axDecel[i] * kv.Aero.Factor_axDecel, y = kv.Aero.ay[i] * kv.Aero.Factor_ay;
+            // The rally driver brakes and corners short of the limits, to keep the car sliding.
+            L.Tab_d[i] = (float)(rally ? std::min(0.5 * d, d + 2.0) : d);
+            L.Tab_y[i] = (float)(rally ? std::max(0.5 * y, y - 2.0) : y);
         }
+        // Shifting at the limit follows the engine speeds learned for it (those not learned stay).
+        for (int k = 0; k < nG; k++) {
+            if (drv->Learn.NEngMin_S[k + 1] > KVTDRV_NOVALUE)
+                drv->DecShift.nEngineMin[k] = drv->Learn.NEngMin_S[k + 1];
+            if (drv->Learn.NEngMax_S[k + 1] > KVTDRV_NOVALUE)
+                drv->DecShift.nEngineMax[k] = drv->Learn.NEngMax_S[k + 1];
+        }
+        if (rally && nG > 1)
+            for (int k = 1; k < nG; k++)
+                drv->DecShift.nEngineMin[k] = 0.5 * (drv->DecShift.nEngineMin[k] + drv->DecShift.nEngineMin[0]);
     } else {
         if (remember) {
             const int n = std::clamp(kv.Aero.n, 0, KVTDRV_LONG_NTABLE);
@@ -250,8 +268,8 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
             correction(drv,
                        "Correction of tolerated speed deviation (longitudinal controller): For basic learning "
                        "tolerated speed deviation is set to zero",
-                       "  Old tolerated speed deviation = %.3f ", "  New tolerated speed deviation = 0.0 %.0s", old,
-                       0.0);
+                       "  Old tolerated speed deviation = %.3f ", nullptr, old, 0.0,
+                       "  New tolerated speed deviation = 0.0 ");
         }
         if (drv->Long.tReact != 0.0) {
             const double old = drv->Long.tReact;
@@ -259,7 +277,7 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
             correction(drv,
                        "Correction of reaction time (longitudinal controller): For basic learning reaction time is set "
                        "to zero",
-                       "  Old reaction time = %.3f ", "  New reaction time = 0.0 %.0s", old, 0.0);
+                       "  Old reaction time = %.3f ", nullptr, old, 0.0, "  New reaction time = 0.0 ");
         }
     }
     shiftTiming(drv);
@@ -373,6 +391,7 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     // Gains and pedal chain
     const double k0 = 0.5 * drv->Knowl.Long.ThrottleAmp;
     S.K = S.K1 = S.K2 = S.Kref = k0;
+    S.KTime = L.IntConst[2];
     KVTDrv_TPInit(&S.fK, k0);
     const double p = drv->Dr.GasMan > 0.0 ? drv->Dr.GasMan : -drv->Dr.BrakeMan;
     S.p = S.p1 = S.p2 = S.I = S.IL = S.u = S.uL = p;

@@ -76,6 +76,7 @@ typedef struct tDrvLongState {
     int CO;
     double COT, COMax;
     double K, K1, K2, Kref, KT;
+    double KTime; /* smoothing time of the gain of the last step */
     tDrvTP fK, fKe, fAct, fPf;
     double ActT;
     double sigma;

@@ -146,6 +146,9 @@ void gainAdapt(tKVTDrv *drv, bool variantS)
     }
     if (S.K1 < K)
         LongDyn_Lag(&S.fKe, ae, dt, 2.5, 1.25);
+    // Slowing down off the course or at the side-slip limit the driver works the pedals gently.
+    if (drv->LatDyn.OffState == DrvOff_SlowDown || drv->LatDyn.SideSlipState != 0)
+        K = std::min(K, variantS ? 5.0 : 0.5);
     if (S.LimMode == 1)
         K = std::min(K, ae >= 10.0 ? 5.0 / ae : 0.5);
     else if (S.LimMode == 2)
@@ -162,7 +165,11 @@ void gainAdapt(tKVTDrv *drv, bool variantS)
     }
     const double *ic = drv->LongDyn.IntConst;
     double T = S.K2 > S.Kref ? ic[3] : ic[2];
-    if ((variantS && S.TolReq == 0) || S.LimMode == 1 || passive)
+    if (variantS && S.TolReq == 0)
+        T = ic[2];
+    if (variantS && S.dvP == 0.0)
+        T = S.KTime;
+    if (S.LimMode == 1 || passive)
         T = ic[2];
     // Wheel load: a vehicle off the ground gets no gain
     int first = 0, last = 4;
@@ -175,6 +182,7 @@ void gainAdapt(tKVTDrv *drv, bool variantS)
     bool unloaded = drv->Sit.FzC[first] < 10.0;
     for (int i = first + 1; i < last; i++)
         unloaded = unloaded && drv->Sit.FzC[i] <= 10.0;
+    S.KTime = T;
     if (unloaded)
         K = 0.0, T = 0.001;
     S.Kref = ic[0] + (K - ic[0]) * dt / (std::min(T, 0.1) + dt);
@@ -383,7 +391,7 @@ void rallyBrake(tKVTDrv *drv)
 void tolerance(tKVTDrv *drv)
 {
     tDrvLongState &S = drv->LongDyn.S;
-    const double t = drv->tDrv, dt = drv->dt, P = S.Peff;
+    const double t = drv->tDrv, dt = drv->dt, P = S.P;
     if (drv->Long.DevMax <= 0.001) {
         S.React = 0, S.TolReq = 1, S.TolBand = S.TolOff = 0.0;
         KVTDrv_TPInit(&S.fTolOff, 0.0);
@@ -619,14 +627,15 @@ void slipReduction(tKVTDrv *drv)
         excess = x;
         S.aT *= std::max(0.0, 1.0 - 0.2 * x);
     }
-    if ((S.SlipRed == 0 && excess > 0.01) || excess >= 5.0) {
+    // A saturated excess activates again: the 5 s hold runs from the last saturation. The note
+    // is written once per activation from off, not every cycle of a wheel that spins on.
+    if ((S.SlipRed == 0 && excess > 0.01) || x > 5.0) {
         if (S.SlipRed == 0 && drv->Accepted)
             KVTDrv_ThrowEx(100,
                            "Slip reduction (ASR) active (t=%.3f s=%.3f slip_krit=%.3f%%, SlipxMax=%.3f%%), throttle "
                            "will be reduced.",
                            t, drv->Course.s, 100.0 * sMax, 100.0 * slip);
-        if (S.SlipRed == 0)
-            S.SlipRedT = t;
+        S.SlipRedT = t;
         S.SlipRed = 1;
     } else if (S.SlipRed == 1 && excess < 1e-5 && t - S.SlipRedT > 5.0) {
         S.SlipRed = 0;
@@ -644,7 +653,7 @@ void KVTDrv_LongDynZuord(tKVTDrv *drv, int *state, int flag, double s, double t,
     switch (L.ControlMode) {
     case 0: {
         *vDes = KVTDrv_SDVGetVel(drv, state, 1, s);
-        *aDes = *vDes * (KVTDrv_SDVGetVel(drv, state, 1, s + 1.0) - *vDes);
+        *aDes = KVTDrv_SDVGetax(drv, state, 1, s);
         break;
     }
     case 2:
@@ -695,13 +704,18 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     double a;
     if (t > 0.0)
         KVTDrv_LongDynZuord(drv, &st, 1, s, t, v, &S.vS, &a, &S.dv);
+    // In limit driving the driver looks further ahead where the course turns by more than 60 degrees
+    // over the preview (the optimisation's course angle): the preview point, the target and the
+    // target acceleration use the stretched preview Pe; the limits and bands keep P.
     S.Peff = S.P;
-    const double P = S.Peff;
-    const double dist = LongDyn_Lag(&S.fPrevDist, std::max(0.5, v * P), dt, 0.1, 0.05);
+    if (limitDriving)
+        S.Peff = S.P * (1.0 + std::max(0.0, 2.0 * (drv->Opt.CourseAng - 1.04719752)) * 0.25);
+    const double P = S.P, Pe = S.Peff;
+    const double dist = LongDyn_Lag(&S.fPrevDist, std::max(0.5, v * Pe), dt, 0.1, 0.05);
     S.sPrevPos = std::max(S.sPrevPos, s + dist);
     const bool shifting = S.ShiftReq != 0;
-    S.vP = LongDyn_Lag(&S.fvP, std::max(0.0, v + ax * P), dt, shifting ? 1.0 : 0.05, shifting ? 0.5 : 0.025);
-    KVTDrv_LongDynZuord(drv, &st, 1, S.sPrevPos, t + P, S.vP, &S.vT0, &S.aT0, &S.dvP);
+    S.vP = LongDyn_Lag(&S.fvP, std::max(0.0, v + ax * Pe), dt, shifting ? 1.0 : 0.05, shifting ? 0.5 : 0.025);
+    KVTDrv_LongDynZuord(drv, &st, 1, S.sPrevPos, t + Pe, S.vP, &S.vT0, &S.aT0, &S.dvP);
     if (drv->Long.DriveCycle_Coef > 0.0)
         driveCycle(drv);
     S.dvPRate = LongDyn_Lag(&S.fDvPRate, (S.dvP - S.dvPL) / dt, dt, 1.0, 0.5);
@@ -734,18 +748,18 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     if (full && (rc.DriveMode == 1 && S.ProfLimit)) {
         const double vR = std::fabs(rc.Speed), vL = L.vRateLim;
         if (vR > vL)
-            a = S.aLimA, S.vT = std::min(vR, vL + P * a);
+            a = S.aLimA, S.vT = std::min(vR, vL + Pe * a);
         else if (vR < vL)
-            a = -S.aLimB, S.vT = std::max(vR, vL + P * a);
+            a = -S.aLimB, S.vT = std::max(vR, vL + Pe * a);
         else
             a = 0.0, S.vT = vR;
         S.aTs = a;
     } else if (full && rc.DriveMode == 3) {
         const double vR = std::fabs(rc.Speed), vL = L.vRateLim, aR = std::fabs(drv->Dr.ReCon.Accel);
         if (vR > vL)
-            S.vT = std::min(vR, vL + P * aR), S.aTs = aR;
+            S.vT = std::min(vR, vL + Pe * aR), S.aTs = aR;
         else if (vR < vL)
-            S.vT = std::max(vR, vL - P * aR), S.aTs = aR;
+            S.vT = std::max(vR, vL - Pe * aR), S.aTs = aR;
         else
             S.vT = vR, S.aTs = 0.0;
     }
@@ -770,7 +784,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
         S.AccLimited = 0;
     }
     speedOffset(drv);
-    S.aT = std::min(2.0 * S.aLimA, (S.vT + speedOffsets + S.SpeedOff - v) / P);
+    S.aT = std::min(2.0 * S.aLimA, (S.vT + speedOffsets + S.SpeedOff - v) / Pe);
     if (drv->Long.Rally_Active)
         rally(drv);
     slipReduction(drv);
@@ -830,22 +844,29 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
     } else {
         limits(drv);
         gainAdapt(drv, false);
-        double a;
         if (rc.DriveMode == 4 || rc.DriveMode == 5) {
-            a = drv->Dr.ReCon.Accel;
+            const double a = drv->Dr.ReCon.Accel;
+            S.aT = S.aTs = a;
+            S.vT = S.vT0 = S.vTs = std::max(0.0, v + S.P * a);
+            S.e = ax - a;
         } else {
             const double t1 = L.AccProf[0], a1 = L.AccProf[1], t2 = L.AccProf[2], a2 = L.AccProf[3];
             const double ta = drv->tAcc;
-            a = ta < t1 ? a1 : ta >= t2 ? a2 : a1 + (a2 - a1) * 0.5 * (1.0 - std::cos(kPi * (ta - t1) / (t2 - t1)));
+            const double a = ta < t1    ? a1
+                             : ta >= t2 ? a2
+                                        : a1 + (a2 - a1) * 0.5 * (1.0 - std::cos(kPi * (ta - t1) / (t2 - t1)));
+            S.aT = S.aTs = a;
+            S.vT = S.vT0 = std::max(0.0, v + S.P * a);
+            // The gear decisions look a shift's duration further ahead, outside a start.
+            const double H = S.P + (startPhase(S) ? 0.0 : drv->DecShift.tSwitchGear);
+            S.vTs = std::max(0.0, v + H * a);
+            S.e = std::clamp(ax - a, -20.0, 20.0);
         }
-        S.aT = S.aTs = a;
-        S.vT = S.vT0 = S.vTs = std::max(0.0, v + S.P * a);
-        S.e = std::clamp(ax - a, -20.0, 20.0);
     }
     if (drv->Dr.PassiveLong)
         S.e = 0.0;
     S.e = LongDyn_Lag(&S.fE, S.e, dt, 0.01, 0.005);
-    if (rc.DriveMode == 5 || rc.DriveMode == 3)
+    if (rc.DriveMode == 5 || rc.DriveMode == 3 || LongDyn_StopsBackward(drv))
         S.aT = 0.0;
 
     // 2. Preview time
@@ -871,6 +892,14 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
     // 6. Parking brake
     if (drv->DecShift.UseBrakePark != 0) {
         double &out = L.Out.BrakePark;
+        // Released (state 0): a filter left below the output (a rise cut at 1) restarts there first,
+        // so that the release begins from the lever where it stands, on the next step.
+        auto release = [&]() {
+            if (S.fPark.s1 < out)
+                KVTDrv_TPInit(&S.fPark, out);
+            else
+                out = std::max(0.0, LongDyn_Lag(&S.fPark, 0.0, dt, 0.1, 0.05));
+        };
         if (!LongDyn_DriverShifts(drv)) {
             if (S.Park == 0 && v < 0.1)
                 S.Park = 1;
@@ -892,7 +921,7 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
                 if (v > 0.1)
                     S.Park = 0;
             } else {
-                out = std::max(0.0, LongDyn_Lag(&S.fPark, 0.0, dt, 0.1, 0.05));
+                release();
             }
         } else if (S.Phase == 2 && S.ShiftState == 5) {
             double x =
@@ -907,7 +936,7 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
                 out = std::min(1.0, LongDyn_Lag(&S.fPark, 1.0, dt, 0.1, 0.05));
         } else {
             S.Park = 0;
-            out = std::max(0.0, LongDyn_Lag(&S.fPark, 0.0, dt, 0.1, 0.05));
+            release();
         }
     }
 

@@ -280,6 +280,19 @@ void aeroRace(tKVTDrv *drv)
     }
 }
 
+// The course's net turn over the distance ahead of the vehicle (midpoint sums of its curvature),
+// its magnitude in rad: a hairpin within the preview turns by about pi.
+double courseAngle(tKVTDrv *drv, double distance)
+{
+    constexpr int kSamples = 8;
+    const double s = drv->Course.s, ds = distance / kSamples;
+    int cursor = 0;
+    double turn = 0.0;
+    for (int k = 0; k < kSamples; k++)
+        turn += KVTDrv_SDCGetCurv(drv, &cursor, 1, s + (k + 0.5) * ds) * ds;
+    return std::fabs(turn);
+}
+
 } // namespace
 
 namespace drvlimits {
@@ -339,6 +352,7 @@ void makeNonIncreasing(float *col, const float *v, int n)
     }
 }
 
+
 } // namespace drvlimits
 
 extern "C" {
@@ -380,6 +394,7 @@ void KVTDrv_LongDynOptimize(tKVTDrv *drv)
     const int acc = drv->Accepted;
     const double dt = std::max(drv->dt, 1e-6), v = std::fabs(sit.v), ax = sit.ax, ay = sit.ay;
 
+    O.CourseAng = courseAngle(drv, std::max(0.5, v * S.P));
     if (acc) {
         O.UseLessLast = O.UseLess;
         O.UseRateLast = O.UseRate;

@@ -25,6 +25,8 @@ typedef struct tDrvLongOpt {
     double SlipLimit;            /* combined slip limit in the slip direction */
     double GripCorrRaw;          /* the correction before its filter */
     tDrvTP fUseRate, fGripCorr;
+    double CourseAng; /* how far the course turns from the vehicle to the preview
+                                      point, rad; stretches the longitudinal preview */
 
     /* Limit identification and the aero job */
     float vGrid[KVTDRV_LONG_NTABLE];          /* identification speed grid */

@@ -68,6 +68,13 @@ inline bool LongDyn_DriverShifts(const tKVTDrv *drv)
     return drv->PrmWork.GearHandling != 0;
 }
 
+// A stop (drive mode 2) while the driving direction of the situation is backward: the stop of a
+// reversing car, which the controller treats like the backward modes 3 and 5.
+inline bool LongDyn_StopsBackward(const tKVTDrv *drv)
+{
+    return drv->ReCon.DriveMode == 2 && drv->Sit.DrivDir < 0;
+}
+
 // Helpers of the step, across its sources.
 // While the host drives (the longitudinal control passive) the pedal and, when the driver shifts,
 // the gear and the clutch are the host's, so that the driver takes over from the car as it is.

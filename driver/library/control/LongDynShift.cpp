@@ -90,6 +90,15 @@ void launchClutch(tKVTDrv *drv)
     S.c = std::clamp(LongDyn_Lag(&S.fClutch, S.cRaw, dt, 0.001, 0.0005), 0.0, 1.0);
 }
 
+// Shifting down into the lowest gears on the way to a stop, the clutch stays pressed: the engine
+// would only drag the car (gear 2 keeps it unless the driver uses the engine's drag to brake).
+bool clutchHeldForStop(const tKVTDrv *drv)
+{
+    const tDrvLongState &S = drv->LongDyn.S;
+    return S.ShiftReq < 0 && drv->Dr.ReCon.StopTask == 1 && S.p <= 0.0 &&
+           (S.Gear == 1 || (S.Gear == 2 && drv->Long.DragTorqueBraking == 0));
+}
+
 // Timed shift sequence: clutch press, gear change, clutch release.
 void shiftSequence(tKVTDrv *drv)
 {
@@ -134,7 +143,7 @@ void shiftSequence(tKVTDrv *drv)
         S.c = 1.0;
         if (S.GearSub == 1 && S.Gear != S.GearT)
             S.GearSub = 2;
-    } else if (S.ShiftState > 5) {
+    } else if (S.ShiftState > 5 || clutchHeldForStop(drv)) {
         S.c = 1.0;
     } else if (ts <= T) {
         S.c = std::max(S.cRaw, 1.0 - (1.0 - std::cos(kPi * (ts - L.tC) / (T - L.tC))) / 2.0);
@@ -608,7 +617,7 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             KVTDrv_LongDynStart_01(drv);
             S.vS0 = vIdle;
         }
-        S.Gear = S.GearT = (mode == 5 || mode == 3) ? -1 : 1;
+        S.Gear = S.GearT = (mode == 5 || mode == 3 || LongDyn_StopsBackward(drv)) ? -1 : 1;
     } else if (S.ShiftState < 6) {
         // In neutral with the clutch pressed the start gear is chosen, unless the clutch is
         // pressed for a gear that is being put in at speed.
@@ -652,10 +661,13 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
         const double f = (mode == 2 || drv->Dr.ReCon.DriveMode == 4) ? 1.05 : 0.95;
         if (std::min(v, S.vT) < vIdle && (S.nW <= f * idle || (S.c < 0.1 && S.n <= f * idle))) {
             KVTDrv_LongDynStart_01(drv);
-            if (shifts && S.Gear == 0)
-                KVTDrv_LongDynStart_ChooseGear(drv);
-            if (takesOverRolling(drv))
+            // Standing, the start gear goes in once the clutch is down (phase 1 below); a car taken
+            // over rolling in neutral gets it at once for its launch.
+            if (takesOverRolling(drv)) {
+                if (shifts && S.Gear == 0)
+                    KVTDrv_LongDynStart_ChooseGear(drv);
                 launchRolling(drv);
+            }
         }
     }
     if (!drv->Dr.PassiveLong && !rollsForward(drv))
@@ -690,7 +702,8 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
                 if (S.tRevCheck != 0.0 && (S.n > S.nS || t - S.tRevCheck > 0.25))
                     S.ShiftState = 3, S.tRevCheck = 0.0;
             }
-            if ((S.ShiftState == 1 && v > 0.1388888888888889 && S.vT0 < 0.1388888888888889 && drv->Sit.ax > 0.25) ||
+            const bool pulls = drv->Sit.DrivDir >= 0 ? drv->Sit.ax > 0.25 : drv->Sit.ax < 0.25;
+            if ((S.ShiftState == 1 && v > 0.1388888888888889 && S.vT0 < 0.1388888888888889 && pulls) ||
                 (S.ShiftState == 3 && (S.nd < -S.nS / 2.0 - 1.0 || v > 0.1388888888888889) && S.c < 0.99))
                 S.ShiftState = 5;
             if (S.ShiftState == 5 && S.c0 > 1.0) {
@@ -718,7 +731,14 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             if (S.Sub <= 3)
                 S.Sub = std::min(S.Sub, 1);
         } else if (S.Sub == 2) {
-            if (!drv->Dr.Wait && mode != 2)
+            // Not ready while in neutral with the clutch up (unless the driver chose the neutral
+            // to wait in) or while the mode logic has the car stand behind another.
+            const int task = drv->Dr.ReCon.Task;
+            const bool notReady = (S.Gear == 0 && S.c < 0.99 && drv->Dr.ReCon.StopTask < 4 && S.NeutralState != 3) ||
+                                  (task >= 12 && task <= 25);
+            if (notReady)
+                S.Sub = 1;
+            else if (!drv->Dr.Wait)
                 S.Sub = 3;
         }
         if (S.Sub == 3 && mode == 4 && drv->Dr.ReCon.Accel <= 0.0)
@@ -816,15 +836,15 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
     tDrvLongState &S = L.S;
     const double dt = drv->dt;
     const int mode = drv->ReCon.DriveMode;
-    const bool reversing = S.Gear < 0;
+    const bool stopBackward = LongDyn_StopsBackward(drv);
 
     if (S.Phase == 2 && S.ShiftState >= 3)
         launchClutch(drv);
-    else if ((S.Phase == 1 && S.ShiftState != 6) || (S.Phase == 2 && S.ShiftState == 1) || (mode == 2 && reversing))
+    else if ((S.Phase == 1 && S.ShiftState != 6) || (S.Phase == 2 && S.ShiftState == 1) || stopBackward)
         pressClutch(S, dt);
     else if (S.Phase >= 3 || (S.Phase == 1 && S.ShiftState == 6))
         releaseClutch(S, dt, 1.5);
-    if (mode == 5 || mode == 3 || (mode == 2 && reversing))
+    if (mode == 5 || mode == 3 || stopBackward)
         return;
 
     // Host gear request
@@ -832,10 +852,21 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
     if (hr != S.GearReqLast) {
         S.GearReqLast = hr;
         if (hr >= 0 && hr != S.Gear) {
-            if (S.Phase == 1 || S.Phase == 2) {
-                S.Gear = S.GearT = hr;
-                if (hr == 0)
-                    S.ShiftState = 6, S.NeutralState = 1, S.Phase = 1;
+            if ((S.Phase == 1 || S.Phase == 2) && (S.Gear != 0 || S.c >= 0.99)) {
+                if (S.c <= 0.9) {
+                    // In gear with the clutch up the change runs as a shift.
+                    S.ShiftReq = hr > S.Gear ? 1 : -1, S.ShiftStep = std::abs(hr - S.Gear), S.ShiftState = 0;
+                    S.tShiftStart = drv->tAcc;
+                } else {
+                    S.Gear = S.GearT = hr;
+                    if (hr == 0)
+                        S.ShiftState = 6, S.NeutralState = 1, S.Phase = 1;
+                }
+            } else if (S.Phase == 1 || S.Phase == 2) {
+                // In neutral with the clutch up: a start, the gear going in once the clutch is down.
+                KVTDrv_LongDynStart_01(drv);
+                S.ShiftState = 7;
+                S.tShiftStart = drv->tAcc - std::min(0.0, drv->Knowl.Long.dtSwitchGear);
             } else if (hr >= 1) {
                 S.ShiftReq = hr > S.Gear ? 1 : -1, S.ShiftStep = std::abs(hr - S.Gear), S.ShiftState = 0;
                 S.tShiftStart = drv->tAcc;
