@@ -373,7 +373,8 @@ void PropFileNotes::warnRest(const char *reader)
         if (note.told)
             continue;
         note.told = true;
-        std::string item = "line " + std::to_string(note.line) + ": " + note.text;
+        // a line of no key says its line itself ("Syntax error in line 9")
+        std::string item = note.key.empty() ? note.text : "line " + std::to_string(note.line) + ": " + note.text;
         if (note.overridden)
             item += ", and the tire parameter file's '" + note.key + "' stands in its place";
         else if (reader != nullptr && !note.key.empty())
@@ -465,7 +466,8 @@ int readLines(tInfos *inf, FILE *fp, const char *path, PropFileNotes &notes)
             // them is named once, not row by row (each row a warning would reach the warning limit)
             if (!headerlessWarned)
                 notes.add({}, lineNo,
-                          std::string("Table rows without a table header in section [") + section + "], ignored",
+                          std::string("Table rows without a table header in section [") + section + "] from line " +
+                              std::to_string(lineNo) + ", ignored",
                           false);
             headerlessWarned = true;
             continue;
@@ -514,9 +516,9 @@ int readLines(tInfos *inf, FILE *fp, const char *path, PropFileNotes &notes)
                     notes.add(key.get(), lineNo, std::string("'") + name + "' in " + where() + ": " + v.why,
                               overridden);
             } else
-                notes.add({}, lineNo, "Syntax error", false);
+                notes.add({}, lineNo, "Syntax error in line " + std::to_string(lineNo), false);
         } else {
-            notes.add({}, lineNo, "Syntax error", false);
+            notes.add({}, lineNo, "Syntax error in line " + std::to_string(lineNo), false);
         }
     }
     closeTable();

@@ -192,7 +192,7 @@ TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineAndReadingGoesOn)
     const std::string path = write(std::string(kHeader) + "[VERTICAL]\nthis is no key\n= 3\nFNOMIN = 4000\n");
     EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
     EXPECT_EQ(log.problems(), std::vector<std::string>{"W0 Tire MagicFormula: File " + path +
-                                                       ": line 8: Syntax error; line 9: Syntax error"});
+                                                       ": Syntax error in line 8; Syntax error in line 9"});
     EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
 }
 
@@ -359,8 +359,9 @@ TEST_F(TirePropFile, TableRowsWithoutHeaderWarnOncePerSection)
     EXPECT_EQ(LogGetErrorCount(), errors) << testing::PrintToString(log.problems());
     EXPECT_EQ(log.problems(),
               std::vector<std::string>{"W0 Tire MagicFormula: File " + path +
-                                       ": line 8: Table rows without a table header in section [SHAPE], ignored; "
-                                       "line 34: Table rows without a table header in section [VERTICAL], ignored"});
+                                       ": Table rows without a table header in section [SHAPE] from line 8, ignored; "
+                                       "Table rows without a table header in section [VERTICAL] from line 34, "
+                                       "ignored"});
     EXPECT_FALSE(log.has("Syntax error"));
     EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
 }
