@@ -517,18 +517,17 @@ int Tire_Register_TASS_MF(void)
     d.Tire.DeclQuants = reinterpret_cast<tModelOp>(Tire_TASS_MF_DeclQuants);
     d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(Tire_TASS_MF_ParamsChanged);
     d.Tire.OwnRoadContact = 1;
-    int rc = 0;
 #ifdef _WIN32
     // The Windows program has kinds of their own for the TNO names.
     for (const char *name : {"TASS_MF"}) {
 #else
     for (const char *name : {"TASS_MF", "TNO_MF61", "TNO_MF62"}) {
 #endif
-        const int r = Model_RegisterKVT(ModelClass_Tire, name, &d);
-        if (r != 0 && rc == 0)
-            rc = r;
+        // the names stop at the first one taken: the kinds after it stay as they were
+        if (const int r = Model_RegisterKVT(ModelClass_Tire, name, &d); r != 0)
+            return r;
     }
-    return rc;
+    return 0;
 }
 
 } // extern "C"
