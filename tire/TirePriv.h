@@ -35,8 +35,8 @@ public:
     // its line changes nothing).
     bool refuse(const char *key);
     // The notes not refused, in one warning naming each line and key: reader, who left the keys
-    // unread ("Tire 0 MF61"), or null when nobody said what is read. With a reader, the warning is
-    // given once a start, not by every tire of a car that reads the file.
+    // unread ("Tire 0 MF61"), or null when nobody said what is read. The warning is given once a
+    // start, not by every tire of a car that reads the file.
     void warnRest(const char *reader);
 
 private:

@@ -383,7 +383,7 @@ void PropFileNotes::warnRest(const char *reader)
         if (n++ < kShown)
             items += (items.empty() ? "" : "; ") + item;
     }
-    if (n == 0 || (reader != nullptr && !firstTimeThisStart(path_ + '\n' + said)))
+    if (n == 0 || !firstTimeThisStart(path_ + '\n' + said))
         return;
     if (n > kShown)
         items += "; and " + std::to_string(n - kShown) + " lines more";

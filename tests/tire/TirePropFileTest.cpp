@@ -185,15 +185,22 @@ TEST_F(TirePropFile, FilesThatAreNoPropertyFilesAreNamed)
     }
 }
 
-TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineAndReadingGoesOn)
+// The warning is the file's one, once a start: the four tires of a car read the same file, and a
+// class's fourth warning in its window would end the start as too many.
+TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineOnceAStartAndReadingGoesOn)
 {
-    Params p("");
-    log.clear();
     const std::string path = write(std::string(kHeader) + "[VERTICAL]\nthis is no key\n= 3\nFNOMIN = 4000\n");
-    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
-    EXPECT_EQ(log.problems(), std::vector<std::string>{"W0 Tire MagicFormula: File " + path +
-                                                       ": Syntax error in line 8; Syntax error in line 9"});
-    EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
+    const std::vector<std::string> warning{"W0 Tire MagicFormula: File " + path +
+                                           ": Syntax error in line 8; Syntax error in line 9"};
+    for (int start = 0; start < 2; start++, SimCore.StartNo++) {
+        log.clear();
+        for (int tire = 0; tire < 4; tire++) {
+            Params p("");
+            EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
+            EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
+        }
+        EXPECT_EQ(log.problems(), warning) << start;
+    }
 }
 
 // A line no key can be made of ends the reading, naming the file and the line: a NUL byte, an open
