@@ -99,12 +99,12 @@ int Vhcl_Register(void)
     Tire_Register_RTTire();
     Tire_Register_MagicFormula_52();
     Tire_Register_MagicFormula_61();
-    Tire_Register_KVTTire();
-    Tire_Register_Korvelo();
     Tire_Register_TASS_MF();
 #ifdef _WIN32
     Tire_Register_TNO_MF61();
 #endif
+    Tire_Register_Korvelo();
+    Tire_Register_KVTTire();
     Tire_TNO_MF61_SPMMActive = spmmActive;
     Steering_Register_Dummy();
     Steering_Register_GenAngle();

@@ -289,68 +289,68 @@ std::string filesOf(const KeyReader &keys)
            (prop.empty() ? std::string() : ", property file '" + prop + "'");
 }
 
-// Where a coefficient has a value, it is one finite number within a tire's bounds (valueBound), also
-// when the use mode or the fit type leaves it unread: "-inf" or a word there is a fault of the file
-// all the same. Keys are looked at, not read: a misspelt one among them is still named as nobody's.
-void checkEveryCoefficient(KeyReader &keys)
+double boundOf(const char *key)
 {
-    tInfos *inf = keys.inf();
-    auto boundOf = [](const char *key) {
-        const char *dot = std::strchr(key, '.');
-        const double bound = dot != nullptr ? valueBound(std::string_view(key, size_t(dot - key))) : 0;
-        return bound > 0 ? bound : 1e9;
-    };
-    const std::string where = filesOf(keys);
-    auto check = [&](const char *key) {
-        const char *v = InfoPeekStr(inf, key);
-        if (v == nullptr)
-            return;
-        const char *p = v;
-        while (*p == ' ' || *p == '\t')
-            ++p;
-        if (*p == '\0')
-            return; // no value: the reader of a required key says so
-        char *end = nullptr;
-        const double x = std::strtod(p, &end);
-        while (end != p && (*end == ' ' || *end == '\t'))
-            ++end;
-        const char *why = nullptr;
-        if (end == p || (*end != '\0' && *end != '#'))
-            why = "is not a number";
-        else if (!std::isfinite(x))
-            why = "is not a finite number";
-        for (const char *c = v; why == nullptr && *c != '\0'; ++c)
-            if ((unsigned char)*c < 0x20 && *c != '\t')
-                why = "holds a control character";
-        if (why != nullptr) {
-            LogErrF(EC_Init, "%s: Value of '%s' %s: '%.64s', %s", keys.label().c_str(), key, why, v, where.c_str());
-            keys.fail();
-        } else if (!(std::fabs(x) < boundOf(key))) {
-            LogErrF(EC_Init, "%s: Value of '%s' is beyond what a tire has (a magnitude below %g): '%.64s', %s",
-                    keys.label().c_str(), key, boundOf(key), v, where.c_str());
-            keys.fail();
-        }
-    };
-    std::set<std::string> all; // the groups' keys and the table's, each once, in order
-    for (const char *group : kBoundedGroups) {
-        char **list = InfoListKeys(inf, group, 3);
-        for (char **k = list; k != nullptr && *k != nullptr; ++k)
-            if (std::strcmp(*k, "Roll.Kind") != 0) // the rolling resistance law, a word
-                all.insert(*k);
-        if (list != nullptr)
-            InfoFreeTxt(list);
+    const char *dot = std::strchr(key, '.');
+    const double bound = dot != nullptr ? valueBound(std::string_view(key, size_t(dot - key))) : 0;
+    return bound > 0 ? bound : 1e9;
+}
+
+// What keeps the key's value from being one finite number within a tire's bounds (valueBound), or
+// nothing. The key is looked at, not read: a misspelt one is still named as nobody's.
+std::string faultOf(tInfos *inf, const char *key)
+{
+    const char *v = InfoPeekStr(inf, key);
+    if (v == nullptr)
+        return {};
+    const char *p = v;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '\0')
+        return {}; // no value: the reader of a required key says so
+    char *end = nullptr;
+    const double x = std::strtod(p, &end);
+    while (end != p && (*end == ' ' || *end == '\t'))
+        ++end;
+    std::string why;
+    if (end == p || (*end != '\0' && *end != '#'))
+        why = "is not a number";
+    else if (!std::isfinite(x))
+        why = "is not a finite number";
+    for (const char *c = v; why.empty() && *c != '\0'; ++c)
+        if ((unsigned char)*c < 0x20 && *c != '\t')
+            why = "holds a control character";
+    if (why.empty() && !(std::fabs(x) < boundOf(key))) {
+        char text[80];
+        std::snprintf(text, sizeof text, "is beyond what a tire has (a magnitude below %g)", boundOf(key));
+        why = text;
     }
-    for (const KeyDef &d : kKeys)
-        all.insert(d.key);
-    for (const std::string &key : all)
-        check(key.c_str());
+    if (why.empty())
+        return {};
+    char text[96];
+    std::snprintf(text, sizeof text, ": '%.64s'", v);
+    return why + text;
+}
+
+// A number the kind reads (def NaN: a required one), refused where its property file line or its
+// value is none.
+double num(KeyReader &keys, const char *key, double def = REQ)
+{
+    if (keys.refuses(key))
+        return std::isnan(def) ? 0 : def;
+    if (const std::string fault = faultOf(keys.inf(), key); !fault.empty()) {
+        LogErrF(EC_Init, "%s: Value of '%s' %s, %s", keys.label().c_str(), key, fault.c_str(), filesOf(keys).c_str());
+        keys.fail();
+        return std::isnan(def) ? 0 : def;
+    }
+    return std::isnan(def) ? keys.req(key) : keys.opt(key, def);
 }
 
 // Required numbers are checked only when they were there; a missing one is already counted.
 double readChecked(KeyReader &keys, const char *key, const char *name, double def, Check check)
 {
     const int before = keys.errors();
-    const double v = std::isnan(def) ? keys.req(key) : keys.opt(key, def);
+    const double v = num(keys, key, def);
     if (keys.errors() == before)
         checkValue(keys, name, v, check);
     return v;
@@ -360,11 +360,10 @@ double readChecked(KeyReader &keys, const char *key, const char *name, double de
 
 bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
 {
-    tInfos *inf = keys.inf();
     c = MFCoef{};
     c.v61 = fitType == 61;
 
-    int fit = iGetIntOpt(inf, "Model.FITTYP", fitType);
+    int fit = int(keys.longOpt("Model.FITTYP", fitType));
     if (fit == 5)
         fit = 6;
     if (fit != fitType) {
@@ -372,18 +371,16 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
         keys.fail();
         return false;
     }
-    const int useMode = iGetIntOpt(inf, "Model.USE_MODE", 14) % 100;
+    const int useMode = int(keys.longOpt("Model.USE_MODE", 14) % 100);
     c.mode = useMode % 10 == 0 ? 1 : useMode % 10;
     c.relax = useMode / 10 >= 1;
     if (c.mode < 1 || c.mode > 5) {
         LogErrF(EC_Init, "%s: Unsupported 'Model.USE_MODE' %d", keys.label().c_str(), useMode);
         keys.fail();
+        c.mode = 0;
         return false;
     }
     const bool groupOn[] = {true, c.mode != 2, c.mode != 1, c.mode >= 4, c.mode == 5, c.relax != 0, true};
-    checkEveryCoefficient(keys);
-    if (keys.errors() > 0)
-        return false;
 
     for (const KeyDef &d : kKeys) {
         if (!groupOn[d.group] || (d.ver == V52 && c.v61) || (d.ver == V61 && !c.v61))
@@ -393,16 +390,16 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
         c.*d.field = readChecked(keys, d.key, name, d.def, d.check);
     }
 
-    c.LONGVL = keys.opt("Model.LONGVL", 10);
+    c.LONGVL = num(keys, "Model.LONGVL", 10);
     if (c.v61)
         keys.notZero("Model.LONGVL", c.LONGVL);
     const double width = c.WIDTH != 0 ? c.WIDTH : 0.2;
-    c.ASPECT_RATIO = keys.opt("Dim.ASPECT_RATIO", (c.R0 - c.RIM_RADIUS) / width);
+    c.ASPECT_RATIO = num(keys, "Dim.ASPECT_RATIO", (c.R0 - c.RIM_RADIUS) / width);
     if (c.v61) {
         const double q = c.VERTICAL_STIFFNESS * c.R0 / c.FNOMIN;
-        c.Q_FZ1 = keys.opt("Vertical.Q_FZ1", std::sqrt(std::max(0.0, q * q - 4 * c.Q_FZ2)));
+        c.Q_FZ1 = num(keys, "Vertical.Q_FZ1", std::sqrt(std::max(0.0, q * q - 4 * c.Q_FZ2)));
     }
-    c.rampOn = iGetIntOpt(inf, "RelaxL2T.WithRamp", 0) != 0;
+    c.rampOn = keys.longOpt("RelaxL2T.WithRamp", 0) != 0;
     if (c.mode == 5) {
         if (c.PHYP1 <= 0)
             c.PHYP1 = 1e-6;
@@ -419,22 +416,22 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
     if (c.mode != 2) {
         if (std::strcmp(keys.str("Roll.Kind", ""), "TrqLoadVel") == 0) {
             c.rollLaw = 2;
-            c.rollPress = keys.opt("Roll.Press", 220);
-            c.rollA = keys.opt("Roll.a", 0.1);
-            c.rollB = keys.opt("Roll.b", 2e-4);
-            c.rollC = keys.opt("Roll.c", 4e-7);
-            c.rollAlpha = keys.opt("Roll.alpha", -0.5);
-            c.rollBeta = keys.opt("Roll.beta", 1.04);
+            c.rollPress = num(keys, "Roll.Press", 220);
+            c.rollA = num(keys, "Roll.a", 0.1);
+            c.rollB = num(keys, "Roll.b", 2e-4);
+            c.rollC = num(keys, "Roll.c", 4e-7);
+            c.rollAlpha = num(keys, "Roll.alpha", -0.5);
+            c.rollBeta = num(keys, "Roll.beta", 1.04);
         } else {
             c.QSY1 = readChecked(keys, "Roll.QSY1", "Roll.QSY1", REQ, Pos);
-            c.QSY2 = keys.req("Roll.QSY2");
-            c.QSY3 = keys.req("Roll.QSY3");
-            c.QSY4 = keys.req("Roll.QSY4");
+            c.QSY2 = num(keys, "Roll.QSY2");
+            c.QSY3 = num(keys, "Roll.QSY3");
+            c.QSY4 = num(keys, "Roll.QSY4");
             if (c.v61) {
-                c.QSY5 = keys.req("Roll.QSY5");
-                c.QSY6 = keys.req("Roll.QSY6");
-                c.QSY7 = keys.req("Roll.QSY7");
-                c.QSY8 = keys.req("Roll.QSY8");
+                c.QSY5 = num(keys, "Roll.QSY5");
+                c.QSY6 = num(keys, "Roll.QSY6");
+                c.QSY7 = num(keys, "Roll.QSY7");
+                c.QSY8 = num(keys, "Roll.QSY8");
             }
             c.rollLONGVL = readChecked(keys, "Roll.LONGVL", "Roll.LONGVL", c.LONGVL, NonZero);
             c.LONGVL = c.rollLONGVL;
@@ -449,19 +446,19 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
     if (!degrees && !startsWithAny(unit, rad))
         LogWarnF(EC_Init, "MF-Tire No%d: Unknown angle unit '%.64s', assuming radians, key 'Units.ANGLE', %s", tireNo,
                  unit, filesOf(keys).c_str());
-    c.rangeOn = iGetIntOpt(inf, "Range.Consider", 1) != 0;
+    c.rangeOn = keys.longOpt("Range.Consider", 1) != 0;
     if (c.rangeOn) {
-        c.ALPMIN = keys.req("Range.ALPMIN");
-        c.ALPMAX = keys.req("Range.ALPMAX");
-        c.CAMMIN = keys.req("Range.CAMMIN");
-        c.CAMMAX = keys.req("Range.CAMMAX");
-        c.KPUMIN = keys.req("Range.KPUMIN");
-        c.KPUMAX = keys.req("Range.KPUMAX");
-        c.FZMIN = keys.req("Range.FZMIN");
-        c.FZMAX = keys.req("Range.FZMAX");
+        c.ALPMIN = num(keys, "Range.ALPMIN");
+        c.ALPMAX = num(keys, "Range.ALPMAX");
+        c.CAMMIN = num(keys, "Range.CAMMIN");
+        c.CAMMAX = num(keys, "Range.CAMMAX");
+        c.KPUMIN = num(keys, "Range.KPUMIN");
+        c.KPUMAX = num(keys, "Range.KPUMAX");
+        c.FZMIN = num(keys, "Range.FZMIN");
+        c.FZMAX = num(keys, "Range.FZMAX");
         if (c.v61) {
-            c.PRESMIN = keys.req("Range.PRESMIN");
-            c.PRESMAX = keys.req("Range.PRESMAX");
+            c.PRESMIN = num(keys, "Range.PRESMIN");
+            c.PRESMAX = num(keys, "Range.PRESMAX");
         }
         if (degrees) {
             c.ALPMIN *= kDegToRad;
@@ -483,6 +480,37 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
     }
     mfPrepare(c);
     return keys.errors() == 0;
+}
+
+void warnUnread(KeyReader &keys)
+{
+    tInfos *inf = keys.inf();
+    std::set<std::string> all; // the groups' keys and the table's, each once, in order
+    for (const char *group : kBoundedGroups) {
+        char **list = InfoListKeys(inf, group, 3);
+        for (char **k = list; k != nullptr && *k != nullptr; ++k)
+            all.insert(*k);
+        if (list != nullptr)
+            InfoFreeTxt(list);
+    }
+    for (const KeyDef &d : kKeys)
+        all.insert(d.key);
+    PropFileNotes *notes = keys.notes();
+    std::string items;
+    for (const std::string &key : all) {
+        // the property file's own lines are judged by their notes: a quoted text there is a text
+        if (keys.wasRead(key) || key == "Roll.Kind" || (notes != nullptr && notes->fromFile(key)))
+            continue;
+        if (const std::string fault = faultOf(inf, key.c_str()); !fault.empty())
+            items += (items.empty() ? "value of '" : "; value of '") + key + "' " + fault;
+    }
+    // one warning a file, once a start: every tire of the car reads it
+    const std::string file = infoFileName(inf);
+    if (!items.empty() && firstTimeThisStart(file + '\n' + items))
+        LogWarnF(EC_Init, "%s does not read these keys of file '%s', so their lines change nothing: %.1500s",
+                 keys.label().c_str(), file.c_str(), items.c_str());
+    if (notes != nullptr)
+        notes->warnRest(keys.label().c_str());
 }
 
 } // namespace vq::tire

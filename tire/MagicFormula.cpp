@@ -144,19 +144,24 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     t->serial = ++lastSerial;
 
     const char *propFile = iGetStrOpt(inf, "AdamsPropertyFile", "");
+    PropFileNotes notes;
     if (*propFile != '\0') {
         t->propPath = locateTireDataFile(dir, propFile);
         if (t->propPath == nullptr)
             return nullptr;
         t->propModTime = PathModTime(t->propPath);
-        if (Tire_MagicFormula_Adams2Inf(inf, t->propPath) < 0)
+        notes = PropFileNotes(t->propPath);
+        if (readPropertyFile(inf, t->propPath, notes) < 0)
             return nullptr;
     }
 
     KeyReader keys(inf, label);
-    keys.alsoFrom(t->propPath);
+    keys.alsoFrom(t->propPath, &notes);
     MFCoef &c = t->c;
     readMFParams(keys, c, fitType, tireNo);
+    const std::string dataSide = keys.str("Side", "");
+    if (c.mode != 0) // the fit type and the use mode let the reading through
+        warnUnread(keys);
 
     // derived values at the nominal inflation pressure
     double Rfree = c.R0, cz = c.VERTICAL_STIFFNESS;
@@ -185,14 +190,13 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     InfoSetDbl(inf, "NomRadius", Rfree);
     InfoSetDbl(inf, "AspectRatio", c.ASPECT_RATIO);
     InfoSetDbl(inf, "RimRadius", c.RIM_RADIUS);
-    const char *dataSide = keys.str("Side", "");
-    if (!dataSideKnown(keys, dataSide))
+    if (!dataSideKnown(keys, dataSide.c_str()))
         return nullptr;
     if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
         LogErrF(EC_Init, "%s: Initialization failed", label.c_str());
         return nullptr;
     }
-    t->mirror = mirrorForSide(dataSide, side);
+    t->mirror = mirrorForSide(dataSide.c_str(), side);
     t->head.Tool = TireTool_New(inf);
     if (t->head.Tool == nullptr)
         return nullptr;

@@ -6,9 +6,11 @@
 #include "Log.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
+#include "SimCore.h"
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 tTireShellHooks TireShellHooks;
@@ -25,8 +27,19 @@ bool blank(const char *s)
 }
 } // namespace
 
+bool KeyReader::refuses(const char *key)
+{
+    read_.insert(key);
+    if (notes_ == nullptr || !notes_->refuse(key))
+        return false;
+    ++errors_;
+    return true;
+}
+
 double KeyReader::req(const char *key)
 {
+    if (refuses(key))
+        return 0.0;
     const char *v = iGetStrOpt(inf_, key, nullptr);
     if ((v == nullptr || blank(v)) && !propertyFile_.empty()) {
         // Missing in both: most likely the property file is cut short, so it is named too.
@@ -44,6 +57,8 @@ double KeyReader::req(const char *key)
 
 double KeyReader::opt(const char *key, double def)
 {
+    if (refuses(key))
+        return def;
     const LogErrorScope read;
     const double x = iGetDblOpt(inf_, key, def); // a value that is no number is refused
     if (read.failed())
@@ -51,8 +66,21 @@ double KeyReader::opt(const char *key, double def)
     return x;
 }
 
+long KeyReader::longOpt(const char *key, long def)
+{
+    if (refuses(key))
+        return def;
+    const LogErrorScope read;
+    const long x = iGetLongOpt(inf_, key, def);
+    if (read.failed())
+        ++errors_;
+    return x;
+}
+
 const char *KeyReader::str(const char *key, const char *def)
 {
+    if (refuses(key))
+        return def;
     return iGetStrOpt(inf_, key, def);
 }
 
@@ -70,6 +98,17 @@ void KeyReader::notZero(const char *name, double v)
         LogErrF(EC_Init, "%s: '%s' isn't allowed to be zero", label_.c_str(), name);
         ++errors_;
     }
+}
+
+bool firstTimeThisStart(const std::string &said)
+{
+    static unsigned startNo = 0;
+    static std::set<std::string> saidThisStart;
+    if (startNo != SimCore.StartNo) {
+        startNo = SimCore.StartNo;
+        saidThisStart.clear();
+    }
+    return saidThisStart.insert(said).second;
 }
 
 int parseTireFileIdent(const char *ident, std::string &kind, int &version)

@@ -3,6 +3,8 @@
 // become keys of a parameter handle ("Vertical.FNOMIN"), so the Magic Formula kinds read the same
 // keys whether the coefficients stand in the tire parameter file or in a property file. Keys the
 // handle already holds keep their values; the others remember the file and section they came from.
+// A line that is no value as written becomes a note on its key: refused by the kind that reads the
+// key, a warning where nobody does (real files carry such lines).
 #include "Tire.h"
 #include "TirePriv.h"
 
@@ -128,12 +130,19 @@ double magnitudeBound(const char *section)
 }
 
 // The value after "=": a quoted text up to its closing quote, else the leading run of number
-// characters, which must be one whole number. A "$" or "!" comment or a unit word (after a
-// blank) may follow; another number, a control character or a number run into other text is
-// refused with the reason in why, as is a text where the section holds numbers (bound not 0).
-std::string parseValue(std::string_view rest, double bound, std::string &why)
+// characters (an unquoted word: an empty value). A "$" or "!" comment or a unit word (after a
+// blank) may follow. What is no value as written (another value behind, a control character, a
+// number run into other text, a word or a number beyond a tire's where the section holds numbers,
+// bound not 0) is told in why; the value is still the one the run or the quotes give. open: the
+// closing quote is missing, and with it where the text ends.
+struct Value {
+    std::string text, why;
+    bool open = false;
+};
+
+Value parseValue(std::string_view rest, double bound)
 {
-    why.clear();
+    Value v;
     while (!rest.empty() && isBlank(rest.front()))
         rest.remove_prefix(1);
     // the value as a message shows it: without its comment
@@ -144,71 +153,76 @@ std::string parseValue(std::string_view rest, double bound, std::string &why)
             t.remove_prefix(1);
         return t;
     };
-    std::string v;
     if (!rest.empty() && (rest.front() == '\'' || rest.front() == '"')) {
         const char quote = rest.front();
         rest.remove_prefix(1);
         const size_t close = rest.find(quote);
         if (close == std::string_view::npos) {
-            why = std::string("no closing quote (") + quote + ") in " + quote + shown(rest);
-            return {};
+            v.open = true;
+            v.why = std::string("no closing quote (") + quote + ") in " + quote + shown(rest);
+            return v;
         }
-        v = rest.substr(0, close);
-        std::string_view tail = skipBlanks(rest.substr(close + 1));
-        for (char c : v)
+        v.text = rest.substr(0, std::min(close, size_t(kValueMax)));
+        for (char c : rest.substr(0, close))
             if (isControl(c)) {
-                why = std::string("a control character in the text ") + quote + shown(v) + quote;
-                return {};
+                v.why = std::string("a control character in the text ") + quote + shown(rest.substr(0, close)) + quote;
+                return v;
             }
-        if (!commentOrEnd(tail)) {
-            why = "more than one value: " + shown(told);
-            return {};
-        }
-    } else {
-        const size_t runEnd = std::min(rest.size(), rest.find_first_not_of("+-.eE0123456789"));
-        const std::string run(rest.substr(0, runEnd));
-        std::string_view tail = rest.substr(runEnd);
-        if (run.empty()) {
-            // an unquoted word is an empty value, but not where the section holds numbers
-            if (!tail.empty() && isControl(tail.front()))
-                why = "a control character stands in the value '" + shown(told) + "'";
-            else if (bound > 0 && !commentOrEnd(tail))
-                why = "'" + shown(told) + "' is not a number";
-            return {};
-        }
-        char *end = nullptr;
-        const double x = std::strtod(run.c_str(), &end);
-        if (end != run.c_str() + run.size()) {
-            why = "'" + shown(told) + "' is not a number";
-            return {};
-        }
-        if (!tail.empty() && !isBlank(tail.front()) && !commentOrEnd(tail)) {
-            why = isControl(tail.front()) ? "a control character cuts the number '" + shown(told) + "'"
-                                          : "'" + shown(told) + "' is not a number";
-            return {};
-        }
-        tail = skipBlanks(tail);
-        if (!tail.empty() && (isNumberChar(tail.front()) || isControl(tail.front()))) {
-            why = isControl(tail.front()) ? "a control character stands behind the number '" + shown(told) + "'"
-                                          : "more than one value: '" + shown(told) + "'";
-            return {};
-        }
-        if (!std::isfinite(x)) {
-            why = "'" + shown(run) + "' is not a finite number";
-            return {};
-        }
-        if (bound > 0 && !(std::fabs(x) < bound)) {
-            char text[96];
-            std::snprintf(text, sizeof text, "%s is beyond what a tire has (a magnitude below %g)", shown(run).c_str(),
-                          bound);
-            why = text;
-            return {};
-        }
-        v = run;
+        if (!commentOrEnd(skipBlanks(rest.substr(close + 1))))
+            v.why = "more than one value: " + shown(told);
+        return v;
     }
-    if (v.size() > size_t(kValueMax))
-        v.resize(size_t(kValueMax));
+    const size_t runEnd = std::min(rest.size(), rest.find_first_not_of("+-.eE0123456789"));
+    const std::string run(rest.substr(0, runEnd));
+    std::string_view tail = rest.substr(runEnd);
+    v.text = run.substr(0, size_t(kValueMax));
+    if (run.empty()) {
+        if (!tail.empty() && isControl(tail.front()))
+            v.why = "a control character stands in the value '" + shown(told) + "'";
+        else if (commentOrEnd(tail))
+            ; // no value at all
+        else if (bound > 0)
+            v.why = "'" + shown(told) + "' is not a number";
+        else
+            v.why = "'" + shown(told) + "' stands without quotes, so it is read as an empty value";
+        return v;
+    }
+    char *end = nullptr;
+    const double x = std::strtod(run.c_str(), &end);
+    if (end != run.c_str() + run.size()) {
+        v.why = "'" + shown(told) + "' is not a number";
+        return v;
+    }
+    if (!tail.empty() && !isBlank(tail.front()) && !commentOrEnd(tail)) {
+        v.why = isControl(tail.front()) ? "a control character cuts the number '" + shown(told) + "'"
+                                        : "'" + shown(told) + "' is not a number";
+        return v;
+    }
+    tail = skipBlanks(tail);
+    if (!tail.empty() && (isNumberChar(tail.front()) || isControl(tail.front()))) {
+        v.why = isControl(tail.front()) ? "a control character stands behind the number '" + shown(told) + "'"
+                                        : "more than one value: '" + shown(told) + "'";
+        return v;
+    }
+    if (!std::isfinite(x)) {
+        v.why = "'" + shown(run) + "' is not a finite number";
+    } else if (bound > 0 && !(std::fabs(x) < bound)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s is beyond what a tire has (a magnitude below %g)", shown(run).c_str(),
+                      bound);
+        v.why = text;
+    }
     return v;
+}
+
+// Two values of one key say the same: the same number, or the same text.
+bool sameValue(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return true;
+    char *endA = nullptr, *endB = nullptr;
+    const double x = std::strtod(a.c_str(), &endA), y = std::strtod(b.c_str(), &endB);
+    return !a.empty() && !b.empty() && *endA == '\0' && *endB == '\0' && x == y;
 }
 
 // Owned line array in the null-terminated form the parameter functions take.
@@ -327,22 +341,73 @@ std::string storeText(tInfos *inf, const char *section, const char *subsection, 
 
 } // namespace
 
-extern "C" {
+namespace vq::tire {
 
-void store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
+void PropFileNotes::add(const std::string &key, int line, std::string text, bool overridden)
 {
-    storeText(inf, section, subsection, name, lines);
+    if (!key.empty() && !byKey_.emplace(key, notes_.size()).second)
+        return; // the first fault of a line of the key is the one to mend first
+    notes_.push_back(Note{key, std::move(text), line, overridden, false});
 }
 
-int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
+bool PropFileNotes::refuse(const char *key)
+{
+    const auto at = byKey_.find(key);
+    if (at == byKey_.end())
+        return false;
+    Note &n = notes_[at->second];
+    if (n.overridden)
+        return false;
+    if (!n.told)
+        LogErrF(EC_General, "Tire %s: File %s, line %d: %s", kLabel, path_.c_str(), n.line, n.text.c_str());
+    n.told = true;
+    return true;
+}
+
+void PropFileNotes::warnRest(const char *reader)
+{
+    constexpr int kShown = 8; // a warning stays one line of the log
+    std::string items, said;
+    int n = 0;
+    for (Note &note : notes_) {
+        if (note.told)
+            continue;
+        note.told = true;
+        // a line of no key says its line itself ("Syntax error in line 9")
+        std::string item = note.key.empty() ? note.text : "line " + std::to_string(note.line) + ": " + note.text;
+        if (note.overridden)
+            item += ", and the tire parameter file's '" + note.key + "' stands in its place";
+        else if (reader != nullptr && !note.key.empty())
+            item += std::string(", and ") + reader + " does not read '" + note.key + "'";
+        said += std::to_string(note.line) + note.key + note.text + (note.overridden ? "+" : "-") + '\n';
+        if (n++ < kShown)
+            items += (items.empty() ? "" : "; ") + item;
+    }
+    if (n == 0 || !firstTimeThisStart(path_ + '\n' + said))
+        return;
+    if (n > kShown)
+        items += "; and " + std::to_string(n - kShown) + " lines more";
+    LogWarnF(EC_General, "Tire %s: File %s: %s%s", kLabel, path_.c_str(),
+             reader != nullptr ? "lines that change nothing: " : "", items.c_str());
+}
+
+namespace {
+
+// The lines of the file into the handle; -1 after a line no key can be made of (a NUL byte, an open
+// bracket or quote, a key before any section), with the file and the line named.
+int readLines(tInfos *inf, FILE *fp, const char *path, PropFileNotes &notes)
 {
     char section[kSectionCap] = "", subsection[kSectionCap] = "", name[kNameCap] = "";
     bool tableOpen = false, headerlessWarned = false;
     LineArray table;
-    // Where each section and key stood first: a second one would make the file say two things.
-    std::map<std::string, int> sectionAt, keyAt;
+    // Where each key stood first, with its value and whether the parameter file held it already.
+    struct First {
+        int line;
+        std::string value;
+        bool overridden;
+    };
+    std::map<std::string, First> keyAt;
     int lineNo = 0;
-    // A line the reader cannot take as written ends the reading: the file and the line are named.
     auto refuse = [&](const std::string &why) {
         LogErrF(EC_General, "Tire %s: File %s, line %d: %s", kLabel, path, lineNo, why.c_str());
         return -1;
@@ -351,15 +416,15 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
         return std::string("[") + section + "]" + (subsection[0] != '\0' ? std::string(" (") + subsection + ")" : "");
     };
     // A key set from the file is named with the file, as it stands there, when nobody reads it.
-    auto fromFile = [&](const char *key) { InfoSetKeyOrigin(inf, key, path, where().c_str(), name); };
-    // The key of an entry once: false when it was there already.
-    auto firstTime = [&](std::string &why) {
-        std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
-        const auto [at, fresh] = keyAt.emplace(key ? key.get() : "", lineNo);
-        if (!fresh)
-            why = std::string("'") + name + "' in " + where() + " is given twice (first in line " +
-                  std::to_string(at->second) + ")";
-        return fresh;
+    auto fromFile = [&](const char *key) {
+        InfoSetKeyOrigin(inf, key, path, where().c_str(), name);
+        notes.setByFile(key);
+    };
+    auto givenTwice = [&](const std::string &key, const First &first) {
+        notes.add(key, lineNo,
+                  std::string("'") + name + "' in " + where() + " is given twice (first in line " +
+                      std::to_string(first.line) + ")",
+                  first.overridden);
     };
     auto closeTable = [&]() {
         if (!tableOpen)
@@ -372,7 +437,7 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
         tableOpen = false;
     };
 
-    std::string raw, why;
+    std::string raw;
     std::unique_ptr<char, FreeDeleter> buf;
     size_t cap = 0;
     while (readLine(fp, raw, buf, cap)) {
@@ -400,10 +465,10 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
             // rows of a table whose "{...}" header is missing have no key to go under; a section of
             // them is named once, not row by row (each row a warning would reach the warning limit)
             if (!headerlessWarned)
-                LogWarnF(EC_General,
-                         "Tire %s: File %s: Table rows without a table header in section [%s] from line %d, "
-                         "ignored\n",
-                         kLabel, path, section, lineNo);
+                notes.add({}, lineNo,
+                          std::string("Table rows without a table header in section [") + section + "] from line " +
+                              std::to_string(lineNo) + ", ignored",
+                          false);
             headerlessWarned = true;
             continue;
         }
@@ -414,38 +479,46 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
             section[0] == '\0')
             return refuse("'" + shown(text) + "' stands before any section");
         if (first == '[') {
+            // a section given again adds its keys; each key is judged on its own below
             extract_name(section, kSectionCap, text.c_str() + 1, ']');
             subsection[0] = name[0] = '\0';
             headerlessWarned = false;
-            const auto [at, fresh] = sectionAt.emplace(section, lineNo);
-            if (!fresh)
-                return refuse(std::string("section [") + section + "] is given twice (first in line " +
-                              std::to_string(at->second) + ")");
             InfoAddLineBehind(inf, nullptr, "");
         } else if (first == '(') {
             extract_name(subsection, kSectionCap, text.c_str() + 1, ')');
             name[0] = '\0';
         } else if (first == '{') {
             extract_name(name, kNameCap, text.c_str() + 1, '}');
-            if (!firstTime(why))
-                return refuse(why);
+            std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
+            const auto [at, fresh] = keyAt.emplace(key ? key.get() : "", First{lineNo, {}, false});
+            if (!fresh)
+                givenTwice(at->first, at->second); // the first table stays
             tableOpen = true;
         } else if (const size_t eq = text.find('='); eq != std::string::npos && eq > 0) {
             extract_name(name, kNameCap, text.c_str(), '=');
             std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
             if (name[0] != '\0' && key) {
-                const std::string value =
-                    parseValue(std::string_view(text).substr(eq + 1), magnitudeBound(section), why);
-                if (!why.empty())
-                    return refuse(std::string("'") + name + "' in " + where() + ": " + why);
-                if (!firstTime(why))
-                    return refuse(why);
-                if (iSetStrOpt(inf, key.get(), value.c_str()) == 0)
+                const Value v = parseValue(std::string_view(text).substr(eq + 1), magnitudeBound(section));
+                if (v.open)
+                    return refuse(std::string("'") + name + "' in " + where() + ": " + v.why);
+                const auto seen = keyAt.find(key.get());
+                if (seen != keyAt.end()) {
+                    if (!v.why.empty() || !sameValue(v.text, seen->second.value))
+                        givenTwice(seen->first, seen->second);
+                    continue; // the first value stays
+                }
+                // only when the key is not yet in the handle: the tire parameter file's value wins
+                const bool overridden = iSetStrOpt(inf, key.get(), v.text.c_str()) != 0;
+                if (!overridden)
                     fromFile(key.get());
+                keyAt.emplace(key.get(), First{lineNo, v.why.empty() ? v.text : std::string(), overridden});
+                if (!v.why.empty())
+                    notes.add(key.get(), lineNo, std::string("'") + name + "' in " + where() + ": " + v.why,
+                              overridden);
             } else
-                LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
+                notes.add({}, lineNo, "Syntax error in line " + std::to_string(lineNo), false);
         } else {
-            LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
+            notes.add({}, lineNo, "Syntax error in line " + std::to_string(lineNo), false);
         }
     }
     closeTable();
@@ -453,7 +526,22 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
     return 0;
 }
 
-int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
+// The header keys the reader itself reads: a fault of their lines refuses the file.
+bool headerIs(tInfos *inf, PropFileNotes &notes, const char *key, const char *path, bool (*ok)(const char *),
+              const char *what)
+{
+    if (notes.refuse(key))
+        return false;
+    const char *v = iGetStrOpt(inf, key, "");
+    if (ok(v))
+        return true;
+    LogErrF(EC_General, "Tire %s: Unsupported %s '%s', file '%s'", kLabel, what, v, path);
+    return false;
+}
+
+} // namespace
+
+int readPropertyFile(tInfos *inf, const char *path, PropFileNotes &notes)
 {
     if (inf == nullptr || path == nullptr)
         return -1;
@@ -463,34 +551,56 @@ int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
         LogErrF(EC_General, "Tire %s: File %s: %s", kLabel, path, why);
         return -1;
     }
-    const int read = read_ndf_file(inf, fp, path);
+    const int read = readLines(inf, fp, path, notes);
     std::fclose(fp);
     if (read < 0)
         return -1;
 
-    const char *fileType = iGetStrOpt(inf, "MDI_Header.FILE_TYPE", "");
-    if (std::strcmp(fileType, "tir") != 0) {
-        LogErrF(EC_General, "Tire %s: Unsupported FILE_TYPE '%s', file '%s'", kLabel, fileType, path);
-        return -1;
-    }
-    const char *fileVersion = iGetStrOpt(inf, "MDI_Header.FILE_VERSION", "");
-    const double version = std::strtod(fileVersion, nullptr);
-    if (!(version >= 2 && version < 4)) {
-        LogErrF(EC_General, "Tire %s: Unsupported FILE_VERSION '%s', file '%s'", kLabel, fileVersion, path);
-        return -1;
-    }
-    const char *fileFormat = iGetStrOpt(inf, "MDI_Header.FILE_FORMAT", "");
-    if (std::strcmp(fileFormat, "ASCII") != 0) {
-        LogErrF(EC_General, "Tire %s: Unsupported FILE_FORMAT '%s', file '%s'", kLabel, fileFormat, path);
-        return -1;
-    }
-    const char *propFormat = iGetStrOpt(inf, "Model.PROPERTY_FILE_FORMAT", "");
-    static const char *const formats[] = {"MF_05", "MF-TYRE", "USER", "MF-SWIFT"};
-    for (const char *f : formats)
-        if (std::strcmp(propFormat, f) == 0)
-            return 0;
-    LogErrF(EC_General, "Tire %s: Unsupported PROPERTY_FILE_FORMAT '%s', file '%s'", kLabel, propFormat, path);
-    return -1;
+    auto isTir = [](const char *v) { return std::strcmp(v, "tir") == 0; };
+    auto isVersion = [](const char *v) {
+        const double version = std::strtod(v, nullptr);
+        return version >= 2 && version < 4;
+    };
+    auto isAscii = [](const char *v) { return std::strcmp(v, "ASCII") == 0; };
+    auto isFormat = [](const char *v) {
+        for (const char *f : {"MF_05", "MF-TYRE", "USER", "MF-SWIFT"})
+            if (std::strcmp(v, f) == 0)
+                return true;
+        return false;
+    };
+    return headerIs(inf, notes, "MDI_Header.FILE_TYPE", path, isTir, "FILE_TYPE") &&
+                   headerIs(inf, notes, "MDI_Header.FILE_VERSION", path, isVersion, "FILE_VERSION") &&
+                   headerIs(inf, notes, "MDI_Header.FILE_FORMAT", path, isAscii, "FILE_FORMAT") &&
+                   headerIs(inf, notes, "Model.PROPERTY_FILE_FORMAT", path, isFormat, "PROPERTY_FILE_FORMAT")
+               ? 0
+               : -1;
+}
+
+} // namespace vq::tire
+
+extern "C" {
+
+void store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
+{
+    storeText(inf, section, subsection, name, lines);
+}
+
+// Without a reader that says which keys it reads, what the lines held that is no value as written
+// only warns.
+int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
+{
+    vq::tire::PropFileNotes notes(path != nullptr ? path : "");
+    const int rc = inf != nullptr && fp != nullptr ? vq::tire::readLines(inf, fp, notes.path().c_str(), notes) : -1;
+    notes.warnRest(nullptr);
+    return rc;
+}
+
+int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
+{
+    vq::tire::PropFileNotes notes(path != nullptr ? path : "");
+    const int rc = vq::tire::readPropertyFile(inf, path, notes);
+    notes.warnRest(nullptr);
+    return rc;
 }
 
 } // extern "C"

@@ -128,11 +128,6 @@ void deleteInstance(TassTire *t)
     delete t;
 }
 
-double opt(tInfos *inf, const char *key, double def)
-{
-    return iGetDblOpt(inf, key, def);
-}
-
 } // namespace
 
 extern "C" {
@@ -270,14 +265,18 @@ void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     t->propModTime = PathModTime(t->propPath.c_str());
     std::snprintf(v.CHTDST, sizeof v.CHTDST, "%s", t->propPath.c_str());
     v.NCHTDS = static_cast<int>(t->propPath.size());
-    if (Tire_MagicFormula_Adams2Inf(inf, t->propPath.c_str()) != 0) {
+    PropFileNotes notes(t->propPath);
+    if (readPropertyFile(inf, t->propPath.c_str(), notes) != 0) {
         deleteInstance(t);
         return nullptr;
     }
+    // the keys the coupling reads itself: a property file line that is no value refuses the tire
+    KeyReader keys(inf, "Tire " + std::to_string(tireNo) + " " + kKind);
+    keys.alsoFrom(t->propPath.c_str(), &notes);
 
     long iswtch = iGetLongOpt(inf, "ISWTCH", 0);
     if (iswtch == 0)
-        iswtch = iGetLongOpt(inf, "Model.ISWTCH", 0);
+        iswtch = keys.longOpt("Model.ISWTCH", 0);
     if (iswtch != 0) {
         v.ISWTCH = static_cast<int>(iswtch);
     } else {
@@ -306,27 +305,27 @@ void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     Tire_Head_Init(&t->head);
     t->head.TireNo = tireNo;
     t->head.Twin = twin;
-    t->R0 = opt(inf, "Dim.UNLOADED_RADIUS", 0.3);
-    t->freeRadius = opt(inf, "Vertical.Q_RE0", 1) * t->R0;
-    t->Fz0 = opt(inf, "Vertical.FNOMIN", 4000);
-    double cz = opt(inf, "Vertical.VERTICAL_STIFFNESS", 200000);
-    t->QFZ2 = opt(inf, "Vertical.Q_FZ2", 0);
+    t->R0 = keys.opt("Dim.UNLOADED_RADIUS", 0.3);
+    t->freeRadius = keys.opt("Vertical.Q_RE0", 1) * t->R0;
+    t->Fz0 = keys.opt("Vertical.FNOMIN", 4000);
+    double cz = keys.opt("Vertical.VERTICAL_STIFFNESS", 200000);
+    t->QFZ2 = keys.opt("Vertical.Q_FZ2", 0);
     const double q = cz * t->R0 / t->Fz0;
-    t->QFZ1 = opt(inf, "Vertical.Q_FZ1", std::sqrt(std::fmax(0.0, q * q - 4 * t->QFZ2)));
-    const double p = opt(inf, "OperCond.INFLPRES", -1), p0 = opt(inf, "OperCond.NOMPRES", -1),
-                 pfz1 = opt(inf, "Vertical.PFZ1", -1);
+    t->QFZ1 = keys.opt("Vertical.Q_FZ1", std::sqrt(std::fmax(0.0, q * q - 4 * t->QFZ2)));
+    const double p = keys.opt("OperCond.INFLPRES", -1), p0 = keys.opt("OperCond.NOMPRES", -1),
+                 pfz1 = keys.opt("Vertical.PFZ1", -1);
     t->pressFactor = 1;
     if (p != -1 && p0 != -1 && pfz1 != -1 && p0 != 0)
         t->pressFactor = 1 + pfz1 * (p * 1e-5 - p0 * 1e-5) / (p0 * 1e-5);
     cz *= t->pressFactor;
-    const double width = opt(inf, "Dim.WIDTH", 0.2), rim = opt(inf, "Dim.RIM_RADIUS", t->R0 - 0.1);
+    const double width = keys.opt("Dim.WIDTH", 0.2), rim = keys.opt("Dim.RIM_RADIUS", t->R0 - 0.1);
     iSetFStr(inf, "Radial.Stiffness", "%.17g", cz);
-    iSetFStr(inf, "Radial.Damping", "%.17g", opt(inf, "Vertical.VERTICAL_DAMPING", 500));
-    iSetFStr(inf, "FLoadMax", "%.17g", opt(inf, "FLoadMax", t->Fz0));
+    iSetFStr(inf, "Radial.Damping", "%.17g", keys.opt("Vertical.VERTICAL_DAMPING", 500));
+    iSetFStr(inf, "FLoadMax", "%.17g", keys.opt("FLoadMax", t->Fz0));
     iSetFStr(inf, "NomWidth", "%.17g", width);
     iSetFStr(inf, "NomRadius", "%.17g", t->R0);
     iSetFStr(inf, "KinRollRadius", "%.17g", 0.98 * t->R0);
-    iSetFStr(inf, "AspectRatio", "%.17g", opt(inf, "Dim.ASPECT_RATIO", (t->R0 - rim) / (width != 0 ? width : 0.2)));
+    iSetFStr(inf, "AspectRatio", "%.17g", keys.opt("Dim.ASPECT_RATIO", (t->R0 - rim) / (width != 0 ? width : 0.2)));
     iSetFStr(inf, "RimRadius", "%.17g", rim);
     if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
         deleteInstance(t);
@@ -348,15 +347,21 @@ void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     const int dynamics = (v.ISWTCH / 10) % 10;
     if (dynamics == 3 || dynamics == 4) {
         // The rigid ring's belt is the library's: the wheel body keeps only the rim.
-        iSetFStr(inf, "Wheel.mass", "%.17g", opt(inf, "Wheel.mass", 0) - opt(inf, "Inertia.BELT_MASS", 0));
+        iSetFStr(inf, "Wheel.mass", "%.17g", keys.opt("Wheel.mass", 0) - keys.opt("Inertia.BELT_MASS", 0));
         double I[3] = {0, 0, 0};
         const double zero[3] = {0, 0, 0};
         double *given = iGetFixedTableOpt2(inf, "Wheel.I", const_cast<double *>(zero), 3, 1);
         std::memcpy(I, given, sizeof I);
         if (given != zero)
             std::free(given);
-        iSetFStr(inf, "Wheel.I", "%.4f %.4f %.4f", I[0] - opt(inf, "Inertia.BELT_IXX", 0),
-                 I[1] - opt(inf, "Inertia.BELT_IYY", 0), I[2] - opt(inf, "Inertia.BELT_IXX", 0));
+        iSetFStr(inf, "Wheel.I", "%.4f %.4f %.4f", I[0] - keys.opt("Inertia.BELT_IXX", 0),
+                 I[1] - keys.opt("Inertia.BELT_IYY", 0), I[2] - keys.opt("Inertia.BELT_IXX", 0));
+    }
+    notes.warnRest(keys.label().c_str());
+    if (keys.errors() > 0) {
+        LogErrF(EC_Init, "%s: Initialization failed, file '%s'", keys.label().c_str(), infoFileName(inf));
+        deleteInstance(t);
+        return nullptr;
     }
     Tire_TASS_MF_DeclQuants(t);
     return t;
@@ -512,18 +517,17 @@ int Tire_Register_TASS_MF(void)
     d.Tire.DeclQuants = reinterpret_cast<tModelOp>(Tire_TASS_MF_DeclQuants);
     d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(Tire_TASS_MF_ParamsChanged);
     d.Tire.OwnRoadContact = 1;
-    int rc = 0;
 #ifdef _WIN32
     // The Windows program has kinds of their own for the TNO names.
     for (const char *name : {"TASS_MF"}) {
 #else
     for (const char *name : {"TASS_MF", "TNO_MF61", "TNO_MF62"}) {
 #endif
-        const int r = Model_RegisterKVT(ModelClass_Tire, name, &d);
-        if (r != 0 && rc == 0)
-            rc = r;
+        // the names stop at the first one taken: the kinds after it stay as they were
+        if (const int r = Model_RegisterKVT(ModelClass_Tire, name, &d); r != 0)
+            return r;
     }
-    return rc;
+    return 0;
 }
 
 } // extern "C"

@@ -273,40 +273,69 @@ TEST_F(MagicFormula, AngleUnitWarningsNameTheKeysAndTheFiles)
     EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
 }
 
-// Every coefficient that has a value is a finite number within a tire's bounds, also one the use
-// mode or the fit type leaves unread; before, "Turn.QBRP1 = -inf" passed without turn slip, and
-// "Lat.PDY1 = 1e308" ended in the body equations without a key named.
-TEST_F(MagicFormula, EveryCoefficientIsANumberWithinATiresBounds)
+// The same forces and torques at a few states, bit for bit.
+void expectSameForces(void *a, void *b, double re)
+{
+    const State states[] = {{20, 0.05, -0.03, 4200, 0.02, 0, 0.9}, {15, -0.2, 0.12, 6100, -0.04, 0.5, 1}};
+    for (const State &s : states) {
+        const tTireIF ia = steadyStep(a, s, re), ib = steadyStep(b, s, re);
+        EXPECT_NE(ia.Frc_W[1], 0);
+        EXPECT_EQ(std::memcmp(ia.Frc_W, ib.Frc_W, sizeof ia.Frc_W), 0);
+        EXPECT_EQ(std::memcmp(ia.Trq_W, ib.Trq_W, sizeof ia.Trq_W), 0);
+    }
+}
+
+// A coefficient the kind reads is one finite number within a tire's bounds; before, "Lat.PDY1 =
+// 1e308" ended in the body equations without a key named. One the use mode or the fit type leaves
+// unread ("Turn.QBRP1 = -inf" without turn slip) changes nothing: it warns, and the forces are
+// those of the file without it.
+TEST_F(MagicFormula, CoefficientsTheKindReadsAreNumbersWithinATiresBounds)
 {
     const struct {
-        const char *keys, *error;
+        const char *keys, *message;
+        bool read;
     } cases[] = {
-        {"Turn.QBRP1 = -inf\n", "Tire 0 MF61: Value of 'Turn.QBRP1' is not a finite number: '-inf'"},
-        {"Structur.YAW_STIFFNESS = inf\n", "Tire 0 MF61: Value of 'Structur.YAW_STIFFNESS' is not a finite number"},
-        {"Inertia.IXX = \uff10.391\n", "Tire 0 MF61: Value of 'Inertia.IXX' is not a number: '\uff10.391'"},
-        {"Contact.PA1 = x\n", "Tire 0 MF61: Value of 'Contact.PA1' is not a number: 'x'"},
-        {"Lat.PDY2 = 0.5 0.6\n", "Tire 0 MF61: Value of 'Lat.PDY2' is not a number: '0.5 0.6'"},
+        {"Lat.PDY2 = 0.5 0.6\n", "Tire 0 MF61: Value of 'Lat.PDY2' is not a number: '0.5 0.6'", true},
         {"Lat.PDY1 = 1e308\n",
-         "Tire 0 MF61: Value of 'Lat.PDY1' is beyond what a tire has (a magnitude below 1e+06): '1e308'"},
-        {"Vertical.VERTICAL_STIFFNESS = 3e9\n", "Value of 'Vertical.VERTICAL_STIFFNESS' is beyond what a tire has "
-                                                "(a magnitude below 1e+09): '3e9'"},
-        {"muRoad = 1e300\n", "Value of 'muRoad' is beyond what a tire has (a magnitude below 1e+09)"},
+         "Tire 0 MF61: Value of 'Lat.PDY1' is beyond what a tire has (a magnitude below 1e+06): '1e308'", true},
+        {"Vertical.VERTICAL_STIFFNESS = 3e9\n",
+         "Value of 'Vertical.VERTICAL_STIFFNESS' is beyond what a tire has (a magnitude below 1e+09): '3e9'", true},
+        {"muRoad = 1e300\n", "Value of 'muRoad' is beyond what a tire has (a magnitude below 1e+09): '1e300'", true},
+        {"Range.FZMAX = inf\n", "Tire 0 MF61: Value of 'Range.FZMAX' is not a finite number: 'inf'", true},
+        {"Turn.QBRP1 = -inf\n", "value of 'Turn.QBRP1' is not a finite number: '-inf'", false},
+        {"Structur.YAW_STIFFNESS = inf\n", "value of 'Structur.YAW_STIFFNESS' is not a finite number: 'inf'", false},
+        {"Inertia.IXX = \uff10.391\n", "value of 'Inertia.IXX' is not a number: '\uff10.391'", false},
+        {"Contact.PA1 = x\n", "value of 'Contact.PA1' is not a number: 'x'", false},
     };
+    Params plainKeys(propertyFileTire("mf61_a", 4));
+    Instance plain(newMF(plainKeys), MagicFormula_Delete);
+    ASSERT_TRUE(plain);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys);
         log.clear();
+        LogReset(); // a start each: the warnings of one start are few
         Params p(propertyFileTire("mf61_a", 4, c.keys));
         Instance t(newMF(p), MagicFormula_Delete);
-        EXPECT_FALSE(t);
-        EXPECT_TRUE(log.has(std::string(c.error), LogKind_Err)) << testing::PrintToString(log.problems());
-        EXPECT_TRUE(log.has("file 'memory block', property file '" + dataDir() + "/mf61_a.tir'", LogKind_Err))
-            << testing::PrintToString(log.problems());
+        EXPECT_EQ(bool(t), !c.read);
+        if (c.read) {
+            EXPECT_TRUE(
+                log.has(std::string(c.message) + ", file 'memory block', property file '" + dataDir() + "/mf61_a.tir'",
+                        LogKind_Err))
+                << testing::PrintToString(log.problems());
+            continue;
+        }
+        EXPECT_EQ(log.problems(), std::vector<std::string>{"W1 Tire 0 MF61 does not read these keys of file 'memory "
+                                                           "block', so their lines change nothing: " +
+                                                           std::string(c.message)});
+        if (t)
+            expectSameForces(plain.p, t.p, plain.head()->KinRollRadius);
     }
     // The law's word is no coefficient; a comment behind a number is none of it.
     log.clear();
     Params p(propertyFileTire("mf61_a", 4, "Roll.Kind = TrqLoadVel\nLat.PDY1 = 0.9 # a bit less\n"));
     Instance t(newMF(p), MagicFormula_Delete);
     EXPECT_TRUE(t) << testing::PrintToString(log.problems());
+    EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
     // The check looks at the keys without reading them: a misspelt one is still named.
     Params misspelt(propertyFileTire("mf61_a", 5, "Contact.Q_RAA1 = 0.7\n"));
     InfoTraceReads(misspelt);
@@ -316,6 +345,111 @@ TEST_F(MagicFormula, EveryCoefficientIsANumberWithinATiresBounds)
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found[0], "Contact.Q_RAA1\tContact.Q_RA1");
     InfoFreeTxt(found);
+}
+
+EditedTir editTir(const std::string &set, const std::string &so, const std::string &with)
+{
+    return editedCopy(dataDir() + "/" + set + ".tir", so, with);
+}
+
+// A line of a key the kind reads that is no value as written refuses the tire, naming the property
+// file, the line and the key, as does a second value of such a key (a second [DIMENSION] with
+// another radius, which before took the later radius).
+TEST_F(MagicFormula, PropertyFileLinesOfKeysTheKindReadsAreRefusedNamingTheLine)
+{
+    const struct {
+        const char *so, *with;
+        int useMode, offset; // of the line named from the first one put in
+        const char *why;
+    } cases[] = {
+        {"FNOMIN ", "FNOMIN = 4850 9999", 4, 0, "'FNOMIN' in [VERTICAL]: more than one value: '4850 9999'"},
+        {"RHY1 ", "RHY1 = 9.5\ve-3", 4, 0,
+         "'RHY1' in [LATERAL_COEFFICIENTS]: a control character cuts the number '9.5\\x0be-3'"},
+        {"PDY1 ", "PDY1 = 1e308", 4, 0,
+         "'PDY1' in [LATERAL_COEFFICIENTS]: 1e308 is beyond what a tire has (a magnitude below 1e+06)"},
+        {"QBRP1 ", "QBRP1 = -inf", 5, 0, "'QBRP1' in [TURNSLIP_COEFFICIENTS]: '-inf' is not a number"},
+        {"", "\n[DIMENSION]\nUNLOADED_RADIUS = 0.35\n", 4, 2,
+         "'UNLOADED_RADIUS' in [DIMENSION] is given twice (first in line 27)"},
+        {"ANGLE ", "ANGLE = degrees", 4, 0,
+         "'ANGLE' in [UNITS]: 'degrees' stands without quotes, so it is read as an empty value"},
+        {"FITTYP ", "FITTYP = 61 61", 4, 0, "'FITTYP' in [MODEL]: more than one value: '61 61'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.with);
+        log.clear();
+        const EditedTir tir = editTir("mf61_a", c.so, c.with);
+        Params p(identOf("mf61_a") + "AdamsPropertyFile = " + tir.path +
+                 "\nModel.USE_MODE = " + std::to_string(c.useMode) + "\n");
+        Instance t(newMF(p), MagicFormula_Delete);
+        EXPECT_FALSE(t);
+        const std::vector<std::string> problems = log.problems();
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems.front(), "E0 Tire MagicFormula: File " + tir.path + ", line " +
+                                        std::to_string(tir.line + c.offset) + ": " + c.why);
+        EXPECT_TRUE(log.has("Tire 0 MF61: Initialization failed, file 'memory block'", LogKind_Err))
+            << testing::PrintToString(problems);
+    }
+}
+
+// What public property files carry on lines the kind never reads changes nothing: a table section
+// given twice, a quoted text among the coefficients, a unit word in [INERTIA], an unused
+// coefficient of no number, a number given twice. Each evaluates to the forces of the file without
+// it, with one warning naming the file, the line and the key where a word is due (none for a text in
+// quotes or the same number again). Since the grammar round each of them refused the file.
+TEST_F(MagicFormula, PropertyFileLinesTheKindDoesNotReadChangeNothing)
+{
+    const struct {
+        const char *so, *with, *keys;
+        int offset; // of the line named from the first one put in; -1: nothing to name
+        const char *why, *key;
+    } cases[] = {
+        {"",
+         "\n[DEFLECTION_LOAD_CURVE]\n{pen fz}\n0 0\n0.01 2000\n\n[DEFLECTION_LOAD_CURVE]\n{pen fz}\n0 0\n0.02 "
+         "2000\n",
+         "", 7, "'pen,fz' in [DEFLECTION_LOAD_CURVE] is given twice (first in line 293)",
+         "DEFLECTION_LOAD_CURVE.pen,fz"},
+        {"QEZ1 ", "CONTACT_MODEL = '3D_ENVELOPING'\nQEZ1 = -1.79", "", -1, nullptr, nullptr},
+        {"MASS                     = 9.3", "MASS = kg", "", 0, "'MASS' in [INERTIA]: 'kg' is not a number",
+         "Inertia.MASS"},
+        {"QBRP1 ", "QBRP1 = -inf", "", 0, "'QBRP1' in [TURNSLIP_COEFFICIENTS]: '-inf' is not a number", "Turn.QBRP1"},
+        {"FNOMIN ", "FNOMIN = 4850\nFNOMIN = 4.85e3 $ once more", "", -1, nullptr, nullptr},
+        {"IXX ", "IXX = 0.391\nIXX = 0.5", "", 1, "'IXX' in [INERTIA] is given twice (first in line 39)",
+         "Inertia.IXX"},
+    };
+    Params plainKeys(propertyFileTire("mf61_a", 4));
+    Instance plain(newMF(plainKeys), MagicFormula_Delete);
+    ASSERT_TRUE(plain);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.with);
+        log.clear();
+        LogReset(); // a start each: the warnings of one start are few
+        const EditedTir tir = editTir("mf61_a", c.so, c.with);
+        Params p(identOf("mf61_a") + "AdamsPropertyFile = " + tir.path + "\nModel.USE_MODE = 4\n" + c.keys);
+        Instance t(newMF(p), MagicFormula_Delete);
+        ASSERT_TRUE(t) << testing::PrintToString(log.problems());
+        if (c.offset < 0) {
+            EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
+        } else {
+            EXPECT_EQ(log.problems(), std::vector<std::string>{"W0 Tire MagicFormula: File " + tir.path +
+                                                               ": lines that change nothing: line " +
+                                                               std::to_string(tir.line + c.offset) + ": " + c.why +
+                                                               ", and Tire 0 MF61 does not read '" + c.key + "'"});
+        }
+        expectSameForces(plain.p, t.p, plain.head()->KinRollRadius);
+    }
+    // A line of a key the tire parameter file holds itself changes nothing either.
+    log.clear();
+    LogReset();
+    const EditedTir tir = editTir("mf61_a", "FNOMIN ", "FNOMIN = 4850 9999");
+    Params p(identOf("mf61_a") + "AdamsPropertyFile = " + tir.path + "\nModel.USE_MODE = 4\nVertical.FNOMIN = 4850\n");
+    Instance t(newMF(p), MagicFormula_Delete);
+    ASSERT_TRUE(t) << testing::PrintToString(log.problems());
+    EXPECT_EQ(log.problems(), std::vector<std::string>{"W0 Tire MagicFormula: File " + tir.path +
+                                                       ": lines that change nothing: line " + std::to_string(tir.line) +
+                                                       ": 'FNOMIN' in [VERTICAL]: more than one value: '4850 9999', "
+                                                       "and the tire parameter file's 'Vertical.FNOMIN' stands in its "
+                                                       "place"});
+    expectSameForces(plain.p, t.p, plain.head()->KinRollRadius);
 }
 
 // A property file cut short: the coefficients it lacks are named with that file, where they were to

@@ -55,9 +55,10 @@ protected:
             all += p + "\n";
         return all;
     }
-    static void *create(const std::string &extra, int tireNo = 0, const char *kind = "TASS_MF 1")
+    static void *create(const std::string &extra, int tireNo = 0, const char *kind = "TASS_MF 1",
+                        const std::string &propertyFile = "Compact_205_60R15.tir")
     {
-        Params p(std::string("FileIdent = Velmotra-Tire-") + kind + "\nAdamsPropertyFile = Compact_205_60R15.tir\n" +
+        Params p(std::string("FileIdent = Velmotra-Tire-") + kind + "\nAdamsPropertyFile = " + propertyFile + "\n" +
                  extra);
         return Tire_TASS_MF_New(p, VQ_EXAMPLES_DIR "/QuickStart/Data/Tire", tireNo, tireNo % 2 ? -1 : 1, 0);
     }
@@ -171,6 +172,32 @@ TEST_F(TassMF, OnTheRigsPlatesTheRoadPlaysNoPart)
         IF.C_Tr[k][k] = 1;
     EXPECT_EQ(Tire_TASS_MF_Calc(t.p, &IF, 0.001), 0) << logText();
     EXPECT_EQ(logText().find("leaves road"), std::string::npos) << logText();
+}
+
+// The coupling reads the dimensions and vertical keys of the property file itself: a line of such a
+// key that is no value as written refuses the tire, naming the file and the line; a line of a key it
+// does not read only warns.
+TEST_F(TassMF, PropertyFileLinesOfTheKeysItReadsAreRefused)
+{
+    const std::string tir = VQ_EXAMPLES_DIR "/QuickStart/Data/Tire/Compact_205_60R15.tir";
+    EditedTir e = editedCopy(tir, "FNOMIN ", "FNOMIN = 4850 9999");
+    EXPECT_EQ(create("", 0, "TASS_MF 1", e.path), nullptr);
+    EXPECT_NE(logText().find("E0 Tire MagicFormula: File " + e.path +
+                             ", line 47: 'FNOMIN' in [VERTICAL]: more than one value: '4850 9999'\n"),
+              std::string::npos)
+        << logText();
+    EXPECT_NE(logText().find("E1 Tire 0 TASS_MF: Initialization failed"), std::string::npos) << logText();
+    EXPECT_FALSE(fakeLoaded());
+    log.clear();
+    e = editedCopy(tir, "MASS                     = 9.3", "MASS = kg");
+    Instance t(create("", 0, "TASS_MF 1", e.path), Tire_TASS_MF_Delete);
+    ASSERT_TRUE(t) << logText();
+    EXPECT_TRUE(log.has("Tire MagicFormula: File " + e.path +
+                            ": lines that change nothing: line 38: 'MASS' in [INERTIA]: 'kg' is not a number, and "
+                            "Tire 0 TASS_MF does not read 'Inertia.MASS'",
+                        LogKind_Warn))
+        << logText();
+    EXPECT_EQ(log.count("Tire MagicFormula"), 1) << logText();
 }
 
 TEST_F(TassMF, RefusesWhatItCannotRun)

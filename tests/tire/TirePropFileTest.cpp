@@ -35,6 +35,7 @@ protected:
 TEST_F(TirePropFile, SectionsSubsectionsAndValuesBecomeKeys)
 {
     Params p("Vertical.FNOMIN = 4100\n"); // the tire parameter file overrides the property file
+    log.clear();
     const std::string path = write(std::string(kHeader) + "$---------------------------------------------------------\n"
                                                           "[VERTICAL]\n"
                                                           "FNOMIN = 4000 $ nominal wheel load\n"
@@ -74,7 +75,10 @@ TEST_F(TirePropFile, SectionsSubsectionsAndValuesBecomeKeys)
     };
     for (const Case &c : cases)
         EXPECT_EQ(value(p, c.key), c.value) << c.key;
-    EXPECT_FALSE(log.has("Tire MagicFormula")) << testing::PrintToString(log.problems());
+    // the unquoted word is named: a kind that read it would take it for no value
+    EXPECT_EQ(log.problems(), std::vector<std::string>{"W0 Tire MagicFormula: File " + path +
+                                                       ": line 19: 'LENGTH' in [UNITS]: 'meter' stands without "
+                                                       "quotes, so it is read as an empty value"});
 }
 
 TEST_F(TirePropFile, TablesAreStoredAsTextKeys)
@@ -127,6 +131,10 @@ TEST_F(TirePropFile, HeaderChecksRefuseOtherFiles)
          "Tire MagicFormula: Unsupported FILE_FORMAT 'BINARY', file '"},
         {"'USER'", "'PAC89'", "Tire MagicFormula: Unsupported PROPERTY_FILE_FORMAT 'PAC89', file '"},
         {"'USER'", "'MF-SWIFT'", nullptr},
+        // the reader reads these itself: a word without quotes is refused with its line
+        {"FILE_TYPE = 'tir'", "FILE_TYPE = tir",
+         "Tire MagicFormula: File %: line 2: 'FILE_TYPE' in [MDI_HEADER]: 'tir' stands without quotes, so it is read "
+         "as an empty value"},
     };
     for (const Case &c : cases) {
         log.clear();
@@ -136,7 +144,12 @@ TEST_F(TirePropFile, HeaderChecksRefuseOtherFiles)
         const std::string path = write(text);
         EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), c.error ? -1 : 0) << c.to;
         if (c.error) {
-            EXPECT_TRUE(log.has(c.error + path + "'", LogKind_Err)) << testing::PrintToString(log.problems());
+            std::string error = c.error;
+            if (const size_t at = error.find("%: "); at != std::string::npos)
+                error.replace(at, 3, path + ", ");
+            else
+                error += path + "'";
+            EXPECT_TRUE(log.has(error, LogKind_Err)) << testing::PrintToString(log.problems());
         }
     }
     Params p("");
@@ -172,21 +185,27 @@ TEST_F(TirePropFile, FilesThatAreNoPropertyFilesAreNamed)
     }
 }
 
-TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineAndReadingGoesOn)
+// The warning is the file's one, once a start: the four tires of a car read the same file, and a
+// class's fourth warning in its window would end the start as too many.
+TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineOnceAStartAndReadingGoesOn)
 {
-    Params p("");
     const std::string path = write(std::string(kHeader) + "[VERTICAL]\nthis is no key\n= 3\nFNOMIN = 4000\n");
-    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
-    EXPECT_TRUE(log.has("Syntax error in line 8", LogKind_Warn));
-    EXPECT_TRUE(log.has("Syntax error in line 9", LogKind_Warn));
-    EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
+    const std::vector<std::string> warning{"W0 Tire MagicFormula: File " + path +
+                                           ": Syntax error in line 8; Syntax error in line 9"};
+    for (int start = 0; start < 2; start++, SimCore.StartNo++) {
+        log.clear();
+        for (int tire = 0; tire < 4; tire++) {
+            Params p("");
+            EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
+            EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
+        }
+        EXPECT_EQ(log.problems(), warning) << start;
+    }
 }
 
-// A line the reader cannot take as it stands ends the reading, naming the file and the line: a
-// value cut by a control character or followed by more values, a coefficient that is no number or
-// beyond any tire's, a section or key given twice, a key before any section, an open quote or
-// bracket. Before, each was read in part ("4850 9999" as 4850) or took the later section's radius.
-TEST_F(TirePropFile, LinesTheFileCannotMeanAreRefusedNamingTheLine)
+// A line no key can be made of ends the reading, naming the file and the line: a NUL byte, an open
+// quote or bracket, a key or table before any section.
+TEST_F(TirePropFile, LinesNoKeyCanBeMadeOfAreRefusedNamingTheLine)
 {
     using namespace std::string_literals;
     const struct {
@@ -194,36 +213,10 @@ TEST_F(TirePropFile, LinesTheFileCannotMeanAreRefusedNamingTheLine)
         int line;
         std::string why;
     } cases[] = {
-        {"[VERTICAL]\nFNOMIN = 4850 9999\n", 8, "'FNOMIN' in [VERTICAL]: more than one value: '4850 9999'"},
-        {"[LONGITUDINAL_COEFFICIENTS]\nPDX2 = 1 2 3 4 5 6 7 8 9 10 $ ten\n", 8,
-         "'PDX2' in [LONGITUDINAL_COEFFICIENTS]: more than one value: '1 2 3 4 5 6 7 8 9 10'"},
-        {"[LATERAL_COEFFICIENTS]\nRHY1 = 9.5\ve-3\n", 8,
-         "'RHY1' in [LATERAL_COEFFICIENTS]: a control character cuts the number '9.5\\x0be-3'"},
         {"[VERTICAL]\nQ_V1 = 7.\0"
          "7e-4\n"s,
          8, "a NUL byte in the line: 'Q_V1 = 7.'"},
-        {"[VERTICAL]\nFNOMIN = 4850abc\n", 8, "'FNOMIN' in [VERTICAL]: '4850abc' is not a number"},
-        {"[VERTICAL]\nFNOMIN = 4850 \f\n", 8,
-         "'FNOMIN' in [VERTICAL]: a control character stands behind the number '4850 \\x0c'"},
-        {"[VERTICAL]\nFNOMIN = 1.2.3\n", 8, "'FNOMIN' in [VERTICAL]: '1.2.3' is not a number"},
-        {"[VERTICAL]\nFNOMIN = 1e999\n", 8, "'FNOMIN' in [VERTICAL]: '1e999' is not a finite number"},
-        {"[STRUCTURAL]\nYAW_STIFFNESS = -inf\n", 8, "'YAW_STIFFNESS' in [STRUCTURAL]: '-inf' is not a number"},
-        {"[TURNSLIP_COEFFICIENTS]\nQBRP1 = -inf $qbrp1\n", 8,
-         "'QBRP1' in [TURNSLIP_COEFFICIENTS]: '-inf' is not a number"},
-        {"[INERTIA]\nIXX = \uff10.391\n", 8, "'IXX' in [INERTIA]: '\uff10.391' is not a number"},
-        {"[INERTIA]\nIXX = word\n", 8, "'IXX' in [INERTIA]: 'word' is not a number"},
-        {"[LATERAL_COEFFICIENTS]\nPDY1 = 1e308\n", 8,
-         "'PDY1' in [LATERAL_COEFFICIENTS]: 1e308 is beyond what a tire has (a magnitude below 1e+06)"},
-        {"[VERTICAL]\nVERTICAL_STIFFNESS = -2e9\n", 8,
-         "'VERTICAL_STIFFNESS' in [VERTICAL]: -2e9 is beyond what a tire has (a magnitude below 1e+09)"},
-        {"[MODEL]\nTYRESIDE = 'LEFT\n", 7, "section [MODEL] is given twice (first in line 5)"},
-        {"[DIMENSION]\nUNLOADED_RADIUS = 0.3\n[DIMENSION]\nUNLOADED_RADIUS = 0.4\n", 9,
-         "section [DIMENSION] is given twice (first in line 7)"},
-        {"[VERTICAL]\nFNOMIN = 4000\nFNOMIN = 4100\n", 9, "'FNOMIN' in [VERTICAL] is given twice (first in line 8)"},
         {"[OWN]\nTYRESIDE = 'LEFT\n", 8, "'TYRESIDE' in [OWN]: no closing quote (') in 'LEFT"},
-        {"[OWN]\nTYRESIDE = 'LE\vFT'\n", 8, "'TYRESIDE' in [OWN]: a control character in the text 'LE\\x0bFT'"},
-        {"[OWN]\nTYRESIDE = 'LEFT' 'RIGHT'\n", 8, "'TYRESIDE' in [OWN]: more than one value: 'LEFT' 'RIGHT'"},
-        {"[OWN]\nUSE_MODE = \v4\n", 8, "'USE_MODE' in [OWN]: a control character stands in the value '\\x0b4'"},
         {"[VERTICAL\nFNOMIN = 4000\n", 7, "'[' without its ']': [VERTICAL"},
         {"[MDI_HEADER_2]\n(COMMENTS\n", 8, "'(' without its ')': (COMMENTS"},
         {"[SHAPE]\n{radial width\n", 8, "'{' without its '}': {radial width"},
@@ -247,34 +240,117 @@ TEST_F(TirePropFile, LinesTheFileCannotMeanAreRefusedNamingTheLine)
                             LogKind_Err))
             << testing::PrintToString(log.problems());
     }
-    // What published files hold is read: comments behind a value, unit words, quoted numbers,
-    // sections no model reads, an unquoted word where texts stand (an empty value).
-    log.clear();
+}
+
+// A line whose key has no value as written (more values behind it, a control character in it, a
+// word or a number beyond a tire's where numbers stand, a key given again with another value): the
+// reader alone cannot tell whether the kind reads the key, so it names the line in a warning and the
+// kind decides (MagicFormula.PropertyFileLines*). Before, "4850 9999" was read as 4850 and a
+// second [DIMENSION] took its radius. What the reader keeps is the first value.
+TEST_F(TirePropFile, LinesWithoutAValueAsWrittenAreNamedAndTheFirstValueKept)
+{
+    const struct {
+        std::string body; // after the header, from line 7
+        int line;         // 0: nothing to name
+        std::string why;
+        const char *key, *kept;
+    } cases[] = {
+        {"[VERTICAL]\nFNOMIN = 4850 9999\n", 8, "'FNOMIN' in [VERTICAL]: more than one value: '4850 9999'",
+         "Vertical.FNOMIN", "4850"},
+        {"[LONGITUDINAL_COEFFICIENTS]\nPDX2 = 1 2 3 4 5 6 7 8 9 10 $ ten\n", 8,
+         "'PDX2' in [LONGITUDINAL_COEFFICIENTS]: more than one value: '1 2 3 4 5 6 7 8 9 10'", "Long.PDX2", "1"},
+        {"[LATERAL_COEFFICIENTS]\nRHY1 = 9.5\ve-3\n", 8,
+         "'RHY1' in [LATERAL_COEFFICIENTS]: a control character cuts the number '9.5\\x0be-3'", "Lat.RHY1", "9.5"},
+        {"[VERTICAL]\nFNOMIN = 4850abc\n", 8, "'FNOMIN' in [VERTICAL]: '4850abc' is not a number", "Vertical.FNOMIN",
+         "4850"},
+        {"[VERTICAL]\nFNOMIN = 4850 \f\n", 8,
+         "'FNOMIN' in [VERTICAL]: a control character stands behind the number '4850 \\x0c'", nullptr, nullptr},
+        {"[VERTICAL]\nFNOMIN = 1.2.3\n", 8, "'FNOMIN' in [VERTICAL]: '1.2.3' is not a number", nullptr, nullptr},
+        {"[VERTICAL]\nFNOMIN = 1e999\n", 8, "'FNOMIN' in [VERTICAL]: '1e999' is not a finite number", nullptr, nullptr},
+        {"[STRUCTURAL]\nYAW_STIFFNESS = -inf\n", 8, "'YAW_STIFFNESS' in [STRUCTURAL]: '-inf' is not a number", nullptr,
+         nullptr},
+        {"[INERTIA]\nIXX = \uff10.391\n", 8, "'IXX' in [INERTIA]: '\uff10.391' is not a number", nullptr, nullptr},
+        {"[INERTIA]\nMASS = kg\n", 8, "'MASS' in [INERTIA]: 'kg' is not a number", "Inertia.MASS", ""},
+        {"[UNITS]\nLENGTH = meter\n", 8,
+         "'LENGTH' in [UNITS]: 'meter' stands without quotes, so it is read as an empty value", "Units.LENGTH", ""},
+        {"[LATERAL_COEFFICIENTS]\nPDY1 = 1e308\n", 8,
+         "'PDY1' in [LATERAL_COEFFICIENTS]: 1e308 is beyond what a tire has (a magnitude below 1e+06)", nullptr,
+         nullptr},
+        {"[VERTICAL]\nVERTICAL_STIFFNESS = -2e9\n", 8,
+         "'VERTICAL_STIFFNESS' in [VERTICAL]: -2e9 is beyond what a tire has (a magnitude below 1e+09)", nullptr,
+         nullptr},
+        {"[OWN]\nTYRESIDE = 'LE\vFT'\n", 8, "'TYRESIDE' in [OWN]: a control character in the text 'LE\\x0bFT'", nullptr,
+         nullptr},
+        {"[OWN]\nTYRESIDE = 'LEFT' 'RIGHT'\n", 8, "'TYRESIDE' in [OWN]: more than one value: 'LEFT' 'RIGHT'",
+         "OWN.TYRESIDE", "LEFT"},
+        {"[OWN]\nUSE_MODE = \v4\n", 8, "'USE_MODE' in [OWN]: a control character stands in the value '\\x0b4'", nullptr,
+         nullptr},
+        // given twice: the first value stays; the same number twice says nothing new
+        {"[DIMENSION]\nUNLOADED_RADIUS = 0.3\n[DIMENSION]\nUNLOADED_RADIUS = 0.4\n", 10,
+         "'UNLOADED_RADIUS' in [DIMENSION] is given twice (first in line 8)", "Dim.UNLOADED_RADIUS", "0.3"},
+        {"[VERTICAL]\nFNOMIN = 4000\nFNOMIN = 4100\n", 9, "'FNOMIN' in [VERTICAL] is given twice (first in line 8)",
+         "Vertical.FNOMIN", "4000"},
+        {"[VERTICAL]\nFNOMIN = abc\nFNOMIN = 4100\n", 8, "'FNOMIN' in [VERTICAL]: 'abc' is not a number",
+         "Vertical.FNOMIN", ""},
+        {"[SHAPE]\n{radial width}\n1 0\n\n[SHAPE]\n{radial width}\n0.9 1\n", 12,
+         "'radial,width' in [SHAPE] is given twice (first in line 8)", nullptr, nullptr},
+        {"[VERTICAL]\nFNOMIN = 4000\n[VERTICAL]\nFNOMIN = 4.0e3 $ again\n", 0, "", "Vertical.FNOMIN", "4000"},
+        {"[MODEL]\nPROPERTY_FILE_FORMAT = 'USER'\n", 0, "", "Model.PROPERTY_FILE_FORMAT", "USER"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        log.clear();
+        LogReset(); // the warnings of one start are few
+        Params p("");
+        const std::string path = write(kHeader + c.body);
+        EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
+        if (c.line == 0) {
+            EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
+        } else {
+            EXPECT_EQ(log.problems(), std::vector<std::string>{"W0 Tire MagicFormula: File " + path + ": line " +
+                                                               std::to_string(c.line) + ": " + c.why});
+        }
+        if (c.key != nullptr) {
+            EXPECT_EQ(value(p, c.key), c.kept) << c.key;
+        }
+    }
+    // The first of two tables stays.
     Params p("");
+    ASSERT_EQ(Tire_MagicFormula_Adams2Inf(p, write(kHeader + std::string(cases[19].body)).c_str()), 0);
+    char **lines = iGetTxtOpt(p, "Shape.radial,width");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_STREQ(lines[0], "1 0");
+    EXPECT_EQ(lines[1], nullptr);
+    free(lines);
+    // What published files hold is read without a word: comments behind a value, unit words,
+    // quoted numbers and texts, sections no model reads.
+    log.clear();
+    Params published("");
     const std::string path = write(std::string(kHeader) + "[VERTICAL]\n"
                                                           "FNOMIN = 4850! nominal load\n"
                                                           "VERTICAL_STIFFNESS = 2.1e5 N/m\n"
                                                           "BREFF = '8.4'\n"
                                                           "DREFF = 0.26$\n"
-                                                          "[UNITS]\n"
-                                                          "LENGTH = meter\n"
+                                                          "[ALIGNING_COEFFICIENTS]\n"
+                                                          "CONTACT_MODEL = '3D_ENVELOPING'\n"
                                                           "[MF_SWIFT_EXTRAS]\n"
                                                           "MODE = 'ENVELOPING' $ a text\n"
                                                           "N = 3\n");
-    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0) << testing::PrintToString(log.problems());
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(published, path.c_str()), 0) << testing::PrintToString(log.problems());
     EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
     const struct {
         const char *key, *value;
-    } taken[] = {{"Vertical.FNOMIN", "4850"}, {"Vertical.VERTICAL_STIFFNESS", "2.1e5"},
-                 {"Vertical.BREFF", "8.4"},   {"Vertical.DREFF", "0.26"},
-                 {"Units.LENGTH", ""},        {"MF_SWIFT_EXTRAS.MODE", "ENVELOPING"},
-                 {"MF_SWIFT_EXTRAS.N", "3"}};
+    } taken[] = {
+        {"Vertical.FNOMIN", "4850"}, {"Vertical.VERTICAL_STIFFNESS", "2.1e5"}, {"Vertical.BREFF", "8.4"},
+        {"Vertical.DREFF", "0.26"},  {"Align.CONTACT_MODEL", "3D_ENVELOPING"}, {"MF_SWIFT_EXTRAS.MODE", "ENVELOPING"},
+        {"MF_SWIFT_EXTRAS.N", "3"}};
     for (const auto &t : taken)
-        EXPECT_EQ(value(p, t.key), t.value) << t.key;
+        EXPECT_EQ(value(published, t.key), t.value) << t.key;
 }
 
-// Rows of a table whose header line is missing are named once for their section: row by row they
-// reached the warning limit, and a load that succeeds logged errors.
+// Rows of a table whose header line is missing are named once for their section, in the one warning
+// of the file: row by row, or a warning each, they reached the warning limit, and a load that
+// succeeds logged errors.
 TEST_F(TirePropFile, TableRowsWithoutHeaderWarnOncePerSection)
 {
     std::string rows;
@@ -284,13 +360,15 @@ TEST_F(TirePropFile, TableRowsWithoutHeaderWarnOncePerSection)
     const std::string path =
         write(std::string(kHeader) + "[SHAPE]\n" + rows + "\n" + rows + "[VERTICAL]\n" + rows + "FNOMIN = 4000\n");
     LogReset();
+    log.clear();
     const int errors = LogGetErrorCount();
     EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
     EXPECT_EQ(LogGetErrorCount(), errors) << testing::PrintToString(log.problems());
-    EXPECT_EQ(log.count("Table rows without a table header"), 2) << testing::PrintToString(log.problems());
-    EXPECT_TRUE(
-        log.has("File " + path + ": Table rows without a table header in section [SHAPE] from line 8", LogKind_Warn));
-    EXPECT_TRUE(log.has("in section [VERTICAL] from line 34", LogKind_Warn));
+    EXPECT_EQ(log.problems(),
+              std::vector<std::string>{"W0 Tire MagicFormula: File " + path +
+                                       ": Table rows without a table header in section [SHAPE] from line 8, ignored; "
+                                       "Table rows without a table header in section [VERTICAL] from line 34, "
+                                       "ignored"});
     EXPECT_FALSE(log.has("Syntax error"));
     EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
 }
@@ -352,9 +430,9 @@ TEST_F(TirePropFile, BrokenFilesGiveAClearResult)
     EXPECT_EQ(value(pl, "Units.LENGTH").size(), 127u);
     Params pn("");
     longLine = std::string(kHeader) + "[VERTICAL]\nFNOMIN = " + std::string(100000, '1') + "\n";
-    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pn, write(longLine).c_str()), -1);
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pn, write(longLine).c_str()), 0);
     EXPECT_TRUE(log.has("line 8: 'FNOMIN' in [VERTICAL]: '" + std::string(40, '1') + "...' is not a finite number",
-                        LogKind_Err))
+                        LogKind_Warn))
         << testing::PrintToString(log.problems());
 }
 

@@ -5,14 +5,19 @@
 
 #include "DataDict.h"
 #include "LogCapture.h"
+#include "SimCore.h"
+#include "VqTestScratch.h"
 #include "Tire.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -36,6 +41,31 @@ struct Params {
     Params &operator=(const Params &) = delete;
     operator tInfos *() const { return inf; }
 };
+
+// A copy of a text file (a tire property file) in the test's scratch directory with the line
+// beginning so replaced by with (appended at the end when so is empty): its path, and the number of
+// the first line put in.
+struct EditedTir {
+    std::string path;
+    int line = 0;
+};
+inline EditedTir editedCopy(const std::string &from, const std::string &so, const std::string &with)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.size(), end = text.size();
+    if (!so.empty()) {
+        at = text.rfind("\n" + so) + 1;
+        EXPECT_NE(at, 0u) << so;
+        end = text.find('\n', at);
+    }
+    text.replace(at, end - at, with);
+    EditedTir e;
+    e.line = 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+    e.path = (vqtest::ScratchDir() / "edited.tir").string();
+    std::ofstream(e.path, std::ios::binary) << text;
+    return e;
+}
 
 // A kind instance with its Delete.
 struct Instance {
@@ -68,10 +98,15 @@ inline tTireIF driving(double vx, double alpha, double omega, double fz, int mod
     return IF;
 }
 
-// Quantity dictionary for DeclQuants and a capture of what the kinds log.
+// Quantity dictionary for DeclQuants and a capture of what the kinds log; each test is a start of its
+// own (warnings given once a start come again).
 class TireTest : public testing::Test {
 protected:
-    void SetUp() override { DDictInit(); }
+    void SetUp() override
+    {
+        DDictInit();
+        SimCore.StartNo++;
+    }
     void TearDown() override { DDictUninit(); }
     vqtest::LogCapture log;
 };
