@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <fstream>
 #include <map>
+#include <regex>
 
 namespace {
 
@@ -692,10 +693,12 @@ TEST_F(AppE2E, FatalSignalIsReportedAndExitsOne)
     EXPECT_NE(apptest::sessionLog(project).find("ERROR\t\tCaught signal SIGSEGV (11)"), std::string::npos);
 }
 
-// SIGTERM, and SIGHUP of a closed terminal, end a command-line run with its files finished. A
-// second stop signal right behind the first ends the program once the result file is finished, its
-// infofile whole with the test run's name and the versions: both reach the program stopped, so
-// that their handlers run one after the other before the loop takes the first.
+// SIGTERM, SIGINT, and SIGHUP of a closed terminal, end a command-line run with its files finished,
+// and the run cut short is an error of its own in every record a pipeline reads: the session log
+// ends it SIM_ABORT and the system log's SIM line counts the error. A second stop signal right
+// behind the first ends the program once the result file is finished, its infofile whole with the
+// test run's name and the versions: both reach the program stopped, so that their handlers run one
+// after the other before the loop takes the first.
 struct StopSignal {
     const char *name;
     std::vector<int> signals;
@@ -728,8 +731,18 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::string log = apptest::sessionLog(project);
     if (c.signals.size() == 1) {
-        EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log; // the run was closed properly
-        EXPECT_NE(log.find("interrupted by signal " + std::to_string(c.signals[0])), std::string::npos) << log;
+        const std::string error = "ERROR\t\tTestrun 'Endless' interrupted by signal " + std::to_string(c.signals[0]);
+        const size_t logged = log.find(error), ended = log.find("SIM_ABORT\tEndless\t");
+        ASSERT_NE(logged, std::string::npos) << log;
+        ASSERT_NE(ended, std::string::npos) << log; // the run was closed properly, as an aborted one
+        EXPECT_LT(logged, ended) << log;
+        EXPECT_EQ(log.find("SIM_END\t"), std::string::npos) << log;
+        // SIM, start time, project, user, test run, errors, time, distance
+        const std::string sys = apptest::systemLog(project);
+        std::smatch sim;
+        ASSERT_TRUE(std::regex_search(sys, sim, std::regex("\nSIM\t[0-9]+\t[^\t]*\t[^\t]*\tEndless\t([0-9]+)\t")))
+            << sys;
+        EXPECT_EQ(sim[1].str(), "1") << sys;
     } else {
         // The two handlers may run at once on two threads; only one of them takes the first signal.
         const std::string out = app.output();
@@ -746,7 +759,8 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal,
-                         testing::Values(StopSignal{"SIGTERM", {SIGTERM}}, StopSignal{"SIGHUP", {SIGHUP}},
+                         testing::Values(StopSignal{"SIGTERM", {SIGTERM}}, StopSignal{"SIGINT", {SIGINT}},
+                                         StopSignal{"SIGHUP", {SIGHUP}},
                                          StopSignal{"SIGHUPThenSIGTERM", {SIGHUP, SIGTERM}}),
                          [](const testing::TestParamInfo<StopSignal> &i) { return std::string(i.param.name); });
 
