@@ -93,6 +93,23 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_EQ(manNo.back(), 1); // the last maneuver runs in the last two cycles, after the last sample
 }
 
+// "DStore.dtFile = 0" switches the automatic rows off: without user code that asks for rows the run
+// stores none, leaves no empty result file behind, says why in its session log and ends well.
+TEST_F(AppE2E, ADtFileOfZeroStoresRowsOnlyOnRequest)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(project, "OnRequest",
+                        "Vehicle = DemoCar\nDStore.dtFile = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                        "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    AppProcess app(project, {"-dstore", "OnRequest"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("DStore: DStore.dtFile = 0, results are stored only on request"), std::string::npos) << log;
+    EXPECT_NE(log.find("SIM_END\tOnRequest"), std::string::npos) << log;
+    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
+        EXPECT_EQ(e.path().filename().string().find("OnRequest"), std::string::npos) << e.path();
+}
+
 // A big-endian double of the environment's message.
 double beDouble(const unsigned char *at)
 {
