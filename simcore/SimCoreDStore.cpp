@@ -577,6 +577,10 @@ void simCore_DStore_SendEndsOfFiles(void)
         endsOfFilesPending.store(false, std::memory_order_relaxed);
     }
     for (const EndOfFile &e : ends) {
+        // The session log names the files its runs left, so that a run's own results can be told
+        // from those of runs beside it in one output directory.
+        if (!e.aborted && e.bytes > 0)
+            Log("DStore: Results written to '%s'\n", e.fileName.c_str());
         // Lost results (a failed write, a removed result directory) fail a command-line run.
         if (e.lost)
             SimCore_SingleRun_Failed("Results of testrun '%s' are incomplete, file '%s'", orEmpty(SimCore.TestRunName),

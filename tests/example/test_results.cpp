@@ -337,13 +337,98 @@ TEST(Results, RunsStartedTogetherEachHaveTheirOwnSessionLog)
     }
 }
 
-// A stand-in for the program that writes a session log in steps: its start, a status line, the
-// laps it is given, its end; and a line of its own output with its arguments.
+// scripts/run-testrun.sh as a child process (its own output file beside `caller`, where it is
+// started), for tests that run several at once or signal it.
+std::unique_ptr<apptest::AppProcess> runScriptProcess(const fs::path &caller, const fs::path &project,
+                                                      const std::vector<std::string> &testRunAndOptions)
+{
+    fs::create_directories(caller);
+    std::vector<std::string> args{(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh").string(), VELMOTRA_APP,
+                                  project.string()};
+    args.insert(args.end(), testRunAndOptions.begin(), testRunAndOptions.end());
+    return std::make_unique<apptest::AppProcess>(caller, args, std::function<void()>{}, "/bin/bash");
+}
+
+// Four scripts started together into one -simoutput directory, with a program beside them writing
+// there too: each line names the session log and the result file of its own run, with that run's
+// simulated time, whatever else the directory holds by then.
+TEST(Results, RunScriptsStartedTogetherIntoOneDirectoryNameOnlyTheirOwnFiles)
+{
+    const fs::path project = apptest::copyExample("script_together");
+    const fs::path out = project.parent_path() / "batch";
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"Straight", "10"}, {"HomeStraight", "14.5"}, {"Straight", "10"}, {"HomeStraight", "14.5"}};
+    std::vector<std::unique_ptr<apptest::AppProcess>> scripts;
+    for (size_t k = 0; k < runs.size(); k++)
+        scripts.push_back(runScriptProcess(project.parent_path() / ("caller" + std::to_string(k)), project,
+                                           {runs[k].first, "-simoutput", out.string()}));
+    apptest::AppProcess beside(project, {"-dstore", "-simoutput", out.string(), "Straight"});
+    ASSERT_EQ(beside.wait(180000), 0) << beside.output();
+    std::set<std::string> logs, results;
+    for (size_t k = 0; k < runs.size(); k++) {
+        SCOPED_TRACE(runs[k].first + " " + std::to_string(k));
+        ASSERT_EQ(scripts[k]->wait(180000), 0) << scripts[k]->output();
+        const std::string last = lastLine(scripts[k]->output());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(last, m,
+                                     std::regex("run: (\\S+), ([0-9.]+) s simulated in .*, exit code 0, 0 warnings "
+                                                "\\(session log: ([^,]+)\\), results: ([^,]+)")))
+            << last;
+        EXPECT_EQ(m[1].str(), runs[k].first);
+        EXPECT_EQ(m[2].str(), runs[k].second);
+        const std::string log = apptest::slurpFile(m[3].str());
+        EXPECT_NE(log.find("SIM_START\t" + runs[k].first + "\t"), std::string::npos) << log;
+        EXPECT_EQ(log.find("SIM_START"), log.rfind("SIM_START")) << log;
+        EXPECT_NE(apptest::slurpFile(m[4].str() + ".info").find("Testrun = " + runs[k].first + "\n"), std::string::npos)
+            << m[4];
+        logs.insert(m[3].str());
+        results.insert(m[4].str());
+    }
+    EXPECT_EQ(logs.size(), runs.size());
+    EXPECT_EQ(results.size(), runs.size());
+    size_t ergs = 0;
+    for (const auto &e : fs::recursive_directory_iterator(out))
+        ergs += e.path().extension() == ".erg";
+    EXPECT_EQ(ergs, runs.size() + 1); // the program's beside them, named by none
+}
+
+// SIGTERM or SIGINT sent to the script alone reaches the program: the run ends as an interrupted
+// one (its session log's SIM_ABORT), and the script's line follows with the program's exit code 1
+// and the interruption as the first error.
+TEST(Results, SignalsToTheRunScriptEndTheRunAsAnInterruptedOne)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const fs::path project = apptest::copyExample("script_signal_" + std::to_string(sig));
+        apptest::addTestRun(
+            project, "Endless",
+            "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+        auto script = runScriptProcess(project.parent_path() / "caller", project, {"Endless", "-taccel", "1"});
+        ASSERT_TRUE(apptest::eventually(
+            [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 60000))
+            << script->output();
+        script->signal(sig);
+        ASSERT_EQ(script->wait(60000), 1) << script->output();
+        const std::string last = lastLine(script->output());
+        EXPECT_NE(last.find(", exit code 1, "), std::string::npos) << last;
+        EXPECT_NE(last.find("; first error: Testrun 'Endless' interrupted by signal " + std::to_string(sig)),
+                  std::string::npos)
+            << last;
+        EXPECT_NE(apptest::sessionLog(project).find("SIM_ABORT\tEndless\t"), std::string::npos)
+            << apptest::sessionLog(project);
+    }
+}
+
+// A stand-in for the program that writes a session log in steps (under the name -logfile gives it,
+// flattened as the program does): its start, a status line, the laps it is given, its end; and a
+// line of its own output with its arguments.
 fs::path standInProgram(const fs::path &dir, const std::string &laps)
 {
     const fs::path program = dir / "app.sh";
     apptest::writeFile(program, "#!/bin/bash\n"
-                                "mkdir -p SimOutput/h/Log; log=SimOutput/h/Log/h_1.log\n"
+                                "log=h_1.log; prev=\n"
+                                "for a in \"$@\"; do [ \"$prev\" = -logfile ] && log=${a//\\//_}; prev=$a; done\n"
+                                "mkdir -p SimOutput/h/Log; log=SimOutput/h/Log/$log\n"
                                 "echo \"SIM_START\tLap\" > $log; sleep 0.5\n"
                                 "printf '\\t\\tt=2.000  v=12.00\\n' >> $log; sleep 0.5\n"
                                 "printf '" +
@@ -394,8 +479,7 @@ TEST(Results, TheRunScriptShowsTheSessionLogWithVerbose)
         fs::remove_all(dir / "SimOutput");
         const auto [out, rc] = exampletest::shell(runScript(program, dir, c.options));
         EXPECT_EQ(rc, 0) << out;
-        EXPECT_NE(out.find("own output, args -dstore " + std::string(c.options) + (*c.options ? " " : "") + "Lap\n"),
-                  std::string::npos)
+        EXPECT_NE(out.find(" -dstore " + std::string(c.options) + (*c.options ? " " : "") + "Lap\n"), std::string::npos)
             << out;
         EXPECT_EQ(out.find("\t\tt=2.000  v=12.00\n") != std::string::npos, c.showsLog) << out;
         EXPECT_EQ(out.find("\t\tLap 1: 49.14 s\n") != std::string::npos, c.showsLog) << out;

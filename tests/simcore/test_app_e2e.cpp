@@ -76,6 +76,10 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_EQ(ergs[0].parent_path().parent_path().filename(), apptest::hostDir());
     EXPECT_EQ(ergs[0].parent_path().filename().string().size(), 8u); // the start date
     EXPECT_EQ(ergs[0].filename().string().rfind("Straight_", 0), 0u);
+    // The session log names it, as the program's path of it (relative to where it runs).
+    const std::string named = "\t\tDStore: Results written to './SimOutput/" + apptest::hostDir() + "/" +
+                              ergs[0].parent_path().filename().string() + "/" + ergs[0].filename().string() + "'\n";
+    EXPECT_NE(log.find(named), std::string::npos) << log;
     std::string info = apptest::slurpFile(ergs[0].string() + ".info");
     EXPECT_NE(info.find("File.Format = erg"), std::string::npos) << info;
     EXPECT_NE(info.find("Testrun = Straight"), std::string::npos) << info;
