@@ -214,6 +214,144 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
     EXPECT_EQ(apptest::slurpFile(project / "Data/Config/SimParameters"), simParameters);
 }
 
+// scripts/erg.py reads the text table of a run as it reads the binary result of the same run: every
+// column to the 8 digits the table holds (against a reader of our own of the binary file, whose
+// doubles stored as floats hold 7 or 8), erg.rows and erg.read_numpy alike; "erg.py diff" finds the
+// two the same within a relative 2e-7, and not without that tolerance.
+TEST(Results, TheResultToolReadsTextTablesAsTheBinaryResults)
+{
+    const fs::path project = apptest::copyExample("text_tables");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-dstore", "-configext", "ascii", "Straight"},
+                                                 std::vector<std::string>{"-dstore", "Straight"}}) {
+        apptest::AppProcess app(project, args);
+        ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    }
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg"),
+                                tables = apptest::resultFiles(project, ".dat");
+    ASSERT_EQ(ergs.size(), 1u);
+    ASSERT_EQ(tables.size(), 1u);
+    const fs::path dir = project.parent_path();
+    const auto [out, rc] =
+        withErg(dir, "table.py",
+                "columns = erg.read(sys.argv[1])\n"
+                "byRows = list(zip(*erg.rows(sys.argv[1])))\n"
+                "print('rows the same:', all(list(r) == c for r, c in zip(byRows, columns.values())))\n"
+                "try:\n"
+                "    big = erg.read_numpy(sys.argv[1])\n"
+                "    print('numpy the same:', all(list(big[n]) == c for n, c in columns.items()))\n"
+                "except erg.ErgError:\n"
+                "    print('numpy the same: True')\n"
+                "for name, values in columns.items():\n"
+                "    print(name, len(values), *['%.17g' % v for v in values])\n",
+                quoted(tables[0]));
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("rows the same: True\nnumpy the same: True\n"), std::string::npos) << out.substr(0, 200);
+    size_t columns = 0, compared = 0;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        size_t n;
+        words >> name >> n;
+        EXPECT_EQ(n, 1000u) << name; // 10 s every 10 ms
+        columns++;
+        const std::vector<double> ours = apptest::ergColumn(ergs[0], name);
+        if (ours.empty())
+            continue; // a type our reader does not know
+        compared++;
+        ASSERT_EQ(ours.size(), n) << name;
+        size_t k = 0;
+        for (double x; words >> x; k++)
+            ASSERT_NEAR(x, ours[k], 2e-7 * std::fabs(ours[k]) + 1e-300) << name << " row " << k;
+        EXPECT_EQ(k, n) << name;
+    }
+    EXPECT_EQ(columns, 23u); // the example's simulation parameters store 23 quantities
+    EXPECT_GE(compared, 20u);
+
+    const std::string both = quoted(ergs[0]) + " " + quoted(tables[0]);
+    const auto [exact, rcExact] = exampletest::shell(ergTool("diff " + both));
+    EXPECT_EQ(rcExact, 1) << exact;
+    EXPECT_TRUE(std::regex_search(exact, std::regex("\n[0-9]+ of 23 quantities differ, 1000 rows compared\n$")))
+        << exact;
+    const auto [close, rcClose] = exampletest::shell(ergTool("diff " + both + " --rtol 2e-7"));
+    EXPECT_EQ(rcClose, 0) << close;
+    EXPECT_EQ(close, "no difference within a relative 2e-07: 23 quantities, 1000 rows\n");
+}
+
+// "erg.py diff A B" names each quantity that differs, the first time it does and the largest
+// difference with its time (values as the files hold them), and what one file alone has; exit 1
+// then, 0 when nothing differs, 2 when a file or the call is wrong. --rtol forgives differences
+// within that fraction of the larger value.
+TEST(Results, TheResultDiffNamesWhatDiffersWhenAndByHowMuch)
+{
+    const fs::path dir = vqtest::ScratchDir("ergdiff");
+    // A text table with its .info: the columns' names and types, then the rows' values.
+    auto table = [&](const std::string &name, const std::vector<std::pair<std::string, std::string>> &columns,
+                     const std::vector<std::vector<std::string>> &rows) {
+        std::string info = "File.Format = ASCII_Table\n", names = "#Name", units = "#Unit", states = "#nStates";
+        for (size_t i = 0; i < columns.size(); i++) {
+            const std::string at = "File.At." + std::to_string(i + 1);
+            info += at + ".Name = " + columns[i].first + "\n" + at + ".Type = " + columns[i].second + "\n" +
+                    (columns[i].first == "Time" ? "Quantity.Time.Unit = s\n" : "");
+            names += "\t" + columns[i].first;
+            units += columns[i].first == "Time" ? "\ts" : "\t-";
+            states += "\t0";
+        }
+        std::string text = names + "\n" + units + "\n" + states + "\n";
+        for (const auto &row : rows) {
+            for (const std::string &v : row)
+                text += "\t" + v;
+            text += "\n";
+        }
+        apptest::writeFile(dir / name, text);
+        apptest::writeFile(dir / (name + ".info"), info);
+    };
+    const std::vector<std::pair<std::string, std::string>> three = {
+        {"Time", "Double"}, {"Speed", "Double"}, {"Gear", "Int"}};
+    table("A.dat", three, {{"0", "1", "1"}, {"0.1", "2", "1"}, {"0.2", "nan", "2"}, {"0.3", "4", "2"}});
+    table("same.dat", three, {{"0", "1", "1"}, {"0.1", "2", "1"}, {"0.2", "nan", "2"}, {"0.3", "4", "2"}});
+    table("speed.dat", three, {{"0", "1", "1"}, {"0.1", "2.001", "1"}, {"0.2", "nan", "2"}, {"0.3", "4.5", "2"}});
+    table("gear.dat", three, {{"0", "1", "1"}, {"0.1", "2", "1"}, {"0.2", "3", "3"}, {"0.3", "4", "2"}});
+    table("short.dat", {{"Time", "Double"}, {"Speed", "Double"}}, {{"0", "1"}, {"0.1", "2"}, {"0.2", "nan"}});
+    const struct {
+        const char *args;
+        int exitCode;
+        const char *said;
+    } cases[] = {
+        {"A.dat same.dat", 0, "no difference: 3 quantities, 4 rows\n"},
+        {"A.dat speed.dat", 1,
+         "Speed: differs from t = 0.1 s (2.0 against 2.001); largest difference 0.5 at t = 0.3 s (4.0 against 4.5)\n"
+         "1 of 3 quantities differ, 4 rows compared\n"},
+        {"A.dat speed.dat --rtol 0.01", 1,
+         "Speed: differs from t = 0.3 s (4.0 against 4.5); largest difference 0.5 at t = 0.3 s (4.0 against 4.5)\n"
+         "1 of 3 quantities differ within a relative 0.01, 4 rows compared\n"},
+        {"--rtol 0.2 A.dat speed.dat", 0, "no difference within a relative 0.2: 3 quantities, 4 rows\n"},
+        {"A.dat gear.dat", 1,
+         "Speed: differs from t = 0.2 s (nan against 3.0); largest difference inf at t = 0.2 s (nan against 3.0)\n"
+         "Gear: differs from t = 0.2 s (2 against 3); largest difference 1 at t = 0.2 s (2 against 3)\n"
+         "2 of 3 quantities differ, 4 rows compared\n"},
+        {"A.dat short.dat", 1,
+         "Gear: only in A.dat\nrows: 4 in A.dat, 3 in short.dat\n"
+         "0 of 2 quantities differ, 3 rows compared\n"},
+        {"A.dat none.dat", 2, "erg.py: none.dat.info: no such file\n"},
+        {"A.dat same.dat --rtol -1", 2, "erg.py: --rtol needs a relative tolerance of 0 or more, not -1.0\n"},
+        {"A.dat", 2, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto [out, rc] =
+            exampletest::shell("cd " + quoted(dir) + " && " + ergTool("diff " + std::string(c.args)));
+        EXPECT_EQ(rc, c.exitCode) << out;
+        if (c.said != nullptr)
+            EXPECT_EQ(out, c.said);
+        else
+            EXPECT_EQ(out.rfind("usage: erg.py", 0), 0u) << out;
+    }
+}
+
 // The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
 // limit cut (its one warning counted), one whose results go to a directory of their own, one that
 // cannot start, one whose test run has a duplicate key (the cause with its file and line), one that
@@ -539,6 +677,8 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
                              "File.At.2.Name = Vhcl.v\nFile.At.2.Type = Float\n"
                              "File.At.3.Name = $none$\nFile.At.3.Type = 4 Bytes\n";
     const std::string head(16, '\0'), row(16, '\0');
+    const std::string tableInfo = "File.Format = ASCII_Table\nFile.At.1.Name = Time\nFile.At.1.Type = Double\n",
+                      tableHead = "#Name\tTime\n#Unit\ts\n#nStates\t0\n";
     const struct {
         const char *name;
         std::string erg, info; // "fifo": a FIFO in its place; "dir": a directory; "-": none
@@ -558,6 +698,20 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
         {"badtype", head + row, "File.At.1.Name = Time\nFile.At.1.Type = Complex\n", "read %s",
          "badtype.erg.info: column Time has the unknown type 'Complex'"},
         {"nocolumn", head + row, info, "plot %s x.png Time Car.ay", "nocolumn.erg has no column Car.ay"},
+        {"fortran", head + row, "File.Format = FORTRAN_Binary_Data\n" + info, "read %s",
+         "fortran.erg.info: File.Format is FORTRAN_Binary_Data, not erg or ASCII_Table"},
+        // Text tables (the reader goes by the .info's File.Format, whatever the name).
+        {"tablehead", "#Name\tTime\n#Unit\ts\n", tableInfo, "read %s",
+         "tablehead.erg: ends before its head line #nStates: not a whole text table"},
+        {"tablenoname", "Time\n#Unit\ts\n#nStates\t0\n", tableInfo, "read %s",
+         "tablenoname.erg: line 1 begins 'Time', not the head line #Name of a text table"},
+        {"tablenames", "#Name\tVhcl.v\n#Unit\ts\n#nStates\t0\n", tableInfo, "read %s",
+         "tablenames.erg: its #Name line names other columns than its .info"},
+        {"tablewidth", tableHead + "\t0\n\t0.01\t3\n", tableInfo, "read %s",
+         "tablewidth.erg: line 5 has 2 values, not 1"},
+        {"tableword", tableHead + "\t0\n\tabc\n", tableInfo, "read %s",
+         "tableword.erg: line 5: 'abc' of Time is no Double value"},
+        {"tablerows0", tableHead + "\t0", tableInfo, "read %s", "tablerows0.erg has no rows"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
