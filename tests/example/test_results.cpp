@@ -56,6 +56,42 @@ std::pair<std::string, int> withErg(const fs::path &dir, const std::string &name
     return exampletest::shell("cd " + quoted(dir) + " && " + VQ_PYTHON3 + " " + name + " " + args);
 }
 
+// The lines "<name> <rows> <values...>" a Python dump prints, up to a line beginning with `until`,
+// against a reader of our own of the binary result file: each column `rows` long, each value within
+// rtol of ours (0: the same). Gives the number of columns and of those compared (a type our reader
+// does not know is not).
+std::pair<size_t, size_t> expectColumnsOf(const fs::path &erg, std::istream &lines, size_t rows, double rtol,
+                                          const std::string &until = "")
+{
+    size_t columns = 0, compared = 0;
+    for (std::string line; std::getline(lines, line) && (until.empty() || line.rfind(until, 0) != 0);) {
+        std::istringstream words(line);
+        std::string name;
+        size_t n = 0;
+        words >> name >> n;
+        std::vector<double> values;
+        for (double x; words >> x;)
+            values.push_back(x);
+        columns++;
+        EXPECT_EQ(values.size(), n) << name;
+        EXPECT_EQ(n, rows) << name;
+        const std::vector<double> ours = apptest::ergColumn(erg, name);
+        if (ours.empty())
+            continue;
+        compared++;
+        if (ours.size() != values.size()) {
+            ADD_FAILURE() << name << ": " << values.size() << " rows against " << ours.size();
+            continue;
+        }
+        for (size_t k = 0; k < n; k++)
+            if (std::fabs(values[k] - ours[k]) > rtol * std::fabs(ours[k])) {
+                ADD_FAILURE() << name << " row " << k << ": " << values[k] << " against " << ours[k];
+                break;
+            }
+    }
+    return {columns, compared};
+}
+
 } // namespace
 
 // erg.read gives every column of a fresh run with the values a reader of our own finds, for the
@@ -88,31 +124,10 @@ TEST(Results, TheResultToolReadsWhatTheProgramWrote)
                 quoted(ergs[0]));
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(lastLine(out), "csv and rows the same: True units: m/s");
-    size_t rows = 0, compared = 0;
     std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line) && line.rfind("csv and rows", 0) != 0) {
-        std::istringstream words(line);
-        std::string name;
-        size_t n;
-        words >> name >> n;
-        std::vector<double> values;
-        for (double x; words >> x;)
-            values.push_back(x);
-        ASSERT_EQ(values.size(), n) << name;
-        if (rows == 0)
-            rows = n;
-        EXPECT_EQ(n, rows) << name;
-        const std::vector<double> ours = apptest::ergColumn(ergs[0], name);
-        if (ours.empty())
-            continue; // a type our reader does not know
-        compared++;
-        ASSERT_EQ(ours.size(), n) << name;
-        for (size_t k = 0; k < n; k++)
-            ASSERT_EQ(values[k], ours[k]) << name << " row " << k;
-    }
-    EXPECT_EQ(rows, 1450u);   // 14.5 s every 10 ms
-    EXPECT_GE(compared, 20u); // the test run stores 24 quantities
+    const auto [columns, compared] = expectColumnsOf(ergs[0], lines, 1450, 0, "csv and rows"); // 14.5 s every 10 ms
+    EXPECT_EQ(columns, 24u); // the test run stores 24 quantities
+    EXPECT_GE(compared, 20u);
 
     // Columns picked by name come in the order named; a name the file lacks is an error naming it.
     const auto [picked, rcPicked] = exampletest::shell(ergTool("read " + quoted(ergs[0]) + " Vhcl.v Time"));
@@ -246,28 +261,8 @@ TEST(Results, TheResultToolReadsTextTablesAsTheBinaryResults)
                 quoted(tables[0]));
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("rows the same: True\nnumpy the same: True\n"), std::string::npos) << out.substr(0, 200);
-    size_t columns = 0, compared = 0;
-    std::istringstream lines(out);
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string name;
-        size_t n;
-        words >> name >> n;
-        EXPECT_EQ(n, 1000u) << name; // 10 s every 10 ms
-        columns++;
-        const std::vector<double> ours = apptest::ergColumn(ergs[0], name);
-        if (ours.empty())
-            continue; // a type our reader does not know
-        compared++;
-        ASSERT_EQ(ours.size(), n) << name;
-        size_t k = 0;
-        for (double x; words >> x; k++)
-            ASSERT_NEAR(x, ours[k], 2e-7 * std::fabs(ours[k]) + 1e-300) << name << " row " << k;
-        EXPECT_EQ(k, n) << name;
-    }
+    std::istringstream lines(out.substr(out.find("numpy the same: True\n") + 21));
+    const auto [columns, compared] = expectColumnsOf(ergs[0], lines, 1000, 2e-7); // 10 s every 10 ms
     EXPECT_EQ(columns, 23u); // the example's simulation parameters store 23 quantities
     EXPECT_GE(compared, 20u);
 
