@@ -78,24 +78,17 @@ if [ -n "$logfile" ]; then
 fi
 
 output=$(mktemp)
-pid="" tails=()
+pid="" tails=() early=""
 cleanup() {
   rm -f "$output"
 }
 trap cleanup EXIT
-start=$(date +%s.%N)
-# The program in a process group of its own: a signal to this script's group (Ctrl-C, GNU
-# parallel's --timeout) reaches it through this script alone, once. With this script gone it gets
-# SIGTERM (setpriv's parent-death signal), so that it never runs on unwatched.
-launcher=(setsid)
-command -v setpriv >/dev/null 2>&1 && launcher+=(setpriv --pdeathsig TERM --)
-"${launcher[@]}" "$app" "${logopt[@]}" -dstore "$@" "$testrun" >"$output" 2>&1 </dev/null &
-pid=$!
-tail -n +1 -s 0.1 --pid="$pid" -f "$output" 2>/dev/null &
-tails+=($!)
 
+# A stop signal to this script goes on to the program; one that comes before the program has
+# started is passed on once it has.
 lastForward=0
 forward() {
+  [ -n "$pid" ] || { early=$1; return; }
   local now=${EPOCHREALTIME/[.,]/}
   ((now - lastForward < 1000000)) && return
   lastForward=$now
@@ -104,6 +97,18 @@ forward() {
 trap 'forward TERM' TERM
 trap 'forward INT' INT
 trap 'forward HUP' HUP
+
+start=$(date +%s.%N)
+# The program in a process group of its own: a signal to this script's group (Ctrl-C, GNU
+# parallel's --timeout) reaches it through this script alone, once. With this script gone it gets
+# SIGTERM (setpriv's parent-death signal), so that it never runs on unwatched.
+launcher=(setsid)
+command -v setpriv >/dev/null 2>&1 && launcher+=(setpriv --pdeathsig TERM --)
+"${launcher[@]}" "$app" "${logopt[@]}" -dstore "$@" "$testrun" >"$output" 2>&1 </dev/null &
+pid=$!
+[ -n "$early" ] && forward "$early"
+tail -n +1 -s 0.1 --pid="$pid" -f "$output" 2>/dev/null &
+tails+=($!)
 
 if [ "$follow" = 1 ]; then
   log=""
