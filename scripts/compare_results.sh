@@ -4,8 +4,10 @@
 # programs, the one before the change and the one after, and every result file of each run is
 # compared byte for byte: the result file and its .info (without the start date and the random
 # check header of its binary values), the driver's course and speed files. A refactor, a new file
-# layout or a reformat must pass it. The example's co-simulation run takes each program's own
-# sensor-model FMU from the build beside it (<build>/examples/QuickStart/src/DistanceSensor).
+# layout or a reformat must pass it. For a result file that differs, the first quantities that do
+# follow, with the time they begin to and the largest difference (scripts/erg.py diff). The
+# example's co-simulation run takes each program's own sensor-model FMU from the build beside it
+# (<build>/examples/QuickStart/src/DistanceSensor).
 # Usage: scripts/compare_results.sh OLD_APP NEW_APP [SECONDS]
 #   OLD_APP, NEW_APP  the two velmotra-app programs, each in its build (<build>/linux64/bin;
 #                     build them in two worktrees or build dirs)
@@ -14,7 +16,7 @@
 # directories in /tmp.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 cd "$(dirname "$0")/.."
@@ -122,6 +124,11 @@ for project in "$tmp"/projects/*; do
     else
       echo "DIFFERENT $name/$run: ${differ[*]}"
       rc=1
+      # What differs in a result file: the first quantities that do, when and by how much.
+      for f in "${differ[@]}"; do
+        [[ $f == *.erg || $f == *.dat ]] && [ -f "$b/$f" ] || continue
+        scripts/erg.py diff "$a/$f" "$b/$f" 2>&1 | awk -v n=6 'NR <= n { print "          " $0 } END { if (NR > n) print "          ... (" NR - n " lines more: scripts/erg.py diff)" }' || true
+      done
     fi
   done
 done

@@ -1,22 +1,31 @@
 #!/usr/bin/env python3
-"""Result files of Velmotra (<test run>_<time>.erg with its .erg.info) from Python.
+"""Result files of Velmotra from Python: the binary <test run>_<time>.erg and the text table
+<test run>_<time>.dat (-configext ascii, DStore.Format = ascii), each with its .info.
 
 As a program:
-    erg.py read <file>.erg [names...]           the named columns (or all): rows, first and last value
-    erg.py csv  <file>.erg [names...] [-o out]  the named columns (or all) as CSV, to out or the screen
-    erg.py plot <file>.erg <picture>.png names... [--over time|distance|<name>]
-                                                 the named quantities over time (the default), over the
-                                                 distance driven, or over another quantity
+    erg.py read <file> [names...]           the named columns (or all): rows, first and last value
+    erg.py csv  <file> [names...] [-o out]  the named columns (or all) as CSV, to out or the screen
+    erg.py plot <file> <picture>.png names... [--over time|distance|<name>]
+                                             the named quantities over time (the default), over the
+                                             distance driven, or over another quantity
+    erg.py diff <file A> <file B> [--rtol R]
+                                             the quantities whose values differ: for each, the first
+                                             time it differs and the largest difference with its
+                                             time; exit code 1 when any differs, 0 when none does,
+                                             2 when a file cannot be read
 As a module (scripts/ on sys.path, then "import erg"):
     erg.read(path, names=None)          dict: name -> list of values (Python 3 alone)
     erg.read_numpy(path, names=None)    dict: name -> numpy array; memory: the columns and one block
     erg.rows(path, names=None)          the rows one by one, as tuples of the named values
     erg.units(path)                     dict: name -> unit
+    erg.diff(path_a, path_b, rtol=0)    the differences, as erg.py diff prints them
 
 A file that is not a result file, is cut, lacks its .info or names a column it does not have gives
-ErgError with one line naming the file and what is wrong; the program prints it and ends with 1.
-Reading goes block by block (a few MB), so neither csv nor read_numpy holds the whole file.
+ErgError with one line naming the file and what is wrong; the program prints it and ends with 1
+(2 for diff). Reading goes block by block (a few MB), so neither csv nor read_numpy holds the whole
+file.
 """
+import itertools
 import os
 import stat
 import struct
@@ -24,6 +33,8 @@ import sys
 
 HEAD_BYTES = 16               # the file's head before the first row
 BLOCK_BYTES = 4 << 20         # rows read at a time, whatever the width of a row
+TABLE_HEAD = ("#Name", "#Unit", "#nStates")   # the head lines of a text table
+TABLE_BLOCK_ROWS = 65536      # rows of a text table read at a time into NumPy
 
 # File.At.<n>.Type -> (struct code, numpy code)
 TYPES = {"Double": ("d", "f8"), "Float": ("f", "f4"), "LongLong": ("q", "i8"), "ULongLong": ("Q", "u8"),
@@ -75,13 +86,16 @@ def _read_info(path):
 
 
 class Layout:
-    """The columns of a result file: names, types, byte offsets within a row, the row's size."""
+    """The columns of a result file: names, types, byte offsets within a row, the row's size; for a
+    text table (text = True) the names and types in the order of its columns."""
 
     def __init__(self, path):
         self.path = path
         info = _read_info(path)
-        if info.get("File.Format", "erg") != "erg":
-            raise ErgError("%s.info: File.Format is %s, not erg" % (path, info["File.Format"]))
+        kind = info.get("File.Format", "erg")
+        if kind not in ("erg", "ASCII_Table"):
+            raise ErgError("%s.info: File.Format is %s, not erg or ASCII_Table" % (path, kind))
+        self.text = kind == "ASCII_Table"
         self.order = "<" if info.get("File.ByteOrder", "LittleEndian") == "LittleEndian" else ">"
         self.names, self.types, self.offsets, self.units = [], [], [], {}
         self.row_bytes = 0
@@ -104,6 +118,8 @@ class Layout:
             n += 1
         if not self.names:
             raise ErgError("%s.info names no columns (no File.At.1.Name)" % path)
+        if self.text:
+            return
         fmt, pos = self.order, 0
         for offset, kind in zip(self.offsets, self.types):
             fmt += ("%dx" % (offset - pos) if offset > pos else "") + TYPES[kind][0]
@@ -118,6 +134,59 @@ class Layout:
         if missing:
             raise ErgError("%s has no column %s" % (self.path, ", ".join(missing)))
         return [self.names.index(name) for name in names]
+
+
+def _open_table(path, layout):
+    """The opened text table past its three head lines, whose names must be the .info's."""
+    f = _open_regular(path)
+    head = []
+    for tag in TABLE_HEAD:
+        raw = f.readline()
+        if not raw.endswith(b"\n"):
+            f.close()
+            raise ErgError("%s: %s its head line %s: not a whole text table"
+                           % (path, "ends before" if not raw else "cut in", tag))
+        words = raw.decode("utf-8", "replace").rstrip("\n").split("\t")
+        if words[0] != tag:
+            f.close()
+            raise ErgError("%s: line %d begins '%s', not the head line %s of a text table"
+                           % (path, len(head) + 1, words[0][:40], tag))
+        head.append(words[1:])
+    if head[0] != layout.names:
+        f.close()
+        raise ErgError("%s: its #Name line names other columns than its .info" % path)
+    return f
+
+
+def _table_rows(f, path, layout, picks):
+    """The rows of a text table, each a tuple of the picked values; a last line without its line
+    break (a run that was killed) is left out."""
+    convert = [float if layout.types[i] in ("Double", "Float") else int for i in picks]
+    with f:
+        number = len(TABLE_HEAD)
+        for raw in f:
+            number += 1
+            if not raw.endswith(b"\n"):
+                return
+            fields = raw.split(b"\t")
+            if len(fields) != len(layout.names) + 1 or fields[0].strip():
+                raise ErgError("%s: line %d has %d values, not %d"
+                               % (path, number, len(fields) - 1, len(layout.names)))
+            try:
+                yield tuple(c(fields[i + 1]) for c, i in zip(convert, picks))
+            except ValueError:
+                bad = next(i for c, i in zip(convert, picks) if not _converts(c, fields[i + 1]))
+                raise ErgError("%s: line %d: '%s' of %s is no %s value"
+                               % (path, number, fields[bad + 1].strip().decode("utf-8", "replace")[:40],
+                                  layout.names[bad], layout.types[bad])) from None
+
+
+def _converts(convert, text):
+    try:
+        convert(text)
+        return True
+    except ValueError:
+        return False
 
 
 def _open_rows(path, layout):
@@ -142,6 +211,8 @@ def rows(path, names=None):
     The file is checked and opened here; the rows come as they are read."""
     layout = Layout(path)
     picks = layout.indices(names)
+    if layout.text:
+        return _table_rows(_open_table(path, layout), path, layout, picks)
     f, count = _open_rows(path, layout)
     return _each_row(f, count, layout, picks)
 
@@ -188,6 +259,8 @@ def read_numpy(path, names=None):
     numpy = _numpy()
     layout = Layout(path)
     picks = layout.indices(names)
+    if layout.text:
+        return _read_table_numpy(numpy, path, layout, picks)
     row = numpy.dtype({"names": layout.names, "offsets": layout.offsets, "itemsize": layout.row_bytes,
                        "formats": [layout.order + TYPES[t][1] for t in layout.types]})
     f, count = _open_rows(path, layout)
@@ -205,6 +278,110 @@ def read_numpy(path, names=None):
     if done < count:
         result = {name: values[:done] for name, values in result.items()}
     return result
+
+
+def _read_table_numpy(numpy, path, layout, picks):
+    """A text table's picked columns as NumPy arrays, read a block of rows at a time; the floats as
+    doubles, the values as their text gives them (as erg.read)."""
+    kinds = [numpy.dtype("f8" if layout.types[i] in ("Double", "Float") else TYPES[layout.types[i]][1])
+             for i in picks]
+    blocks = [[] for _ in picks]
+    each = _table_rows(_open_table(path, layout), path, layout, picks)
+    while True:
+        block = list(itertools.islice(each, TABLE_BLOCK_ROWS))
+        if not block:
+            break
+        for k, column in enumerate(zip(*block)):
+            blocks[k].append(numpy.array(column, kinds[k]))
+    return {layout.names[i]: numpy.concatenate(blocks[k]) if blocks[k] else numpy.empty(0, kinds[k])
+            for k, i in enumerate(picks)}
+
+
+def _differs(a, b, rtol):
+    """Whether two values differ: not equal (a NaN equals a NaN), and with rtol by more than rtol
+    times the larger of the two."""
+    if a == b or (a != a and b != b):
+        return False
+    return not (rtol > 0 and abs(a - b) <= rtol * max(abs(a), abs(b)))
+
+
+def diff(path_a, path_b, rtol=0.0):
+    """The differences of two result files (any format each), as a dict:
+    "differ": per quantity of both whose values differ, in A's order, a dict with "name", "first"
+    (row index), "first_a", "first_b", "largest" (the largest difference, inf where one value is a
+    NaN), "at" (its row), "at_a", "at_b"; "times": the A file's Time column ("Time" in both files),
+    else None; "only_a", "only_b": the quantities of one file alone; "rows_a", "rows_b": the rows;
+    "compared": the quantities of both."""
+    la, lb = Layout(path_a), Layout(path_b)
+    common = [n for n in la.names if n in lb.units]
+    result = {"differ": [], "only_a": [n for n in la.names if n not in lb.units],
+              "only_b": [n for n in lb.names if n not in la.units], "compared": len(common),
+              "times": None, "unit": la.units.get("Time", "")}
+    time_at = common.index("Time") if "Time" in common else None
+    times, state = [], {}
+    rows_a = rows_b = 0
+    ra_iter, rb_iter = rows(path_a, common), rows(path_b, common)
+    for ra in ra_iter:
+        rb = next(rb_iter, None)
+        rows_a += 1
+        if time_at is not None:
+            times.append(ra[time_at])
+        if rb is None:
+            continue
+        rows_b += 1
+        if ra == rb:
+            continue
+        for k, (a, b) in enumerate(zip(ra, rb)):
+            if not _differs(a, b, rtol):
+                continue
+            size = abs(a - b)
+            size = float("inf") if size != size else size
+            seen = state.get(k)
+            if seen is None:
+                state[k] = {"name": common[k], "first": rows_a - 1, "first_a": a, "first_b": b,
+                            "largest": size, "at": rows_a - 1, "at_a": a, "at_b": b}
+            elif size > seen["largest"]:
+                seen.update(largest=size, at=rows_a - 1, at_a=a, at_b=b)
+    rows_b += sum(1 for _ in rb_iter)
+    result["differ"] = [state[k] for k in sorted(state)]
+    result["rows_a"], result["rows_b"] = rows_a, rows_b
+    if time_at is not None:
+        result["times"] = times
+    return result
+
+
+def _diff_lines(path_a, path_b, rtol):
+    """What erg.py diff prints, and whether anything differs."""
+    d = diff(path_a, path_b, rtol)
+    times, unit = d["times"], d["unit"]
+
+    def when(row):
+        if times is None:
+            return "row %d" % (row + 1)
+        return "t = %g%s" % (times[row], " " + unit if unit else "")
+
+    def value(v):
+        return repr(v) if isinstance(v, float) else str(v)   # the shortest text that tells values apart
+
+    lines = []
+    for q in d["differ"]:
+        lines.append("%s: differs from %s (%s against %s); largest difference %.6g at %s (%s against %s)"
+                     % (q["name"], when(q["first"]), value(q["first_a"]), value(q["first_b"]), q["largest"],
+                        when(q["at"]), value(q["at_a"]), value(q["at_b"])))
+    for name in d["only_a"]:
+        lines.append("%s: only in %s" % (name, path_a))
+    for name in d["only_b"]:
+        lines.append("%s: only in %s" % (name, path_b))
+    if d["rows_a"] != d["rows_b"]:
+        lines.append("rows: %d in %s, %d in %s" % (d["rows_a"], path_a, d["rows_b"], path_b))
+    differ = bool(lines)
+    tolerance = " within a relative %g" % rtol if rtol > 0 else ""
+    if differ:
+        lines.append("%d of %d quantities differ%s, %d rows compared"
+                     % (len(d["differ"]), d["compared"], tolerance, min(d["rows_a"], d["rows_b"])))
+    else:
+        lines.append("no difference%s: %d quantities, %d rows" % (tolerance, d["compared"], d["rows_a"]))
+    return lines, differ
 
 
 def write_csv(path, out, names=None):
@@ -296,9 +473,11 @@ def _csv_file(path, target, names):
     return n
 
 
-USAGE = """usage: erg.py read <file>.erg [names...]
-       erg.py csv <file>.erg [names...] [-o <out>.csv]
-       erg.py plot <file>.erg <picture>.png <names...> [--over time|distance|<name>]"""
+USAGE = """usage: erg.py read <file> [names...]
+       erg.py csv <file> [names...] [-o <out>.csv]
+       erg.py plot <file> <picture>.png <names...> [--over time|distance|<name>]
+       erg.py diff <file A> <file B> [--rtol R]
+<file>: a result file, <test run>_<time>.erg or the text table <test run>_<time>.dat"""
 
 
 def _option(args, flag):
@@ -313,7 +492,37 @@ def _option(args, flag):
     return value
 
 
+def _main_diff(args):
+    """erg.py diff: 0 no difference, 1 differences, 2 a file or the call is wrong."""
+    try:
+        rtol = _option(args, "--rtol")
+        rtol = float(rtol) if rtol is not None else 0.0
+        if not rtol >= 0 or rtol == float("inf"):
+            raise ValueError
+    except ErgError as e:
+        print("erg.py: %s" % e, file=sys.stderr)
+        return 2
+    except ValueError:
+        print("erg.py: --rtol needs a relative tolerance of 0 or more, not %s" % rtol, file=sys.stderr)
+        return 2
+    if len(args) != 2:
+        print(USAGE, file=sys.stderr)
+        return 2
+    try:
+        lines, differ = _diff_lines(args[0], args[1], rtol)
+    except ErgError as e:
+        print("erg.py: %s" % e, file=sys.stderr)
+        return 2
+    except BrokenPipeError:
+        return 2
+    for line in lines:
+        print(line)
+    return 1 if differ else 0
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "diff":
+        return _main_diff(argv[2:])
     if len(argv) < 3 or argv[1] not in ("read", "csv", "plot"):
         print(USAGE, file=sys.stderr)
         return 2

@@ -6,6 +6,14 @@
 # limit DStore.MaxFileSize_MB cut it) and, when the run had errors, the first error's own text with
 # its file and line. The program's own output is shown as it comes; with -v also the session log's
 # lines. The exit code is the program's; 2 for a wrong call.
+#
+# The line names this run's files only, whatever else writes into the same output directory (runs
+# started beside it): the program writes its session log under a name given here with -logfile
+# (unless the options give one), and that log names each result file the run wrote. SIGTERM, SIGINT
+# and SIGHUP sent to this script reach the program once (a second one within a second is the same
+# request, as a process group's signal and a signal to the script alone arrive together): the
+# program ends the run as an interrupted one, and the line follows. Should this script be killed,
+# the program gets SIGTERM.
 # Usage: scripts/run-testrun.sh <program> <project directory> <test run> [program options...]
 set -uo pipefail
 if [ $# -lt 3 ]; then
@@ -23,12 +31,19 @@ esac
 [[ $app == */* && $app != /* ]] && app=$PWD/$app
 cd "$project" || exit 2
 
-# Results and logs go below SimOutput, or below the directory that -simoutput names.
-outdir=SimOutput
+# Results go below SimOutput, or below the directory that -simoutput names; logs there too, or
+# below the directory that -logdir names.
+outdir=SimOutput logdir="" hostdir="" logfile=""
 args=("$@")
 for ((i = 0; i + 1 < ${#args[@]}; i++)); do
-  [ "${args[i]}" = -simoutput ] && outdir=${args[i + 1]}
+  case ${args[i]} in
+    -simoutput) outdir=${args[i + 1]} ;;
+    -logdir) logdir=${args[i + 1]} ;;
+    -hostdir) hostdir=${args[i + 1]} ;;
+    -logfile) logfile=${args[i + 1]} ;;
+  esac
 done
+logroot=${logdir:-$outdir}
 
 # With -v (or -v<level>) the program writes a status line into the session log every 2 s of
 # simulated time (time, speed, lateral acceleration, engine speed, gear, pedals); the log's lines
@@ -38,35 +53,99 @@ for a in "$@"; do
   [[ $a =~ ^-v[0-9]*$ ]] && follow=1
 done
 
-# What the run writes is newer than this stamp.
-stamp=$(mktemp) output=$(mktemp) status=$(mktemp)
-trap 'rm -f "$stamp" "$output" "$status"' EXIT
+# The session log's file name: the program keeps the canonical path of -logfile with every "/"
+# made "_", in its log directory. A name of this run's own is given as "/<name>" (kept as
+# "_<name>"): host, start time and this script's process number, as no other run has it. A log of
+# the caller's own may hold earlier runs: only what this run adds to it is read.
+logopt=()
+if [ -z "$logfile" ]; then
+  host=${hostdir:-$(uname -n)}
+  name="${host//\//_}_$(date +%Y%m%d_%H%M%S)_$$.log"
+  logopt=(-logfile "/$name")
+  logname=_$name
+else
+  [[ $logfile == /* ]] || logfile=$(pwd -P)/$logfile
+  logname=$(realpath -m -s "$logfile")
+  logname=${logname//\//_}
+fi
+findLog() {
+  find "$logroot" -maxdepth 3 -path "*/Log/$logname" -type f 2>/dev/null | head -n 1
+}
+logoffset=0
+if [ -n "$logfile" ]; then
+  earlier=$(findLog)
+  [ -n "$earlier" ] && logoffset=$(stat -c %s "$earlier" 2>/dev/null || echo 0)
+fi
+
+output=$(mktemp)
+pid="" tails=() early=""
+cleanup() {
+  rm -f "$output"
+}
+trap cleanup EXIT
+
+# A stop signal to this script goes on to the program; one that comes before the program has
+# started is passed on once it has.
+lastForward=0
+forward() {
+  [ -n "$pid" ] || { early=$1; return; }
+  local now=${EPOCHREALTIME/[.,]/}
+  ((now - lastForward < 1000000)) && return
+  lastForward=$now
+  kill -s "$1" "$pid" 2>/dev/null
+}
+trap 'forward TERM' TERM
+trap 'forward INT' INT
+trap 'forward HUP' HUP
+
 start=$(date +%s.%N)
-{ "$app" -dstore "$@" "$testrun" 2>&1; echo $? >"$status"; } | tee "$output" &
-running=$!
+# The program in a process group of its own: a signal to this script's group (Ctrl-C, GNU
+# parallel's --timeout) reaches it through this script alone, once. With this script gone it gets
+# SIGTERM (setpriv's parent-death signal), so that it never runs on unwatched.
+launcher=(setsid)
+command -v setpriv >/dev/null 2>&1 && launcher+=(setpriv --pdeathsig TERM --)
+"${launcher[@]}" "$app" "${logopt[@]}" -dstore "$@" "$testrun" >"$output" 2>&1 </dev/null &
+pid=$!
+[ -n "$early" ] && forward "$early"
+tail -n +1 -s 0.1 --pid="$pid" -f "$output" 2>/dev/null &
+tails+=($!)
+
 if [ "$follow" = 1 ]; then
   log=""
-  while [ -z "$log" ] && kill -0 "$running" 2>/dev/null; do
+  while [ -z "$log" ] && kill -0 "$pid" 2>/dev/null; do
     sleep 0.2
-    log=$(find "$outdir" -path '*/Log/*.log' -newer "$stamp" 2>/dev/null | head -n 1)
+    log=$(findLog)
   done
-  [ -n "$log" ] && tail -n +1 --pid="$running" -F "$log" 2>/dev/null
+  if [ -n "$log" ]; then
+    tail -c +$((logoffset + 1)) -s 0.1 --pid="$pid" -F "$log" 2>/dev/null &
+    tails+=($!)
+  fi
 fi
-wait "$running"
-rc=$(cat "$status")
-rc=${rc:-1}   # no status: the program did not get to end on its own
+
+# Until the program has ended: a signal trapped here breaks the wait, the program runs on.
+while :; do
+  wait "$pid"
+  rc=$?
+  kill -0 "$pid" 2>/dev/null && continue
+  if [ "$rc" -gt 128 ]; then
+    # A trap may have broken the wait just as the program ended: its status is still to be had.
+    wait "$pid" 2>/dev/null
+    again=$?
+    [ "$again" != 127 ] && rc=$again
+  fi
+  break
+done
+wait "${tails[@]}" 2>/dev/null
 wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 
-# The simulated time from the run's end line in the session log ("SIM_END" or "SIM_ABORT", test run,
-# time), or in the program's output when it writes no log file (-screen, -bench).
-logs=()
-while IFS= read -r -d '' log; do
-  logs+=("$log")
-done < <(find "$outdir" -path '*/Log/*.log' -newer "$stamp" -print0 2>/dev/null | sort -z)
-# What the run wrote: its session logs, or its output when it writes none (-screen, -bench).
+log=$(findLog)
+# What the run wrote: what it added to its session log, or its output when it writes none
+# (-screen, -bench).
 runText() {
-  if [ ${#logs[@]} -gt 0 ]; then cat "${logs[@]}" 2>/dev/null; else cat "$output"; fi
+  if [ -n "$log" ]; then tail -c +$((logoffset + 1)) "$log" 2>/dev/null; else cat "$output"; fi
 }
+# The simulated time from the run's end line in the session log ("SIM_END" or "SIM_ABORT", test run,
+# time), or in the program's output when it writes no log file.
 simulated=$(runText | awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/, "", t); print t }')
 [ -n "$simulated" ] || simulated=$(awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/, "", t); print t }' "$output")
 if [ -n "$simulated" ]; then
@@ -84,26 +163,26 @@ if [ -n "$lapTimes" ]; then
   [ "$n" = 1 ] && laps=", 1 lap ($lapTimes)" || laps=", $n laps ($lapTimes)"
 fi
 
+# The result files the run's session log names, as the program's paths: relative ones to the
+# project, where it ran.
 results=""
-while IFS= read -r -d '' file; do
+while IFS= read -r file; do
   cut=$(sed -n 's/^File\.Cut\.MaxFileSize_MB *= *//p' "$file.info" 2>/dev/null)
+  file=${file#./}
   [[ "$file" = /* ]] || file="$project/$file"
   [ -n "$cut" ] && file="$file (CUT at $cut MB by DStore.MaxFileSize_MB: later results missing)"
   results="${results:+$results, }$file"
-done < <(find "$outdir" -newer "$stamp" \( -name '*.erg' -o -name '*.dat' \) -print0 2>/dev/null | sort -z)
+done < <(runText | sed -n "s/^[[:space:]]*DStore: Results written to '\(.*\)'$/\1/p")
 
 # The warnings of the run, counted in its session log (in the program's output without one), the
 # cones it hit ("Pylon 3 left hit, ...") among them, and where that log is.
 warnings=$(runText | grep -c '^WARNING' || true)
 cones=$(runText | grep -c '^[[:space:]]*Pylon [0-9]* .* hit, ' || true)
 warnings=$((warnings + cones))
-if [ ${#logs[@]} -gt 0 ]; then
-  where=""
-  for log in "${logs[@]}"; do
-    [[ "$log" = /* ]] || log="$project/$log"
-    where="${where:+$where, }$log"
-  done
-  where="session log: $where"
+if [ -n "$log" ]; then
+  shown=$log
+  [[ "$shown" = /* ]] || shown="$project/$shown"
+  where="session log: $shown"
 else
   where="no session log"
 fi

@@ -433,15 +433,18 @@ int SimCore_PrepareStoring_2nd(void)
         for (const char *q :
              {"Time", "DeltaT", "TCPU*", "Vhcl.sRoad", "Vhcl.PoI.vx_1", "Vhcl.PoI.ax_1", "Vhcl.PoI.ay_1"})
             DDictSelect(q);
-        rate = 1; // the statistics of every cycle: a rate of 0 would store none
+        // The statistics of every cycle. A rate of 0 would switch the automatic storing off, and
+        // nothing asks for rows on its own: the statistics would be empty.
+        rate = 1;
     } else {
         std::array<tInfos *, 3> both = bothParams();
         double dtFile = iGetDblOptV(both.data(), "DStore.dtFile", 0.02);
         double step = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
         double cycles = dtFile / step + 0.5; // in double: 1e300 must not overflow an int
         if (dtFile == 0.0) {
-            Log("DStore: DStore.dtFile = 0, results are stored every cycle\n");
-            rate = 1;
+            // No automatic rows: only a request stores one (DStorePutVecNow, from user code).
+            Log("DStore: DStore.dtFile = 0, results are stored only on request\n");
+            rate = 0;
         } else if (!(cycles >= 1.0)) {
             LogWarnF(EC_Init, "DStore: DStore.dtFile too small");
             rate = 1;
@@ -574,6 +577,10 @@ void simCore_DStore_SendEndsOfFiles(void)
         endsOfFilesPending.store(false, std::memory_order_relaxed);
     }
     for (const EndOfFile &e : ends) {
+        // The session log names the files its runs left, so that a run's own results can be told
+        // from those of runs beside it in one output directory.
+        if (!e.aborted && e.bytes > 0)
+            Log("DStore: Results written to '%s'\n", e.fileName.c_str());
         // Lost results (a failed write, a removed result directory) fail a command-line run.
         if (e.lost)
             SimCore_SingleRun_Failed("Results of testrun '%s' are incomplete, file '%s'", orEmpty(SimCore.TestRunName),

@@ -294,9 +294,14 @@ void simCore_PollSignals(void)
         SimCore_State_Set(SCState_ShutDown);
         return;
     }
-    // A running test run is brought to its end first, so its results are complete on disk.
-    if (SimCore.SingleRun && (s <= SCState_Simulate || s == SCState_Pause))
-        SimCore_SingleRun_Failed("Testrun '%s' interrupted by signal %d", SimCore.TestRunName, sig);
+    // A running test run is brought to its end first, so its results are complete on disk. Cut
+    // short, it is an error of that run: logged before its end, so that its session-log end line
+    // says SIM_ABORT and the system log's SIM line counts it, as a pipeline reads them.
+    if (s <= SCState_Simulate || s == SCState_Pause) {
+        LogErrF(EC_General, "Testrun '%s' interrupted by signal %d", orEmpty(SimCore.TestRunName), sig);
+        if (SimCore.SingleRun)
+            SimCore_SingleRun_Failed("Testrun '%s' interrupted by signal %d", orEmpty(SimCore.TestRunName), sig);
+    }
     SimCore_Initiate_Shutdown(1, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -56,6 +56,42 @@ std::pair<std::string, int> withErg(const fs::path &dir, const std::string &name
     return exampletest::shell("cd " + quoted(dir) + " && " + VQ_PYTHON3 + " " + name + " " + args);
 }
 
+// The lines "<name> <rows> <values...>" a Python dump prints, up to a line beginning with `until`,
+// against a reader of our own of the binary result file: each column `rows` long, each value within
+// rtol of ours (0: the same). Gives the number of columns and of those compared (a type our reader
+// does not know is not).
+std::pair<size_t, size_t> expectColumnsOf(const fs::path &erg, std::istream &lines, size_t rows, double rtol,
+                                          const std::string &until = "")
+{
+    size_t columns = 0, compared = 0;
+    for (std::string line; std::getline(lines, line) && (until.empty() || line.rfind(until, 0) != 0);) {
+        std::istringstream words(line);
+        std::string name;
+        size_t n = 0;
+        words >> name >> n;
+        std::vector<double> values;
+        for (double x; words >> x;)
+            values.push_back(x);
+        columns++;
+        EXPECT_EQ(values.size(), n) << name;
+        EXPECT_EQ(n, rows) << name;
+        const std::vector<double> ours = apptest::ergColumn(erg, name);
+        if (ours.empty())
+            continue;
+        compared++;
+        if (ours.size() != values.size()) {
+            ADD_FAILURE() << name << ": " << values.size() << " rows against " << ours.size();
+            continue;
+        }
+        for (size_t k = 0; k < n; k++)
+            if (std::fabs(values[k] - ours[k]) > rtol * std::fabs(ours[k])) {
+                ADD_FAILURE() << name << " row " << k << ": " << values[k] << " against " << ours[k];
+                break;
+            }
+    }
+    return {columns, compared};
+}
+
 } // namespace
 
 // erg.read gives every column of a fresh run with the values a reader of our own finds, for the
@@ -88,31 +124,10 @@ TEST(Results, TheResultToolReadsWhatTheProgramWrote)
                 quoted(ergs[0]));
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(lastLine(out), "csv and rows the same: True units: m/s");
-    size_t rows = 0, compared = 0;
     std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line) && line.rfind("csv and rows", 0) != 0) {
-        std::istringstream words(line);
-        std::string name;
-        size_t n;
-        words >> name >> n;
-        std::vector<double> values;
-        for (double x; words >> x;)
-            values.push_back(x);
-        ASSERT_EQ(values.size(), n) << name;
-        if (rows == 0)
-            rows = n;
-        EXPECT_EQ(n, rows) << name;
-        const std::vector<double> ours = apptest::ergColumn(ergs[0], name);
-        if (ours.empty())
-            continue; // a type our reader does not know
-        compared++;
-        ASSERT_EQ(ours.size(), n) << name;
-        for (size_t k = 0; k < n; k++)
-            ASSERT_EQ(values[k], ours[k]) << name << " row " << k;
-    }
-    EXPECT_EQ(rows, 1450u);   // 14.5 s every 10 ms
-    EXPECT_GE(compared, 20u); // the test run stores 24 quantities
+    const auto [columns, compared] = expectColumnsOf(ergs[0], lines, 1450, 0, "csv and rows"); // 14.5 s every 10 ms
+    EXPECT_EQ(columns, 24u); // the test run stores 24 quantities
+    EXPECT_GE(compared, 20u);
 
     // Columns picked by name come in the order named; a name the file lacks is an error naming it.
     const auto [picked, rcPicked] = exampletest::shell(ergTool("read " + quoted(ergs[0]) + " Vhcl.v Time"));
@@ -212,6 +227,124 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
     EXPECT_EQ(count, 1000); // 10 s every 10 ms
     EXPECT_NE(apptest::slurpFile(tables[0].string() + ".info").find("File.Format = ASCII_Table"), std::string::npos);
     EXPECT_EQ(apptest::slurpFile(project / "Data/Config/SimParameters"), simParameters);
+}
+
+// scripts/erg.py reads the text table of a run as it reads the binary result of the same run: every
+// column to the 8 digits the table holds (against a reader of our own of the binary file, whose
+// doubles stored as floats hold 7 or 8), erg.rows and erg.read_numpy alike; "erg.py diff" finds the
+// two the same within a relative 2e-7, and not without that tolerance.
+TEST(Results, TheResultToolReadsTextTablesAsTheBinaryResults)
+{
+    const fs::path project = apptest::copyExample("text_tables");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-dstore", "-configext", "ascii", "Straight"},
+                                                 std::vector<std::string>{"-dstore", "Straight"}}) {
+        apptest::AppProcess app(project, args);
+        ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    }
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg"),
+                                tables = apptest::resultFiles(project, ".dat");
+    ASSERT_EQ(ergs.size(), 1u);
+    ASSERT_EQ(tables.size(), 1u);
+    const fs::path dir = project.parent_path();
+    const auto [out, rc] =
+        withErg(dir, "table.py",
+                "columns = erg.read(sys.argv[1])\n"
+                "byRows = list(zip(*erg.rows(sys.argv[1])))\n"
+                "print('rows the same:', all(list(r) == c for r, c in zip(byRows, columns.values())))\n"
+                "try:\n"
+                "    big = erg.read_numpy(sys.argv[1])\n"
+                "    print('numpy the same:', all(list(big[n]) == c for n, c in columns.items()))\n"
+                "except erg.ErgError:\n"
+                "    print('numpy the same: True')\n"
+                "for name, values in columns.items():\n"
+                "    print(name, len(values), *['%.17g' % v for v in values])\n",
+                quoted(tables[0]));
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("rows the same: True\nnumpy the same: True\n"), std::string::npos) << out.substr(0, 200);
+    std::istringstream lines(out.substr(out.find("numpy the same: True\n") + 21));
+    const auto [columns, compared] = expectColumnsOf(ergs[0], lines, 1000, 2e-7); // 10 s every 10 ms
+    EXPECT_EQ(columns, 23u); // the example's simulation parameters store 23 quantities
+    EXPECT_GE(compared, 20u);
+
+    const std::string both = quoted(ergs[0]) + " " + quoted(tables[0]);
+    const auto [exact, rcExact] = exampletest::shell(ergTool("diff " + both));
+    EXPECT_EQ(rcExact, 1) << exact;
+    EXPECT_TRUE(std::regex_search(exact, std::regex("\n[0-9]+ of 23 quantities differ, 1000 rows compared\n$")))
+        << exact;
+    const auto [close, rcClose] = exampletest::shell(ergTool("diff " + both + " --rtol 2e-7"));
+    EXPECT_EQ(rcClose, 0) << close;
+    EXPECT_EQ(close, "no difference within a relative 2e-07: 23 quantities, 1000 rows\n");
+}
+
+// "erg.py diff A B" names each quantity that differs, the first time it does and the largest
+// difference with its time (values as the files hold them), and what one file alone has; exit 1
+// then, 0 when nothing differs, 2 when a file or the call is wrong. --rtol forgives differences
+// within that fraction of the larger value.
+TEST(Results, TheResultDiffNamesWhatDiffersWhenAndByHowMuch)
+{
+    const fs::path dir = vqtest::ScratchDir("ergdiff");
+    // A text table with its .info: the columns' names and types, then the rows' values.
+    auto table = [&](const std::string &name, const std::vector<std::pair<std::string, std::string>> &columns,
+                     const std::vector<std::vector<std::string>> &rows) {
+        std::string info = "File.Format = ASCII_Table\n", names = "#Name", units = "#Unit", states = "#nStates";
+        for (size_t i = 0; i < columns.size(); i++) {
+            const std::string at = "File.At." + std::to_string(i + 1);
+            info += at + ".Name = " + columns[i].first + "\n" + at + ".Type = " + columns[i].second + "\n" +
+                    (columns[i].first == "Time" ? "Quantity.Time.Unit = s\n" : "");
+            names += "\t" + columns[i].first;
+            units += columns[i].first == "Time" ? "\ts" : "\t-";
+            states += "\t0";
+        }
+        std::string text = names + "\n" + units + "\n" + states + "\n";
+        for (const auto &row : rows) {
+            for (const std::string &v : row)
+                text += "\t" + v;
+            text += "\n";
+        }
+        apptest::writeFile(dir / name, text);
+        apptest::writeFile(dir / (name + ".info"), info);
+    };
+    const std::vector<std::pair<std::string, std::string>> three = {
+        {"Time", "Double"}, {"Speed", "Double"}, {"Gear", "Int"}};
+    table("A.dat", three, {{"0", "1", "1"}, {"0.1", "2", "1"}, {"0.2", "nan", "2"}, {"0.3", "4", "2"}});
+    table("same.dat", three, {{"0", "1", "1"}, {"0.1", "2", "1"}, {"0.2", "nan", "2"}, {"0.3", "4", "2"}});
+    table("speed.dat", three, {{"0", "1", "1"}, {"0.1", "2.001", "1"}, {"0.2", "nan", "2"}, {"0.3", "4.5", "2"}});
+    table("gear.dat", three, {{"0", "1", "1"}, {"0.1", "2", "1"}, {"0.2", "3", "3"}, {"0.3", "4", "2"}});
+    table("short.dat", {{"Time", "Double"}, {"Speed", "Double"}}, {{"0", "1"}, {"0.1", "2"}, {"0.2", "nan"}});
+    const struct {
+        const char *args;
+        int exitCode;
+        const char *said;
+    } cases[] = {
+        {"A.dat same.dat", 0, "no difference: 3 quantities, 4 rows\n"},
+        {"A.dat speed.dat", 1,
+         "Speed: differs from t = 0.1 s (2.0 against 2.001); largest difference 0.5 at t = 0.3 s (4.0 against 4.5)\n"
+         "1 of 3 quantities differ, 4 rows compared\n"},
+        {"A.dat speed.dat --rtol 0.01", 1,
+         "Speed: differs from t = 0.3 s (4.0 against 4.5); largest difference 0.5 at t = 0.3 s (4.0 against 4.5)\n"
+         "1 of 3 quantities differ within a relative 0.01, 4 rows compared\n"},
+        {"--rtol 0.2 A.dat speed.dat", 0, "no difference within a relative 0.2: 3 quantities, 4 rows\n"},
+        {"A.dat gear.dat", 1,
+         "Speed: differs from t = 0.2 s (nan against 3.0); largest difference inf at t = 0.2 s (nan against 3.0)\n"
+         "Gear: differs from t = 0.2 s (2 against 3); largest difference 1 at t = 0.2 s (2 against 3)\n"
+         "2 of 3 quantities differ, 4 rows compared\n"},
+        {"A.dat short.dat", 1,
+         "Gear: only in A.dat\nrows: 4 in A.dat, 3 in short.dat\n"
+         "0 of 2 quantities differ, 3 rows compared\n"},
+        {"A.dat none.dat", 2, "erg.py: none.dat.info: no such file\n"},
+        {"A.dat same.dat --rtol -1", 2, "erg.py: --rtol needs a relative tolerance of 0 or more, not -1.0\n"},
+        {"A.dat", 2, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto [out, rc] =
+            exampletest::shell("cd " + quoted(dir) + " && " + ergTool("diff " + std::string(c.args)));
+        EXPECT_EQ(rc, c.exitCode) << out;
+        if (c.said != nullptr)
+            EXPECT_EQ(out, c.said);
+        else
+            EXPECT_EQ(out.rfind("usage: erg.py", 0), 0u) << out;
+    }
 }
 
 // The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
@@ -337,13 +470,98 @@ TEST(Results, RunsStartedTogetherEachHaveTheirOwnSessionLog)
     }
 }
 
-// A stand-in for the program that writes a session log in steps: its start, a status line, the
-// laps it is given, its end; and a line of its own output with its arguments.
+// scripts/run-testrun.sh as a child process (its own output file beside `caller`, where it is
+// started), for tests that run several at once or signal it.
+std::unique_ptr<apptest::AppProcess> runScriptProcess(const fs::path &caller, const fs::path &project,
+                                                      const std::vector<std::string> &testRunAndOptions)
+{
+    fs::create_directories(caller);
+    std::vector<std::string> args{(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh").string(), VELMOTRA_APP,
+                                  project.string()};
+    args.insert(args.end(), testRunAndOptions.begin(), testRunAndOptions.end());
+    return std::make_unique<apptest::AppProcess>(caller, args, std::function<void()>{}, "/bin/bash");
+}
+
+// Four scripts started together into one -simoutput directory, with a program beside them writing
+// there too: each line names the session log and the result file of its own run, with that run's
+// simulated time, whatever else the directory holds by then.
+TEST(Results, RunScriptsStartedTogetherIntoOneDirectoryNameOnlyTheirOwnFiles)
+{
+    const fs::path project = apptest::copyExample("script_together");
+    const fs::path out = project.parent_path() / "batch";
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"Straight", "10"}, {"HomeStraight", "14.5"}, {"Straight", "10"}, {"HomeStraight", "14.5"}};
+    std::vector<std::unique_ptr<apptest::AppProcess>> scripts;
+    for (size_t k = 0; k < runs.size(); k++)
+        scripts.push_back(runScriptProcess(project.parent_path() / ("caller" + std::to_string(k)), project,
+                                           {runs[k].first, "-simoutput", out.string()}));
+    apptest::AppProcess beside(project, {"-dstore", "-simoutput", out.string(), "Straight"});
+    ASSERT_EQ(beside.wait(180000), 0) << beside.output();
+    std::set<std::string> logs, results;
+    for (size_t k = 0; k < runs.size(); k++) {
+        SCOPED_TRACE(runs[k].first + " " + std::to_string(k));
+        ASSERT_EQ(scripts[k]->wait(180000), 0) << scripts[k]->output();
+        const std::string last = lastLine(scripts[k]->output());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(last, m,
+                                     std::regex("run: (\\S+), ([0-9.]+) s simulated in .*, exit code 0, 0 warnings "
+                                                "\\(session log: ([^,]+)\\), results: ([^,]+)")))
+            << last;
+        EXPECT_EQ(m[1].str(), runs[k].first);
+        EXPECT_EQ(m[2].str(), runs[k].second);
+        const std::string log = apptest::slurpFile(m[3].str());
+        EXPECT_NE(log.find("SIM_START\t" + runs[k].first + "\t"), std::string::npos) << log;
+        EXPECT_EQ(log.find("SIM_START"), log.rfind("SIM_START")) << log;
+        EXPECT_NE(apptest::slurpFile(m[4].str() + ".info").find("Testrun = " + runs[k].first + "\n"), std::string::npos)
+            << m[4];
+        logs.insert(m[3].str());
+        results.insert(m[4].str());
+    }
+    EXPECT_EQ(logs.size(), runs.size());
+    EXPECT_EQ(results.size(), runs.size());
+    size_t ergs = 0;
+    for (const auto &e : fs::recursive_directory_iterator(out))
+        ergs += e.path().extension() == ".erg";
+    EXPECT_EQ(ergs, runs.size() + 1); // the program's beside them, named by none
+}
+
+// SIGTERM or SIGINT sent to the script alone reaches the program: the run ends as an interrupted
+// one (its session log's SIM_ABORT), and the script's line follows with the program's exit code 1
+// and the interruption as the first error.
+TEST(Results, SignalsToTheRunScriptEndTheRunAsAnInterruptedOne)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const fs::path project = apptest::copyExample("script_signal_" + std::to_string(sig));
+        apptest::addTestRun(
+            project, "Endless",
+            "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+        auto script = runScriptProcess(project.parent_path() / "caller", project, {"Endless", "-taccel", "1"});
+        ASSERT_TRUE(apptest::eventually(
+            [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 60000))
+            << script->output();
+        script->signal(sig);
+        ASSERT_EQ(script->wait(60000), 1) << script->output();
+        const std::string last = lastLine(script->output());
+        EXPECT_NE(last.find(", exit code 1, "), std::string::npos) << last;
+        EXPECT_NE(last.find("; first error: Testrun 'Endless' interrupted by signal " + std::to_string(sig)),
+                  std::string::npos)
+            << last;
+        EXPECT_NE(apptest::sessionLog(project).find("SIM_ABORT\tEndless\t"), std::string::npos)
+            << apptest::sessionLog(project);
+    }
+}
+
+// A stand-in for the program that writes a session log in steps (under the name -logfile gives it,
+// flattened as the program does): its start, a status line, the laps it is given, its end; and a
+// line of its own output with its arguments.
 fs::path standInProgram(const fs::path &dir, const std::string &laps)
 {
     const fs::path program = dir / "app.sh";
     apptest::writeFile(program, "#!/bin/bash\n"
-                                "mkdir -p SimOutput/h/Log; log=SimOutput/h/Log/h_1.log\n"
+                                "log=h_1.log; prev=\n"
+                                "for a in \"$@\"; do [ \"$prev\" = -logfile ] && log=${a//\\//_}; prev=$a; done\n"
+                                "mkdir -p SimOutput/h/Log; log=SimOutput/h/Log/$log\n"
                                 "echo \"SIM_START\tLap\" > $log; sleep 0.5\n"
                                 "printf '\\t\\tt=2.000  v=12.00\\n' >> $log; sleep 0.5\n"
                                 "printf '" +
@@ -394,8 +612,7 @@ TEST(Results, TheRunScriptShowsTheSessionLogWithVerbose)
         fs::remove_all(dir / "SimOutput");
         const auto [out, rc] = exampletest::shell(runScript(program, dir, c.options));
         EXPECT_EQ(rc, 0) << out;
-        EXPECT_NE(out.find("own output, args -dstore " + std::string(c.options) + (*c.options ? " " : "") + "Lap\n"),
-                  std::string::npos)
+        EXPECT_NE(out.find(" -dstore " + std::string(c.options) + (*c.options ? " " : "") + "Lap\n"), std::string::npos)
             << out;
         EXPECT_EQ(out.find("\t\tt=2.000  v=12.00\n") != std::string::npos, c.showsLog) << out;
         EXPECT_EQ(out.find("\t\tLap 1: 49.14 s\n") != std::string::npos, c.showsLog) << out;
@@ -455,6 +672,8 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
                              "File.At.2.Name = Vhcl.v\nFile.At.2.Type = Float\n"
                              "File.At.3.Name = $none$\nFile.At.3.Type = 4 Bytes\n";
     const std::string head(16, '\0'), row(16, '\0');
+    const std::string tableInfo = "File.Format = ASCII_Table\nFile.At.1.Name = Time\nFile.At.1.Type = Double\n",
+                      tableHead = "#Name\tTime\n#Unit\ts\n#nStates\t0\n";
     const struct {
         const char *name;
         std::string erg, info; // "fifo": a FIFO in its place; "dir": a directory; "-": none
@@ -474,6 +693,20 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
         {"badtype", head + row, "File.At.1.Name = Time\nFile.At.1.Type = Complex\n", "read %s",
          "badtype.erg.info: column Time has the unknown type 'Complex'"},
         {"nocolumn", head + row, info, "plot %s x.png Time Car.ay", "nocolumn.erg has no column Car.ay"},
+        {"fortran", head + row, "File.Format = FORTRAN_Binary_Data\n" + info, "read %s",
+         "fortran.erg.info: File.Format is FORTRAN_Binary_Data, not erg or ASCII_Table"},
+        // Text tables (the reader goes by the .info's File.Format, whatever the name).
+        {"tablehead", "#Name\tTime\n#Unit\ts\n", tableInfo, "read %s",
+         "tablehead.erg: ends before its head line #nStates: not a whole text table"},
+        {"tablenoname", "Time\n#Unit\ts\n#nStates\t0\n", tableInfo, "read %s",
+         "tablenoname.erg: line 1 begins 'Time', not the head line #Name of a text table"},
+        {"tablenames", "#Name\tVhcl.v\n#Unit\ts\n#nStates\t0\n", tableInfo, "read %s",
+         "tablenames.erg: its #Name line names other columns than its .info"},
+        {"tablewidth", tableHead + "\t0\n\t0.01\t3\n", tableInfo, "read %s",
+         "tablewidth.erg: line 5 has 2 values, not 1"},
+        {"tableword", tableHead + "\t0\n\tabc\n", tableInfo, "read %s",
+         "tableword.erg: line 5: 'abc' of Time is no Double value"},
+        {"tablerows0", tableHead + "\t0", tableInfo, "read %s", "tablerows0.erg has no rows"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

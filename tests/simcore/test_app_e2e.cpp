@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <fstream>
 #include <map>
+#include <regex>
 
 namespace {
 
@@ -75,6 +76,10 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_EQ(ergs[0].parent_path().parent_path().filename(), apptest::hostDir());
     EXPECT_EQ(ergs[0].parent_path().filename().string().size(), 8u); // the start date
     EXPECT_EQ(ergs[0].filename().string().rfind("Straight_", 0), 0u);
+    // The session log names it, as the program's path of it (relative to where it runs).
+    const std::string named = "\t\tDStore: Results written to './SimOutput/" + apptest::hostDir() + "/" +
+                              ergs[0].parent_path().filename().string() + "/" + ergs[0].filename().string() + "'\n";
+    EXPECT_NE(log.find(named), std::string::npos) << log;
     std::string info = apptest::slurpFile(ergs[0].string() + ".info");
     EXPECT_NE(info.find("File.Format = erg"), std::string::npos) << info;
     EXPECT_NE(info.find("Testrun = Straight"), std::string::npos) << info;
@@ -90,6 +95,23 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_EQ(manNo[300], 0);
     EXPECT_EQ(manNo[600], 1);
     EXPECT_EQ(manNo.back(), 1); // the last maneuver runs in the last two cycles, after the last sample
+}
+
+// "DStore.dtFile = 0" switches the automatic rows off: without user code that asks for rows the run
+// stores none, leaves no empty result file behind, says why in its session log and ends well.
+TEST_F(AppE2E, ADtFileOfZeroStoresRowsOnlyOnRequest)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(project, "OnRequest",
+                        "Vehicle = DemoCar\nDStore.dtFile = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                        "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    AppProcess app(project, {"-dstore", "OnRequest"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("DStore: DStore.dtFile = 0, results are stored only on request"), std::string::npos) << log;
+    EXPECT_NE(log.find("SIM_END\tOnRequest"), std::string::npos) << log;
+    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
+        EXPECT_EQ(e.path().filename().string().find("OnRequest"), std::string::npos) << e.path();
 }
 
 // A big-endian double of the environment's message.
@@ -692,10 +714,12 @@ TEST_F(AppE2E, FatalSignalIsReportedAndExitsOne)
     EXPECT_NE(apptest::sessionLog(project).find("ERROR\t\tCaught signal SIGSEGV (11)"), std::string::npos);
 }
 
-// SIGTERM, and SIGHUP of a closed terminal, end a command-line run with its files finished. A
-// second stop signal right behind the first ends the program once the result file is finished, its
-// infofile whole with the test run's name and the versions: both reach the program stopped, so
-// that their handlers run one after the other before the loop takes the first.
+// SIGTERM, SIGINT, and SIGHUP of a closed terminal, end a command-line run with its files finished,
+// and the run cut short is an error of its own in every record a pipeline reads: the session log
+// ends it SIM_ABORT and the system log's SIM line counts the error. A second stop signal right
+// behind the first ends the program once the result file is finished, its infofile whole with the
+// test run's name and the versions: both reach the program stopped, so that their handlers run one
+// after the other before the loop takes the first.
 struct StopSignal {
     const char *name;
     std::vector<int> signals;
@@ -728,8 +752,18 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::string log = apptest::sessionLog(project);
     if (c.signals.size() == 1) {
-        EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log; // the run was closed properly
-        EXPECT_NE(log.find("interrupted by signal " + std::to_string(c.signals[0])), std::string::npos) << log;
+        const std::string error = "ERROR\t\tTestrun 'Endless' interrupted by signal " + std::to_string(c.signals[0]);
+        const size_t logged = log.find(error), ended = log.find("SIM_ABORT\tEndless\t");
+        ASSERT_NE(logged, std::string::npos) << log;
+        ASSERT_NE(ended, std::string::npos) << log; // the run was closed properly, as an aborted one
+        EXPECT_LT(logged, ended) << log;
+        EXPECT_EQ(log.find("SIM_END\t"), std::string::npos) << log;
+        // SIM, start time, project, user, test run, errors, time, distance
+        const std::string sys = apptest::systemLog(project);
+        std::smatch sim;
+        ASSERT_TRUE(std::regex_search(sys, sim, std::regex("\nSIM\t[0-9]+\t[^\t]*\t[^\t]*\tEndless\t([0-9]+)\t")))
+            << sys;
+        EXPECT_EQ(sim[1].str(), "1") << sys;
     } else {
         // The two handlers may run at once on two threads; only one of them takes the first signal.
         const std::string out = app.output();
@@ -746,7 +780,8 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal,
-                         testing::Values(StopSignal{"SIGTERM", {SIGTERM}}, StopSignal{"SIGHUP", {SIGHUP}},
+                         testing::Values(StopSignal{"SIGTERM", {SIGTERM}}, StopSignal{"SIGINT", {SIGINT}},
+                                         StopSignal{"SIGHUP", {SIGHUP}},
                                          StopSignal{"SIGHUPThenSIGTERM", {SIGHUP, SIGTERM}}),
                          [](const testing::TestParamInfo<StopSignal> &i) { return std::string(i.param.name); });
 

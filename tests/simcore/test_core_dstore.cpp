@@ -102,13 +102,14 @@ TEST_F(ResultNaming, StoringRateFromDtFile)
         const char *name;
         std::string simKeys;
         int rate;
-        const char *said; // in the log, or null
+        const char *said;    // in the log, or null
+        bool autoPut = true; // whether a cycle's put stores a row
     };
     DDefDouble(nullptr, "Time", "s", &SimCore.Time, DVA_None);
     const Case cases[] = {
         {"default", "", 20, nullptr},
         {"too small", "DStore.dtFile = 0.0001\n", 1, "W1 DStore: DStore.dtFile too small"},
-        {"zero stores every cycle", "DStore.dtFile = 0\n", 1, "results are stored every cycle"},
+        {"zero stores only on request", "DStore.dtFile = 0\n", 10, "results are stored only on request", false},
         {"one second", "DStore.dtFile = 1\n", 1000, nullptr},
         {"huge: no int overflow", "DStore.dtFile = 1e300\n", INT_MAX, "W1 DStore: DStore.dtFile too large"},
         {"not a number", "DStore.dtFile = nan\n", 20, "E1 Value of 'DStore.dtFile' is not a number: 'nan'"},
@@ -122,6 +123,10 @@ TEST_F(ResultNaming, StoringRateFromDtFile)
         ASSERT_EQ(SimCore_PrepareStoring_2nd(), 0) << c.name;
         EXPECT_EQ(DStoreGetRate(SimCore.DStore), c.rate) << c.name;
         EXPECT_EQ(DStoreGetVecItems(SimCore.DStore), 1) << c.name;
+        long long buffered = -1;
+        DStorePutVec(SimCore.DStore);
+        DStoreExtSaveStatus(SimCore.DStore, nullptr, nullptr, &buffered, nullptr, nullptr, nullptr);
+        EXPECT_EQ(buffered > 0, c.autoPut) << c.name;
         if (c.said != nullptr) {
             std::string all = capture->infoText();
             for (const std::string &p : capture->problems())
@@ -131,7 +136,8 @@ TEST_F(ResultNaming, StoringRateFromDtFile)
     }
 }
 
-// The time statistics are stored for every cycle, not switched off by a rate of 0.
+// The time statistics are stored for every cycle: nothing asks for their rows, so a rate of 0 would
+// leave them empty.
 TEST_F(ResultNaming, TimeStatisticsStoreEveryCycle)
 {
     DDefDouble(nullptr, "Time", "s", &SimCore.Time, DVA_None);
