@@ -28,12 +28,16 @@ const char *const kLap[] = {"Time",
 
 class LapEV : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // Run once, in the first test: its scratch directory is named after the test, so that the
+    // tests of the suite run in processes of their own at once do not share one.
+    void SetUp() override
     {
-        project_ = apptest::copyExample("lapev");
-        run_.run(project_, "LapEV", 600000, kLap);
+        if (!run_.started()) {
+            project_ = apptest::copyExample("lapev");
+            run_.run(project_, "LapEV", 600000, kLap);
+        }
+        ASSERT_TRUE(run_.ok(kLap, 1000));
     }
-    void SetUp() override { ASSERT_TRUE(run_.ok(kLap, 1000)); }
     static const std::vector<double> &col(const char *q) { return run_.columns.at(q); }
 
     static inline fs::path project_;

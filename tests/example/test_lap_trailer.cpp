@@ -38,12 +38,16 @@ double wrapped(double a)
 
 class LapTrailer : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // Run once, in the first test: its scratch directory is named after the test, so that the
+    // tests of the suite run in processes of their own at once do not share one.
+    void SetUp() override
     {
-        project_ = apptest::copyExample("laptrailer");
-        run_.run(project_, "LapTrailer", 600000, kQuantities);
+        if (!run_.started()) {
+            project_ = apptest::copyExample("laptrailer");
+            run_.run(project_, "LapTrailer", 600000, kQuantities);
+        }
+        ASSERT_TRUE(run_.ok(kQuantities, 1000));
     }
-    void SetUp() override { ASSERT_TRUE(run_.ok(kQuantities, 1000)); }
     static const std::vector<double> &col(const char *q) { return run_.columns.at(q); }
 
     static inline fs::path project_;
