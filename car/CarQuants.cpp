@@ -392,9 +392,9 @@ int Car_DeclQuants(void)
             p.d("Con.alHori", "m/s^2", &Car.Con.alHori);
         }
     }
-    DDefMeaning("force of the trailer hitch on the car, in Fr1");
+    DDefMeaning("force of the trailer hitch on the car, in Fr0");
     p.vec("Hitch.Frc2Car", "N", Car.Hitch.Frc2Car);
-    DDefMeaning("moment of the trailer hitch on the car, in Fr1");
+    DDefMeaning("moment of the trailer hitch on the car, in Fr0");
     p.vec("Hitch.Trq2Car", "Nm", Car.Hitch.Trq2Car);
     DDefMeaning("position of the hitch point in Fr0");
     p.vecc("Hitch.t", "m", Car.Hitch.t);

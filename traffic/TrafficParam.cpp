@@ -560,6 +560,23 @@ int readMotionModel(tInfos *inf, tRoad *road, int i, tTrafficObj &o, tTrafficObj
     return 0;
 }
 
+// A moving object that follows its route turns to the route's direction within its first metres:
+// a start angle pointing against the route is undone at once, never driven. A first maneuver
+// whose motion file or path sets the start yaw is left alone.
+void warnAgainstRoute(const tTrafficObj &o, const tTrafficMotion &m, int i, const char *name)
+{
+    if (o.State != 1 || o.MotionKind == TrfMotion_Ball)
+        return;
+    if (m.nMan > 0 && (m.Man[0].LongKind == TrfLong_s_abs_IFF || m.Man[0].LongKind == TrfLong_s_abs_PathST))
+        return;
+    const double rz = std::remainder(o.InitRz, 2 * M_PI);
+    if (std::fabs(rz) > 0.5 * M_PI + 1e-6)
+        LogWarnF(EC_Init,
+                 "%s: 'Traffic.%d.Init.Orientation' turns it %g deg against its route, which it follows: it turns "
+                 "round at once. An object driving against the route needs a route of its own that runs the other way",
+                 name, i, rz * 57.29577951);
+}
+
 } // namespace
 
 extern "C" {
@@ -858,6 +875,7 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
     } else if (readManeuvers(inf, road, i, o, p, name) < 0) {
         return -1;
     }
+    warnAgainstRoute(o, *m, i, name);
     if (p.nCycUpd == -1)
         rate = 1000;
     const std::string rc = key(i, "sRouteCtrl.");

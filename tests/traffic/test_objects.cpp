@@ -115,6 +115,40 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
     }
 }
 
+// A moving object follows its route and turns to the route's direction at once: a start angle
+// pointing against the route gets one warning naming the object and the key; an angle it can
+// keep, a parked object and one whose path sets its start yaw get none.
+TEST_F(Objects, AStartAngleAgainstTheRouteIsWarnedOnce)
+{
+    const std::string moving = "Traffic.0.Init.Road = 100 0\nTraffic.0.Init.v = 20\n";
+    const struct {
+        std::string keys;
+        bool warned;
+    } cases[] = {
+        {moving + "Traffic.0.Init.Orientation = 0 0 180\n", true},
+        {moving + "Traffic.0.Init.Orientation = 0 0 -135\nTraffic.0.Motion.Kind = 4Wheel\n", true},
+        {moving + "Traffic.0.Init.Orientation = 0 0 540\nTraffic.0.Motion.Kind = Pedestrian\n", true},
+        {moving + "Traffic.0.Init.Orientation = 0 0 90\n", false},
+        {moving + "Traffic.0.Init.Orientation = 0 0 -270\n", false},
+        {moving + "Traffic.0.Init.Orientation = 0 0 0\n", false},
+        {"Traffic.0.Init.Road = 100 0\nTraffic.0.Init.Orientation = 0 0 180\n", false}, // parked
+        {moving + "Traffic.0.Init.Orientation = 0 0 180\nTraffic.0.Motion.Kind = Ball\n", false},
+        {"Traffic.0.Init.Orientation = 0 0 180\nTraffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\n"
+         "Traffic.0.Man.0.LongDyn = s_abs_PathST 1\nTraffic.0.Man.0.PathST:\n\t100 0 0 0 0 36\n\t200 0 0 0 -1 36\n",
+         false},
+    };
+    const std::string warning = "Traffic object 0: 'Traffic.0.Init.Orientation' turns it";
+    for (const auto &c : cases) {
+        log.clear();
+        ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = T0\nRoad.VhclRoute = Route\n" + c.keys), 0)
+            << c.keys << (log.problems().empty() ? "" : log.problems()[0]);
+        EXPECT_EQ(log.count(warning), c.warned ? 1 : 0) << c.keys << testing::PrintToString(log.problems());
+        if (c.warned && c.keys.find("Kind") == std::string::npos) {
+            EXPECT_TRUE(log.has(warning + " 180 deg against its route")) << testing::PrintToString(log.problems());
+        }
+    }
+}
+
 // An object's name makes its quantities ("Traffic.<name>.sRoad"): an object without one, or with
 // one another object has (also once cut to its length), is refused naming the key.
 TEST_F(Objects, ObjectsNeedANameOfTheirOwn)
