@@ -335,12 +335,14 @@ inline std::vector<uint8_t> coreMsg(const char *name, size_t size)
     return m;
 }
 
-// The front end's start of a test run, without storing results.
-inline std::vector<uint8_t> simstartMsg(const std::string &testRun)
+// The front end's start of a test run, by default without storing results (storing 2: from the
+// start), its results below SimOutput/<project> (the host's directory for an empty project).
+inline std::vector<uint8_t> simstartMsg(const std::string &testRun, uint8_t storing = 0,
+                                        const std::string &project = "E2E")
 {
     std::vector<uint8_t> m = coreMsg("simstart", 16);
-    for (const std::string &t :
-         {std::string("E2E"), std::string("tester"), testRun, testRun, std::string(), std::string()}) {
+    m[8] = storing;
+    for (const std::string &t : {project, std::string("tester"), testRun, testRun, std::string(), std::string()}) {
         m.insert(m.end(), t.begin(), t.end());
         m.push_back(0);
     }
