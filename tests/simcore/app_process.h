@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -397,6 +398,18 @@ inline bool findServer(pid_t pid, zaftest::ServerEntry *out, int timeoutMs)
             return false;
         },
         timeoutMs);
+}
+
+// The program in the project without a test run, with these options, announced to the test's
+// broker (its entry in server) and idle.
+inline std::unique_ptr<AppProcess> startIdle(const fs::path &project, zaftest::ServerEntry *server,
+                                             const std::vector<std::string> &args = {})
+{
+    auto app = std::make_unique<AppProcess>(project, args);
+    EXPECT_TRUE(findServer(app->pid(), server, 30000)) << app->output();
+    EXPECT_TRUE(eventually([&] { return sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000))
+        << app->output();
+    return app;
 }
 
 // One quantity of an erg result-file row: its name, its type and its size in bytes.

@@ -35,12 +35,7 @@ protected:
     // The program on that project without a test run, announced to the broker and idle.
     std::unique_ptr<AppProcess> startIdle(const path &project, zaftest::ServerEntry *server)
     {
-        auto app = std::make_unique<AppProcess>(project, std::vector<std::string>{});
-        EXPECT_TRUE(apptest::findServer(app->pid(), server, 30000)) << app->output();
-        EXPECT_TRUE(apptest::eventually(
-            [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000))
-            << app->output();
-        return app;
+        return apptest::startIdle(project, server);
     }
     std::unique_ptr<zaftest::ThreadBroker> broker;
 };
