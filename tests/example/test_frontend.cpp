@@ -187,8 +187,10 @@ while True:
 )");
     const std::string python = VQ_PYTHON3, script = (dir / "client.py").string(),
                       modules = std::string(VQ_SOURCE_DIR) + "/examples/FrontEnd", port = std::to_string(server.port());
-    std::vector<char *> argv{const_cast<char *>(python.c_str()), const_cast<char *>(script.c_str()),
-                             const_cast<char *>(modules.c_str()), const_cast<char *>(port.c_str()), nullptr};
+    // -B: no compiled copy of the module written beside it into the sources.
+    std::vector<char *> argv{const_cast<char *>(python.c_str()), const_cast<char *>("-B"),
+                             const_cast<char *>(script.c_str()), const_cast<char *>(modules.c_str()),
+                             const_cast<char *>(port.c_str()),   nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
