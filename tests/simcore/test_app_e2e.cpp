@@ -37,6 +37,14 @@ protected:
     {
         return apptest::startIdle(project, server);
     }
+    // The same with a client connected to it.
+    std::unique_ptr<AppProcess> startIdleWith(Client *client, const path &project)
+    {
+        zaftest::ServerEntry server;
+        std::unique_ptr<AppProcess> app = startIdle(project, &server);
+        EXPECT_TRUE(client->connect(zaftest::loopback(), server.port)) << app->output();
+        return app;
+    }
     std::unique_ptr<zaftest::ThreadBroker> broker;
 };
 
@@ -570,11 +578,10 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     apptest::addTestRun(
         project, "Endless",
         "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
-    zaftest::ServerEntry server;
-    std::unique_ptr<AppProcess> started = startIdle(project, &server);
-    AppProcess &app = *started;
     Client client;
-    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
 
     // Idle, paced against the wall clock: the program sleeps most of the time.
     double cpu0 = cpuSeconds(app.pid());
@@ -626,11 +633,10 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
 TEST_F(AppE2E, StopMessageNamesTheResultFilesOfItsOwnRun)
 {
     path project = apptest::copyExample();
-    zaftest::ServerEntry server;
-    std::unique_ptr<AppProcess> started = startIdle(project, &server);
-    AppProcess &app = *started;
     Client client;
-    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
 
     struct Start {
         const char *testRun;
@@ -673,11 +679,10 @@ TEST_F(AppE2E, StopMessageNamesTheResultFilesOfItsOwnRun)
 TEST_F(AppE2E, RestartRunsTheProgramAgainWithNewArguments)
 {
     path project = apptest::copyExample();
-    zaftest::ServerEntry server;
-    std::unique_ptr<AppProcess> started = startIdle(project, &server);
-    AppProcess &app = *started;
     Client client;
-    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
 
     std::vector<uint8_t> restart = apptest::coreMsg("restart", 11);
     restart[10] = 2;
