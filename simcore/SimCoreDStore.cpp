@@ -29,6 +29,9 @@ namespace {
 std::string defaultPattern;
 std::string msgPattern;     // set by the "dspath" message
 std::string initialOutPath; // the result path with sequence number 0
+// The store was selected for the run that is starting or running: until then its file count is
+// the last run's.
+std::atomic<bool> selectedForRun{false};
 std::string outPath;
 std::string outQuantsFile;
 bool forceSequenceNo = false;
@@ -457,7 +460,9 @@ int SimCore_PrepareStoring_2nd(void)
         selectOutputQuantities();
     }
     DStoreSetRate(s, rate);
-    if (const int rc = DStoreSelectionComplete(s); rc != 0) {
+    const int rc = DStoreSelectionComplete(s);
+    selectedForRun = rc == 0;
+    if (rc != 0) {
         if (rc == -3 && bufSize_kB > 0) // the buffer's size: where it came from
             LogErrF(EC_Init, "DStore: the results buffer of %ld kB (%s) could not be made", bufSize_kB,
                     sizeSource.c_str());
@@ -532,8 +537,16 @@ void simCore_DStore_Status(tSimCoreDStoreStatus *st)
     st->Busy = active;
 }
 
+void simCore_DStore_RunBegins(void)
+{
+    initialOutPath.clear();
+    selectedForRun = false;
+}
+
 int simCore_DStore_FileCount(void)
 {
+    if (!selectedForRun)
+        return 0;
     int n = DStoreGetFileCount(store());
     return n < 255 ? n : 255;
 }

@@ -181,8 +181,9 @@ typedef struct tSimCoreDStoreStatus {
 int simCore_DStore_Init(void); // DStoreInit and the core storage; 0 or -1 after logging
 int simCore_DStore_Active(void);
 void simCore_DStore_Status(tSimCoreDStoreStatus *status);
-int simCore_DStore_FileCount(void);
-void simCore_DStore_AtEnd(void); // the storing of the state End
+int simCore_DStore_FileCount(void);  // result files of the run, 0 while its store is not selected
+void simCore_DStore_RunBegins(void); // a start forgets the last run's result path and file count
+void simCore_DStore_AtEnd(void);     // the storing of the state End
 void simCore_DStore_Abort(void);
 long simCore_DStore_WritingSize(void); // size written so far, -1 when no file is being written
 void simCore_DStore_Flush(void);

@@ -202,6 +202,8 @@ void simCore_TestRun_Begin(void)
     SimCore.FirstCalcDone = 0;
     SimCore.TimeGlobalStart = TimeGlobal;
     SimCore.StartNError = LogGetErrorCount();
+    // A start that fails before its storing is prepared reports no result of the last run.
+    simCore_DStore_RunBegins();
 
     time_t start = (time_t)SimCore.TestRunStartTime1970;
     const char *name = !emptyText(SimCore.TestRunName) ? SimCore.TestRunName

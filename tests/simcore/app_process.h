@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -335,12 +336,14 @@ inline std::vector<uint8_t> coreMsg(const char *name, size_t size)
     return m;
 }
 
-// The front end's start of a test run, without storing results.
-inline std::vector<uint8_t> simstartMsg(const std::string &testRun)
+// The front end's start of a test run, by default without storing results (storing 2: from the
+// start), its results below SimOutput/<project> (the host's directory for an empty project).
+inline std::vector<uint8_t> simstartMsg(const std::string &testRun, uint8_t storing = 0,
+                                        const std::string &project = "E2E")
 {
     std::vector<uint8_t> m = coreMsg("simstart", 16);
-    for (const std::string &t :
-         {std::string("E2E"), std::string("tester"), testRun, testRun, std::string(), std::string()}) {
+    m[8] = storing;
+    for (const std::string &t : {project, std::string("tester"), testRun, testRun, std::string(), std::string()}) {
         m.insert(m.end(), t.begin(), t.end());
         m.push_back(0);
     }
@@ -395,6 +398,18 @@ inline bool findServer(pid_t pid, zaftest::ServerEntry *out, int timeoutMs)
             return false;
         },
         timeoutMs);
+}
+
+// The program in the project without a test run, with these options, announced to the test's
+// broker (its entry in server) and idle.
+inline std::unique_ptr<AppProcess> startIdle(const fs::path &project, zaftest::ServerEntry *server,
+                                             const std::vector<std::string> &args = {})
+{
+    auto app = std::make_unique<AppProcess>(project, args);
+    EXPECT_TRUE(findServer(app->pid(), server, 30000)) << app->output();
+    EXPECT_TRUE(eventually([&] { return sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000))
+        << app->output();
+    return app;
 }
 
 // One quantity of an erg result-file row: its name, its type and its size in bytes.

@@ -36,11 +36,14 @@ protected:
     // The program on that project without a test run, announced to the broker and idle.
     std::unique_ptr<AppProcess> startIdle(const path &project, zaftest::ServerEntry *server)
     {
-        auto app = std::make_unique<AppProcess>(project, std::vector<std::string>{});
-        EXPECT_TRUE(apptest::findServer(app->pid(), server, 30000)) << app->output();
-        EXPECT_TRUE(apptest::eventually(
-            [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000))
-            << app->output();
+        return apptest::startIdle(project, server);
+    }
+    // The same with a client connected to it.
+    std::unique_ptr<AppProcess> startIdleWith(Client *client, const path &project)
+    {
+        zaftest::ServerEntry server;
+        std::unique_ptr<AppProcess> app = startIdle(project, &server);
+        EXPECT_TRUE(client->connect(zaftest::loopback(), server.port)) << app->output();
         return app;
     }
     std::unique_ptr<zaftest::ThreadBroker> broker;
@@ -597,11 +600,10 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     apptest::addTestRun(
         project, "Endless",
         "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
-    zaftest::ServerEntry server;
-    std::unique_ptr<AppProcess> started = startIdle(project, &server);
-    AppProcess &app = *started;
     Client client;
-    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
 
     // Idle, paced against the wall clock: the program sleeps most of the time.
     double cpu0 = cpuSeconds(app.pid());
@@ -646,15 +648,63 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     EXPECT_NE(app.output().find("Caught signal SIGTERM (15)"), std::string::npos) << app.output();
 }
 
+// What a front end learns at the end of a run ("stop"): how many result files the run wrote and
+// where the first lies, below SimOutput/<project text of the start>, the host's directory for an
+// empty one. Storing 1 keeps the rows in the buffer for a trigger and writes none. A start that
+// fails before its storing is prepared reports no file, not those of the run before.
+TEST_F(AppE2E, StopMessageNamesTheResultFilesOfItsOwnRun)
+{
+    path project = apptest::copyExample();
+    Client client;
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
+
+    struct Start {
+        const char *testRun;
+        uint8_t storing;
+        std::string project, dir; // the start's project text, the directory below SimOutput
+        int files, errors;
+    };
+    const std::string host = apptest::hostDir();
+    for (const Start &s : {Start{"Straight", 1, "", "", 0, 0}, Start{"Straight", 2, "", host, 1, 0},
+                           Start{"NoSuchRun", 2, "", "", 0, 1}, Start{"Straight", 2, "Bench", "Bench", 1, 0}}) {
+        SCOPED_TRACE(std::string(s.testRun) + ", storing " + std::to_string(s.storing) + ", project '" + s.project +
+                     "'");
+        const size_t before = apptest::resultFiles(project, ".erg").size();
+        std::vector<uint8_t> start = apptest::simstartMsg(s.testRun, s.storing, s.project);
+        ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+        AppMsg stop;
+        ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", &stop, 60000)) << app.output();
+        ASSERT_GT(stop.data.size(), 28u);
+        EXPECT_EQ(stop.data[22], s.errors);
+        EXPECT_EQ(stop.data[23], s.files);
+        const std::string result(reinterpret_cast<const char *>(stop.data.data() + 28));
+        if (s.files > 0) {
+            EXPECT_NE(result.find("/SimOutput/" + s.dir + "/"), std::string::npos) << result;
+            EXPECT_TRUE(
+                apptest::eventually([&] { return apptest::fs::is_regular_file(project / (result + ".erg")); }, 10000))
+                << result;
+        } else if (s.errors) {
+            EXPECT_EQ(result, "");
+        }
+        ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, 20000, nullptr, [](const AppMsg &m) {
+            return (int32_t)zaftest::get32(m.data.data() + 16) == -2; // Idle again
+        }));
+        EXPECT_EQ(apptest::resultFiles(project, ".erg").size(), before + size_t(s.files));
+    }
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+}
+
 // "restart": the program shuts down and executes its own file again, with the new arguments.
 TEST_F(AppE2E, RestartRunsTheProgramAgainWithNewArguments)
 {
     path project = apptest::copyExample();
-    zaftest::ServerEntry server;
-    std::unique_ptr<AppProcess> started = startIdle(project, &server);
-    AppProcess &app = *started;
     Client client;
-    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
 
     std::vector<uint8_t> restart = apptest::coreMsg("restart", 11);
     restart[10] = 2;
