@@ -105,16 +105,6 @@ void cpObjects(tRoad *road, tRefLine *line, int oldParentId, int newParentId)
     }
 }
 
-// Start and end moved behind A's old end where they count from the start; the points are
-// relative to the start and move with it.
-template <class Rec> void shiftRange(Rec &rec, double L)
-{
-    if (rec.s0Ref == 0 || rec.s0Ref == 2)
-        rec.s0 += L;
-    if (rec.s1Ref == 0 || rec.s1Ref == 2)
-        rec.s1 += L;
-}
-
 // Markings and barriers of B's reference line itself moved onto A's line behind A's old end.
 void moveLineObjects(tRoad *road, tRefLine *from, tLink *to, double L)
 {
@@ -126,11 +116,12 @@ void moveLineObjects(tRoad *road, tRefLine *from, tLink *to, double L)
             auto *obj = static_cast<tRoadSensorObj *>(roadGetObject(road, id, nullptr));
             if (!obj)
                 continue;
+            // Their points are relative to the start and move with it.
             tRoadSensorObjRecord rec = obj->p;
             if (kind.type == ROAD_OBJ_ROADMARKING)
-                shiftRange(rec.marking, L);
+                roadlib::shiftRangeFromStart(rec.marking, L);
             else
-                shiftRange(rec.barrier, L);
+                roadlib::shiftRangeFromStart(rec.barrier, L);
             roadAddSensorObject(road, to->id, kind.type, &rec, -1);
         }
     }

@@ -553,40 +553,25 @@ void adjustPos(tRoad *road, int objId, tLink *link, int refId, void *objData, do
         if (ref == 0 || ref == 2)
             v += ds;
     };
-    // A range that starts at the line's start keeps that start: it grows with the line.
-    auto shiftRange = [&](double &s0, int ref0, double &s1, int ref1, bool keepZeroStart) {
-        if (!(keepZeroStart && std::fabs(s0) < eps))
-            shift(s0, ref0);
-        shift(s1, ref1);
-    };
+    using roadlib::shiftRangeFromStart;
     int type = obj->type;
     if (roadIsMarkerType(type)) {
-        auto *m = static_cast<tRoadMarker *>(objData);
-        shiftRange(m->s0, m->s0Ref, m->s1, m->s1Ref, false);
+        shiftRangeFromStart(*static_cast<tRoadMarker *>(objData), ds);
     } else if (roadIsBumpType(type)) {
-        auto *b = static_cast<tRoadBump *>(objData);
-        shiftRange(b->s0, b->s0Ref, b->s1, b->s1Ref, type == ROAD_OBJ_BUMP_WAVE);
+        shiftRangeFromStart(*static_cast<tRoadBump *>(objData), ds, type == ROAD_OBJ_BUMP_WAVE);
     } else if (roadIsSensorObjType(type)) {
         tRoadSensorObjRecord &p = static_cast<tRoadSensorObj *>(objData)->p;
         switch (type) {
         case ROAD_OBJ_MOUNT: shift(p.mount.s, p.mount.sRef); break;
-        case ROAD_OBJ_TRFBARRIER: shiftRange(p.barrier.s0, p.barrier.s0Ref, p.barrier.s1, p.barrier.s1Ref, true); break;
-        case ROAD_OBJ_ROADMARKING:
-            shiftRange(p.marking.s0, p.marking.s0Ref, p.marking.s1, p.marking.s1Ref, true);
-            break;
         case ROAD_OBJ_ROADPAINTING: shift(p.painting.s, p.painting.sRef); break;
-        case ROAD_OBJ_GUIDEPOST:
-            shiftRange(p.guidePost.s0, p.guidePost.s0Ref, p.guidePost.s1, p.guidePost.s1Ref, true);
-            break;
-        case ROAD_OBJ_BRIDGE: shiftRange(p.bridge.s0, p.bridge.s0Ref, p.bridge.s1, p.bridge.s1Ref, false); break;
-        case ROAD_OBJ_TUNNEL: shiftRange(p.tunnel.s0, p.tunnel.s0Ref, p.tunnel.s1, p.tunnel.s1Ref, false); break;
-        case ROAD_OBJ_TREESTRIP:
-            shiftRange(p.treeStrip.s0, p.treeStrip.s0Ref, p.treeStrip.s1, p.treeStrip.s1Ref, true);
-            break;
         case ROAD_OBJ_SIGNPLATE: shift(p.signPlate.s, p.signPlate.sRef); break;
-        case ROAD_OBJ_GEOMETRY:
-            shiftRange(p.geometry.s0, p.geometry.s0Ref, p.geometry.s1, p.geometry.s1Ref, false);
-            break;
+        case ROAD_OBJ_TRFBARRIER: shiftRangeFromStart(p.barrier, ds, true); break;
+        case ROAD_OBJ_ROADMARKING: shiftRangeFromStart(p.marking, ds, true); break;
+        case ROAD_OBJ_GUIDEPOST: shiftRangeFromStart(p.guidePost, ds, true); break;
+        case ROAD_OBJ_TREESTRIP: shiftRangeFromStart(p.treeStrip, ds, true); break;
+        case ROAD_OBJ_BRIDGE: shiftRangeFromStart(p.bridge, ds); break;
+        case ROAD_OBJ_TUNNEL: shiftRangeFromStart(p.tunnel, ds); break;
+        case ROAD_OBJ_GEOMETRY: shiftRangeFromStart(p.geometry, ds); break;
         default: break;
         }
     }
