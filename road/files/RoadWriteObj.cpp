@@ -482,8 +482,8 @@ void writeSensorObjects(Writer &w, const std::string &owner, const tRefLine *lin
             bool byAttachment = kind.list == ROAD_ITEMS_ROADMARKING || kind.list == ROAD_ITEMS_TRFBARRIER;
             if (!obj || (byAttachment ? obj->h.refId != attach : attach >= 0))
                 continue;
-            if (kind.list == ROAD_ITEMS_ROADMARKING && !obj->h.active)
-                continue;
+            // A marking its placement refused (off its line for now) is the user's all the same: it
+            // is stored like a barrier, not dropped.
             std::string K = owner + fmt(kind.key, n++);
             w.id(K, obj->h.objId);
             writeSensorObject(w, K, obj);

@@ -71,49 +71,59 @@ int addConnectSegment(tRoad *road, int linkId, int before, const double point[2]
     return RoadAddSegment(road, linkId, &seg, before);
 }
 
+// The objects that follow a lane, a section or the line itself and move with them when two
+// links are joined: road markings and traffic barriers.
+struct LineObjKind {
+    int items, type;
+};
+constexpr LineObjKind lineObjKinds[] = {{ROAD_ITEMS_ROADMARKING, ROAD_OBJ_ROADMARKING},
+                                        {ROAD_ITEMS_TRFBARRIER, ROAD_OBJ_TRFBARRIER}};
+
+// Ids first: adding objects to the line changes the lists being read.
+std::vector<int> lineObjIds(const tRefLine *line, int items, bool (*take)(int refId, int want), int want)
+{
+    std::vector<int> ids;
+    const tRoadItemList &list = line->items[items];
+    for (int i = 0; i < list.count; ++i)
+        if (take(list.items[i]->refId, want))
+            ids.push_back(list.items[i]->objId);
+    return ids;
+}
+
 // Road markings and traffic barriers following one lane or section copied to another one.
 void cpObjects(tRoad *road, tRefLine *line, int oldParentId, int newParentId)
 {
     if (!line || !line->items)
         return;
-    std::vector<int> ids;
-    const tRoadItemList &list = line->items[ROAD_ITEMS_ROADMARKING];
-    for (int i = 0; i < list.count; ++i)
-        if (list.items[i]->refId == oldParentId)
-            ids.push_back(list.items[i]->objId);
-    for (int id : ids) {
-        auto *obj = static_cast<tRoadSensorObj *>(roadGetObject(road, id, nullptr));
-        if (obj)
-            roadAddSensorObject(road, newParentId, ROAD_OBJ_ROADMARKING, &obj->p.marking, -1);
+    for (const LineObjKind &kind : lineObjKinds) {
+        auto same = [](int refId, int want) { return refId == want; };
+        for (int id : lineObjIds(line, kind.items, same, oldParentId)) {
+            auto *obj = static_cast<tRoadSensorObj *>(roadGetObject(road, id, nullptr));
+            if (obj)
+                roadAddSensorObject(road, newParentId, kind.type, &obj->p, -1);
+        }
     }
 }
 
-// Markings of B's reference line itself moved onto A's line behind A's old end.
-void moveLineMarkings(tRoad *road, tRefLine *from, tLink *to, double L)
+// Markings and barriers of B's reference line itself moved onto A's line behind A's old end.
+void moveLineObjects(tRoad *road, tRefLine *from, tLink *to, double L)
 {
     if (!from || !from->items)
         return;
-    std::vector<int> ids;
-    const tRoadItemList &list = from->items[ROAD_ITEMS_ROADMARKING];
-    for (int i = 0; i < list.count; ++i)
-        if (list.items[i]->refId < 0)
-            ids.push_back(list.items[i]->objId);
-    for (int id : ids) {
-        auto *obj = static_cast<tRoadSensorObj *>(roadGetObject(road, id, nullptr));
-        if (!obj)
-            continue;
-        tRoadRoadMarking m = obj->p.marking;
-        if (m.s0Ref == 0 || m.s0Ref == 2)
-            m.s0 += L;
-        if (m.s1Ref == 0 || m.s1Ref == 2)
-            m.s1 += L;
-        std::vector<double> pts(2 * static_cast<size_t>(m.nPoints > 0 ? m.nPoints : 0));
-        for (int k = 0; k < m.nPoints; ++k) {
-            pts[2 * k] = m.points[k][0] + L;
-            pts[2 * k + 1] = m.points[k][1];
+    for (const LineObjKind &kind : lineObjKinds) {
+        auto own = [](int refId, int) { return refId < 0; };
+        for (int id : lineObjIds(from, kind.items, own, 0)) {
+            auto *obj = static_cast<tRoadSensorObj *>(roadGetObject(road, id, nullptr));
+            if (!obj)
+                continue;
+            // Their points are relative to the start and move with it.
+            tRoadSensorObjRecord rec = obj->p;
+            if (kind.type == ROAD_OBJ_ROADMARKING)
+                roadlib::shiftRangeFromStart(rec.marking, L);
+            else
+                roadlib::shiftRangeFromStart(rec.barrier, L);
+            roadAddSensorObject(road, to->id, kind.type, &rec, -1);
         }
-        m.points = m.nPoints > 0 ? reinterpret_cast<double(*)[2]>(pts.data()) : nullptr;
-        roadAddSensorObject(road, to->id, ROAD_OBJ_ROADMARKING, &m, -1);
     }
 }
 
@@ -144,7 +154,7 @@ void appendProfiles(tRoad *road, tLink *a, const tLink *b, double L)
     }
 }
 
-// Link A's end continued by link B: B's segments, lanes, markings and profiles move onto A.
+// Link A's end continued by link B: B's segments, lanes, lane objects and profiles move onto A.
 int joinLinks(tRoad *road, tLink *a, tLink *b)
 {
     RoadBuilderUpdate(road);
@@ -197,7 +207,7 @@ int joinLinks(tRoad *road, tLink *a, tLink *b)
         }
         cpObjects(road, b->refLine, bls->id, lsId);
     }
-    moveLineMarkings(road, b->refLine, a, L);
+    moveLineObjects(road, b->refLine, a, L);
     appendProfiles(road, a, b, L);
     RoadDeleteLink(road, bId);
     if (endJunc >= 0)

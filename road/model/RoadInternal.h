@@ -98,6 +98,17 @@ inline tRefLineNode *pieceOf(const tRefLine *line, int i)
     return reinterpret_cast<tRefLineNode *>(line->nodes.elems[i]);
 }
 
+// A placed object's range moved by ds where its ends count from the line's start (longitudinal
+// references 0 and 2); with keepZeroStart a range that begins at the start itself keeps that
+// start and grows with the line. Rec is any record with s0, s1, s0Ref and s1Ref.
+template <class Rec> void shiftRangeFromStart(Rec &rec, double ds, bool keepZeroStart = false)
+{
+    if ((rec.s0Ref == 0 || rec.s0Ref == 2) && !(keepZeroStart && std::fabs(rec.s0) < 1e-9))
+        rec.s0 += ds;
+    if (rec.s1Ref == 0 || rec.s1Ref == 2)
+        rec.s1 += ds;
+}
+
 // Unit tangent of a reference-line piece at local u, from its normal coefficients.
 inline void pieceTangent(const tRefLineNode *node, double u, double d[2])
 {

@@ -386,6 +386,8 @@ int RoadObjectGetInfo(tRoad *road, int id, tRoadObjInfo *info)
                 double xy[2];
                 pointOnLine(static_cast<const tRefLine *>(lineObj->data), m->s, m->tPlaced, xy, info->dir);
             }
+        } else if (roadIsSensorObjType(obj->type)) {
+            roadSensorObjGetInfo(road, static_cast<const tRoadSensorObj *>(obj->data), info);
         }
         break;
     }

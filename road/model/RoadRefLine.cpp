@@ -549,12 +549,31 @@ void adjustPos(tRoad *road, int objId, tLink *link, int refId, void *objData, do
                 return;
         }
     }
-    if (roadIsMarkerType(obj->type)) {
-        auto *m = static_cast<tRoadMarker *>(objData);
-        if (m->s0Ref == 0 || m->s0Ref == 2)
-            m->s0 += ds;
-        if (m->s1Ref == 0 || m->s1Ref == 2)
-            m->s1 += ds;
+    auto shift = [ds](double &v, int ref) {
+        if (ref == 0 || ref == 2)
+            v += ds;
+    };
+    using roadlib::shiftRangeFromStart;
+    int type = obj->type;
+    if (roadIsMarkerType(type)) {
+        shiftRangeFromStart(*static_cast<tRoadMarker *>(objData), ds);
+    } else if (roadIsBumpType(type)) {
+        shiftRangeFromStart(*static_cast<tRoadBump *>(objData), ds, type == ROAD_OBJ_BUMP_WAVE);
+    } else if (roadIsSensorObjType(type)) {
+        tRoadSensorObjRecord &p = static_cast<tRoadSensorObj *>(objData)->p;
+        switch (type) {
+        case ROAD_OBJ_MOUNT: shift(p.mount.s, p.mount.sRef); break;
+        case ROAD_OBJ_ROADPAINTING: shift(p.painting.s, p.painting.sRef); break;
+        case ROAD_OBJ_SIGNPLATE: shift(p.signPlate.s, p.signPlate.sRef); break;
+        case ROAD_OBJ_TRFBARRIER: shiftRangeFromStart(p.barrier, ds, true); break;
+        case ROAD_OBJ_ROADMARKING: shiftRangeFromStart(p.marking, ds, true); break;
+        case ROAD_OBJ_GUIDEPOST: shiftRangeFromStart(p.guidePost, ds, true); break;
+        case ROAD_OBJ_TREESTRIP: shiftRangeFromStart(p.treeStrip, ds, true); break;
+        case ROAD_OBJ_BRIDGE: shiftRangeFromStart(p.bridge, ds); break;
+        case ROAD_OBJ_TUNNEL: shiftRangeFromStart(p.tunnel, ds); break;
+        case ROAD_OBJ_GEOMETRY: shiftRangeFromStart(p.geometry, ds); break;
+        default: break;
+        }
     }
     roadObjIdSetUpdate(road, objId, 0);
 }

@@ -575,6 +575,19 @@ void RoadDeleteSegment(tRoad *road, int id)
         RoadDeleteLink(road, line->link->id);
         return;
     }
+    // A link end that a connect segment led onto its junction arm is let go with that segment.
+    // (The update's own removal of an end connect piece no longer needed keeps the end attached.)
+    tLink *link = line->link;
+    bool connecting = isEndConnect(seg) || (seg->kind == ROAD_SEG_POINTLIST && std::fabs(seg->p[7]) >= eps);
+    if (link && connecting) {
+        const tLinkNode *node = seg == line->lastSeg ? &link->node1 : seg == line->firstSeg ? &link->node0 : nullptr;
+        tJunc *junc = node ? roadlib::juncAt(road, node->juncIdx) : nullptr;
+        if (junc && node->armSlot >= 0 && node->armSlot < junc->armCapacity && junc->arms[node->armSlot]) {
+            RoadJunctionArmDisconnectLink(road, junc->arms[node->armSlot]->id);
+            if (roadGetObjEntry(road, id) == nullptr)
+                return;
+        }
+    }
     roadDeleteSegment(road, id);
 }
 

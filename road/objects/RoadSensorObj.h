@@ -389,6 +389,8 @@ int RoadGetTrfLightObj(tRoad *road, int id, tRoadTrfLightObj *out);
 int RoadGetMountObj(tRoad *road, int id, tRoadMountObj *out);
 int RoadGetSensorObjectList(tRoad *road, int id, int terrain, tRoadSensorObjInst **list);
 int RoadMountExists(tRoad *road, int lineId, const tRoadMount *p);
+/* The pose the placement left: position, s, t, direction, height and length (object info). */
+void roadSensorObjGetInfo(tRoad *road, const tRoadSensorObj *obj, tRoadObjInfo *info);
 
 /* Objects that follow one lane or lane section of a line (road markings, barriers, bumps). */
 int roadRefLineDeleteDependingObj(tRoad *road, tRefLine *line, int refId);

@@ -366,3 +366,63 @@ int RoadMountExists(tRoad *road, int lineId, const tRoadMount *p)
 }
 
 } // extern "C"
+
+extern "C" {
+
+// Signs and lights face along their normal and hang at their height on the mount; mounts point
+// along their heading; single objects along the line turned by their own angle (degrees).
+void roadSensorObjGetInfo(tRoad *road, const tRoadSensorObj *obj, tRoadObjInfo *info)
+{
+    memcpy(info->pos, obj->h.pos, sizeof(info->pos));
+    info->s = obj->h.sMin;
+    const int type = obj->type;
+    if (type != ROAD_OBJ_TRFBARRIER && type != ROAD_OBJ_ROADMARKING)
+        info->t = obj->t;
+    const tRoadObj *lineObj = roadGetObjEntry(road, obj->lineId);
+    const tRefLine *line =
+        lineObj && lineObj->type == ROAD_OBJ_REFLINE ? static_cast<const tRefLine *>(lineObj->data) : nullptr;
+    auto lineDir = [&](double angleDeg) {
+        const double st[2] = {info->s, info->t};
+        double xy[2];
+        if (line && roadRefLineST2XY(road, line, st, xy, info->dir, 0) == 0)
+            rotate2(info->dir, angleDeg * kDeg2Rad);
+    };
+    switch (type) {
+    case ROAD_OBJ_MOUNT:
+        info->dir[0] = std::cos(obj->e.mount.heading);
+        info->dir[1] = std::sin(obj->e.mount.heading);
+        break;
+    case ROAD_OBJ_TRFSIGN:
+    case ROAD_OBJ_TRFLIGHT: {
+        const double *normal = type == ROAD_OBJ_TRFSIGN ? obj->e.sign.normal : obj->e.light.normal;
+        info->dir[0] = normal[0];
+        info->dir[1] = normal[1];
+        normalise2(info->dir);
+        if (const tRoadMountPart *part = partOf(obj))
+            info->height = part->z;
+        break;
+    }
+    case ROAD_OBJ_TRFBARRIER:
+    case ROAD_OBJ_ROADMARKING: info->length = obj->h.sMax - obj->h.sMin; break;
+    case ROAD_OBJ_GUIDEPOST:
+    case ROAD_OBJ_BRIDGE:
+    case ROAD_OBJ_TUNNEL:
+    case ROAD_OBJ_TREESTRIP:
+        lineDir(0.0);
+        info->length = obj->h.sMax - obj->h.sMin;
+        break;
+    case ROAD_OBJ_ROADPAINTING: {
+        // Its extent is centred on it; the station is the definition's.
+        double st0[2], st1[2];
+        if (objectST(road, obj, 0, 1, st0, st1))
+            info->s = st0[0];
+        lineDir(obj->p.painting.yaw);
+        break;
+    }
+    case ROAD_OBJ_SIGNPLATE: lineDir(obj->p.signPlate.yaw); break;
+    case ROAD_OBJ_GEOMETRY: lineDir(obj->p.geometry.rot[2]); break;
+    default: break;
+    }
+}
+
+} // extern "C"

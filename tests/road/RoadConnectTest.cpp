@@ -1,7 +1,7 @@
 // Connecting links: link ends attached to and detached from junction arms with their position
 // and height checks, two links joined into one, a link closed into a loop, and the general
 // entry point for any pair of links and junctions.
-#include "RoadTestNet.h"
+#include "RoadSensorTestNet.h"
 
 #include <cmath>
 #include <string>
@@ -246,4 +246,96 @@ TEST(RoadConnect, TwoArmsGetANewLink)
     EXPECT_EQ(RoadConnect(road, j1, 0, j2, 2), -1);
     EXPECT_EQ(RoadConnect(road, j1, 1, segId, 0), -1);
     EXPECT_TRUE(anyError(road, "road connect - invalid object types"));
+}
+
+TEST(RoadConnect, JoinedLinkKeepsTheSecondLinksMarkingsAndBarriers)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    int a = straight(road, 0, 0, 0, 0.0, 50.0);
+    int b = straight(road, 50, 0, 0, 0.0, 50.0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    int lineB = RoadGetLinkRefLineObjId(road, b), lsB = linkRec(road, b)->firstLS->id;
+    // On B's line and on B's lane section one of each; on the line also a barrier through points
+    // (relative to its start) and a marking counted back from the end.
+    tRoadRoadMarking onLine = markingRecord(10.0, 40.0, 0.0), onSection = markingRecord(0.0, 50.0, 1.0);
+    tRoadRoadMarking fromEnd = markingRecord(5.0, 0.0, -1.0);
+    fromEnd.s0Ref = fromEnd.s1Ref = 1;
+    tRoadTrafficBarrier rail = barrierRecord(5.0, 45.0, -6.0), sectionRail = barrierRecord(0.0, 50.0, 6.0);
+    tRoadTrafficBarrier curved = barrierRecord(10.0, 10.0, -8.0);
+    double pts[3][2] = {{0.0, 0.0}, {10.0, -0.5}, {20.0, 0.0}};
+    curved.nPoints = 3;
+    curved.points = pts;
+    curved.interpolation = 2;
+    ASSERT_GE(RoadAddSensorObject(road, lineB, ROAD_OBJ_ROADMARKING, &onLine), 0) << lastError(road);
+    ASSERT_GE(RoadAddSensorObject(road, lineB, ROAD_OBJ_ROADMARKING, &fromEnd), 0) << lastError(road);
+    ASSERT_GE(RoadAddSensorObject(road, lsB, ROAD_OBJ_ROADMARKING, &onSection), 0) << lastError(road);
+    ASSERT_GE(RoadAddSensorObject(road, lineB, ROAD_OBJ_TRFBARRIER, &rail), 0) << lastError(road);
+    ASSERT_GE(RoadAddSensorObject(road, lineB, ROAD_OBJ_TRFBARRIER, &curved), 0) << lastError(road);
+    ASSERT_GE(RoadAddSensorObject(road, lsB, ROAD_OBJ_TRFBARRIER, &sectionRail), 0) << lastError(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+
+    ASSERT_EQ(RoadConnect(road, a, 1, b, 0), a) << lastError(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    const tRefLine *line = lineOf(road, a);
+    ASSERT_NE(line->items, nullptr);
+    const int secondLS = linkRec(road, a)->lastLS->id;
+    struct Want {
+        int items;
+        double sMin, sMax;
+        bool onSection;
+    };
+    // Each object where it was on B, 50 m further on; the section's ones follow A's second section.
+    const Want wants[] = {{ROAD_ITEMS_ROADMARKING, 60.0, 90.0, false}, {ROAD_ITEMS_ROADMARKING, 95.0, 100.0, false},
+                          {ROAD_ITEMS_ROADMARKING, 50.0, 100.0, true}, {ROAD_ITEMS_TRFBARRIER, 55.0, 95.0, false},
+                          {ROAD_ITEMS_TRFBARRIER, 60.0, 80.0, false},  {ROAD_ITEMS_TRFBARRIER, 50.0, 100.0, true}};
+    for (int items : {ROAD_ITEMS_ROADMARKING, ROAD_ITEMS_TRFBARRIER}) {
+        const tRoadItemList &list = line->items[items];
+        EXPECT_EQ(list.count, 3) << items;
+        for (const Want &w : wants) {
+            if (w.items != items)
+                continue;
+            SCOPED_TRACE(std::to_string(items) + " " + std::to_string(w.sMin));
+            bool found = false;
+            for (int i = 0; i < list.count; ++i) {
+                const tRoadItemHead *it = list.items[i];
+                found = found || (it->active && std::fabs(it->sMin - w.sMin) < 1e-6 &&
+                                  std::fabs(it->sMax - w.sMax) < 1e-6 && (it->refId == secondLS) == w.onSection);
+            }
+            EXPECT_TRUE(found);
+        }
+    }
+    expectIntact(road, "join");
+}
+
+TEST(RoadConnect, DeletingTheConnectSegmentLetsTheEndGo)
+{
+    struct Case {
+        const char *what;
+        bool general; // RoadConnect's point-list segment, else the update's end connect piece
+    };
+    for (const Case &c : {Case{"point list", true}, Case{"end connect", false}}) {
+        SCOPED_TRACE(c.what);
+        RoadHolder h;
+        tRoad *road = h.get();
+        const double knot[3] = {100, 0, 0};
+        int juncId = addJunction(road, knot, {180.0, 0.0});
+        int linkId = straight(road, 0, 0, 0, 0.0, 97.0);
+        ASSERT_EQ(RoadBuilderFinish(road), 0);
+        if (c.general)
+            ASSERT_GE(RoadConnect(road, linkId, 1, juncId, 0), 0) << lastError(road);
+        else
+            ASSERT_EQ(RoadJunctionConnectLink(road, juncId, 0, linkId, 1, 0), 0) << lastError(road);
+        ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+        tLink *link = linkRec(road, linkId);
+        ASSERT_EQ(link->refLine->nSegs, 2);
+        EXPECT_NEAR(RoadGetLinkLength(road, linkId), 100.0, 1e-6);
+        RoadDeleteSegment(road, link->refLine->lastSeg->id);
+        EXPECT_EQ(link->refLine->nSegs, 1);
+        EXPECT_EQ(link->node1.juncIdx, -2);
+        EXPECT_EQ(RoadJunctionGetConnectedLink(road, juncId, 0), -1);
+        ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+        EXPECT_EQ(link->refLine->nSegs, 1);
+        EXPECT_NEAR(RoadGetLinkLength(road, linkId), 97.0, 1e-9);
+    }
 }

@@ -306,6 +306,26 @@ TEST(RoadFileWrite, WordsLeftOutReadBackAsNone)
     }
 }
 
+// A marking that its placement refuses (it lies beyond its line's end) is stored with the others;
+// shortening the link must not lose it with the next save.
+TEST(RoadFileWrite, MarkingsTheirPlacementRefusedAreWrittenToo)
+{
+    auto dir = vqtest::ScratchDir();
+    const std::string text = roadHead() + straightLink(0, 100.0) +
+                             "Link.0.RoadMarking.0 = 10 0 90 0 0 100 0.12 0.5 1 0 3 2 4 1 1 0 white\n"
+                             "Link.0.RoadMarking.1 = 150 0 160 0 0 100 0.12 0.5 1 0 3 2 4 1 1 0 white\n";
+    RoadHolder a, b;
+    ASSERT_EQ(readText(a.road, text), 0) << lastError(a.road);
+    const tRefLine *line = lineOf(a.road, RoadLinkIdGetLinkObjId(a.road, 0));
+    const tRoadItemList &markings = line->items[ROAD_ITEMS_ROADMARKING];
+    ASSERT_EQ(markings.count, 2);
+    EXPECT_EQ(markings.items[0]->active + markings.items[1]->active, 1);
+    const std::string path = (dir / "written.rd6").string();
+    ASSERT_EQ(RoadWriteFile(a.road, path.c_str(), nullptr), 0);
+    ASSERT_EQ(RoadReadInfoFile(b.road, path.c_str()), 0) << lastError(b.road);
+    EXPECT_EQ(countOf(b.road, ROAD_OBJ_ROADMARKING), 2);
+}
+
 TEST(RoadFileWrite, ConvertTestRunToInlineRoad)
 {
     auto dir = vqtest::ScratchDir();

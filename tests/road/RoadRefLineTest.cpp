@@ -2,7 +2,7 @@
 // into pieces checked against geometry computed independently (arcs, clothoids by numerical
 // integration, height profiles by Hermite interpolation), reversal, fixed ends with their connect
 // piece, insertion at an s position and deletion of segments.
-#include "RoadTestNet.h"
+#include "RoadSensorTestNet.h"
 
 #include <cmath>
 #include <functional>
@@ -453,6 +453,61 @@ TEST(RoadRefLine, DeletingAndInsertingTheFirstSegmentMovesTheStart)
     tRoadSegment only = straightSeg(10);
     RoadDeleteSegment(h2.get(), RoadAddSegment(h2.get(), single, &only, -1));
     EXPECT_EQ(RoadGetLinkCount(h2.get()), 0);
+}
+
+// The objects on a line stay where they stand when a segment is put in front of the first one or
+// the first one is deleted: their positions counted from the start move with the start.
+TEST(RoadRefLine, ObjectsKeepTheirPlaceWhenTheFirstSegmentChanges)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    int linkId = addLink(road, 0, 0, 0, 0);
+    tRoadSegment a = straightSeg(100.0);
+    int aId = RoadAddSegment(road, linkId, &a, -1);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    int lineId = RoadGetLinkRefLineObjId(road, linkId);
+    tRoadTrafficBarrier rail = barrierRecord(10.0, 40.0, -6.0);
+    tRoadRoadMarking whole = markingRecord(0.0, 0.0, 0.0); // the whole line: from 0 to the end
+    whole.s1Ref = 1;
+    tRoadMount post = postRecord(20.0, -5.0, 100);
+    tRoadBumpBeam beam{};
+    beam.s = 50.0;
+    beam.tRef = 100;
+    beam.height = 0.1;
+    beam.width = 2.0;
+    beam.rampUp = beam.plateau = beam.rampDown = 1.0;
+    const int ids[] = {RoadAddSensorObject(road, lineId, ROAD_OBJ_TRFBARRIER, &rail),
+                       RoadAddSensorObject(road, lineId, ROAD_OBJ_ROADMARKING, &whole),
+                       RoadAddSensorObject(road, lineId, ROAD_OBJ_MOUNT, &post),
+                       RoadAddBump(road, lineId, ROAD_OBJ_BUMP_BEAM, &beam)};
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    auto head = [&](int id) { return static_cast<const tRoadItemHead *>(roadGetObject(road, id, nullptr)); };
+    double where[4][3];
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_GE(ids[k], 0) << k;
+        memcpy(where[k], head(ids[k])->pos, sizeof(where[k]));
+    }
+    auto expectInPlace = [&](double shift, const char *what) {
+        SCOPED_TRACE(what);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(head(ids[k])->active, 1) << k;
+            for (int c = 0; c < 3 && k != 1; ++c) // the whole-line marking starts where the line does
+                EXPECT_NEAR(head(ids[k])->pos[c], where[k][c], 1e-9) << k << " " << c;
+        }
+        EXPECT_NEAR(head(ids[0])->sMin, 10.0 + shift, 1e-9);
+        EXPECT_NEAR(head(ids[1])->sMin, 0.0, 1e-9);
+        EXPECT_NEAR(head(ids[1])->sMax, 100.0 + shift, 1e-9);
+    };
+
+    tRoadSegment front = straightSeg(20.0);
+    int frontId = RoadAddSegment(road, linkId, &front, aId);
+    ASSERT_GE(frontId, 0) << lastError(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    EXPECT_NEAR(lineOf(road, linkId)->start[0], -20.0, 1e-9);
+    expectInPlace(20.0, "inserted");
+    RoadDeleteSegment(road, frontId);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    expectInPlace(0.0, "deleted");
 }
 
 // Deleted segments leave holes in the line's segment table and in the children of its registry

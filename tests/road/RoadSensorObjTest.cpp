@@ -115,6 +115,50 @@ TEST(RoadSensorObj, BuilderPlacesEveryKindAndNamesTheRefusedOnes)
     EXPECT_NEAR(sensorObj(net.road, cases[12].id)->e.edge.width, 8.0, 1e-9);
 }
 
+TEST(RoadSensorObj, ObjectInfoGivesThePlacedPose)
+{
+    EveryKind net;
+    tRoadMount post = postRecord(20.0, -5.0, 100);
+    int mountId = net.add(ROAD_OBJ_MOUNT, &post);
+    tRoadTrafficSign sign = signRecord("Speed", 2.0);
+    tRoadTrafficBarrier rail = barrierRecord(10.0, 40.0, -6.0);
+    tRoadRoadPainting arrow{50.0, -1.75, 90.0, 4.0, 1.0, 0, 100, paint, nullptr};
+    tRoadBridge bridge{40.0, 60.0, 0.5, 0.5, 1.0, 0.0, 0.0, 0, 0, 1, 1, 1, nullptr};
+    struct Case {
+        int id;
+        double s, t, length, dirX, dirY, height;
+    };
+    const Case cases[] = {
+        {mountId, 20.0, -5.0, 0.0, 1.0, 0.0, 0.0},
+        {net.add(ROAD_OBJ_TRFSIGN, &sign, mountId), NAN, NAN, 0.0, -1.0, 0.0, 2.0},
+        {net.add(ROAD_OBJ_TRFBARRIER, &rail), 10.0, NAN, 30.0, NAN, NAN, 0.0},
+        {net.add(ROAD_OBJ_ROADPAINTING, &arrow), 50.0, -1.75, 0.0, 0.0, 1.0, 0.0}, // turned by its own angle
+        {net.add(ROAD_OBJ_BRIDGE, &bridge), 40.0, 0.0, 20.0, 1.0, 0.0, 0.0},
+    };
+    ASSERT_EQ(RoadBuilderFinish(net.road), 0) << lastError(net.road);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_GE(c.id, 0);
+        tRoadObjInfo info{};
+        ASSERT_EQ(RoadObjectGetInfo(net.road, c.id, &info), 0);
+        const tRoadSensorObj *obj = sensorObj(net.road, c.id);
+        EXPECT_EQ(info.type, obj->type);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(info.pos[k], obj->h.pos[k]);
+        // A sign's station is its own, in front of the post.
+        EXPECT_NEAR(info.s, std::isnan(c.s) ? obj->h.sMin : c.s, 1e-9);
+        if (!std::isnan(c.t)) {
+            EXPECT_NEAR(info.t, c.t, 1e-9);
+        }
+        EXPECT_NEAR(info.length, c.length, 1e-9);
+        if (!std::isnan(c.dirX)) {
+            EXPECT_NEAR(info.dir[0], c.dirX, 1e-9);
+            EXPECT_NEAR(info.dir[1], c.dirY, 1e-9);
+        }
+        EXPECT_NEAR(info.height, c.height, 1e-9);
+    }
+}
+
 TEST(RoadSensorObj, ParentsAndKindsAreChecked)
 {
     EveryKind net;
