@@ -494,9 +494,11 @@ TEST_F(PowerSplitControl, RefusesConfigurationsItCannotDrive)
     }
 }
 
-// The start completes in its first cycle, in electric driving with the engine off; the
-// starter-generator then holds the engine at rest whatever the ring's speed (sun at -m times the
-// ring); motor 0 10 rad/s above its limit lowers the demand by 10 * 30 Nm.
+// The start completes in its first cycle, in electric driving with the engine off; an engine at
+// rest is left to its drag with the sun turning freely (no target, no load), a turned engine is
+// brought to rest by the sun's speed (-m times the ring's) until it turns slower than 5 rpm, and
+// it is taken again from 10 rpm on; motor 0 10 rad/s above its limit lowers the demand by 10 * 30
+// Nm.
 TEST_F(PowerSplitControl, StartsElectricallyHoldsTheEngineAtRestAndDeratesAnOverspeedingMotor)
 {
     ASSERT_TRUE(create()) << problems();
@@ -515,9 +517,24 @@ TEST_F(PowerSplitControl, StartsElectricallyHoldsTheEngineAtRestAndDeratesAnOver
     IF->Gas = gasFor(50);
     IF->MotorIn[0].rotv = 20;
     IF->Velocity = 2;
-    calc();
-    EXPECT_EQ(IF->StrategyMode, SMode_ElecDrive);
-    EXPECT_DOUBLE_EQ(IF->ISGOut.rotv_trg, -2.6 * 20);
+    const double rpm = 0.104719755;
+    const struct {
+        double engineRpm;
+        bool speedHeld;
+    } steps[] = {{0, false}, {9, false}, {11, true}, {6, true}, {4.9, false}, {-9, false}, {-11, true}, {0, false}};
+    for (const auto &k : steps) {
+        SCOPED_TRACE(k.engineRpm);
+        IF->EngineIn.rotv = k.engineRpm * rpm;
+        calc();
+        EXPECT_EQ(IF->StrategyMode, SMode_ElecDrive);
+        if (k.speedHeld) {
+            EXPECT_DOUBLE_EQ(IF->ISGOut.rotv_trg, -2.6 * 20);
+        } else {
+            EXPECT_EQ(IF->ISGOut.rotv_trg, PT_NOTSET);
+            EXPECT_EQ(IF->ISGOut.Trq_trg, PT_NOTSET);
+            EXPECT_EQ(IF->ISGOut.Load, 0);
+        }
+    }
     EXPECT_DOUBLE_EQ(ptControl.GasInterpret.Trq_trg, 50);
 
     IF->MotorIn[0].rotv = c->rotv_Mot_lim + 10;

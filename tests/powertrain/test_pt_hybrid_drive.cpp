@@ -267,6 +267,39 @@ TEST_F(PowerSplitDrive, StartsElectricallyCouplesTheShaftsAndBacksUpElectrically
 
 namespace {
 
+const char *const kSplitLight[] = {"Time",           "Vhcl.v",          "PT.Control.StrategyMode",
+                                   "PT.Engine.rotv", "PT.MotorISG.Trq", "PT.Motor.Trq"};
+
+class PowerSplitLight : public Drive<PowerSplitLight, std::size(kSplitLight)> {
+protected:
+    void SetUp() override
+    {
+        start("splitlight", "PowerSplitKeys", true, "PowerSplitLight", kSplitLight);
+        ASSERT_TRUE(run_.ok(kSplitLight, 29000));
+    }
+};
+
+} // namespace
+
+// Driving electrically under a light pedal from rest to 40 km/h, coasting and driving on, the
+// engine stays at rest: the sun turns freely against the ring (the starter-generator gives no
+// torque) and motor 0 drives. Held by the starter-generator's speed loop, the engine swung
+// between -4 and +4 rad/s from 4 km/h on, the starter-generator at its full 150 Nm.
+TEST_F(PowerSplitLight, HoldsTheEngineAtRestInElectricDriving)
+{
+    const auto &mode = col("PT.Control.StrategyMode"), &engine = col("PT.Engine.rotv"), &isg = col("PT.MotorISG.Trq"),
+               &t = col("Time");
+    for (size_t k = 0; k < size(); k++) {
+        ASSERT_TRUE(mode[k] == kElecDrive || mode[k] == kRegDrag) << t[k] << ": " << mode[k];
+        ASSERT_LT(std::fabs(engine[k]), 5 * kRpm) << t[k];
+        ASSERT_LT(std::fabs(isg[k]), 1) << t[k];
+    }
+    EXPECT_GT(*std::max_element(col("Vhcl.v").begin(), col("Vhcl.v").end()), 40 / 3.6);
+    EXPECT_GT(col("PT.Motor.Trq")[size() / 2], 20);
+}
+
+namespace {
+
 // ---- serial ----------------------------------------------------------------------------------
 
 const char *const kSerial[] = {"Time",
