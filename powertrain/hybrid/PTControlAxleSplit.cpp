@@ -141,10 +141,23 @@ void decouple(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt, bool &clutc
             if (target >= 1) {
                 target = 1;
                 s.State = 2;
+                s.rotv_rest = rotv;
+                s.AtRest = 0;
             }
             break;
         case 2:
-            out.rotv_trg = 0;
+            // Brought to rest along a ramp of rotv_lim per second, then left alone: its clutch open,
+            // nothing turns it. Held at zero by its speed loop at once, a free motor swung about
+            // zero at full torque: its braking torque fades out towards rest while the loop's
+            // integral winds up, and past zero the full motoring torque acts.
+            s.rotv_rest = s.rotv_rest > 0 ? std::max(s.rotv_rest - s.rotv_lim * dt, 0.0)
+                                          : std::min(s.rotv_rest + s.rotv_lim * dt, 0.0);
+            s.AtRest = s.rotv_rest == 0;
+            out.rotv_trg = s.AtRest ? PT_NOTSET : s.rotv_rest;
+            if (s.AtRest) {
+                out.Trq_trg = PT_NOTSET;
+                out.Load = 0;
+            }
             if (std::fabs(in.Clutch.rotv_out) < s.rotv_lim)
                 s.State = 3;
             break;

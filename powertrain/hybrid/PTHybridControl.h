@@ -98,7 +98,9 @@ typedef struct tPTControl_AxleSplit {
     struct {
         int State;
         double rotv_lim;
-    } MotorClutch[3]; // overspeed decoupling, state 0..4
+        double rotv_rest; // rad/s, the decoupled motor's speed target on its way to rest
+        int AtRest;       // decoupled and at rest: the motor turns freely
+    } MotorClutch[3];     // overspeed decoupling, state 0..4
     int syncPhase;
     double Engine_rotv_idle; // rad/s
     double t_filter_Pwr_add; // s

@@ -663,8 +663,9 @@ TEST_F(AxleSplitControl, RefusesConfigurationsItCannotDrive)
 }
 
 // At 0.95 of the motor's smaller top speed exactly nothing happens; just above, its clutch opens
-// at 50 per second (open after 0.02 s) and the motor is brought to rest; its clutch closes again
-// once the gearbox turns slowly enough and the motor has caught up with it.
+// at 50 per second (open after 0.02 s) and the motor is brought to rest within a second and left
+// there without a target; its clutch closes again once the gearbox turns slowly enough and the
+// motor has caught up with it.
 TEST_F(AxleSplitControl, DecouplesAnOverspeedingMotorAndCouplesItAgain)
 {
     ASSERT_TRUE(create()) << problems();
@@ -689,9 +690,22 @@ TEST_F(AxleSplitControl, DecouplesAnOverspeedingMotorAndCouplesItAgain)
         cycles++;
     } while (clutch.Clutch.Pos < 1 && cycles < 100);
     EXPECT_EQ(cycles, 21); // the cycle that notices it, then 20 of 1 ms
+    // Brought to rest along a ramp of the limit per second from its speed (the engine's stop in
+    // between turns every drive target off for its cycle), then left alone.
     IF->GearBoxM_In[1].Clutch.rotv_out = limit + 50;
-    calc();
-    EXPECT_EQ(IF->MotorOut[1].rotv_trg, 0);
+    int ramped = 0;
+    for (cycles = 1; cycles <= 1100; cycles++) {
+        calc();
+        const double expected = limit + 1 - cycles * limit * 0.001;
+        if (expected > 0 && IF->MotorOut[1].rotv_trg != PT_NOTSET) {
+            ASSERT_NEAR(IF->MotorOut[1].rotv_trg, expected, 1e-6) << cycles;
+            ramped++;
+        }
+    }
+    EXPECT_GE(ramped, 990);
+    EXPECT_EQ(IF->MotorOut[1].rotv_trg, PT_NOTSET);
+    EXPECT_EQ(IF->MotorOut[1].Load, 0);
+    EXPECT_EQ(c->MotorClutch[1].State, 2);
     IF->GearBoxM_In[1].Clutch.rotv_out = limit - 100;
     calc();
     calc();

@@ -356,8 +356,8 @@ namespace {
 
 // ---- axle split ------------------------------------------------------------------------------
 
-const char *const kAxle[] = {"Time", "Vhcl.v", "PT.Motor1.rotv", "PT.TCU.GB_M1.Clutch.Pos",
-                             "PT.GearBoxM1.Clutch.rotv_out"};
+const char *const kAxle[] = {
+    "Time", "Vhcl.v", "PT.Motor1.rotv", "PT.Motor1.Trq", "PT.TCU.GB_M1.Clutch.Pos", "PT.GearBoxM1.Clutch.rotv_out"};
 
 class AxleSplitDrive : public Drive<AxleSplitDrive, std::size(kAxle)> {
 protected:
@@ -371,7 +371,9 @@ protected:
 } // namespace
 
 // The rear motor turns at most 3000 rpm: as soon as it passes 95 % of that, its clutch opens at
-// 50 per second, within 0.02 s, and the motor is brought to rest while the car speeds on.
+// 50 per second, within 0.02 s, and the motor is brought to rest within a second while the car
+// speeds on, and stays there without torque (held at zero by its speed loop, it swung by ±26
+// rad/s at ±27 Nm).
 TEST_F(AxleSplitDrive, OpensAnOverspeedingMotorsClutchWithinTwentyMilliseconds)
 {
     const auto &motor = col("PT.Motor1.rotv"), &clutch = col("PT.TCU.GB_M1.Clutch.Pos"), &t = col("Time");
@@ -387,6 +389,13 @@ TEST_F(AxleSplitDrive, OpensAnOverspeedingMotorsClutchWithinTwentyMilliseconds)
     EXPECT_GE(t[open] - t[over], 0.02 - 0.0015);
     EXPECT_LT(std::fabs(motor[over + 1000]), 0.5 * limit);
     EXPECT_GT(col("PT.GearBoxM1.Clutch.rotv_out")[over + 1000], limit);
+    size_t atRest = 0;
+    for (size_t k = open + 1200; k < size() && clutch[k] >= 1; k++) {
+        ASSERT_LT(std::fabs(motor[k]), 2) << t[k];
+        ASSERT_LT(std::fabs(col("PT.Motor1.Trq")[k]), 0.5) << t[k];
+        atRest++;
+    }
+    EXPECT_GT(atRest, 2000u);
 }
 
 namespace {

@@ -121,7 +121,7 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
     } cases[] = {{"BEV2Keys", 0x93d9872da9f4bb48ull},
                  {"SerialKeys", 0x524b526fae296b0dull},
                  {"PowerSplitKeys", 0x948d993cd1c69f34ull},
-                 {"AxleSplitKeys", 0x2a95dfb96e66caa5ull}};
+                 {"AxleSplitKeys", 0x0576c6359552c446ull}};
     for (const auto &c : cases)
         EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
 }
