@@ -203,18 +203,11 @@ void limitMotors(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt)
     if (c.nMotor == 2) {
         Calc_BattPwr2MaxTrq(&IF, 1, 1);
     } else if (c.nMotor == 3) {
+        // Half the budget each.
         const double x = IF.PwrSupplyIn.Pwr_HV1 - (IF.MotorIn[1].PwrElec + IF.MotorIn[2].PwrElec);
-        c.PwrHV1_filt += (x - c.PwrHV1_filt) * dt / (c.t_filter_Pwr_add + dt);
-        const double Pb = IF.BattHVIn.Pwr_max - 50;
-        const double motoring = std::max(0.5 * (Pb - c.PwrHV1_filt), 0.0);
-        const double generating = std::min(0.5 * (-Pb - c.PwrHV1_filt), 0.0);
-        for (int m = 1; m <= 2; m++) {
-            tPTControl_MachineIn &in = IF.MotorIn[m];
-            const double eta = Calc_eta(&in), w = std::max(std::fabs(in.rotv), 1e-5);
-            in.TrqMot_max = std::min(in.TrqMot_max, motoring * eta / w);
-            if (eta > 0)
-                in.TrqGen_max = std::max(in.TrqGen_max, generating / eta / w);
-        }
+        const pt::ctrl::OthersPower others = pt::ctrl::othersPower(c.PwrHV1_filt, x, dt, c.t_filter_Pwr_add);
+        const double half[3] = {0, 0.5, 0.5};
+        pt::ctrl::limitMotorsByBattery(IF, 1, 3, half, others.motoring, others.generating);
     }
 }
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kRpm = 0.104719755;
-constexpr double kRegBrake = 1, kRegDrag = 2, kElecDrive = 4, kEngDrive = 8, kEngStart = 9, kEngStop = 11;
+constexpr double kRegBrake = 1, kRegDrag = 2, kElecDrive = 4, kBoost = 7, kEngDrive = 8, kEngStart = 9, kEngStop = 11;
 
 fs::path dataDir()
 {
@@ -309,7 +309,9 @@ const char *const kSerial[] = {"Time",
                                "PT.Engine.rotv",
                                "PT.MotorISG.PwrElec",
                                "PT.Control.ISG.rotv_trg",
-                               "PT.Motor.PwrElec"};
+                               "PT.Motor.PwrElec",
+                               "PT.PwrSupply.HV1.Pwr",
+                               "PT.BattHV.Pwr_max"};
 
 class SerialDrive : public Drive<SerialDrive, std::size(kSerial)> {
 protected:
@@ -325,7 +327,9 @@ protected:
 // The data set names a clutch kind that does not exist: the serial drive opens the clutch whatever
 // the file says, so the run goes. It pulls away electrically; with full pedal the motor draws
 // enough for the engine to be started, which then holds the operating speed the strategy sets
-// through the starter-generator, and generates.
+// through the starter-generator (on the engine's full load, in boost or engine drive), and
+// generates. While the starter-generator spins the engine up to that speed, the motor gets what
+// the battery has left: the battery never gives more than its largest power.
 TEST_F(SerialDrive, StartsTheEngineUnderHighDemandAndRunsItOnItsOperatingLine)
 {
     const auto &mode = col("PT.Control.StrategyMode"), &engine = col("PT.Engine.rotv"), &t = col("Time"),
@@ -342,7 +346,7 @@ TEST_F(SerialDrive, StartsTheEngineUnderHighDemandAndRunsItOnItsOperatingLine)
     ASSERT_LT(drive + 500, size());
     size_t steady = 0;
     for (size_t k = drive + 500; k < size(); k++) {
-        if (mode[k] != kEngDrive)
+        if (mode[k] != kEngDrive && mode[k] != kBoost)
             continue;
         EXPECT_GE(target[k], 104.719755 - 1e-3) << t[k];
         EXPECT_NEAR(engine[k], target[k], 0.03 * target[k]) << t[k];
@@ -350,6 +354,14 @@ TEST_F(SerialDrive, StartsTheEngineUnderHighDemandAndRunsItOnItsOperatingLine)
         steady++;
     }
     EXPECT_GT(steady, 500u);
+
+    const auto &battery = col("PT.PwrSupply.HV1.Pwr"), &batteryMax = col("PT.BattHV.Pwr_max");
+    double spinUp = 0;
+    for (size_t k = crank; k < drive + 500; k++)
+        spinUp = std::max(spinUp, col("PT.MotorISG.PwrElec")[k]);
+    EXPECT_GT(spinUp, 40000); // the starter-generator draws much of the battery's 100 kW
+    for (size_t k = 0; k < size(); k++)
+        ASSERT_LT(battery[k], 1.02 * batteryMax[k]) << t[k];
 }
 
 namespace {

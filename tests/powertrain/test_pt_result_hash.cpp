@@ -119,7 +119,7 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
         const char *keys;
         uint64_t hash;
     } cases[] = {{"BEV2Keys", 0x93d9872da9f4bb48ull},
-                 {"SerialKeys", 0x524b526fae296b0dull},
+                 {"SerialKeys", 0xf59a07ed0c709740ull},
                  {"PowerSplitKeys", 0x948d993cd1c69f34ull},
                  {"AxleSplitKeys", 0x0576c6359552c446ull}};
     for (const auto &c : cases)
