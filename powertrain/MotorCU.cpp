@@ -91,8 +91,11 @@ void *basic_New(tInfos *inf, tPTMotorCU_CfgIF *cfg, const char *kindKey)
     return b;
 }
 
-// One machine's step; index -1 is the starter-generator (for the message).
-void machineStep(Machine &m, const tPTMotorCU_MachineIn &in, tPTMotorCU_MachineOut &out, int index)
+// One machine's step; index -1 is the starter-generator (for the message). The integral parts
+// advance by their gains per cycle, a share of them in each sub-step: advanced whole in every
+// sub-step, a loop's integral gain grew with the sub-steps per cycle (five times at the usual
+// five), which turned a speed loop that holds a machine into a limit cycle at full torque.
+void machineStep(Machine &m, const tPTMotorCU_MachineIn &in, tPTMotorCU_MachineOut &out, int index, double share)
 {
     const bool motorMode = (in.Trq_trg >= 0 && in.rotv >= -0.5) || (in.Trq_trg < 0 && in.rotv < 0.5);
     const double w = std::fabs(in.rotv) * m.Ratio;
@@ -112,7 +115,7 @@ void machineStep(Machine &m, const tPTMotorCU_MachineIn &in, tPTMotorCU_MachineO
     double load;
     if (in.rotv_trg != PT_NOTSET) {
         const double e = std::clamp(in.rotv_trg, -rl, rl) - in.rotv;
-        m.RotvCtrl.Load_I = std::clamp(m.RotvCtrl.Load_I + m.RotvCtrl.I * e, -1.0, 1.0);
+        m.RotvCtrl.Load_I = std::clamp(m.RotvCtrl.Load_I + share * m.RotvCtrl.I * e, -1.0, 1.0);
         m.RotvCtrl.Load_P = m.RotvCtrl.P * e;
         m.TrqCtrl.Load_I = 0;
         load = m.RotvCtrl.Load_P + m.RotvCtrl.Load_I;
@@ -121,7 +124,7 @@ void machineStep(Machine &m, const tPTMotorCU_MachineIn &in, tPTMotorCU_MachineO
         const double limit = motorMode ? out.TrqMot_max : std::fabs(out.TrqGen_max);
         const double feed = limit != 0 ? t / limit : 0;
         const double e = t - in.Trq;
-        m.TrqCtrl.Load_I = std::clamp(m.TrqCtrl.Load_I + m.TrqCtrl.I * e, -1.0, 1.0);
+        m.TrqCtrl.Load_I = std::clamp(m.TrqCtrl.Load_I + share * m.TrqCtrl.I * e, -1.0, 1.0);
         m.TrqCtrl.Load_P = m.TrqCtrl.P * e;
         m.RotvCtrl.Load_I = 0;
         load = m.TrqCtrl.Load_P + m.TrqCtrl.Load_I + feed;
@@ -140,13 +143,19 @@ void machineStep(Machine &m, const tPTMotorCU_MachineIn &in, tPTMotorCU_MachineO
     }
 }
 
-void motorSteps(tMotorCU_Basic *b, tPTMotorCU_IF *IF)
+// The share of a cycle that a step of dt stands for; 1 outside the powertrain's cycle.
+double cycleShare(double dt)
 {
-    for (int i = 0; i < b->nMotor; i++)
-        machineStep(b->Motor[i], IF->MotorIn[i], IF->MotorOut[i], i);
+    return pt::cycleStep > 0 && dt > 0 ? std::min(dt / pt::cycleStep, 1.0) : 1;
 }
 
-int basic_Calc(tMotorCU_Basic *b, tPTMotorCU_IF *IF, double)
+void motorSteps(tMotorCU_Basic *b, tPTMotorCU_IF *IF, double share)
+{
+    for (int i = 0; i < b->nMotor; i++)
+        machineStep(b->Motor[i], IF->MotorIn[i], IF->MotorOut[i], i, share);
+}
+
+int basic_Calc(tMotorCU_Basic *b, tPTMotorCU_IF *IF, double dt)
 {
     if (!IF->Ignition) {
         auto off = [](tPTMotorCU_MachineOut &o) { o.Load = o.TrqMot_max = o.TrqGen_max = 0; };
@@ -155,8 +164,9 @@ int basic_Calc(tMotorCU_Basic *b, tPTMotorCU_IF *IF, double)
             off(IF->MotorOut[i]);
         return 0; // the controllers keep their states
     }
-    machineStep(b->ISG, IF->ISGIn, IF->ISGOut, -1);
-    motorSteps(b, IF);
+    const double share = cycleShare(dt);
+    machineStep(b->ISG, IF->ISGIn, IF->ISGOut, -1, share);
+    motorSteps(b, IF, share);
     return 0;
 }
 
@@ -262,7 +272,7 @@ int MotorCU_CalcMotors(double dt)
 
 } // extern "C"
 
-void pt::motorCUMotors(double)
+void pt::motorCUMotors(double dt)
 {
     const auto &slot = powerTrain.PTMotorCU;
     tPTMotorCU_IF &IF = PowerTrain.MotorCU_IF;
@@ -270,7 +280,7 @@ void pt::motorCUMotors(double)
     IF.Ignition = c.Ignition;
     for (int i = 0; i < motorCount(slot.CfgIF.nMotor); i++)
         copyDemand(IF.MotorIn[i], IF.MotorOut[i], c.MotorOut[i], PowerTrain.Motor_IF[i]);
-    motorSteps(static_cast<tMotorCU_Basic *>(slot.Inst), &IF);
+    motorSteps(static_cast<tMotorCU_Basic *>(slot.Inst), &IF, cycleShare(dt));
 }
 
 extern "C" {

@@ -123,6 +123,7 @@ extern "C" {
 
 void *PT_Gen_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
 {
+    const LogErrorScope scope; // an error logged on the way fails the kind, as in the other kinds
     int version = 0;
     if (SimCore_GetKindInfo(inf, ModelClass_PowerTrain, kindKey, 0, 1, &version) == nullptr)
         return nullptr;
@@ -170,6 +171,8 @@ void *PT_Gen_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
     cfg->StartEngineWithSST = powerTrain.PTControl.CfgIF.StartEngineWithSST;
     cfg->Velocity_max = powerTrain.PTControl.CfgIF.Velocity_max;
     PT_Gen_DeclQuants(&g);
+    if (scope.failed())
+        return fail();
     return &g;
 }
 
@@ -277,11 +280,11 @@ void PT_Gen_DeclQuants(tPTGeneric *g)
     if (g->Retarder_Active) {
         tPTRetarder &r = PowerTrain.Retarder;
         tDDefPrefix *p = DDefaultCreate("PT.Retarder.");
-        DDefMeaning("stage of the range-change gearbox");
+        DDefMeaning("stage of the retarder, below 1 off");
         DDefInt(p, "Stage", "", &r.Stage, DVA_VC);
-        DDefMeaning("torque of the range stage on the gearbox input");
+        DDefMeaning("braking torque of the retarder on the gearbox input");
         DDefDouble(p, "Trq_R2GB_In", "Nm", &r.Trq_R2GB_In, DVA_None);
-        DDefMeaning("torque of the range stage on the gearbox output");
+        DDefMeaning("braking torque of the retarder on the gearbox output");
         DDefDouble(p, "Trq_R2GB_Out", "Nm", &r.Trq_R2GB_Out, DVA_None);
         DDefaultDelete(p);
     }

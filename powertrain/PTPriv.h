@@ -275,6 +275,10 @@ int registerKind(int modelClass, const char *name, int version, int compat, tSlo
 // The powertrain's own power terms, computed in PowerTrain_CalcPost.
 void calcPowerTerms();
 
+// The simulation cycle that the powertrain's step stands for (set by PowerTrain_Calc); 0 while a
+// component is stepped alone, whose step then counts as the cycle.
+extern double cycleStep;
+
 // Off in the sub-steps of a cycle that do not stand for it: the architectures that step their
 // components several times a cycle keep only the last sub-step's power terms and leave to it what
 // only the next cycle reads (DriveLine_Gen_PowerStep).

@@ -285,8 +285,10 @@ int SM_StartStop_Check(tSM_Module *m, const tPTControl_IF *IF, int mode)
 {
     if (m == nullptr || !m->Active)
         return 0;
-    // Latches first: a gear engaged while the engine is off, and driven since the engine last ran.
-    if (mode == SMode_StartStop && m->LastGearNoTrg == 0 && IF->GearNoTrg != 0)
+    // Latches first: a gear engaged by hand while the engine is off, and driven since the engine
+    // last ran. An automatic's gear request is no sign of the driver wanting to pull away.
+    const bool manual = m->GBKind == PTGBKind_Manual;
+    if (manual && mode == SMode_StartStop && m->LastGearNoTrg == 0 && IF->GearNoTrg != 0)
         m->GearLatch = 1;
     m->LastGearNoTrg = IF->GearNoTrg;
     if (IF->Velocity > m->v_lim)
@@ -305,8 +307,7 @@ int SM_StartStop_Check(tSM_Module *m, const tPTControl_IF *IF, int mode)
         return 0;
     if (IF->Gas > (staying ? m->Gas_lim_out : m->Gas_lim_in))
         return 0;
-    if (m->GBKind == PTGBKind_Manual && IF->GearNoTrg != 0 &&
-        IF->Clutch < (staying ? m->Clutch_lim_out : m->Clutch_lim_in))
+    if (manual && IF->GearNoTrg != 0 && IF->Clutch < (staying ? m->Clutch_lim_out : m->Clutch_lim_in))
         return 0;
     if (m->GearLatch)
         return 0;

@@ -206,6 +206,8 @@ void declPowerQuants()
 
 namespace pt {
 
+double cycleStep = 0;
+
 WheelTireLin wheelTireLin;
 bool operationStateFromOutside = false;
 
@@ -550,7 +552,9 @@ int PowerTrain_Calc(double dt)
         }
         IF.DriveSrcIn[i].Trq_trg = Vehicle.Trq_DriveSrc_trg[i];
     }
+    pt::cycleStep = dt;
     int rv = pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
+    pt::cycleStep = 0;
     PowerTrain_CalcPost(dt);
     return rv;
 }

@@ -141,10 +141,23 @@ void decouple(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt, bool &clutc
             if (target >= 1) {
                 target = 1;
                 s.State = 2;
+                s.rotv_rest = rotv;
+                s.AtRest = 0;
             }
             break;
         case 2:
-            out.rotv_trg = 0;
+            // Brought to rest along a ramp of rotv_lim per second, then left alone: its clutch open,
+            // nothing turns it. Held at zero by its speed loop at once, a free motor swung about
+            // zero at full torque: its braking torque fades out towards rest while the loop's
+            // integral winds up, and past zero the full motoring torque acts.
+            s.rotv_rest = s.rotv_rest > 0 ? std::max(s.rotv_rest - s.rotv_lim * dt, 0.0)
+                                          : std::min(s.rotv_rest + s.rotv_lim * dt, 0.0);
+            s.AtRest = s.rotv_rest == 0;
+            out.rotv_trg = s.AtRest ? PT_NOTSET : s.rotv_rest;
+            if (s.AtRest) {
+                out.Trq_trg = PT_NOTSET;
+                out.Load = 0;
+            }
             if (std::fabs(in.Clutch.rotv_out) < s.rotv_lim)
                 s.State = 3;
             break;
@@ -190,18 +203,11 @@ void limitMotors(tPTControl_AxleSplit &c, tPTControl_IF &IF, double dt)
     if (c.nMotor == 2) {
         Calc_BattPwr2MaxTrq(&IF, 1, 1);
     } else if (c.nMotor == 3) {
+        // Half the budget each.
         const double x = IF.PwrSupplyIn.Pwr_HV1 - (IF.MotorIn[1].PwrElec + IF.MotorIn[2].PwrElec);
-        c.PwrHV1_filt += (x - c.PwrHV1_filt) * dt / (c.t_filter_Pwr_add + dt);
-        const double Pb = IF.BattHVIn.Pwr_max - 50;
-        const double motoring = std::max(0.5 * (Pb - c.PwrHV1_filt), 0.0);
-        const double generating = std::min(0.5 * (-Pb - c.PwrHV1_filt), 0.0);
-        for (int m = 1; m <= 2; m++) {
-            tPTControl_MachineIn &in = IF.MotorIn[m];
-            const double eta = Calc_eta(&in), w = std::max(std::fabs(in.rotv), 1e-5);
-            in.TrqMot_max = std::min(in.TrqMot_max, motoring * eta / w);
-            if (eta > 0)
-                in.TrqGen_max = std::max(in.TrqGen_max, generating / eta / w);
-        }
+        const pt::ctrl::OthersPower others = pt::ctrl::othersPower(c.PwrHV1_filt, x, dt, c.t_filter_Pwr_add);
+        const double half[3] = {0, 0.5, 0.5};
+        pt::ctrl::limitMotorsByBattery(IF, 1, 3, half, others.motoring, others.generating);
     }
 }
 

@@ -47,7 +47,8 @@ void driveStep(tPTControl_BEV &c, tPTControl_IF &IF)
         open[m] = c.MotorClKind[m] == PTClKind_Friction && IF.GearBoxM_In[m].Clutch.Pos >= 0.01;
         pMot += IF.MotorIn[m].PwrElec;
     }
-    pt::ctrl::limitMotorsByBattery(IF, 0, n, c.TrqSplit, IF.PwrSupplyIn.Pwr_HV1 - pMot);
+    const double others = IF.PwrSupplyIn.Pwr_HV1 - pMot;
+    pt::ctrl::limitMotorsByBattery(IF, 0, n, c.TrqSplit, others, others);
 
     if (!s.SetManual) {
         if (SM_RegBrake_Check(c.RegBrake[0], &IF, s.StrategyMode, 0, T))

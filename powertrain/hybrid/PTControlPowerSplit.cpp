@@ -17,6 +17,7 @@
 namespace {
 
 constexpr const char *kMsg = "PowerTrain.Control PowerSplit";
+constexpr double kRestEnter = 0.52359878, kRestLeave = 1.04719755; // rad/s: 5 and 10 rpm
 
 bool engineOn(int mode)
 {
@@ -126,6 +127,24 @@ void limitMotor(const tPTControl_PowerSplit &c, tPTControl_IF &IF, double etaM)
     in.TrqMot_max = std::min(in.TrqMot_max, std::max(N * (PB - Q) - c.P_add, 0.0) * etaM / W);
     if (etaM > 0)
         in.TrqGen_max = std::max(in.TrqGen_max, std::min((-PB - Q) * Ninv - c.P_add, 0.0) / etaM / W);
+}
+
+// An engine that is off and at rest is held there by its own drag, the sun turning freely
+// backwards against the ring. Held there by the sun's speed loop instead, the heavy carrier took
+// every lag of that loop onto the ring, in phase with the ring's speed, and the ring and the tires
+// swung with the engine in a limit cycle at the starter-generator's full torque. The speed target
+// takes over again when the engine is turned (10 rpm), and it brings an engine to rest (5 rpm).
+void holdEngineAtRest(tPTControl_PowerSplit &c, tPTControl_IF &IF, double nt)
+{
+    const double we = std::fabs(IF.EngineIn.rotv);
+    if (nt != 0 || IF.EngineIn.Engine_on || we > kRestLeave)
+        c.SunFree = 0;
+    else if (we < kRestEnter)
+        c.SunFree = 1;
+    if (c.SunFree) {
+        IF.ISGOut.rotv_trg = IF.ISGOut.Trq_trg = PT_NOTSET;
+        IF.ISGOut.Load = 0;
+    }
 }
 
 void driveStep(tPTControl_PowerSplit &c, tPTControl_IF &IF, double dt)
@@ -282,6 +301,7 @@ void driveStep(tPTControl_PowerSplit &c, tPTControl_IF &IF, double dt)
         }
     }
     IF.ISGOut.rotv_trg = std::clamp((1 + m) * nt - m * wm, -c.rotv_ISG_lim, c.rotv_ISG_lim);
+    holdEngineAtRest(c, IF, nt);
 
     double G = std::fabs(IF.MotorIn[0].TrqGen_max), Q = std::fabs(IF.MotorIn[0].Trq);
     if (T < 0) {

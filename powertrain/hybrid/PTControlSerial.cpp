@@ -199,8 +199,9 @@ void driveStep(tPTControl_Serial &c, tPTControl_IF &IF, double dt)
     c.rotv_opt_filt += (w - c.rotv_opt_filt) * dt / (c.t_filter_rotv_opt + dt);
     const double Teng = c.rotv_opt_filt > 0 ? Preq / c.rotv_opt_filt : 0;
 
-    c.PwrHV1_filt += ((IF.PwrSupplyIn.Pwr_HV1 - Pel) - c.PwrHV1_filt) * dt / (c.t_filter_Pwr_add + dt);
-    pt::ctrl::limitMotorsByBattery(IF, 0, n, c.TrqSplit, c.PwrHV1_filt);
+    const pt::ctrl::OthersPower others =
+        pt::ctrl::othersPower(c.PwrHV1_filt, IF.PwrSupplyIn.Pwr_HV1 - Pel, dt, c.t_filter_Pwr_add);
+    pt::ctrl::limitMotorsByBattery(IF, 0, n, c.TrqSplit, others.motoring, others.generating);
 
     int &M = s.StrategyMode;
     int &R = s.StrategyMode_next;

@@ -144,10 +144,10 @@ double motorDemand(const tPTControl_IF &IF, int m, double share, double T)
     return t;
 }
 
-void limitMotorsByBattery(tPTControl_IF &IF, int first, int last, const double *split, double dP)
+void limitMotorsByBattery(tPTControl_IF &IF, int first, int last, const double *split, double dP, double dPGen)
 {
     const double Pb = IF.BattHVIn.Pwr_max - 50;
-    const double motoring = std::max(Pb - dP, 0.0), generating = std::min(-Pb - dP, 0.0);
+    const double motoring = std::max(Pb - dP, 0.0), generating = std::min(-Pb - dPGen, 0.0);
     for (int m = first; m < last; m++) {
         tPTControl_MachineIn &in = IF.MotorIn[m];
         const double eta = Calc_eta(&in);
@@ -156,6 +156,14 @@ void limitMotorsByBattery(tPTControl_IF &IF, int first, int last, const double *
         if (eta > 0)
             in.TrqGen_max = std::max(in.TrqGen_max, split[m] * generating / eta / w);
     }
+}
+
+OthersPower othersPower(double &filt, double present, double dt, double tFilter)
+{
+    // Filtered alone, the budget lagged the starter-generator's draw while it spun the engine up,
+    // and the battery gave a third more than its largest power for a tenth of a second.
+    filt += (present - filt) * dt / (tFilter + dt);
+    return {std::max(filt, present), std::min(filt, present)};
 }
 
 void motorTargetOverride(tPTControl_IF &IF, int m, int d)

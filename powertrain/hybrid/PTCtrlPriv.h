@@ -67,8 +67,17 @@ void torqueSplit(double *split, int nMotor, int twoDiff, const int *pos, double 
 double motorDemand(const tPTControl_IF &IF, int m, double share, double T);
 
 // The battery's power budget for the motors 0..nMotor-1 by their shares, with dP the power of the
-// other users of the HV1 level: their torque limits in the interface record.
-void limitMotorsByBattery(tPTControl_IF &IF, int first, int last, const double *split, double dP);
+// other users of the HV1 level (dPGen for the generating budget): their torque limits in the
+// interface record.
+void limitMotorsByBattery(tPTControl_IF &IF, int first, int last, const double *split, double dP, double dPGen);
+
+// The power of the other users of the HV1 level that the motors' budget reckons with, filtered in
+// `filt` (time constant tFilter); the motoring budget takes a draw that grew at once (the
+// starter-generator spinning the engine up), the generating budget a charge that grew.
+struct OthersPower {
+    double motoring, generating;
+};
+OthersPower othersPower(double &filt, double present, double dt, double tFilter);
 
 // An outside torque target of motor m (its drive source d, else its gearbox's), within its limit.
 void motorTargetOverride(tPTControl_IF &IF, int m, int d);

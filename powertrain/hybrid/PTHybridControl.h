@@ -80,6 +80,7 @@ typedef struct tPTControl_PowerSplit {
     double rotv_ISG_lim, rotv_Mot_lim;          // rad/s
     double t_filter_rotv_opt, t_filter_Pwr_add; // s
     double c_Trq_v_max;                         // Nm s/rad
+    int SunFree; // 1 while the engine rests and the starter-generator lets the sun turn freely
 } tPTControl_PowerSplit;
 
 typedef struct tPTControl_AxleSplit {
@@ -97,7 +98,9 @@ typedef struct tPTControl_AxleSplit {
     struct {
         int State;
         double rotv_lim;
-    } MotorClutch[3]; // overspeed decoupling, state 0..4
+        double rotv_rest; // rad/s, the decoupled motor's speed target on its way to rest
+        int AtRest;       // decoupled and at rest: the motor turns freely
+    } MotorClutch[3];     // overspeed decoupling, state 0..4
     int syncPhase;
     double Engine_rotv_idle; // rad/s
     double t_filter_Pwr_add; // s

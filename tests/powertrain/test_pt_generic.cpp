@@ -233,6 +233,8 @@ TEST_F(Generic, AFailingComponentFailsTheStartAndReleasesWhatWasCreated)
         {"PowerTrain.MotorISG.Trq_max", "0", "PowerTrain.MotorISG.Trq_max must be positive and non zero"},
         {"PowerTrain.PowerSupply.Kind", "Nope 1", "PowerTrain.PowerSupply: Unknown kind 'Nope', version 1"},
         {"PowerTrain.Retarder.Active", "1", "No entry 'PowerTrain.Retarder.Data'"},
+        // An error the reader logs and goes on after (it takes the default) fails the kind as well.
+        {"PowerTrain.Retarder.Active", "on", "Value of 'PowerTrain.Retarder.Active' is not a number"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);

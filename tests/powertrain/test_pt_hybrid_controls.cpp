@@ -494,9 +494,11 @@ TEST_F(PowerSplitControl, RefusesConfigurationsItCannotDrive)
     }
 }
 
-// The start completes in its first cycle, in electric driving with the engine off; the
-// starter-generator then holds the engine at rest whatever the ring's speed (sun at -m times the
-// ring); motor 0 10 rad/s above its limit lowers the demand by 10 * 30 Nm.
+// The start completes in its first cycle, in electric driving with the engine off; an engine at
+// rest is left to its drag with the sun turning freely (no target, no load), a turned engine is
+// brought to rest by the sun's speed (-m times the ring's) until it turns slower than 5 rpm, and
+// it is taken again from 10 rpm on; motor 0 10 rad/s above its limit lowers the demand by 10 * 30
+// Nm.
 TEST_F(PowerSplitControl, StartsElectricallyHoldsTheEngineAtRestAndDeratesAnOverspeedingMotor)
 {
     ASSERT_TRUE(create()) << problems();
@@ -515,9 +517,24 @@ TEST_F(PowerSplitControl, StartsElectricallyHoldsTheEngineAtRestAndDeratesAnOver
     IF->Gas = gasFor(50);
     IF->MotorIn[0].rotv = 20;
     IF->Velocity = 2;
-    calc();
-    EXPECT_EQ(IF->StrategyMode, SMode_ElecDrive);
-    EXPECT_DOUBLE_EQ(IF->ISGOut.rotv_trg, -2.6 * 20);
+    const double rpm = 0.104719755;
+    const struct {
+        double engineRpm;
+        bool speedHeld;
+    } steps[] = {{0, false}, {9, false}, {11, true}, {6, true}, {4.9, false}, {-9, false}, {-11, true}, {0, false}};
+    for (const auto &k : steps) {
+        SCOPED_TRACE(k.engineRpm);
+        IF->EngineIn.rotv = k.engineRpm * rpm;
+        calc();
+        EXPECT_EQ(IF->StrategyMode, SMode_ElecDrive);
+        if (k.speedHeld) {
+            EXPECT_DOUBLE_EQ(IF->ISGOut.rotv_trg, -2.6 * 20);
+        } else {
+            EXPECT_EQ(IF->ISGOut.rotv_trg, PT_NOTSET);
+            EXPECT_EQ(IF->ISGOut.Trq_trg, PT_NOTSET);
+            EXPECT_EQ(IF->ISGOut.Load, 0);
+        }
+    }
     EXPECT_DOUBLE_EQ(ptControl.GasInterpret.Trq_trg, 50);
 
     IF->MotorIn[0].rotv = c->rotv_Mot_lim + 10;
@@ -646,8 +663,9 @@ TEST_F(AxleSplitControl, RefusesConfigurationsItCannotDrive)
 }
 
 // At 0.95 of the motor's smaller top speed exactly nothing happens; just above, its clutch opens
-// at 50 per second (open after 0.02 s) and the motor is brought to rest; its clutch closes again
-// once the gearbox turns slowly enough and the motor has caught up with it.
+// at 50 per second (open after 0.02 s) and the motor is brought to rest within a second and left
+// there without a target; its clutch closes again once the gearbox turns slowly enough and the
+// motor has caught up with it.
 TEST_F(AxleSplitControl, DecouplesAnOverspeedingMotorAndCouplesItAgain)
 {
     ASSERT_TRUE(create()) << problems();
@@ -672,9 +690,22 @@ TEST_F(AxleSplitControl, DecouplesAnOverspeedingMotorAndCouplesItAgain)
         cycles++;
     } while (clutch.Clutch.Pos < 1 && cycles < 100);
     EXPECT_EQ(cycles, 21); // the cycle that notices it, then 20 of 1 ms
+    // Brought to rest along a ramp of the limit per second from its speed (the engine's stop in
+    // between turns every drive target off for its cycle), then left alone.
     IF->GearBoxM_In[1].Clutch.rotv_out = limit + 50;
-    calc();
-    EXPECT_EQ(IF->MotorOut[1].rotv_trg, 0);
+    int ramped = 0;
+    for (cycles = 1; cycles <= 1100; cycles++) {
+        calc();
+        const double expected = limit + 1 - cycles * limit * 0.001;
+        if (expected > 0 && IF->MotorOut[1].rotv_trg != PT_NOTSET) {
+            ASSERT_NEAR(IF->MotorOut[1].rotv_trg, expected, 1e-6) << cycles;
+            ramped++;
+        }
+    }
+    EXPECT_GE(ramped, 990);
+    EXPECT_EQ(IF->MotorOut[1].rotv_trg, PT_NOTSET);
+    EXPECT_EQ(IF->MotorOut[1].Load, 0);
+    EXPECT_EQ(c->MotorClutch[1].State, 2);
     IF->GearBoxM_In[1].Clutch.rotv_out = limit - 100;
     calc();
     calc();

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kRpm = 0.104719755;
-constexpr double kRegBrake = 1, kRegDrag = 2, kElecDrive = 4, kEngDrive = 8, kEngStart = 9, kEngStop = 11;
+constexpr double kRegBrake = 1, kRegDrag = 2, kElecDrive = 4, kBoost = 7, kEngDrive = 8, kEngStart = 9, kEngStop = 11;
 
 fs::path dataDir()
 {
@@ -267,6 +267,39 @@ TEST_F(PowerSplitDrive, StartsElectricallyCouplesTheShaftsAndBacksUpElectrically
 
 namespace {
 
+const char *const kSplitLight[] = {"Time",           "Vhcl.v",          "PT.Control.StrategyMode",
+                                   "PT.Engine.rotv", "PT.MotorISG.Trq", "PT.Motor.Trq"};
+
+class PowerSplitLight : public Drive<PowerSplitLight, std::size(kSplitLight)> {
+protected:
+    void SetUp() override
+    {
+        start("splitlight", "PowerSplitKeys", true, "PowerSplitLight", kSplitLight);
+        ASSERT_TRUE(run_.ok(kSplitLight, 29000));
+    }
+};
+
+} // namespace
+
+// Driving electrically under a light pedal from rest to 40 km/h, coasting and driving on, the
+// engine stays at rest: the sun turns freely against the ring (the starter-generator gives no
+// torque) and motor 0 drives. Held by the starter-generator's speed loop, the engine swung
+// between -4 and +4 rad/s from 4 km/h on, the starter-generator at its full 150 Nm.
+TEST_F(PowerSplitLight, HoldsTheEngineAtRestInElectricDriving)
+{
+    const auto &mode = col("PT.Control.StrategyMode"), &engine = col("PT.Engine.rotv"), &isg = col("PT.MotorISG.Trq"),
+               &t = col("Time");
+    for (size_t k = 0; k < size(); k++) {
+        ASSERT_TRUE(mode[k] == kElecDrive || mode[k] == kRegDrag) << t[k] << ": " << mode[k];
+        ASSERT_LT(std::fabs(engine[k]), 5 * kRpm) << t[k];
+        ASSERT_LT(std::fabs(isg[k]), 1) << t[k];
+    }
+    EXPECT_GT(*std::max_element(col("Vhcl.v").begin(), col("Vhcl.v").end()), 40 / 3.6);
+    EXPECT_GT(col("PT.Motor.Trq")[size() / 2], 20);
+}
+
+namespace {
+
 // ---- serial ----------------------------------------------------------------------------------
 
 const char *const kSerial[] = {"Time",
@@ -276,7 +309,9 @@ const char *const kSerial[] = {"Time",
                                "PT.Engine.rotv",
                                "PT.MotorISG.PwrElec",
                                "PT.Control.ISG.rotv_trg",
-                               "PT.Motor.PwrElec"};
+                               "PT.Motor.PwrElec",
+                               "PT.PwrSupply.HV1.Pwr",
+                               "PT.BattHV.Pwr_max"};
 
 class SerialDrive : public Drive<SerialDrive, std::size(kSerial)> {
 protected:
@@ -292,7 +327,9 @@ protected:
 // The data set names a clutch kind that does not exist: the serial drive opens the clutch whatever
 // the file says, so the run goes. It pulls away electrically; with full pedal the motor draws
 // enough for the engine to be started, which then holds the operating speed the strategy sets
-// through the starter-generator, and generates.
+// through the starter-generator (on the engine's full load, in boost or engine drive), and
+// generates. While the starter-generator spins the engine up to that speed, the motor gets what
+// the battery has left: the battery never gives more than its largest power.
 TEST_F(SerialDrive, StartsTheEngineUnderHighDemandAndRunsItOnItsOperatingLine)
 {
     const auto &mode = col("PT.Control.StrategyMode"), &engine = col("PT.Engine.rotv"), &t = col("Time"),
@@ -309,7 +346,7 @@ TEST_F(SerialDrive, StartsTheEngineUnderHighDemandAndRunsItOnItsOperatingLine)
     ASSERT_LT(drive + 500, size());
     size_t steady = 0;
     for (size_t k = drive + 500; k < size(); k++) {
-        if (mode[k] != kEngDrive)
+        if (mode[k] != kEngDrive && mode[k] != kBoost)
             continue;
         EXPECT_GE(target[k], 104.719755 - 1e-3) << t[k];
         EXPECT_NEAR(engine[k], target[k], 0.03 * target[k]) << t[k];
@@ -317,14 +354,22 @@ TEST_F(SerialDrive, StartsTheEngineUnderHighDemandAndRunsItOnItsOperatingLine)
         steady++;
     }
     EXPECT_GT(steady, 500u);
+
+    const auto &battery = col("PT.PwrSupply.HV1.Pwr"), &batteryMax = col("PT.BattHV.Pwr_max");
+    double spinUp = 0;
+    for (size_t k = crank; k < drive + 500; k++)
+        spinUp = std::max(spinUp, col("PT.MotorISG.PwrElec")[k]);
+    EXPECT_GT(spinUp, 40000); // the starter-generator draws much of the battery's 100 kW
+    for (size_t k = 0; k < size(); k++)
+        ASSERT_LT(battery[k], 1.02 * batteryMax[k]) << t[k];
 }
 
 namespace {
 
 // ---- axle split ------------------------------------------------------------------------------
 
-const char *const kAxle[] = {"Time", "Vhcl.v", "PT.Motor1.rotv", "PT.TCU.GB_M1.Clutch.Pos",
-                             "PT.GearBoxM1.Clutch.rotv_out"};
+const char *const kAxle[] = {
+    "Time", "Vhcl.v", "PT.Motor1.rotv", "PT.Motor1.Trq", "PT.TCU.GB_M1.Clutch.Pos", "PT.GearBoxM1.Clutch.rotv_out"};
 
 class AxleSplitDrive : public Drive<AxleSplitDrive, std::size(kAxle)> {
 protected:
@@ -338,7 +383,9 @@ protected:
 } // namespace
 
 // The rear motor turns at most 3000 rpm: as soon as it passes 95 % of that, its clutch opens at
-// 50 per second, within 0.02 s, and the motor is brought to rest while the car speeds on.
+// 50 per second, within 0.02 s, and the motor is brought to rest within a second while the car
+// speeds on, and stays there without torque (held at zero by its speed loop, it swung by ±26
+// rad/s at ±27 Nm).
 TEST_F(AxleSplitDrive, OpensAnOverspeedingMotorsClutchWithinTwentyMilliseconds)
 {
     const auto &motor = col("PT.Motor1.rotv"), &clutch = col("PT.TCU.GB_M1.Clutch.Pos"), &t = col("Time");
@@ -354,6 +401,13 @@ TEST_F(AxleSplitDrive, OpensAnOverspeedingMotorsClutchWithinTwentyMilliseconds)
     EXPECT_GE(t[open] - t[over], 0.02 - 0.0015);
     EXPECT_LT(std::fabs(motor[over + 1000]), 0.5 * limit);
     EXPECT_GT(col("PT.GearBoxM1.Clutch.rotv_out")[over + 1000], limit);
+    size_t atRest = 0;
+    for (size_t k = open + 1200; k < size() && clutch[k] >= 1; k++) {
+        ASSERT_LT(std::fabs(motor[k]), 2) << t[k];
+        ASSERT_LT(std::fabs(col("PT.Motor1.Trq")[k]), 0.5) << t[k];
+        atRest++;
+    }
+    EXPECT_GT(atRest, 2000u);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "pt_test_util.h"
 
 #include "InfoUtils.h"
+#include "PTPriv.h"
 
 #include <cmath>
 #include <string>
@@ -78,6 +79,41 @@ TEST_F(Motors, MappingFollowsItsCurveThroughTheBuildUp)
         EXPECT_NEAR(PowerTrain.Motor_IF[0].PwrElec, PowerTrain.Motor_IF[0].Trq * c.shaft, 1e-6);
     }
     EXPECT_DOUBLE_EQ(PowerTrain.Motor_IF[0].Inert, 4 * 0.01);
+}
+
+// The motor control unit's integral parts advance by their gains once per cycle, however many
+// sub-steps the cycle has (advanced whole in each sub-step, the integral grew five times as fast
+// at five sub-steps); a step taken outside the powertrain's cycle counts as one. Motor 0 at rest:
+// a speed demand of 2 rad/s, P 0.1 and I 0.01 per cycle; a torque demand of 10 Nm, P 0.002, I
+// 0.001 per cycle and the feed-forward 10 / 200 Nm.
+TEST_F(Motors, MotorControlIntegratesOncePerCycleWhateverTheSubSteps)
+{
+    set("PowerTrain.MCU.Kind", "Basic 1");
+    ASSERT_TRUE(create()) << testing::PrintToString(capture->problems());
+    powerTrain.PTMotorCU.CfgIF.nMotor = 1;
+    ASSERT_EQ(MotorCU_New(inf), 0) << testing::PrintToString(capture->problems());
+    tPTControl_IF &ctrl = PowerTrain.PTControl_IF;
+    ctrl.Ignition = 1;
+    const struct {
+        double rotv_trg, Trq_trg, load; // the load after two cycles
+    } demands[] = {{2, PT_NOTSET, 0.1 * 2 + 2 * 0.01 * 2}, {PT_NOTSET, 10, 0.002 * 10 + 2 * 0.001 * 10 + 10 / 200.0}};
+    for (const auto &d : demands) {
+        for (int n : {1, 5, 10}) {
+            SCOPED_TRACE(testing::Message() << d.rotv_trg << " " << n);
+            MotorCU_New(inf); // the integrals from zero
+            ctrl.MotorOut[0].rotv_trg = d.rotv_trg;
+            ctrl.MotorOut[0].Trq_trg = d.Trq_trg;
+            ctrl.MotorOut[0].Load = PT_NOTSET;
+            pt::cycleStep = 0.001;
+            for (int k = 0; k < 2 * n; k++)
+                MotorCU_Calc(0.001 / n);
+            pt::cycleStep = 0;
+            EXPECT_NEAR(PowerTrain.MotorCU_IF.MotorOut[0].Load, d.load, 1e-12);
+        }
+    }
+    MotorCU_Calc(0.0002); // alone: one step, one cycle's integral
+    EXPECT_NEAR(PowerTrain.MotorCU_IF.MotorOut[0].Load, 0.002 * 10 + 3 * 0.001 * 10 + 10 / 200.0, 1e-12);
+    MotorCU_Delete();
 }
 
 // Friction acts on its own: without voltage only it remains and nothing is drawn; at full command

@@ -103,13 +103,13 @@ TEST_F(ResultHash, BatteryElectricOnTheFrontAndAllWheels)
 {
     const std::string bevKeys = carText("BEVKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n";
     EXPECT_EQ(drive(replaced(bevKeys, "PowerTrain.DL.Kind = Gen4WD", "PowerTrain.DL.Kind = GenFront")),
-              0x53574494d4e0eb7cull);
-    EXPECT_EQ(drive(bevKeys), 0x3e01144bbc8bfc40ull);
+              0x6b1fba3af4d38709ull);
+    EXPECT_EQ(drive(bevKeys), 0x5d7037b2acab1ac2ull);
 }
 
 TEST_F(ResultHash, ParallelHybridP2)
 {
-    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x6c3a6517ffa25b7bull);
+    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x49c2176379a26a4full);
 }
 
 // The other kinds sharing their sub-steps: two motors, serial, power split and axle split.
@@ -118,10 +118,10 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
     const struct {
         const char *keys;
         uint64_t hash;
-    } cases[] = {{"BEV2Keys", 0xf4aa925c569bf8bdull},
-                 {"SerialKeys", 0xc35e76bab10fb0c4ull},
-                 {"PowerSplitKeys", 0x3f76ef339cc59569ull},
-                 {"AxleSplitKeys", 0x9342f9550013c8e4ull}};
+    } cases[] = {{"BEV2Keys", 0x93d9872da9f4bb48ull},
+                 {"SerialKeys", 0xf59a07ed0c709740ull},
+                 {"PowerSplitKeys", 0x948d993cd1c69f34ull},
+                 {"AxleSplitKeys", 0x0576c6359552c446ull}};
     for (const auto &c : cases)
         EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
 }

@@ -98,10 +98,23 @@ TEST_F(Strategy, PedalRangesMakeStartStopAndCoastingEasierToEnterThanToStay)
     SM_Coasting_Delete(co);
 }
 
+// With a manual gearbox a gear engaged while the engine is off refuses the engine's stop until the
+// car has driven off; an automatic's gear request does not.
 TEST_F(Strategy, StartStopRefusesAfterAGearWasEngagedWhileOff)
 {
-    cfg.GearBox.GBKind = PTGBKind_Manual;
+    cfg.GearBox.GBKind = PTGBKind_AutoWithManual;
     tSM_Module *ss = SM_StartStop_New(inf, P, M, &cfg, -1);
+    IF.BattHVIn.SOC = 60;
+    IF.Brake = 1;
+    EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_StartStop), 1);
+    IF.GearNoTrg = 1;
+    EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_StartStop), 1);
+    IF.GearNoTrg = 0;
+    EXPECT_EQ(SM_StartStop_Check(ss, &IF, SMode_StartStop), 1);
+    SM_StartStop_Delete(ss);
+
+    cfg.GearBox.GBKind = PTGBKind_Manual;
+    ss = SM_StartStop_New(inf, P, M, &cfg, -1);
     IF.BattHVIn.SOC = 60;
     IF.Brake = 1;
     IF.Clutch = 1;
