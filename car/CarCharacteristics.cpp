@@ -644,8 +644,8 @@ int DoMC_VehicleCharacteristics_AfterPre(tInfos *mc)
     });
 
     fputc('\n', fp);
-    wheelRow(fp, "compression q0", "-", [](int i) { return mod(i)->q0; });
-    wheelRow(fp, "coordinate q1", "-", [](int i) { return mod(i)->q1; });
+    wheelRow(fp, "compression q0", "m", [](int i) { return mod(i)->q0; });
+    wheelRow(fp, "coordinate q1", "m", [](int i) { return mod(i)->q1; });
     wheelRow(fp, "spring coord", "m", [](int i) { return mod(i)->Tot[SuspKin_lSpring]; });
     wheelRow(fp, "spring free length", "m", [](int i) { return mod(i)->Spring.Pos; });
     wheelRow(fp, "damper coord", "m", [](int i) { return mod(i)->Tot[SuspKin_lDamp]; });

@@ -39,6 +39,24 @@ private:
     int simState_;
 };
 
+// How far a sweep drove each axle's wheel travel and rack, against what the axle's kinematics maps
+// span (the multibody axles): begin() before the sweep, sample() after each of its steps, report()
+// at its end says once in the session log for each axle and range the sweep passed, naming the
+// sweep.
+class MapRangeWatch {
+public:
+    void begin();
+    void sample();
+    void report(const char *sweep) const;
+
+private:
+    static constexpr int kAxles = 4;
+    struct Axle {
+        double q0 = 0, q2 = 0; // m, the signed values farthest from 0
+    };
+    Axle axles_[kAxles];
+};
+
 extern int LogVariationKin, LogVariationFrc;
 // The car's start position the sequence found (Fr0): the origin of the contact geometry.
 extern double StartPos[3];

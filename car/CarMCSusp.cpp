@@ -617,6 +617,8 @@ int DoMC_SuspKnC(tInfos *mc)
         }
         const double dt = ext ? 0.001 : 0.2;
         const int k = ext ? 1000 : 5;
+        MapRangeWatch range;
+        range.begin();
         for (int v = -3; v < N && !frame.errorLogged() && !frame.stopRequested(); v++) {
             for (int j = 0; j < k; j++) {
                 Time += dt;
@@ -625,10 +627,13 @@ int DoMC_SuspKnC(tInfos *mc)
             }
             Car_UpdateOutputs();
             CalcVariationOut();
-            if (v >= 0)
+            if (v >= 0) {
                 OutQuant_PutVec();
+                range.sample();
+            }
         }
         OutQuant_End();
+        range.report(("ModelCheck '" + pre + "'").c_str());
         if (frame.stopRequested())
             return -1;
     }
@@ -735,6 +740,8 @@ int DoMC_SuspForceEl(tInfos *mc)
         iGetVariation(mc, pre, N, 1);
         putBack(ref, nW);
         SetVariation(0);
+        MapRangeWatch range;
+        range.begin();
         for (int v = -2; v < N && !frame.errorLogged() && !frame.stopRequested(); v++) {
             SetVariation(v);
             for (int j = 0; j < k; j++) {
@@ -743,10 +750,13 @@ int DoMC_SuspForceEl(tInfos *mc)
             }
             Car_UpdateOutputs();
             CalcVariationOut();
-            if (v >= 0)
+            if (v >= 0) {
                 OutQuant_PutVec();
+                range.sample();
+            }
         }
         OutQuant_End();
+        range.report(("ModelCheck '" + pre + "'").c_str());
         if (frame.stopRequested())
             return -1;
     }

@@ -5,6 +5,7 @@
 // values of its section in "SPMM_Results.txt" over the recorded samples.
 #include "CarSPMMRig.h"
 
+#include "CarMCPriv.h"
 #include "CarPriv.h"
 #include "Log.h"
 #include "ModelCheck.h"
@@ -41,6 +42,9 @@ constexpr long kPhaseMargin = 5000;
 constexpr double kMaxBodyTravel = 0.5; // m
 
 tSPMMDemand demand;
+// How far the running variation drives the axles, from its result file on; and that file's name.
+vq::carmodel::mc::MapRangeWatch mapRange;
+std::string variationFile;
 
 long phaseBound(double travel, double rate)
 {
@@ -119,6 +123,7 @@ bool active(tInfos *inf, const char *prefix)
 void step()
 {
     Vehicle_SPMM_Calc(&demand);
+    mapRange.sample();
 }
 
 
@@ -211,6 +216,8 @@ int settle(const Switches &sw, bool rackToZero, const char *rackMsg)
 // The variation's result file: 0, or -1 when it cannot be created.
 int openResult(const char *file)
 {
+    mapRange.begin();
+    variationFile = file;
     OutQuant_Init(-1);
     SPMM_DeclQuants();
     OutQuant_Additional();
@@ -238,6 +245,9 @@ std::vector<std::string> perWheel(std::initializer_list<const char *> suffixes)
 // Ends a variation's output; a finished one adds its progress.
 int endVariation(int rc)
 {
+    if (!variationFile.empty())
+        mapRange.report(("SPMM test '" + variationFile + "'").c_str());
+    variationFile.clear();
     OutQuant_End();
     if (rc == 0)
         ModelCheck_IncrProgress(10);

@@ -57,6 +57,7 @@ typedef struct tSuspKnC_CfgIF {
     int Use_qCompOpp;                         /* answer: depends on q1 */
     tBdy WheelBdy_D, TwinWheelBdy_D, WCBdy_D; /* as read, positions in the input frame */
     double qComp_max;                         /* answer: m of wheel travel either way the kinematics span; 0 any */
+    double qSteer_max;                        /* answer: m of rack either way the kinematics span; 0 any */
 } tSuspKnC_CfgIF;
 
 /* What a kind's Calc receives every cycle (one per side): 17 inputs, then 51 outputs, in slots of

@@ -16,8 +16,11 @@
 #include "Vehicle.h"
 #include "VhclModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace vq::susp;
 
@@ -305,17 +308,54 @@ double springLengthFor(int m, double f, double l)
     return 0.5 * (lo + hi);
 }
 
+// The stops of axle a that carry load at rest, appended to text: each stop (its keys are the
+// axle's) with the wheels on it. Skipped: the wheels refused for resting beyond their maps.
+void stopsAtRest(int a, const bool refused[], std::string &text)
+{
+    const char *pre = SuspMod_SuspPre(2 * a);
+    for (const bool push : {true, false}) {
+        std::string wheels, loads;
+        int n = 0;
+        double tz = 0;
+        for (int w = 2 * a; w < 2 * a + 2 && w < wheelCount(); w++) {
+            const tSuspMod &m = *mod(w);
+            const double l = m.Tot[SuspKin_lBuf];
+            const bool touching = push ? l < m.Buf_Push.Pos : l > m.Buf_Pull.Pos;
+            const double frc = std::fabs(push ? m.Buf_Push.Frc : m.Buf_Pull.Frc);
+            if (refused[w] || !touching || frc < 0.5)
+                continue;
+            char load[32];
+            snprintf(load, sizeof load, "%.0f N", frc);
+            wheels += std::string(n > 0 ? " and " : "") + SuspMod_Str(w);
+            loads += std::string(n > 0 ? " and " : "") + load;
+            tz = n == 0 ? m.Tot[SuspKin_tz] : std::max(tz, m.Tot[SuspKin_tz]);
+            n++;
+        }
+        if (n == 0)
+            continue;
+        const char *key = push ? "Buf_Push" : "Buf_Pull";
+        char line[512];
+        snprintf(line, sizeof line,
+                 "%sthe %s %s on %s %s stop%s ('%s.%s', touching at '%s.%s.tz0'), %s at %.3g m of wheel-carrier "
+                 "travel",
+                 text.empty() ? "" : "; ", wheels.c_str(), n > 1 ? "wheels" : "wheel", n > 1 ? "their" : "its",
+                 push ? "bump" : "rebound", n > 1 ? "s" : "", pre, key, pre, key, loads.c_str(), tz);
+        text += line;
+    }
+}
+
 } // namespace
 
 int Car_Susp_CheckRest(void)
 {
     int rc = 0;
+    bool refused[8] = {};
     for (int w = 0; w < wheelCount(); w++) {
         const tSuspMod &m = *mod(w);
         const char *pre = SuspMod_SuspPre(w);
         const double q0 = m.q0, span = m.CfgIF.qComp_max;
-        const double buf = m.Buffer.Frc;
         if (span > 0 && std::fabs(q0) > span) {
+            const double buf = m.Buffer.Frc;
             // At the design position the spring alone must carry what spring and stop carry now,
             // each on its own lever (the travel's derivative of its length).
             const double rs = m.dqComp[SuspKin_lSpring], rb = m.dqComp[SuspKin_lBuf];
@@ -332,15 +372,21 @@ int Car_Susp_CheckRest(void)
                     pre, SuspMod_Str(w), q0, span, axleFile, pre, pre, m.Spring.Pos, lDesign,
                     SuspMod_FrcSpring_Eval(w, lDesign), need, pre, springLengthFor(w, need, lDesign),
                     iGetFilename(SimCore.VehicleInf));
+            refused[w] = true;
             rc = -1;
-        } else if (buf != 0 && span > 0) { // where the kinematics span a range: the axle kinds' files
-            const bool push = m.Buf_Push.Frc != 0;
-            LogWarnF(EC_Init,
-                     "%s: the %s wheel rests on its %s stop ('%s.%s', touching at '%s.%s.tz0'): it carries "
-                     "%.0f N at rest",
-                     pre, SuspMod_Str(w), push ? "bump" : "rebound", pre, push ? "Buf_Push" : "Buf_Pull", pre,
-                     push ? "Buf_Push" : "Buf_Pull", std::fabs(buf));
         }
+    }
+    // One warning for the car (a log allows few warnings in a row): each stop that carries load at
+    // rest with its wheels. The car then stands on its stops, not on its springs, and every figure
+    // of its ride and roll is the stops'.
+    std::string stops;
+    for (int a = 0; a < wheelCount() / 2; a++)
+        stopsAtRest(a, refused, stops);
+    if (!stops.empty()) {
+        const char *file = iGetFilename(SimCore.VehicleInf);
+        LogWarnF(EC_Init, "Suspension: at rest the car stands on stops: %s (%s%s%s)", stops.c_str(),
+                 *file != '\0' ? "vehicle data set '" : "the program's default vehicle data set", file,
+                 *file != '\0' ? "'" : "");
     }
     return rc;
 }

@@ -18,10 +18,11 @@ int Car_SuspExtFrcs_CalcPost(double dt);  /* 1 no external model, 0, -1 */
 int Car_Susp_FrcEl_Calc(double dt);       /* 0, -1 */
 int Car_Susp_GenFrcs_Calc(double dt);     /* 0 */
 double Car_WheelInertia_Get(int wheel);   /* kg m^2 */
-/* After the start's equilibrium, for the wheels whose kinematics span a range of wheel travel (the
-   multibody axles): a wheel that rests beyond it is refused, naming the spring's keys and the
-   unloaded length that would hold the car at the design position (-1); a bump or rebound stop that
-   carries load at rest is a warning. 0 otherwise. */
+/* After the start's equilibrium: a wheel that rests beyond the wheel travel its kinematics span (the
+   multibody axles) is refused, naming the spring's keys and the unloaded length that would hold the
+   car at the design position (-1); bump or rebound stops that carry load at rest on the other
+   wheels are one warning, naming each stop's keys with its wheels and the vehicle's file. 0
+   otherwise. */
 int Car_Susp_CheckRest(void);
 void Car_Susp_Delete(void);
 

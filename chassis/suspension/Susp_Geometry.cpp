@@ -25,16 +25,29 @@ VQ_GEOM_INLINE double dotColumn(const double a[3], const double M[3][3], int c)
     return a[0] * M[0][c] + a[1] * M[1][c] + a[2] * M[2][c];
 }
 
-// The point where the compression axis of a module crosses the plane through p with normal N;
-// false when the module has no axis or the axis lies in the plane's direction.
-VQ_GEOM_INLINE bool axisCrossing(const tSuspMod *mod, const double N[3], const double p[3], double X[3])
+// The instant centre of a module's compression motion in the view of the plane through p with
+// normal N: the point of that plane whose velocity (the carrier's per unit of q0, the body held)
+// has no component in the plane. The contact point's line runs through it, normal to the contact
+// point's motion in that view. A carrier that turns about its compression axis without sliding
+// along it has it where the axis crosses the plane; with bump steer or wind-up the carrier slides
+// along its axis and that crossing lies off the line. With c the velocity at p and W the angular
+// velocity, the centre is p + N x c / (N . W). False when the carrier does not turn in the view.
+VQ_GEOM_INLINE bool viewCentre(const tSuspMod *mod, const double N[3], const double p[3], double X[3])
 {
-    const double along = dot(mod->AxisDir, N);
-    if (norm(mod->AxisDir) < kEps || std::fabs(along) < kEps)
+    const double(*B)[3] = mod->Bdy->Tr2Fr0;
+    double W[3], c[3], r[3], Nc[3];
+    mulMV(B, mod->RotDir[0], W);
+    const double w = norm(W), along = dot(W, N);
+    if (w < kEps || std::fabs(along) < kEps * w)
         return false;
-    double d[3];
-    sub(p, mod->AxisPnt, d);
-    addScaled(mod->AxisPnt, dot(N, d) / along, mod->AxisDir, X);
+    mulMV(B, mod->TrnDir[0], c);
+    sub(p, mod->t_0, r);
+    double Wr[3];
+    cross(W, r, Wr);
+    for (int k = 0; k < 3; k++)
+        c[k] += Wr[k];
+    cross(N, c, Nc);
+    addScaled(p, 1 / along, Nc, X);
     return true;
 }
 
@@ -158,7 +171,7 @@ void Susp_KnC_CalcRollCenter(tSuspAxle *axle, const double zX[3])
     if (frameOf(PL, PR, zX, true, u, N, n)) {
         bool ok = true;
         for (tSuspMod *mod : {&axle->ModLeft, &axle->ModRight}) {
-            if (!axisCrossing(mod, N, M, mod->RollCenterPnt)) { // a crossing writes every component
+            if (!viewCentre(mod, N, M, mod->RollCenterPnt)) { // a centre writes every component
                 memset(mod->RollCenterPnt, 0, sizeof mod->RollCenterPnt);
                 ok = false;
                 break;
@@ -180,7 +193,7 @@ void Susp_KnC_CalcPitchCenter(tSuspMod *front, tSuspMod *rear, tSuspPitchCenter 
     const double *PA = front->TireCP.P.t_0, *PB = rear->TireCP.P.t_0;
     double PC[3], u[3] = {0, 0, 0}, N[3], n[3] = {0, 0, 0}, XA[3], XB[3];
     memcpy(PC, PB, sizeof PC);
-    if (frameOf(PA, PB, zX, false, u, N, n) && axisCrossing(front, N, PB, XA) && axisCrossing(rear, N, PB, XB))
+    if (frameOf(PA, PB, zX, false, u, N, n) && viewCentre(front, N, PB, XA) && viewCentre(rear, N, PB, XB))
         intersect(N, XA, PA, XB, PB, PC); // PC stays PB when the lines do not meet
     double d[3];
     sub(PC, PB, d);

@@ -320,6 +320,7 @@ private:
                 opp->CfgIF.JointType = cfg.JointType;
                 opp->CfgIF.FrcFrame = cfg.FrcFrame;
                 opp->CfgIF.qComp_max = cfg.qComp_max;
+                opp->CfgIF.qSteer_max = cfg.qSteer_max;
                 break;
             }
         }

@@ -1,6 +1,7 @@
 // test_home_straight.cpp — the example's default run through the real program: the Compact on its
 // Magic Formula 6.1 tires pulls away on the circuit's home straight, shifts up to third, holds
-// 70 km/h and brakes to a stop in its lane, against hand models of the drive and the brake.
+// 70 km/h and brakes to a stop in its lane, against hand models of the drive and the brake; and the
+// Compact standing at its design position on its springs.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -83,16 +84,16 @@ TEST_F(HomeStraight, PullsAwayShiftsUpAndHoldsTheSpeed)
     }
 }
 
-// Pedal 0.4 gives 40 bar and 600 / 400 Nm at a front / rear wheel; with the clutch pressed the car
-// slows at sum(T) / (Re (m + sum(Iyy) / Re^2)) = 2000 / (0.3028 (1160 + 4 / 0.3028^2)) = 5.49 m/s^2
-// (plus rolling resistance) and stands still before the maneuver ends.
+// Pedal 0.4 gives 40 bar and 600 / 280 Nm at a front / rear wheel; with the clutch pressed the car
+// slows at sum(T) / (Re (m + sum(Iyy) / Re^2)) = 1760 / (0.3028 (1160 + 4 / 0.3028^2)) = 4.83 m/s^2
+// (plus rolling resistance), no wheel locking, and stands still before the maneuver ends.
 TEST_F(HomeStraight, BrakesToAStop)
 {
     const auto [first, end] = maneuver(2);
     const std::vector<double> &v = col("Vhcl.v"), &t = col("Time");
     ASSERT_EQ(end, v.size());
     EXPECT_NEAR(col("Brake.Trq_WB_FL")[first + 100], 600, 1);
-    EXPECT_NEAR(col("Brake.Trq_WB_RL")[first + 100], 400, 1);
+    EXPECT_NEAR(col("Brake.Trq_WB_RL")[first + 100], 280, 1);
     size_t at15 = first, at5;
     while (at15 < end && v[at15] > 15)
         at15++;
@@ -100,7 +101,7 @@ TEST_F(HomeStraight, BrakesToAStop)
     }
     ASSERT_LT(at5, end);
     const double re = rollingRadius(col("Car.FzFL")[first]);
-    const double handModel = 2000 / (re * (1160 + 4 / (re * re)));
+    const double handModel = 1760 / (re * (1160 + 4 / (re * re)));
     EXPECT_NEAR((v[at15] - v[at5]) / (t[at5] - t[at15]), handModel, 0.03 * handModel);
     EXPECT_LT(v.back(), 0.05);
 }
@@ -117,4 +118,59 @@ TEST_F(HomeStraight, StaysInItsLaneOnTheStraight)
     const std::vector<double> &x = col("Car.Fr1.tx");
     EXPECT_LT(x.back() + 1.9, kFirstTurnX - 10);
     EXPECT_GT(x.back() - x.front(), 100);
+}
+
+// The Compact stands on its springs at the design position, no stop touching: the springs carry
+// the body's share of each wheel (its wheel load less the 40 kg of wheel and carrier). With the
+// unloaded length it had before (0.1 m, a spring in tension at the design position) the front
+// wheels sink onto their bump stops, and the start says so in one warning naming the stop's keys,
+// both wheels and the vehicle's file.
+TEST(CompactAtRest, StandsAtItsDesignPositionOnItsSprings)
+{
+    const struct {
+        const char *tag, *frontL0;
+        bool onStops;
+    } cases[] = {{"design", nullptr, false}, {"short", "0.1", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path project = apptest::copyExample(c.tag);
+        if (c.frontL0 != nullptr)
+            apptest::writeFile(project / "Data/Vehicle/Compact",
+                               apptest::withKeys(apptest::slurpFile(project / "Data/Vehicle/Compact"),
+                                                 {std::string("SuspF.Spring.l0 = ") + c.frontL0}));
+        apptest::addTestRun(project, "Stand",
+                            "Vehicle = Compact\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                            "Road.VhclStartPos = 10 -1.75 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                            "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\nDStore.dtFile = 0.1\n"
+                            "DStore.OutQuants = Time Car.CFL.q0 Car.CFR.q0 Car.CRL.q0 Car.CRR.q0 Car.FzFL Car.FzRL "
+                            "Car.SpringFL.Frc Car.SpringRL.Frc\n");
+        apptest::AppProcess app(project, {"-dstore", "Stand"});
+        ASSERT_EQ(app.wait(60000), 0) << app.output();
+        const std::string log = apptest::sessionLog(project);
+        const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+        ASSERT_EQ(ergs.size(), 1u);
+        auto last = [&](const std::string &q) { return apptest::ergColumn(ergs[0], q).back(); };
+        const size_t warn = log.find("Suspension: at rest the car stands on stops: ");
+        if (!c.onStops) {
+            EXPECT_EQ(warn, std::string::npos) << log;
+            EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+            for (const char *w : {"FL", "FR", "RL", "RR"})
+                EXPECT_LT(std::fabs(last(std::string("Car.C") + w + ".q0")), 0.001) << w << ": m from design";
+            for (const char *w : {"FL", "RL"})
+                EXPECT_NEAR(last(std::string("Car.Spring") + w + ".Frc"), last(std::string("Car.Fz") + w) - 40 * 9.806,
+                            0.01 * last(std::string("Car.Fz") + w))
+                    << w;
+            continue;
+        }
+        ASSERT_NE(warn, std::string::npos) << log;
+        const std::string line = log.substr(warn, log.find('\n', warn) - warn);
+        EXPECT_NE(line.find("the front left and front right wheels on their bump stops ('SuspF.Buf_Push', touching "
+                            "at 'SuspF.Buf_Push.tz0')"),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(line.find("SuspR"), std::string::npos) << line;
+        EXPECT_NE(line.find("(vehicle data set './Data/Vehicle/Compact')"), std::string::npos) << line;
+        EXPECT_EQ(log.find("stands on stops", warn + line.size()), std::string::npos) << "one warning";
+        EXPECT_GT(last("Car.CFL.q0"), 0.07) << "m: beyond the stop's touching point";
+    }
 }

@@ -1,8 +1,9 @@
 // test_key_reference.cpp — the key reference in docs/ against the program's readers. Every test run
-// of the example project runs with the key trace on (VQ_KEYTRACE: every key the program asks of a
-// parameter file, found or not). Each key asked of a test run, vehicle, tire or simulation-parameter
-// file must have a row on its page, and each row must name a key that was asked: a reader that
-// reads a new key, or a key that no reader reads any more, fails here with the key and the page.
+// of the example project runs with the key trace on, and its model checks once (VQ_KEYTRACE: every
+// key the program asks of a parameter file, found or not). Each key asked of a test run, vehicle,
+// tire or simulation-parameter file must have a row on its page, and each row must name a key that
+// was asked: a reader that reads a new key, or a key that no reader reads any more, fails here with
+// the key and the page.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,9 @@ std::map<std::string, std::map<std::string, std::string>> traceExampleRuns()
         const int rc = app.wait(180000);
         EXPECT_EQ(rc, 0) << run << ":\n" << app.output() << apptest::sessionLog(project);
     }
+    // And the model checks of the example's model-check file, which read keys of their own.
+    apptest::AppProcess mc(project, {"-mc", "Straight"}, [&] { setenv("VQ_KEYTRACE", trace.c_str(), 1); });
+    EXPECT_EQ(mc.wait(180000), 0) << "-mc Straight:\n" << mc.output() << apptest::sessionLog(project);
     std::istringstream in(apptest::slurpFile(trace));
     std::string line;
     while (std::getline(in, line)) {

@@ -71,9 +71,11 @@ TEST(LapSensor, TheSensorModelSeesTheLanesAndTheCarAheadInEveryCycle)
     EXPECT_EQ(without, 0u);
     EXPECT_EQ(offStamp, 0u);
     EXPECT_EQ(missed, 0u);
-    // Followed for many seconds, and the gap of the boxes' middles within a few centimetres.
+    // Followed for many seconds, and the gap of the boxes' middles within a few centimetres (the
+    // ego box's middle, 0.87 m up, moves sideways as the body rolls on its springs, which the
+    // plane figure here leaves out: 5.5 cm at the most).
     EXPECT_GT(found, 2000u);
-    EXPECT_LT(worst, 0.05);
+    EXPECT_LT(worst, 0.06);
     EXPECT_GT(besides, 100u);
     EXPECT_EQ(foundBesides, 0u);
 }

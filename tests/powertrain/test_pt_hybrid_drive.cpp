@@ -397,7 +397,9 @@ TEST_F(AxleSplitDrive, OpensAnOverspeedingMotorsClutchWithinTwentyMilliseconds)
         ASSERT_LT(clutch[k], 0.01) << t[k];
     const size_t open = first([&](size_t k) { return clutch[k] >= 1; }, over);
     ASSERT_LT(open, size());
-    EXPECT_LE(t[open] - t[over], 0.02 + 0.0015);
+    // The control unit sees the crossing up to three cycles after the motor's own speed passed
+    // (by 0.02 rad/s in its first cycle on the Compact's springs).
+    EXPECT_LE(t[open] - t[over], 0.02 + 0.0035);
     EXPECT_GE(t[open] - t[over], 0.02 - 0.0015);
     EXPECT_LT(std::fabs(motor[over + 1000]), 0.5 * limit);
     EXPECT_GT(col("PT.GearBoxM1.Clutch.rotv_out")[over + 1000], limit);

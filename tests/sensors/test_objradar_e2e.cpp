@@ -126,9 +126,9 @@ std::string driverRun(int considerTraffic)
            std::to_string(considerTraffic) + "\n" + traffic({{"Slow", 80, -1.75, 36}});
 }
 
-// The driver model at 54 km/h behind a car at 36 km/h: once the driver's weaving start has settled,
-// its own forward sensor reports the car, which the user's sensor marks its target too, and the
-// driver follows it at its speed, keeping its distance: no less than its least time gap (1.8 s) at
+// The driver model at 54 km/h behind a car at 36 km/h: once the driver's weaving start has settled
+// (6 s: the car on its springs sways until 5.4 s), its own forward sensor reports the car, which the
+// user's sensor marks its target too, and the driver follows it at its speed, keeping its distance: no less than its least time gap (1.8 s) at
 // that speed.
 TEST(ObjectSensorE2E, DriverFollowsTheCarItsSensorReports)
 {
@@ -144,7 +144,7 @@ TEST(ObjectSensorE2E, DriverFollowsTheCarItsSensorReports)
     ASSERT_GT(time.size(), 1900u);
     ASSERT_EQ(fol.size(), time.size());
     double minDist = 1e9;
-    for (size_t i = 500; i < time.size(); i++) {
+    for (size_t i = 600; i < time.size(); i++) {
         SCOPED_TRACE(time[i]);
         EXPECT_EQ(dtct[i], 1);
         EXPECT_EQ(fol[i], userId[i]);

@@ -137,7 +137,10 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
     ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
     std::string log = apptest::sessionLog(project);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    // The one warning: the example's first car rests on its bump stops.
+    const size_t warning = log.find("WARNING");
+    EXPECT_NE(log.find("at rest the car stands on stops", warning), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING", warning + 1), std::string::npos) << log;
     std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
 

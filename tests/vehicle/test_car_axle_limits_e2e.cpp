@@ -488,9 +488,9 @@ TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTh
     const double l0 = std::atof(line.c_str() + hold + strlen("'SuspF.Spring.l0' = "));
     EXPECT_NE(line.find("(vehicle data set '"), std::string::npos) << line;
     EXPECT_NE(line.find("Data/Vehicle/Compact')"), std::string::npos) << line;
-    // By hand: 24 kN/m on a lever of 0.66, the front wheel's 3.4 kN of the car's weight and the
+    // By hand: 21 kN/m on a lever of 0.66, the front wheel's 3.4 kN of the car's weight and the
     // spring 0.377 m long at the design position.
-    EXPECT_NEAR(l0, 0.56, 0.01) << line;
+    EXPECT_NEAR(l0, 0.59, 0.01) << line;
     EXPECT_EQ(r.log.find("Roll angle too high"), std::string::npos) << r.log;
 
     char fit[32];
@@ -506,7 +506,7 @@ TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTh
 // laps and stops at the station.
 TEST(CompactWithDoubleWishbone, FittingSpringDrivesTheLaps)
 {
-    const fs::path project = compactProject("lap", "0.5614", {}, {});
+    const fs::path project = compactProject("lap", "0.5909", {}, {});
     apptest::writeFile(project / "Data/TestRun/Run", apptest::slurpFile(project / "Data/TestRun/Lap"));
     const AppRun r = runProject(project, {}, false);
     expectClean(r);
@@ -519,7 +519,7 @@ TEST(CompactWithDoubleWishbone, FittingSpringDrivesTheLaps)
 
 // Without the spring's unloaded length the start names the key and the vehicle's file; with a
 // spring 3 cm short of the one that holds the car, the wheels sink onto their bump stops (touching
-// 2 cm above the design position) and the start warns of each, naming the stop's keys.
+// here 2 cm above the design position) and the start warns of both, naming the stop's keys.
 TEST(CompactWithDoubleWishbone, MissingOrShortSpringLengthIsNamed)
 {
     const AppRun none = runCompact("nol0", "", {}, kStand);
@@ -529,25 +529,28 @@ TEST(CompactWithDoubleWishbone, MissingOrShortSpringLengthIsNamed)
     const std::string line = none.log.substr(at, none.log.find('\n', at) - at);
     EXPECT_NE(line.find("Data/Vehicle/Compact'"), std::string::npos) << line;
 
-    const AppRun shortSpring = runCompact("short3cm", "0.53", {}, kStand);
+    const AppRun shortSpring = runCompact("short3cm", "0.56", {}, kStand, {"SuspF.Buf_Push.tz0 = 0.02"});
     expectClean(shortSpring);
-    for (const char *w : {"front left", "front right"}) {
-        const size_t warn =
-            shortSpring.log.find(std::string("the ") + w + " wheel rests on its bump stop ('SuspF.Buf_Push'");
-        ASSERT_NE(warn, std::string::npos) << w << ": " << shortSpring.log;
-        EXPECT_EQ(shortSpring.log.compare(shortSpring.log.rfind('\n', warn) + 1, 7, "WARNING"), 0) << w;
-    }
+    const size_t warn =
+        shortSpring.log.find("the front left and front right wheels on their bump stops ('SuspF.Buf_Push', touching at "
+                             "'SuspF.Buf_Push.tz0')");
+    ASSERT_NE(warn, std::string::npos) << shortSpring.log;
+    EXPECT_EQ(shortSpring.log.compare(shortSpring.log.rfind('\n', warn) + 1, 7, "WARNING"), 0);
+    EXPECT_NE(shortSpring.log.find("(vehicle data set './Data/Vehicle/Compact')", warn), std::string::npos);
+    EXPECT_EQ(shortSpring.log.find("SuspR.Buf_"), std::string::npos) << "the rear rests on its springs";
     EXPECT_GT(shortSpring.column("Car.CFL.q0").back(), 0.02) << "m: beyond the stop's touching point";
 }
 
-// The Compact's own damper, 24 kN s/m, on the DoubleWishbone front at 56 km/h while the steering
+// A stiff damper, 24 kN s/m, on the Compact's DoubleWishbone front at 56 km/h while the steering
 // wheel turns to 360 degrees: the car stays physical (or the run ends naming the axle and the
 // damper's key), never an exit 0 with lateral accelerations no tire gives.
 TEST(CompactWithDoubleWishbone, StiffDamperOnASteeringRampStaysPhysical)
 {
-    const AppRun r = runCompact("damper", "0.5614", {},
-                                "DrivMan.Init.Velocity = 56\nDrivMan.0.TimeLimit = 10\n"
-                                "DrivMan.0.LongDyn = VelControl 56\nDrivMan.0.LatDyn = Step 360 0.5 9 abs 0\n");
+    const AppRun r =
+        runCompact("damper", "0.5909", {},
+                   "DrivMan.Init.Velocity = 56\nDrivMan.0.TimeLimit = 10\n"
+                   "DrivMan.0.LongDyn = VelControl 56\nDrivMan.0.LatDyn = Step 360 0.5 9 abs 0\n",
+                   {"SuspF.Damp_Push:\n\t0.0\t0.0\n\t1.0\t24000.0", "SuspF.Damp_Pull:\n\t0.0\t0.0\n\t1.0\t24000.0"});
     if (r.exitCode == 0) {
         EXPECT_LT(peakOf(r.column("Car.ay")), 12) << "m/s^2";
         EXPECT_LT(peakOf(r.column("Car.DampFL.Frc")), 2e4) << "N";

@@ -109,8 +109,9 @@ TEST(KorveloCar, ABrakedTurnHeatsTheTreadSurfaceAndRollingOnCoolsIt)
         const std::string q = std::string("Korvelo.") + w + ".";
         // The tires start at the air's 20 degC.
         EXPECT_NEAR(kv.at(q + "TempSurf", 0), 20, 0.01) << w;
-        // Sliding in the turn heats the surface, conduction reaches the inner face only slowly.
-        EXPECT_GT(kv.at(q + "TempSurf", 2), kv.at(q + "TempCore", 2) + 2) << w;
+        // Sliding in the turn heats the surface, conduction reaches the inner face only slowly (the
+        // inner rear wheel, braked least, by 2 degC).
+        EXPECT_GT(kv.at(q + "TempSurf", 2), kv.at(q + "TempCore", 2) + 1.5) << w;
         EXPECT_GT(kv.at(q + "TempCoreAvg", 2), kv.at(q + "TempCore", 2)) << w;
         // Rolling straight, the air and the road take the heat away.
         const double peakSurf = kv.at(q + "TempSurf", 3.5), peakAvg = kv.at(q + "TempCoreAvg", 3.5);

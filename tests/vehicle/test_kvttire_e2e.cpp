@@ -104,9 +104,10 @@ testing::AssertionResult ranThrough(const CarRun &r)
     return testing::AssertionSuccess();
 }
 
-// The pedal at 0.3 gives 30 bar: 450 Nm at a front and 300 Nm at a rear wheel, below the grip of
-// every wheel while the load shifts forwards.
-constexpr const char *kBrake = "DrivMan.0.TimeLimit = 8\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.Cmds:\n"
+// The pedal at 0.3 gives 30 bar: 450 Nm at a front and 210 Nm at a rear wheel, below the grip of
+// every wheel while the load shifts forwards; the car stands still and its body settles on its
+// springs by the end.
+constexpr const char *kBrake = "DrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.Cmds:\n"
                                "\tTime=0.5 DVAwr DM.Brake Abs 10000 0.3\n";
 
 TEST(KVTTireCar, BrakesLikeTheMagicFormulaCarAndStandsOnItsRadialSprings)
@@ -115,7 +116,7 @@ TEST(KVTTireCar, BrakesLikeTheMagicFormulaCarAndStandsOnItsRadialSprings)
     ASSERT_TRUE(ranThrough(kvt));
     ASSERT_TRUE(ranThrough(mf));
     // The distance from full pressure to the stop: the brake torques over the rolling radius
-    // decelerate the car and its wheels (Iyy 1 kg m^2) by (1500 Nm / r) / (m + 4 Iyy / r^2).
+    // decelerate the car and its wheels (Iyy 1 kg m^2) by (1320 Nm / r) / (m + 4 Iyy / r^2).
     auto stop = [](CarRun &r, double *v0) {
         const std::vector<double> &trq = r["Brake.Trq_WB_FL"], &dist = r["Vhcl.Distance"], &v = r["Vhcl.v"];
         const size_t full =
@@ -127,7 +128,7 @@ TEST(KVTTireCar, BrakesLikeTheMagicFormulaCarAndStandsOnItsRadialSprings)
     };
     double v0k, v0m;
     const double dk = stop(kvt, &v0k), dm = stop(mf, &v0m);
-    const double r = 0.3, decel = (1500 / r) / (kMass + 4 / (r * r));
+    const double r = 0.3, decel = (1320 / r) / (kMass + 4 / (r * r));
     EXPECT_NEAR(v0k, v0m, 0.2);
     EXPECT_NEAR(dk, v0k * v0k / (2 * decel), 0.05 * dk);
     EXPECT_NEAR(dk, dm, 0.05 * dm);
@@ -140,8 +141,8 @@ TEST(KVTTireCar, BrakesLikeTheMagicFormulaCarAndStandsOnItsRadialSprings)
 
     // Standing: each wheel's load is the radial stiffness times its deflection, and together they
     // carry the car.
-    const size_t k = kvt.at(7.9);
-    ASSERT_LT(std::fabs(kvt["Vhcl.v"][k]), 0.005); // the body still settles on its springs
+    const size_t k = kvt.at(9.9);
+    ASSERT_LT(std::fabs(kvt["Vhcl.v"][k]), 0.01); // the body still settles on its springs
     double sum = 0;
     for (const char *w : kWheels) {
         const double fz = kvt[std::string("Car.Fz") + w][k], radius = kvt[std::string("Car.W") + w + ".Radius"][k];

@@ -2,7 +2,9 @@
 // and its shipped model-check file) writes the suspension sweeps whose geometry and steering
 // figures match the car's linear axles worked out by hand; a run of the Compact with Magic Formula
 // tires and coefficient aerodynamics writes the aerodynamics, engine-torque and tire files, whose
-// values match the data set's tables and the Magic Formula reference values.
+// values match the data set's tables and the Magic Formula reference values; on the multibody axles
+// of tests/data the roll centres follow the contact points' motion, and sweeps past the axles'
+// maps say so.
 #include "app_process.h"
 #include "straight_road.h"
 
@@ -136,9 +138,22 @@ TEST(ModelCheckE2E, DefaultCarSweepsMatchItsLinearAxles)
     const double aOuter = 5 * qEnd - 0.003;
     EXPECT_TRUE(near6(st["TrackCircleDiam"].back(), 2 * 1.8 / std::sin(aOuter)));
     EXPECT_TRUE(near6(st["SuspFR.rz"].back() / kRadToDeg, aOuter));
-    // The parameters beside the results, the design file with both sections.
+    // The parameters beside the results, the design file with both sections; the wheels' travel
+    // in m (the car rests on its bump stops, 0.086 m up; the steered front wheels have no q1).
     EXPECT_TRUE(fs::exists(dir / "ModelCheck"));
-    EXPECT_NE(apptest::slurpFile(dir / "ModelCheck.txt").find("Equilibrium Configuration"), std::string::npos);
+    const std::string design = apptest::slurpFile(dir / "ModelCheck.txt");
+    EXPECT_NE(design.find("Equilibrium Configuration"), std::string::npos);
+    const struct {
+        const char *row, *front;
+    } rows[] = {{"compression q0", "   0.086"}, {"coordinate q1", "   0.0000000 m"}};
+    for (const auto &r : rows) {
+        const size_t at = design.find(r.row);
+        ASSERT_NE(at, std::string::npos) << r.row;
+        const std::string line = design.substr(at, design.find('\n', at) - at);
+        EXPECT_NE(line.find(r.front), std::string::npos) << line;
+        EXPECT_NE(line.find(" m "), std::string::npos) << line;
+        EXPECT_EQ(line.find(" - "), std::string::npos) << line;
+    }
 }
 
 // The Compact with coefficient aerodynamics and the reference tire set of the Magic Formula 6.1
@@ -263,6 +278,133 @@ TEST(ModelCheckE2E, MFTiredCarComponentChecksMatchTheirReferences)
                 break;
             }
     EXPECT_EQ(families, 8u);
+}
+
+// The Compact on the multibody axles of tests/data (vehicle DoubleWishboneCar: the DoubleWishbone
+// front with its rack, the FourLink rear), with the model-check keys given.
+fs::path linkAxleProject(const std::string &tag, const std::string &checks)
+{
+    const fs::path p = apptest::copyExample(tag), data = fs::path(VQ_TEST_DATA_DIR);
+    apptest::writeFile(p / "Data/Vehicle/DoubleWishboneCar", apptest::slurpFile(data / "vehicle/DoubleWishboneCar"));
+    fs::create_directories(p / "Data/Chassis");
+    for (const char *axle : {"DoubleWishbone", "FourLink"})
+        apptest::writeFile(p / "Data/Chassis" / axle, apptest::slurpFile(data / "chassis/Data/Chassis" / axle));
+    apptest::addTestRun(p, "MC",
+                        "Vehicle = DoubleWishboneCar\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                        "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n"
+                        "DrivMan.0.LongDyn = Manual\n");
+    apptest::writeFile(p / "Data/Misc/ModelCheck",
+                       "#INFOFILE1.1 - Do not remove this line!\nVehicleChar_BeforePre.DoIt = 0\n"
+                       "VehicleChar_AfterPre.DoIt = 0\nBrake.DoIt = 0\nPowerTrain.DoIt = 0\nEngineTrq.DoIt = 0\n"
+                       "SuspKnC.DoIt = 1\n" +
+                           checks);
+    return p;
+}
+
+// The kinematic roll centres of both axles at the design position against the front-view
+// construction from the contact points' motion itself: each contact point's line runs normal to
+// its motion per metre of its own wheel's travel, the other wheel held: the mean of the parallel
+// and the opposite sweep's motions (the FourLink couples the wheels, the two differ by 4 %). The
+// construction from where the compression axes cross the front view put the rear one 134 mm lower
+// and the front one 6 mm higher: their carriers slide along those axes (the FourLink's winds up).
+TEST(ModelCheckE2E, LinkAxlesRollCentresFollowTheContactPointsMotion)
+{
+    std::string travel;
+    for (const char *w : {"FL", "RL"})
+        travel += std::string("SuspKnC.Parallel.Susp") + w + ".q0 = -0.08 0.08\nSuspKnC.AntiParallel.Susp" + w +
+                  ".q0 = -0.08 0.08\n";
+    for (const char *w : {"FR", "RR"})
+        travel += std::string("SuspKnC.Parallel.Susp") + w + ".q0 = -0.08 0.08\nSuspKnC.AntiParallel.Susp" + w +
+                  ".q0 = 0.08 -0.08\n";
+    const fs::path p = linkAxleProject("mc-rollcentre", travel);
+    AppProcess app(p, {"-mc", "MC"});
+    ASSERT_EQ(app.wait(120000), 0) << app.output();
+    const Table par = readDat(mcDir(p) / "SuspKnC_Parallel.dat"), anti = readDat(mcDir(p) / "SuspKnC_AntiParallel.dat");
+    ASSERT_EQ(par.rows, 101u);
+    ASSERT_EQ(anti.rows, 101u);
+    const size_t k = 50; // the design position
+    const struct {
+        const char *axle, *left, *right;
+    } axles[] = {{"F", "FL", "FR"}, {"R", "RL", "RR"}};
+    for (const auto &a : axles) {
+        SCOPED_TRACE(a.axle);
+        // Point (y, z) and motion (dy, dz) of a contact point in the car's frame, in mm and mm per
+        // mm of its wheel's travel (the vector from the carrier's mount moves as the point does).
+        struct Line {
+            double y, z, dy, dz;
+        };
+        auto lineOf = [&](const char *w) {
+            const std::string pre = std::string("Susp") + w + ".";
+            auto slope = [&](const Table &t, const char *c) {
+                const std::vector<double> &v = t[pre + "Mount2P_1." + c], &q = t[pre + "q0"];
+                return (v[k + 1] - v[k - 1]) / (q[k + 1] - q[k - 1]);
+            };
+            EXPECT_NEAR(par[pre + "q0"][k], 0, 1e-9);
+            return Line{1000 * par[pre + "P_1.y"][k], 1000 * par[pre + "P_1.z"][k],
+                        0.5 * (slope(par, "y") + slope(anti, "y")), 0.5 * (slope(par, "z") + slope(anti, "z"))};
+        };
+        const Line l = lineOf(a.left), r = lineOf(a.right);
+        // Where (Y - y) dy + (Z - z) dz = 0 holds for both.
+        const double det = l.dy * r.dz - l.dz * r.dy, cl = l.y * l.dy + l.z * l.dz, cr = r.y * r.dy + r.z * r.dz;
+        const double Y = (cl * r.dz - l.dz * cr) / det, Z = (l.dy * cr - r.dy * cl) / det;
+        const std::string rc = std::string("KinRollCenter_") + a.axle + ".";
+        EXPECT_NEAR(par[rc + "z"][k], Z - 0.5 * (l.z + r.z), 0.3) << "mm above the contact points";
+        EXPECT_NEAR(par[rc + "y"][k], Y - 0.5 * (l.y + r.y), 0.3) << "mm from their middle";
+        EXPECT_GT(std::fabs(par[rc + "z"][k]), 50) << "mm: no fallback to the ground";
+    }
+}
+
+// Sweeps past the axles' maps say so, once per sweep and axle, naming the axle, its file, the
+// key of the range and how far the sweep went: the model check's rack sweep to 0.05 m (in whole
+// steering-wheel degrees) against the DoubleWishbone's 0.04 m, the rig's vertical test beyond
+// both axles' wheel travel and its steering test to 300 degrees of the steering wheel; the
+// parallel sweep to the maps' end and the model check's other sweeps say nothing.
+TEST(ModelCheckE2E, SweepsPastTheLinkAxlesMapsSaySo)
+{
+    const fs::path p = linkAxleProject(
+        "mc-maprange",
+        "SuspKnC.Steering.qSteer = -0.05 0.05\nSuspKnC.Parallel.SuspFL.q0 = -0.08 0.08\n"
+        "SuspKnC.Parallel.SuspFR.q0 = -0.08 0.08\nSPMM.DoIt = 1\nSPMM.nCycWait = 500\nSPMM.UpdateRate = 100\n"
+        "SPMM.Vertical.Std.vel = 60\nSPMM.Vertical.Fric.vel = 10\nSPMM.Roll.Active = 0\nSPMM.Steer.range = -300 300\n"
+        "SPMM.Steer.rotv = 3.1416\nSPMM.LatComp.Active = 0\nSPMM.AlignComp.Active = 0\nSPMM.LongComp.Active = 0\n");
+    AppProcess app(p, {"-mc", "MC"});
+    ASSERT_EQ(app.wait(120000), 0) << app.output();
+    const std::string log = apptest::sessionLog(p);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("its maps span") != std::string::npos)
+            lines.push_back(line);
+    const std::string front = "the DoubleWishbone axle of SuspF (file './Data/Chassis/DoubleWishbone')",
+                      rear = "the FourLink axle of SuspR (file './Data/Chassis/FourLink')";
+    // The rig runs before the sweeps.
+    const struct {
+        const char *sweep;
+        std::string axle;
+        const char *key;
+        double span, far; // m; a far of 0: beyond the span
+    } said[] = {
+        {"SPMM test 'SPMM_Vertical_Std'", front, "'Cfg.qComp_max'", 0.08, 0},
+        {"SPMM test 'SPMM_Vertical_Std'", rear, "'Cfg.qComp_max'", 0.1, 0},
+        {"SPMM test 'SPMM_Steer_PASon'", front, "'Cfg.qSteer_max'", 0.04, 300 * M_PI / 180 / 100},
+        {"ModelCheck 'SuspKnC.Steering'", front, "'Cfg.qSteer_max'", 0.04, 287 * M_PI / 180 / 100},
+    };
+    ASSERT_EQ(lines.size(), std::size(said)) << log;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string &line = lines[i];
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find(std::string(said[i].sweep) + ": the sweep drove " + said[i].axle + " to "),
+                  std::string::npos);
+        EXPECT_NE(line.find(said[i].key), std::string::npos);
+        const double far = std::fabs(std::atof(line.c_str() + line.find(" to ") + 4));
+        EXPECT_EQ(std::atof(line.c_str() + line.find("past the ") + 9), said[i].span);
+        if (said[i].far > 0) {
+            EXPECT_NEAR(far, said[i].far, 1e-4) << "m";
+        } else {
+            EXPECT_GT(far, said[i].span) << "m";
+        }
+    }
 }
 
 } // namespace

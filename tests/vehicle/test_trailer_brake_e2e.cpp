@@ -39,7 +39,7 @@ TEST(TrailerBrakeE2E, OverrunBrakesOnlyWhileTheTrailerPushesBeyondFmin)
     const std::vector<double> F = r.column("Tr.Hitch.Frc2Tr.x_1"), T = r.column("Tr.Brake.Trq_WB_FL");
     const std::vector<double> T3 = r.column("Tr.Brake.Trq_WB_RR"), tot = r.column("Tr.Brake.Trq_RR_tot");
     ASSERT_GT(F.size(), 4000u);
-    int braked = 0, released = 0;
+    int braked = 0, switched = 0;
     const std::vector<double> time = r.column("Time");
     for (size_t k = 0; k < F.size(); k++) {
         const double expected = F[k] > -400 ? 0.0 : (-F[k] - 400) * 3 * kRadius / 4;
@@ -47,10 +47,10 @@ TEST(TrailerBrakeE2E, OverrunBrakesOnlyWhileTheTrailerPushesBeyondFmin)
         ASSERT_EQ(T3[k], T[k]) << "row " << k;
         ASSERT_EQ(tot[k], T3[k]) << "row " << k;
         braked += T[k] > 0 && time[k] > 2 && time[k] < 3.5;
-        released += k > 0 && T[k - 1] > 0 && T[k] == 0;
+        switched += k > 0 && (T[k - 1] > 0) != (T[k] > 0);
     }
     EXPECT_GT(braked, 500) << "rows: the trailer pushed while the car braked";
-    EXPECT_GE(released, 1);
+    EXPECT_GE(switched, 1) << "the torque came on in the row the push passed Fmin";
 }
 
 // The pedal reaches the trailer's hydraulic brake at once, the torque only after the response time

@@ -177,14 +177,15 @@ TEST(TrailerDrawbarE2E, ADrawbarTrailerBehindASemitrailer)
     EXPECT_NE(r.log.find("Vehicle&Trailer after starting conditions calculation with trailer"), std::string::npos);
     const std::vector<double> time = r.column("Time");
     ASSERT_GT(time.size(), 1300u);
-    // Its hitch follows the rear coupling point closely along the road; vertically the drawbar hangs
-    // on the hitch's soft vertical spring, which carries half the drawbar's weight.
+    // Its hitch follows the rear coupling point closely along the road (within 1 cm while the train
+    // settles on its springs in the first 0.1 s); vertically the drawbar hangs on the hitch's soft
+    // vertical spring, which carries half the drawbar's weight.
     for (const char *a : {"x", "y"}) {
         const std::vector<double> h2 = r.column(std::string("Tr.Hitch2.t") + a),
                                   h = r.column(std::string("Tr2.Hitch.t") + a);
         ASSERT_EQ(h2.size(), time.size()) << a;
         for (size_t k = 0; k < time.size(); k++)
-            ASSERT_NEAR(h[k], h2[k], 5e-3) << a << ", row " << k;
+            ASSERT_NEAR(h[k], h2[k], time[k] < 0.1 ? 1e-2 : 5e-3) << a << ", row " << k;
     }
     for (const char *a : {"x", "y", "z"})
         EXPECT_EQ(r.column(std::string("Tr.Hitch2.Frc2Tr.") + a).size(), time.size()) << a;

@@ -506,6 +506,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     a->solver.nIterationTot = 0;
     if (!a->readCommon(inf, c) || !a->readKind(inf) || GetInfoErrorCount() != infoErrors || Log_nError != logErrors)
         return fail();
+    c->qSteer_max = ax.Steered ? ax.qSteer_max : 0; // the model checks say where a sweep passes it
     a->zeroKeys = zeroStiffnessNote(inf);
     a->geometry();
     if (a->makeEquations() < 0)
