@@ -22,7 +22,7 @@ int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2
 /* xy onto a reference line; sHint (or null) names the piece to try first; margin < 0: no lateral
  * limit. 0 found, -1 otherwise. */
 int roadRefLineXY2ST(const tRefLine *line, const double xy[2], double st[2], const double *sHint, double margin);
-/* Outer limits of the link that owns the line at s: left t, right t. */
+/* Carriageway borders of the link that owns the line at s: left t, right t. */
 int roadRefLineGetLatLimits(tRoad *road, const tRefLine *line, double *left, double *right, double s);
 /* Plane curvature (1/m, positive to the left) of a piece at a = piece start s - s. */
 double roadCalcCurveXY(const tRoadNode2D *node, double a);

@@ -220,9 +220,10 @@ int RoadRefLineGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalP
     int linkIdx = line->link ? line->link->idx : (ownerLink ? ownerLink->idx : -1);
     if (pos->stMode && line->link)
         return evalLinkST(h, prefix, line->link, pos->st, res, -1);
+    // This call counts, and so does the RoadGeoEval it runs.
+    ++h->nEval;
+    h->onRoad = 0;
     if (pos->stMode) {
-        ++h->nEval;
-        h->onRoad = 0;
         double xy[2];
         if (roadRefLineST2XY(road, line, pos->st, xy, nullptr, 0) < 0) {
             notFound(prefix, "st %.2f %.2f (xy %f %f) not found on link %d", pos->st[0], pos->st[1], h->xyz[0],

@@ -235,9 +235,9 @@ int roadRefLineGetLatLimits(tRoad *, const tRefLine *line, double *left, double 
 {
     if (!line || !line->link)
         return -1;
+    // The carriageway borders, not the outer limits beyond the roadside lanes.
     double l = 0.0, r = 0.0;
-    if (roadLinkGetBorderTM(line->link, 0, &l, nullptr, s) < 0 ||
-        roadLinkGetBorderTM(line->link, 1, &r, nullptr, s) < 0)
+    if (roadLinkGetBorderT(line->link, 0, &l, nullptr, s) < 0 || roadLinkGetBorderT(line->link, 1, &r, nullptr, s) < 0)
         return -1;
     if (left)
         *left = l;

@@ -177,7 +177,9 @@ int calcInterpolatingSplineCoefficients(int type, const double *y, const tRoadSp
 
 int factorisationPentaDiagonalMatrix(int type, const double *x, const double *w, int n, tRoadSplineFactors *f)
 {
-    if (!x || !w || !f || n < 3 || (type != 6 && type != 7 && type != 8))
+    // Prescribed end slopes eliminate two unknowns at each end: with fewer than two interior
+    // rows the end corrections would fall outside the matrix.
+    if (!x || !w || !f || n < 3 || (type != 6 && type != 7 && type != 8) || (type == 7 && n < 4))
         return -1;
     *f = tRoadSplineFactors{};
     f->type = type;

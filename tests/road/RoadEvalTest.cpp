@@ -412,17 +412,24 @@ TEST(RoadEval, EvaluationOnAGivenLinkOrReferenceLine)
     EXPECT_EQ(RoadLinkGeoEval(p.h, "P", &pos, &r), ROAD_EVAL_ERR_NOTFOUND);
     EXPECT_EQ(ErrCapture::lines().back().rfind("P st 70.00 1.00 (xy", 0), 0u);
 
-    // By the reference line's object id.
+    // By the reference line's object id: at (s, t) one evaluation, as on the link; at x, y, z the
+    // call counts and so does the geometric evaluation it runs.
     tRoadLinkGeoEvalPos lp{east->refLine->id, 1, {20, -1}, {0, 0, 0}};
+    unsigned before = p.evals();
     ASSERT_EQ(RoadRefLineGeoEval(p.h, nullptr, &lp, &r), 0);
     EXPECT_NEAR(r.xyz[0], 20, 1e-9);
     EXPECT_NEAR(r.xyz[1], -1, 1e-9);
+    EXPECT_EQ(p.evals(), before + 1);
     lp.stMode = 0;
     lp.xyz[0] = 25;
     lp.xyz[1] = 2;
     ASSERT_EQ(RoadRefLineGeoEval(p.h, nullptr, &lp, &r), 0);
     EXPECT_NEAR(r.st[0], 25, 1e-9);
     EXPECT_NEAR(r.st[1], 2, 1e-9);
+    EXPECT_EQ(p.evals(), before + 3);
+    lp.id = -1;
+    EXPECT_EQ(RoadRefLineGeoEval(p.h, nullptr, &lp, &r), ROAD_EVAL_ERR_REFLINEID);
+    EXPECT_EQ(p.evals(), before + 3);
 }
 
 TEST(RoadEval, GlobalLookupWithoutHandle)

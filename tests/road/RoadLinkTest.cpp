@@ -318,9 +318,10 @@ TEST(RoadLinkSurface, BordersLanesAndLateralReferences)
     EXPECT_EQ(roadRefLineXY2ST(line, inside, got, nullptr, 0.0), 0);
     EXPECT_EQ(roadRefLineXY2ST(line, beside, got, nullptr, 0.0), -1);
     EXPECT_EQ(roadRefLineXY2ST(line, beside, got, nullptr, 1.5), 0);
+    // The lateral limits are the borders: the left roadside lane lies beyond them.
     double left, right;
     ASSERT_EQ(roadRefLineGetLatLimits(road, line, &left, &right, 20.0), 0);
-    EXPECT_NEAR(left, 4.5, 1e-12);
+    EXPECT_NEAR(left, 3.5, 1e-12);
     EXPECT_NEAR(right, -3.5, 1e-12);
 
     // A line through (40, 0) at 60 degrees to the road meets the left border 3.5 m away.

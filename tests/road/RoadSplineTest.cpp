@@ -106,6 +106,29 @@ TEST(RoadSpline, ConstructorRefusesWhatItCannotSolve)
     EXPECT_EQ(SplineLength(nullptr), -1.0);
 }
 
+// The solvers called directly, as the spline constructors do, at the smallest node counts they
+// accept: prescribed end slopes need two interior rows, so three nodes are refused, four solved.
+TEST(RoadSpline, SmoothingSolverWithEndSlopesAtItsSmallestSize)
+{
+    const double x[] = {0, 1, 2.5, 4}, y[] = {0, 1.5, 0.5, 2}, w[] = {1e8, 0.5, 0.5, 1e8};
+    tRoadSplineFactors f{};
+    EXPECT_EQ(factorisationPentaDiagonalMatrix(7, x, w, 3, &f), -1);
+    roadSplineFactorsFree(&f);
+    ASSERT_EQ(factorisationPentaDiagonalMatrix(7, x, w, 4, &f), 0);
+    tRoadCubicCoeff pieces[3];
+    ASSERT_EQ(calcApproxSplineCoeff_GivenBorderTangent(y, w, &f, -1.0, 0.5, 4, pieces), 0);
+    roadSplineFactorsFree(&f);
+    EXPECT_NEAR(pieces[0][1], -1.0, 1e-9);
+    const double h = x[3] - x[2];
+    EXPECT_NEAR(pieces[2][1] + 2.0 * pieces[2][2] * h + 3.0 * pieces[2][3] * h * h, 0.5, 1e-9);
+    // The pieces join with equal value and slope.
+    for (int i = 0; i < 2; ++i) {
+        const double d = x[i + 1] - x[i];
+        EXPECT_NEAR(roadlib::horner(pieces[i], d), pieces[i + 1][0], 1e-9) << i;
+        EXPECT_NEAR(roadlib::hornerSlope(pieces[i], d), pieces[i + 1][1], 1e-9) << i;
+    }
+}
+
 TEST(RoadSpline, SmoothingReproducesAStraightLineExactly)
 {
     std::vector<double> x, y;
