@@ -374,6 +374,23 @@ TEST(DrvStep, TheCarSteersAlongItsCourse)
     EXPECT_GT(c.rec()->Course.s, 651.0); // past the first lap
 }
 
+// The pedal rate handed out is how fast the controller's combined pedal command (accelerator
+// positive, brake negative) moves from step to step.
+TEST(DrvStep, ThePedalRateIsTheControllersCombinedPedalChange)
+{
+    StepDriver d("driverlib/Straights.rd6", "Straight");
+    ASSERT_EQ(d.start(plainDriver, 10, 15), 0);
+    double prev = d.rec()->LongDyn.S.p, most = 0.0;
+    for (int k = 0; k < 3000; k++) {
+        ASSERT_EQ(d.step(), 0) << k;
+        const double p = d.rec()->LongDyn.S.p;
+        ASSERT_NEAR(d.drv->PedalRate, (p - prev) / d.rec()->dt, 1e-6) << k;
+        most = std::max(most, std::fabs(d.drv->PedalRate));
+        prev = p;
+    }
+    EXPECT_GT(most, 0.01);
+}
+
 // A vehicle ahead handed in through the exchange record, driven at a constant speed below the own
 // desired speed: the driver closes up and settles inside the gap band of the time gaps at that
 // speed, at the speed of the vehicle ahead, without coming much closer than the minimal gap on the
