@@ -244,6 +244,29 @@ TEST(DrvStep, SelectorAndGearFollowTheGearboxKindAndTheDriveMode)
     }
 }
 
+// The initialisation takes the maneuver's requests over as an accepted step does: the outputs the
+// host sees before the first step give the driver's gear when the maneuver lets it shift, else the
+// maneuver's own.
+TEST(DrvStep, TheFirstOutputsFollowTheManeuversShifting)
+{
+    for (int byDriver : {0, 1}) {
+        StepDriver d("driverlib/Straights.rd6", "Straight");
+        ASSERT_EQ(d.start(
+                      [](tKVTDrvParam *p) {
+                          plainDriver(p);
+                          p->GearBoxKind = 1;
+                      },
+                      10, 10, 1500,
+                      [&](tKVTDrvDr *x) {
+                          x->ShiftByDriver = byDriver;
+                          x->GearNoAct = 2;
+                          x->GearNoMan = 0;
+                      }),
+                  0);
+        EXPECT_EQ(d.drv->GearNo, byDriver ? 2.0 : 0.0) << byDriver;
+    }
+}
+
 TEST(DrvStep, ADriverWithoutKnowledgeTakesItsPreviewTimesFromTheMass)
 {
     struct Case {
