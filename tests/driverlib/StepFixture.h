@@ -18,8 +18,10 @@ public:
     StepDriver(const char *file, const char *route) : road(file, route), host(&road) {}
 
     // Starts the driver with the parameter changes of `prm`, the vehicle in the lane at route
-    // station s0 heading along it at speed v: KVTDrv_Init_VQ's result.
-    int start(const std::function<void(tKVTDrvParam *)> &prm, double s0, double v, double mass = 1500)
+    // station s0 heading along it at speed v, and what `exchange` writes into the exchange record
+    // before the initialisation: KVTDrv_Init_VQ's result.
+    int start(const std::function<void(tKVTDrvParam *)> &prm, double s0, double v, double mass = 1500,
+              const std::function<void(tKVTDrvDr *)> &exchange = {})
     {
         host.reader = [prm, mass](tKVTDrvParam *p) {
             p->Vehicle.Mass = mass;
@@ -51,6 +53,8 @@ public:
         t = 0.0;
         sense();
         drv->AcceptedIn = 1;
+        if (exchange)
+            exchange(drv);
         return KVTDrv_Init_VQ(drv, 0, nullptr, d->Road.s[i]);
     }
 

@@ -293,6 +293,35 @@ TEST(LearnRun, TheRollAngleDuringTheOpenLoopSteering)
     }
 }
 
+// A truck whose wheel leaves the ground during the open-loop steering ramp ends the ramp at once:
+// the steering holds what it reached and returns, it does not turn on while the wheel is up.
+TEST(LearnRun, ATruckWheelLiftingOffEndsTheSteeringRamp)
+{
+    LearnDriver d;
+    d.dt = 0.004;
+    ASSERT_EQ(d.start([](tKVTDrvParam *p) {
+        shortRun(p);
+        p->VehicleClass = 1;
+        p->Learn.VehicleLimits = 1;
+        p->Knowl.Vehicle.LimitSpeed = 25.0;
+    }),
+              0);
+    d.runUntil(900, [&]() { return d.rec()->LearnPhase == 410 && d.rec()->SDV.Test.EndFlag == 2; });
+    ASSERT_EQ(d.rec()->LearnPhase, 410);
+    const tDrvLearnProc &P = d.rec()->LearnProc;
+    const double D = d.rec()->PrmWork.tRampOLSteer;
+    d.runUntil(1.0);
+    ASSERT_EQ(P.kritflag, 0);
+    ASSERT_LT(d.t - P.tMan, D); // still turning up
+    d.fzScale[1] = 0.0;
+    ASSERT_EQ(d.step(), 0);
+    EXPECT_EQ(P.kritflag, 0);
+    EXPECT_GE(d.t - P.tMan, D + 2.25 - 1e-9);
+    const double reached = d.rec()->Learn.StWhlA_ayMax[d.rec()->LearnProc.Gear];
+    d.runUntil(1.0);
+    EXPECT_LE(std::fabs(d.rec()->LatDyn.Ang), reached + 1e-9); // held, not turned further
+}
+
 // A host step above 0.011 s during the pedal steps is said: the response times it gives are
 // coarse.
 TEST(LearnRun, AHostStepAbove11msDuringThePedalStepsIsSaid)

@@ -137,6 +137,57 @@ TEST(DrvReCon, FollowingStartsInsideTheGapBand)
     EXPECT_EQ(d.R().Task, 0);
 }
 
+// A vehicle 60 m ahead, 5 m/s slower; the driver at 20 m/s follows it already (task 11).
+struct FollowingDriver : ReConDriver {
+    FollowingDriver()
+    {
+        tKVTDrvParamTraffic &t = drv->Traffic;
+        t.TimeGapMin = t.TimeGapMax = 1.8;
+        t.DistMin = 6.0;
+        t.DistMax = 250.0;
+        R().In.DriveMode = 1;
+        R().In.Speed = 30.0;
+        R().In.Trf_Consider = 1;
+        R().In.FOL = {1, 60.0, -5.0};
+        R().Task = 11;
+        at(0.0, 20.0);
+    }
+};
+
+// A following speed that falls by more than a fifth while the car slows is remembered a little
+// above the fall; the speed handed on is the following speed itself, at once when no blend runs.
+TEST(DrvReCon, ASuddenDropOfTheFollowingSpeedIsRememberedAboveIt)
+{
+    FollowingDriver d;
+    d.R().FollowState = 1;
+    d.R().Long.ax = -1.0;
+    d.R().VRemembered = 30.0;
+    d.pass();
+    EXPECT_EQ(d.R().Task, 18);
+    EXPECT_GT(d.R().Speed, 15.0);
+    EXPECT_LT(d.R().Speed, 20.0);
+    EXPECT_NEAR(d.R().VRemembered, 1.251 * d.R().Speed, 1e-9);
+}
+
+// A stop at a distance beyond the vehicle ahead gives way to following once its braking can wait
+// longer than the braking behind that vehicle; the gap margin alone is not what is compared.
+TEST(DrvReCon, AStopBeyondTheVehicleAheadGivesWayToFollowing)
+{
+    FollowingDriver d;
+    d.drv->Long.dtAccBrake = 0.5;
+    d.R().FollowState = 2;
+    d.R().VRemembered = 5.0;
+    d.R().StopTask = 1;
+    d.R().StopDistLast = 100.0;
+    d.drv->Dr.ReCon.StopDist = 65.0;
+    d.pass();
+    ASSERT_EQ(d.R().Task, 13);
+    ASSERT_LT(d.R().FollowRemain, d.R().RemainDist);
+    ASSERT_LT(d.R().RemainDist, d.R().DistStop);
+    EXPECT_EQ(d.R().StopTask, 0);
+    EXPECT_EQ(d.R().DriveMode, 1);
+}
+
 TEST(DrvReCon, ACallThatIsNotAcceptedChangesNoTask)
 {
     ReConDriver d;

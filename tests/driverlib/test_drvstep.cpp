@@ -244,6 +244,29 @@ TEST(DrvStep, SelectorAndGearFollowTheGearboxKindAndTheDriveMode)
     }
 }
 
+// The initialisation takes the maneuver's requests over as an accepted step does: the outputs the
+// host sees before the first step give the driver's gear when the maneuver lets it shift, else the
+// maneuver's own.
+TEST(DrvStep, TheFirstOutputsFollowTheManeuversShifting)
+{
+    for (int byDriver : {0, 1}) {
+        StepDriver d("driverlib/Straights.rd6", "Straight");
+        ASSERT_EQ(d.start(
+                      [](tKVTDrvParam *p) {
+                          plainDriver(p);
+                          p->GearBoxKind = 1;
+                      },
+                      10, 10, 1500,
+                      [&](tKVTDrvDr *x) {
+                          x->ShiftByDriver = byDriver;
+                          x->GearNoAct = 2;
+                          x->GearNoMan = 0;
+                      }),
+                  0);
+        EXPECT_EQ(d.drv->GearNo, byDriver ? 2.0 : 0.0) << byDriver;
+    }
+}
+
 TEST(DrvStep, ADriverWithoutKnowledgeTakesItsPreviewTimesFromTheMass)
 {
     struct Case {
@@ -372,6 +395,23 @@ TEST(DrvStep, TheCarSteersAlongItsCourse)
     }
     EXPECT_LT(worst, 0.5);
     EXPECT_GT(c.rec()->Course.s, 651.0); // past the first lap
+}
+
+// The pedal rate handed out is how fast the controller's combined pedal command (accelerator
+// positive, brake negative) moves from step to step.
+TEST(DrvStep, ThePedalRateIsTheControllersCombinedPedalChange)
+{
+    StepDriver d("driverlib/Straights.rd6", "Straight");
+    ASSERT_EQ(d.start(plainDriver, 10, 15), 0);
+    double prev = d.rec()->LongDyn.S.p, most = 0.0;
+    for (int k = 0; k < 3000; k++) {
+        ASSERT_EQ(d.step(), 0) << k;
+        const double p = d.rec()->LongDyn.S.p;
+        ASSERT_NEAR(d.drv->PedalRate, (p - prev) / d.rec()->dt, 1e-6) << k;
+        most = std::max(most, std::fabs(d.drv->PedalRate));
+        prev = p;
+    }
+    EXPECT_GT(most, 0.01);
 }
 
 // A vehicle ahead handed in through the exchange record, driven at a constant speed below the own

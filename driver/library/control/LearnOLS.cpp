@@ -403,7 +403,9 @@ double openLoop(tKVTDrv *drv, int l)
         const bool lifted = drv->VehicleClass == 1 && std::min({fz[0], fz[1], fz[2], fz[3]}) < 100.0;
         const double minSlip = std::min({std::fabs(ss[0]), std::fabs(ss[1]), std::fabs(ss[2]), std::fabs(ss[3])});
         if (lifted) {
+            // A truck's wheel off the ground ends the ramp at once, not once it is down again.
             P.tImprove = t - 99.0;
+            P.tMan = t - (D + 2.25);
         } else if (minSlip <= kDeg25 && t - P.tImprove < 2.0 && J > P.JMax * lr.JerkYRed) {
             const double ay = std::fabs(drv->Sit.ay);
             if (ay > lr.ayMax[l]) {

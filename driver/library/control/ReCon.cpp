@@ -100,13 +100,13 @@ double blendFollow(tKVTDrv *drv, double V, double a)
 {
     tDrvReCon &R = drv->ReCon;
     const double t = drv->tDrv;
-    double beta = t - R.tBlendStart;
+    const double beta = t - R.tBlendStart;
     if (beta >= 1.0) {
+        // No blend runs: a new one starts from the last output, and this step passes V through.
         R.BlendStart = R.BlendOut;
         R.tBlendStart = t;
-        beta = 0.0;
-        if (t - R.tBlendStart >= 1.0)
-            return V;
+        R.BlendOut = V;
+        return V;
     }
     if (a < -0.5)
         R.BlendStart = std::min({R.BlendStart, V, R.BlendOut});
@@ -114,7 +114,7 @@ double blendFollow(tKVTDrv *drv, double V, double a)
     return R.BlendOut;
 }
 
-// Step 7: following a vehicle ahead; returns the margin remainder R used by the stop logic.
+// Step 7: following a vehicle ahead; keeps the distance left before braking for the stop logic.
 void following(tKVTDrv *drv)
 {
     tDrvReCon &R = drv->ReCon;
@@ -186,6 +186,7 @@ void following(tKVTDrv *drv)
         delta > 0.5 ? std::max(0.1, std::min(R.In.Decel, Lo.axMin)) : std::max(0.1, std::min(R.In.Accel, Lo.axMax));
     const double N = delta > 0.0 ? delta * delta / (2.0 * c) + drv->Long.dtAccBrake * w : 0.0;
     const double Rm = M - N;
+    R.FollowRemain = Rm;
     if (M < 0.0 && R.FollowState == 1)
         R.FollowState = 2;
 
@@ -263,9 +264,9 @@ void following(tKVTDrv *drv)
         V = Lo.vTarget;
     }
     V = std::max(0.0, V);
-    if (R.VRemembered > 1.25 * V && Lo.ax < 0.0)
-        V *= 1.251;
-    R.VRemembered = V;
+    // A sudden drop while braking is remembered a little above the drop, which keeps the next
+    // steps out of the band regimes; the output itself follows V.
+    R.VRemembered = R.VRemembered > 1.25 * V && Lo.ax < 0.0 ? 1.251 * V : V;
     const double out = blendFollow(drv, V, a);
 
     if (R.Task == 0)
@@ -366,7 +367,7 @@ void stopAtDistance(tKVTDrv *drv)
             R.SavedControlMode = drv->LongDyn.ControlMode;
         }
         if ((R.StopTask == 1 || R.StopTask == 2) && R.Task > 12 && R.Task != 18 && R.In.FOL.dDist < stopDist &&
-            R.DecelRaw > 0.05 && R.aTarget < 0.1 && R.RemainDist > R.DistStop)
+            R.DecelRaw > 0.05 && R.aTarget < 0.1 && R.RemainDist > R.FollowRemain)
             R.StopTask = 0;
         if (R.StopTask >= 1) {
             double d = std::clamp(needed, 0.05, 10.0);

@@ -79,6 +79,7 @@ typedef struct tDrvReCon {
     double StopDistLast;   /* stop distance of the last accepted call */
     double DistStop;       /* distance to the stop, or gap margin behind a vehicle ahead */
     double BrakeDist, RemainDist;
+    double FollowRemain; /* distance left before braking behind the vehicle ahead must begin */
     int JunTaken, CharTaken;
     double LatOffset, SpeedOffset; /* overtaking outputs: course offset, speed offset */
     tDrvOvertake Ovt;

@@ -205,6 +205,9 @@ void startState(tKVTDrv *drv, double sStart)
     drv->Act.RiseRate = drv->Act.FallRate = 1.0;
     drv->Accepted = 1;
     Input2Driver(drv);
+    // The host's requests of the running maneuver as well, so that the first outputs and the
+    // controllers' set-up see its shifting and its traffic.
+    Input2Driver_AcceptedOnly(drv);
     DriverActSit(drv);
     drv->Act.RateLimSpeed = S.v;
     drv->Course.nLap = 0;

@@ -406,7 +406,9 @@ void Driver2Output(tKVTDrv *drv)
     d.Gas = gas * (k.AccPosMax > 0.0 ? k.AccPosMax : 1.0);
     d.Brake = brake * (k.BrakePedalFMax > 0.0 ? k.BrakePedalFMax : 1.0);
     d.BrakeLever = lever * (k.BrakeLeverFMax > 0.0 ? k.BrakeLeverFMax : 1.0);
-    d.PedalRate = 0.0;
+    // The controller's pedal rate as its last step limited it; without own control there is none.
+    const tDrvLongState &S = drv->LongDyn.S;
+    d.PedalRate = longOwn ? std::clamp(S.r, -std::fabs(S.rLim), std::fabs(S.rLim)) : 0.0;
     d.Clutch = longOwn ? o.Clutch : a.Clutch;
     d.BrakePark = longOwn ? o.BrakePark : a.BrakePark;
     const int gear = longOwn ? o.GearNo : a.GearNo;
