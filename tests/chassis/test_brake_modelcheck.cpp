@@ -200,4 +200,38 @@ TEST_F(ModelCheck, BrakeThatNeverReleasesIsGivenUp)
     Car.SimPhase = SP_Unknown;
 }
 
+// A brake whose torque follows the pedal at once and that logs an error, but goes on, when the pedal
+// jumps, as it does when the timing run applies it.
+double lastPedal = 0;
+void *jumpNew(tInfos *, tBrake_CfgIF *, const char *)
+{
+    lastPedal = 0;
+    return &lastPedal;
+}
+int jumpCalc(void *, tBrakeIF *IF, double)
+{
+    if (IF->Pedal - lastPedal > 0.5)
+        LogErrF(EC_Sim, "Jump: pedal sensor out of range");
+    lastPedal = IF->Pedal;
+    for (int w = 0; w < 4; w++)
+        IF->Trq_WB[w] = 100 * IF->Pedal;
+    return 0;
+}
+
+TEST_F(ModelCheck, ErrorLoggedDuringTheTimingRunFailsTheCheck)
+{
+    tModelDescr d{};
+    d.Std.New = reinterpret_cast<tModelOp>(jumpNew);
+    d.Std.Calc = reinterpret_cast<tModelOp>(jumpCalc);
+    Model_Register(ModelClass_Brake, "Jump", &d);
+    set("Brake.Kind", "Jump");
+    ASSERT_EQ(Brake_New(inf), 0);
+    // Counted as in a run: the quiet capture would keep the error from the log's count.
+    capture.reset();
+    capture = std::make_unique<vqtest::LogCapture>("ZafsDefXXX", false);
+    EXPECT_EQ(Brake_ModelCheck_BeforePre(check), -1);
+    EXPECT_TRUE(capture->has("Jump: pedal sensor out of range", LogKind_Err));
+    EXPECT_EQ(Vehicle.ModelCheckProgress, 0); // no report
+}
+
 } // namespace
