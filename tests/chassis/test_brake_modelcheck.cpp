@@ -61,6 +61,16 @@ protected:
         SimCore.ModelCheckDir = nullptr;
         BrakeTest::TearDown();
     }
+    // A brake kind of the test's own, registered under name and created as the car's brake.
+    void ownKind(const char *name, tBrake_NewFunc newOp, tBrake_CalcFunc calcOp)
+    {
+        tModelDescr d{};
+        d.Std.New = reinterpret_cast<tModelOp>(newOp);
+        d.Std.Calc = reinterpret_cast<tModelOp>(calcOp);
+        Model_Register(ModelClass_Brake, name, &d);
+        set("Brake.Kind", name);
+        ASSERT_EQ(Brake_New(inf), 0);
+    }
     std::string dir;
     tInfos *check = nullptr;
 };
@@ -185,12 +195,7 @@ int latchCalc(void *, tBrakeIF *IF, double)
 
 TEST_F(ModelCheck, BrakeThatNeverReleasesIsGivenUp)
 {
-    tModelDescr d{};
-    d.Std.New = reinterpret_cast<tModelOp>(latchNew);
-    d.Std.Calc = reinterpret_cast<tModelOp>(latchCalc);
-    Model_Register(ModelClass_Brake, "Latch", &d);
-    set("Brake.Kind", "Latch");
-    ASSERT_EQ(Brake_New(inf), 0);
+    ownKind("Latch", latchNew, latchCalc);
     Car.SimPhase = SP_PrepModel;
     EXPECT_EQ(Brake_ModelCheck_BeforePre(check), -1);
     EXPECT_LT(SimCore.Time, 11); // 10 s after the release
@@ -220,12 +225,7 @@ int jumpCalc(void *, tBrakeIF *IF, double)
 
 TEST_F(ModelCheck, ErrorLoggedDuringTheTimingRunFailsTheCheck)
 {
-    tModelDescr d{};
-    d.Std.New = reinterpret_cast<tModelOp>(jumpNew);
-    d.Std.Calc = reinterpret_cast<tModelOp>(jumpCalc);
-    Model_Register(ModelClass_Brake, "Jump", &d);
-    set("Brake.Kind", "Jump");
-    ASSERT_EQ(Brake_New(inf), 0);
+    ownKind("Jump", jumpNew, jumpCalc);
     // Counted as in a run: the quiet capture would keep the error from the log's count.
     capture.reset();
     capture = std::make_unique<vqtest::LogCapture>("ZafsDefXXX", false);
