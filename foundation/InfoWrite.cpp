@@ -137,15 +137,16 @@ void generate(std::string &o, const Line *l, bool v1)
     }
 }
 
-// True when a line the 1.0 writer must generate holds a line feed or carriage return in its value:
-// that format cannot escape them, and written raw they would end the line, so that the rest of the
+// True when a line the 1.0 writer must generate holds a line feed or carriage return in its key or
+// value: that format cannot escape them. Written raw they would end the line, so that the rest of a
 // value is read back as a line of its own (a key where there was none).
 bool v1CannotHold(const tInfos *h)
 {
     for (const Line *l = h->first; l; l = l->next) {
-        if (l->cont || !((l->flags & kChanged) || !l->raw) || (l->kind != kKey && l->kind != kText))
+        if (l->cont || !((l->flags & kChanged) || !l->raw) || l->kind == kComment || l->kind == kUnrec)
             continue;
-        if (l->value && std::strpbrk(l->value, "\n\r"))
+        if ((l->key && std::strpbrk(l->key, "\n\r")) ||
+            (l->kind != kSection && l->value && std::strpbrk(l->value, "\n\r")))
             return true;
     }
     return false;
