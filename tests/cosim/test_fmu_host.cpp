@@ -167,6 +167,14 @@ std::vector<DescrCase> descrCases()
                       "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.2.0\" "
                       "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
          "FMU 'OSMPOldVersion': FMU has to be conformant to osmp version 0.3.0"},
+        // The packaging's annotation after another tool's is found, and judged.
+        {"OSMPSecondTool",
+         description2("", "2.0",
+                      "<CoSimulation modelIdentifier=\"gain2\"/><VendorAnnotations><Tool name=\"org.example.other\">"
+                      "<setting/></Tool><Tool name=\"net.pmsf.osmp\" "
+                      "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.2.0\" "
+                      "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
+         "FMU 'OSMPSecondTool': FMU has to be conformant to osmp version 0.3.0"},
         {"OSMPRealBuffer",
          description2("<ScalarVariable name=\"OSMPSensorDataIn.base.lo\" valueReference=\"0\" "
                       "causality=\"input\"><Real start=\"0\"/></ScalarVariable>"
