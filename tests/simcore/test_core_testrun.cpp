@@ -163,7 +163,8 @@ TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
     apptest::writeFile(list, "{ Pseudo.A m double 0 W 0\n"
                              "not a pseudo quantity line\n"
                              "  { {Pseudo B} - int 3 M 1\n"
-                             "{ Pseudo.C - int\n");
+                             "{ Pseudo.C - int\n"
+                             "{ Pseudo.L - long 0 - 0\n");
     setenv("VQ_QUANTLIST", list.c_str(), 1);
     startUp();
     start("Short");
@@ -182,6 +183,9 @@ TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
     EXPECT_EQ(b->Type, DDType_Int);
     EXPECT_EQ(b->nStates, 3);
     EXPECT_EQ(DDictGetEntry("Pseudo.C"), nullptr);
+    tDDictEntry *l = DDictGetEntry("Pseudo.L");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Type, DDType_LLong); // "long" declares 64 bits as DDefLong does
 
     ASSERT_TRUE(cycleUntilState(SCState_Idle));
     std::string log = sessionLog();
