@@ -5,30 +5,20 @@
 
 #include "App.h"
 #include "Aero.h"
-#include "Battery.h"
-#include "BatteryCU.h"
 #include "Brake.h"
 #include "BrakeHyd.h"
 #include "Car.h"
-#include "Clutch.h"
-#include "DriveLineGen.h"
-#include "Engine.h"
-#include "EngineCU.h"
 #include "Env.h"
-#include "GearBox.h"
 #include "GenLatCtrl.h"
 #include "GenLongCtrl.h"
 #include "Log.h"
 #include "ModelCheck.h"
-#include "Motor.h"
-#include "MotorCU.h"
 #include "PTGeneric.h"
 #include "PTHybrid.h"
 #include "PTHybridControl.h"
 #include "PowerTrainXWD.h"
 #include "PTCruise.h"
 #include "PTGTSuite.h"
-#include "PowerSupply.h"
 #include "PowerTrain.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -36,7 +26,6 @@
 #include "Tire.h"
 #include "TireTNOMF61.h"
 #include "Trailer.h"
-#include "TransmCU.h"
 #include "User.h"
 #include "Vehicle.h"
 #include "VhclModel.h"
@@ -105,16 +94,9 @@ int Vhcl_Register(void)
     Tire_Register_Dummy();
     Brake_Register_Dummy();
     PowerTrain_Register_Dummy();
-    Engine_Register_Dummy();
-    Clutch_Register_Dummy();
-    GearBox_Register_Dummy();
-    DriveLine_Register_Dummy();
     Aero_Register_Dummy();
     Susp_KnC_Register();
     SuspExtFrcs_Register_SuspComponent();
-    Steering_Register_GenAngle();
-    Steering_Register_GenTorque();
-    Steering_Register_Pfeffer();
     Env_Register_Generic();
     Aero_Register_Coeff6x1();
     Tire_Register_RTTire();
@@ -127,6 +109,9 @@ int Vhcl_Register(void)
     Tire_Register_Korvelo();
     Tire_Register_KVTTire();
     Tire_TNO_MF61_SPMMActive = spmmActive;
+    Steering_Register_GenAngle();
+    Steering_Register_GenTorque();
+    Steering_Register_Pfeffer();
     Brake_Register_Hyd();
     BrakeHydCU_Register_HydBasic();
     BrakeHydCU_Register_HydHIL();
@@ -136,7 +121,6 @@ int Vhcl_Register(void)
     Brake_Register_OverrunFric();
     BrakeHydSys_Register_TrPresDistrib();
     PTControl_Register_Generic();
-    PTControlOSM_Register_Generic();
     PTControl_Register_Micro();
     PTControl_Register_Parallel_P1();
     PTControl_Register_Parallel_P2();
@@ -144,65 +128,25 @@ int Vhcl_Register(void)
     PTControl_Register_BEV();
     PTControl_Register_Serial();
     PTControl_Register_PowerSplit();
+    PTControlOSM_Register_Generic();
+    EngineCU_Register_Basic();
+    VhclOperator_Register_KVTOperator();
+    PowerTrain_Register_Components();
     PowerTrain_Register_Generic();
     PowerTrain_Register_Parallel();
     PowerTrain_Register_AxleSplit();
     PowerTrain_Register_Serial();
     PowerTrain_Register_Electric();
     PowerTrain_Register_PowerSplit();
+    PowerTrain_Register_ElectricComponents();
     PowerTrain_Register_OpenXWD();
     PowerTrain_Register_GT();
     PowerTrain_Register_AVL_Cruise();
-    Engine_Register_Linear();
-    Engine_Register_Mapping();
-    Engine_Register_DVA();
-    Engine_Register_Tolvane();
-    EngineCU_Register_Basic();
-    MotorCU_Register_Basic();
-    Motor_Register_Starter();
-    Motor_Register_Mapping();
-    DriveLine_Register_GenFront();
-    DriveLine_Register_GenRear();
-    DriveLine_Register_Gen2p2Front();
-    DriveLine_Register_Gen2p2Rear();
-    DriveLine_Register_Gen4WD();
-    DriveLine_Register_GenAxle();
-    PTGenCpl_Register_Visco();
-    PTGenCpl_Register_Locked();
-    PTGenCpl_Register_TrqSensing();
-    PTGenCpl_Register_DVA_Locked();
-    PTGenCpl_Register_TrqVec();
-    TransmCU_Register_Automatic();
-    TransmCU_Register_Auto_Conv();
-    TransmCU_Register_Auto_AMT();
-    TransmCU_Register_CVT();
-    TransmCU_Register_DCT();
-    Clutch_Register_Manual();
-    Clutch_Register_Converter();
-    Clutch_Register_DVA();
-    Clutch_Register_DMF();
-    Clutch_Register_Open();
-    Clutch_Register_Closed();
-    GearBox_Register_Manual();
-    GearBox_Register_DVA();
-    GearBox_Register_Automatic();
-    GearBox_Register_Auto_Conv();
-    GearBox_Register_Auto_AMT();
-    GearBox_Register_CVT();
-    GearBox_Register_DCT();
-    GearBox_Register_NoGearBox();
-    Battery_Register_Chen();
-    BatteryCU_Register_LV();
-    BatteryCU_Register_LV_HV1();
-    PowerSupply_Register_LV();
-    PowerSupply_Register_LV_HV1();
-    PowerSupply_Register_LV_HV1_HV2();
     const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
     PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_AccelCtrl();
     VC_Register_GenLatCtrl();
     VC_Register_GenLongCtrl();
-    VhclOperator_Register_KVTOperator();
     return 0;
 }
 
