@@ -93,9 +93,8 @@ TEST(PTModelCheck, GenericCarWritesItsForwardAndBackwardCharacteristics)
 TEST(PTModelCheck, ButtonStartedElectricCarWritesItsCharacteristicsWithTheTrailersMass)
 {
     const fs::path p = apptest::copyExample("ptmc-bev");
-    apptest::writeFile(p / "Data/Vehicle/Car",
-                       apptest::compactWithoutPowerTrain(false) +
-                           apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "hybrid/BEVKeys"));
+    apptest::writeFile(p / "Data/Vehicle/Car", apptest::compactWithoutPowerTrain(false) +
+                                                   apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "hybrid/BEVKeys"));
     ASSERT_TRUE(
         apptest::replaceLine(p / "Data/TestRun/HomeStraight", "Vehicle = ", "Vehicle = Car\nTrailer = LightTrailer"));
     apptest::writeFile(p / "Data/Misc/ModelCheck", "#INFOFILE1.1 - Do not remove this line!\n"
@@ -114,7 +113,7 @@ TEST(PTModelCheck, ButtonStartedElectricCarWritesItsCharacteristicsWithTheTraile
         EXPECT_NEAR(t.rows[0][0], 5, 1e-9);
         EXPECT_NEAR(t.rows[1][0], 25, 1e-9);
         EXPECT_NEAR(t.rows[1][1], t.rows[0][1], 1e-3 * t.rows[0][1]); // the motor's torque limit
-        for (size_t k = 2; k < 7; k++) // 45 .. 125 km/h: its power limit
+        for (size_t k = 2; k < 7; k++)                                // 45 .. 125 km/h: its power limit
             EXPECT_NEAR(t.rows[k][2], 90, 0.1) << t.rows[k][0];
     }
 }
