@@ -47,17 +47,25 @@ Table readTable(const fs::path &file)
     return t;
 }
 
-} // namespace
-
-TEST(PTModelCheck, GenericCarWritesItsForwardAndBackwardCharacteristics)
+// The powertrain's check alone, in steps of 20 km/h, on the project's "HomeStraight"; dir: the
+// model-check directory.
+void runPowerTrainCheck(const fs::path &p, fs::path &dir)
 {
-    const fs::path p = apptest::copyExample("ptmc");
     apptest::writeFile(p / "Data/Misc/ModelCheck", "#INFOFILE1.1 - Do not remove this line!\n"
                                                    "VehicleChar_BeforePre.DoIt = 0\nVehicleChar_AfterPre.DoIt = 0\n"
                                                    "Brake.DoIt = 0\nPowerTrain.dVel = 20\n");
     apptest::AppProcess app(p, {"-mc", "HomeStraight"});
     ASSERT_EQ(app.wait(240000), 0) << app.output() << apptest::sessionLog(p);
-    const fs::path dir = p / "SimOutput" / apptest::hostDir() / "ModelCheck";
+    dir = p / "SimOutput" / apptest::hostDir() / "ModelCheck";
+}
+
+} // namespace
+
+TEST(PTModelCheck, GenericCarWritesItsForwardAndBackwardCharacteristics)
+{
+    const fs::path p = apptest::copyExample("ptmc");
+    fs::path dir;
+    ASSERT_NO_FATAL_FAILURE(runPowerTrainCheck(p, dir));
     const Table fwd = readTable(dir / "PowerTrain_Engine_for.dat"),
                 back = readTable(dir / "PowerTrain_Engine_back.dat");
     ASSERT_GE(fwd.rows.size(), 5u);
@@ -97,12 +105,8 @@ TEST(PTModelCheck, ButtonStartedElectricCarWritesItsCharacteristicsWithTheTraile
                                                    apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "hybrid/BEVKeys"));
     ASSERT_TRUE(
         apptest::replaceLine(p / "Data/TestRun/HomeStraight", "Vehicle = ", "Vehicle = Car\nTrailer = LightTrailer"));
-    apptest::writeFile(p / "Data/Misc/ModelCheck", "#INFOFILE1.1 - Do not remove this line!\n"
-                                                   "VehicleChar_BeforePre.DoIt = 0\nVehicleChar_AfterPre.DoIt = 0\n"
-                                                   "Brake.DoIt = 0\nPowerTrain.dVel = 20\n");
-    apptest::AppProcess app(p, {"-mc", "HomeStraight"});
-    ASSERT_EQ(app.wait(240000), 0) << app.output() << apptest::sessionLog(p);
-    const fs::path dir = p / "SimOutput" / apptest::hostDir() / "ModelCheck";
+    fs::path dir;
+    ASSERT_NO_FATAL_FAILURE(runPowerTrainCheck(p, dir));
     EXPECT_FALSE(fs::exists(dir / "PowerTrain_Engine_for.dat"));
     for (const char *name : {"PowerTrain_Elec_for.dat", "PowerTrain_Elec_back.dat"}) {
         SCOPED_TRACE(name);
