@@ -523,6 +523,22 @@ TEST_F(MapNLTest, BrokenDataAreRefusedWithTheirMessage)
     }
 }
 
+// Every map of a layout is read before New fails: a fault in the first map does not hide those of
+// the maps after it.
+TEST_F(MapNLTest, FaultsOfEveryMapAreTold)
+{
+    const std::string P = "Susp.Kin.L.";
+    const std::vector<double> three = {-0.01, 0, 0.01};
+    KindPair k;
+    EXPECT_FALSE(make(k, text("FileIdent = Velmotra-SuspKnC-MapNL 2\n" + P + "Arg = comp steer comp\n" +
+                              columnKey(P + "Arg0", three) + columnKey(P + "Arg1", three) +
+                              columnKey(P + "Arg2", kComp) + P + "Data2.Name = ty\n")));
+    EXPECT_EQ(k.mdl[0], nullptr);
+    EXPECT_TRUE(logged("front left: Too few points for Arg0, key 'Susp.Kin.L.Arg0'"));
+    EXPECT_TRUE(logged("front left: Too few points for Arg1, key 'Susp.Kin.L.Arg1'"));
+    EXPECT_TRUE(logged("front left: Can't get mapping data, 1 columns, key 'Susp.Kin.L.Data2'"));
+}
+
 // A 2D map whose tz does not rise is reported for every pair of neighbours, with the lengths that
 // follow it, and makes no spline.
 TEST_F(MapNLTest, EveryNonMonotonousPairIsReported)
