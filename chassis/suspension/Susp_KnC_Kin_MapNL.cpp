@@ -229,10 +229,10 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
     for (int m = 0; m < 10; m++)
         if ((q[m].column = column[m]) >= 0)
             nSelected++;
-    if (nSelected == 0) {
+    if (nSelected == 0) { // the rows are still read, so that their faults are told too
         LogErrF(EC_Init, "%s: No coordinate selected, key '%s', file '%s'", msgpre.c_str(), (D + ".Name").c_str(),
                 iGetFilename(inf));
-        return nullptr;
+        ok = false;
     }
     // Factors first, so that offsets and slopes are in the file's unit of each quantity.
     const struct {
