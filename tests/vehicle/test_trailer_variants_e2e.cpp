@@ -224,3 +224,60 @@ TEST(TrailerSuspensionE2E, SemiTrailingArmWithItsAxisAlongY)
 }
 
 } // namespace
+
+namespace {
+
+// The chassis test data's twist beam moved under the trailer's front axle (x -4.2, y +-0.9, z 0.3).
+std::string twistBeamUnderTrailer()
+{
+    std::istringstream in(apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "chassis/Data/Chassis/TwistBeam"));
+    std::string out, line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find(" = ");
+        const std::string key = line.substr(0, eq);
+        const bool point =
+            eq != std::string::npos &&
+            (key.size() > 4 && (key.ends_with(".pos") || key.ends_with(".pntaxis") || key.ends_with(".pntplane")));
+        if (point) {
+            std::istringstream v(line.substr(eq + 3));
+            double x, y, z;
+            v >> x >> y >> z;
+            std::ostringstream o;
+            o << key << " = " << x - 4.3 << " " << y << " " << z;
+            line = o.str();
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// A multibody axle under a trailer: its springs and stabilizer are the trailer's, reached by the
+// trailer's wheel modules; the trailer stands on it and on its hitch, then takes the turn, the beam
+// coupling the two wheels.
+TEST(TrailerSuspensionE2E, TwistBeamUnderATrailer)
+{
+    const std::string axle = "SuspF.Kin.0.FName = TwistBeamTr\nSuspF.Spring.l0 = 0.3\n";
+    Project p{"twistbeam", towing(driving("Circle.rd6", 20, 6), "Semi2Axle"), "", std::string(kGripTires) + axle, "",
+              {}};
+    p.chassis = {{"TwistBeamTr", twistBeamUnderTrailer()}};
+    const AppRun r = runApp(p);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    const std::vector<double> time = r.column("Time"), q0 = r.column("Tr.CFL.q0"), q0R = r.column("Tr.CFR.q0"),
+                              q1 = r.column("Tr.CFL.q1"), fzL = r.column("Tr.FzFL"), fzR = r.column("Tr.FzFR"),
+                              spring = r.column("Tr.SpringFL.Frc");
+    ASSERT_GT(time.size(), 500u);
+    for (size_t k = 0; k < time.size(); k++) {
+        // q1 is the right wheel's travel as the cycle began, a step behind the stored one.
+        ASSERT_NEAR(q1[k], q0R[k], 2e-4) << "row " << k << ": the beam's left wheel sees the right one's travel";
+        ASSERT_GT(fzL[k], 1000) << "row " << k;
+        ASSERT_GT(fzR[k], 1000) << "row " << k;
+        ASSERT_GT(spring[k], 1000) << "row " << k << ": the trailer's spring carries it";
+    }
+    // In the left turn the outer (right) wheel takes more load and compresses more.
+    const size_t last = time.size() - 1;
+    EXPECT_GT(fzR[last], fzL[last] + 200);
+    EXPECT_GT(q0R[last], q0[last]);
+}
