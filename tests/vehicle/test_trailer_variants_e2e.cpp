@@ -94,7 +94,8 @@ struct Turning {
 class TrailerVariantTurnE2E : public ::testing::TestWithParam<Turning> {};
 
 // On the circle of 30 m the axles behind the hitch, or behind the drawbar trailer's turntable, run
-// on the circle as well once the turn is steady: the semitrailer turns asin(b / 30) against the car,
+// on the circle as well once the turn is steady: the semitrailer turns asin(b / 30) against the
+// hitch's way, which turns atan(0.95 / 30) against the car (the hitch 0.95 m behind its rear axle),
 // the drawbar trailer's body asin(b / 30) against its turntable, b the distance to the middle of the
 // axles behind.
 TEST_P(TrailerVariantTurnE2E, TakesASteadyTurn)
@@ -108,14 +109,15 @@ TEST_P(TrailerVariantTurnE2E, TakesASteadyTurn)
     const std::vector<double> time = r.column("Time");
     ASSERT_GT(time.size(), 1500u);
     std::vector<double> settled;
-    if (std::string(c.quantity) == "Art") {
+    const bool semi = std::string(c.quantity) == "Art";
+    if (semi) {
         const std::vector<double> tr = from(r.column("Tr.Yaw"), time, 12), carYaw = from(r.column("Car.Yaw"), time, 12);
         for (size_t k = 0; k < tr.size(); k++)
             settled.push_back(wrap(tr[k] - carYaw[k]));
     } else {
         settled = from(r.column(c.quantity), time, 12);
     }
-    const double expected = std::asin(c.base / 30);
+    const double expected = std::asin(c.base / 30) + (semi ? std::atan(0.95 / 30) : 0);
     EXPECT_LT(spread(settled), 0.01) << "rad: the turn is steady";
     EXPECT_NEAR(std::fabs(mean(settled)), expected, 0.1 * expected);
 }
@@ -177,15 +179,19 @@ TEST(TrailerDrawbarE2E, ADrawbarTrailerBehindASemitrailer)
     EXPECT_NE(r.log.find("Vehicle&Trailer after starting conditions calculation with trailer"), std::string::npos);
     const std::vector<double> time = r.column("Time");
     ASSERT_GT(time.size(), 1300u);
-    // Its hitch follows the rear coupling point closely along the road (within 1 cm while the train
-    // settles on its springs in the first 0.1 s); vertically the drawbar hangs on the hitch's soft
-    // vertical spring, which carries half the drawbar's weight.
+    // Its hitch follows the rear coupling point closely along the road (within 1.5 cm while the
+    // train settles on its springs in the first 0.25 s: the car's hitch, 0.95 m behind its rear
+    // axle, has sunk under the semitrailer's nose, pitching the semitrailer by some 0.9 degrees,
+    // which moves its rear coupling point off the place where the drawbar trailer's own start put
+    // the hitch; the drawbar trailer swings back and forth about it, each swing about half the one
+    // before, two of them in that time); vertically the drawbar hangs on the hitch's soft vertical
+    // spring, which carries half the drawbar's weight.
     for (const char *a : {"x", "y"}) {
         const std::vector<double> h2 = r.column(std::string("Tr.Hitch2.t") + a),
                                   h = r.column(std::string("Tr2.Hitch.t") + a);
         ASSERT_EQ(h2.size(), time.size()) << a;
         for (size_t k = 0; k < time.size(); k++)
-            ASSERT_NEAR(h[k], h2[k], time[k] < 0.1 ? 1e-2 : 5e-3) << a << ", row " << k;
+            ASSERT_NEAR(h[k], h2[k], time[k] < 0.25 ? 1.5e-2 : 5e-3) << a << ", row " << k;
     }
     for (const char *a : {"x", "y", "z"})
         EXPECT_EQ(r.column(std::string("Tr.Hitch2.Frc2Tr.") + a).size(), time.size()) << a;
