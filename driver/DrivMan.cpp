@@ -716,6 +716,8 @@ int DrivMan_New(void)
         } else {
             d.DriverModelOn = Driver_New(tr) == 0;
             failed = failed || !d.DriverModelOn;
+            driver.LiteLatUsed = drivMan.LatLite;
+            driver.LiteLongUsed = drivMan.LongLite;
         }
     }
 
@@ -866,6 +868,8 @@ int DrivMan_Reconfig(void)
     const int rc = Driver_New(SimCore.TestRun);
     // The new driver's time starts at 0 again; it goes on with the sides that were active.
     driver.TimeOffset = SimCore.Time;
+    driver.LiteLatUsed = drivMan.LatLite;
+    driver.LiteLongUsed = drivMan.LongLite;
     if (!longPassive)
         Driver_ClearPassiveLonFlag();
     if (!latPassive)

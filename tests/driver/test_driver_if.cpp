@@ -468,6 +468,8 @@ TEST_F(DriverIF, AReconfiguredVehicleGetsANewDriverWhoseTimeStartsAtZero)
 TEST_F(DriverIF, VelTargetHandsTheLiteDriverAFivePointProfile)
 {
     ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = VelTarget 72 4\n"), 0) << errors();
+    EXPECT_EQ(driver.LiteLongUsed, 1);
+    EXPECT_EQ(driver.LiteLatUsed, 0);
     Vehicle.PoI_v_1[0] = 10;
     driver.pVal6 = nullptr;
     ASSERT_EQ(Driver_LiteLong_CalcStart(&drivMan.Man[0], dt), 0);
