@@ -1,10 +1,12 @@
-// The flexible two-axle variants against values worked out by hand: one small body or one load at
-// a time on an otherwise empty car, all angles zero unless a case turns one, and the rows of A and
-// B that must change (every other row of B must stay zero).
+// The car bodies with joints of their own against values worked out by hand: one small body or one
+// load at a time on an otherwise empty car, all angles zero unless a case turns one, and the rows
+// of A and B that must change (every other row of B must stay zero); then the velocity products in
+// the accelerations the step writes for part B, a cab and a carrier.
 #include "car_tree_test.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -240,5 +242,150 @@ TEST(FlexHandA, FrontCarrierRow)
     for (int j = 0; j < 9; j++)
         EXPECT_NEAR(A(8, j), row8[j], 1e-12) << "(8, " << j << ")";
 }
+
+} // namespace
+
+namespace {
+
+using V3 = std::array<double, 3>;
+
+V3 crossOf(const double *a, const double *b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The velocity-product part of a frame's written acceleration, by hand: a car with every body at
+// rest and unturned except for the rates a case sets. The residual takes off the parts that the
+// accelerations of the same step make, so only the velocity products remain.
+struct AccCase {
+    const char *name;
+    const char *variant;
+    std::function<void()> setup;
+    std::function<V3()> residual;
+    V3 expect;
+};
+
+const double J[3] = {-1.5, 0, 0.5};
+
+const AccCase accCases[] = {
+    // Part B's origin swings about the joint axis.
+    {"PartBOriginAboutTheJoint",
+     "CarFlexCab",
+     [] {
+         memcpy(car.Flex.JointFr1Fr1B, J, sizeof J);
+         car.Flex.rvx = 1;
+     },
+     [] {
+         const V3 a1 = crossOf(car.Fr1.alpha_0, J), aB = crossOf(car.Fr1B.alpha_0, J);
+         V3 r;
+         for (int k = 0; k < 3; k++)
+             r[k] = car.Fr1B.a_0[k] - (car.Fr1.a_0[k] + a1[k] - aB[k]);
+         return r;
+     },
+     {0, 0, 0.5}},
+    {"RearCarrierOnTheTwistingPartB",
+     "CarFlexCab",
+     [] {
+         memcpy(car.Flex.JointFr1Fr1B, J, sizeof J);
+         car.Flex.rvx = 1;
+         set3(wheel(2).DesignPos, -3, 0.8, 0.3);
+     },
+     [] {
+         const tSuspMod &rl = wheel(2);
+         const double pJ[3] = {rl.DesignPos[0] - J[0], rl.DesignPos[1] - J[1], rl.DesignPos[2] - J[2]};
+         const V3 a1 = crossOf(car.Fr1.alpha_0, J), aB = crossOf(car.Fr1B.alpha_0, pJ);
+         V3 r;
+         for (int k = 0; k < 3; k++)
+             r[k] = rl.C.a_0[k] - (car.Fr1.a_0[k] + a1[k] + aB[k] + rl.Jnt.TrnDir[k] * rl.q0pp);
+         return r;
+     },
+     {0, -0.8, 0.2}},
+    // The second joint rate turns about the axis the first has turned: their product about z.
+    {"PartBTurnsAboutTheTurnedAxis",
+     "CarFlexCab",
+     [] {
+         car.Flex.rvx = 2;
+         car.Flex.rvy = 1;
+     },
+     [] {
+         const double own[3] = {car.Flex.rax, car.Flex.ray, 0};
+         V3 r;
+         for (int k = 0; k < 3; k++)
+             r[k] = car.Fr1B.alpha_0[k] - car.Fr1.alpha_0[k] - own[k];
+         return r;
+     },
+     {0, 0, 2}},
+    {"CabTurnsAboutTheTurnedAxis",
+     "Car3Axle",
+     [] {
+         car.Cab.rvx = 2;
+         car.Cab.rvy = 1;
+     },
+     [] {
+         const double own[3] = {car.Cab.rax, car.Cab.ray, 0};
+         V3 r;
+         for (int k = 0; k < 3; k++)
+             r[k] = car.Cab.Fr.alpha_0[k] - car.Fr1.alpha_0[k] - own[k];
+         return r;
+     },
+     {0, 0, 2}},
+    // A carrier on the yawing body: centripetal only, its travel being parallel to the turn.
+    {"CarrierOnTheYawingBody",
+     "Car3Axle",
+     [] {
+         car.Fr1.rv_zyx[2] = 0.5;
+         tSuspMod &fl = wheel(0);
+         set3(fl.DesignPos, 1.2, 0.8, 0.3);
+         set3(fl.Jnt.t, 0, 0, 0.05);
+         set3(fl.Jnt.TrnDir, 0, 0, 1);
+         set3(fl.Jnt.RotDir, 0.2, 0, 0);
+         fl.q0p = 0.1;
+     },
+     [] {
+         const tSuspMod &fl = wheel(0);
+         const double p[3] = {1.2, 0.8, 0.35};
+         const V3 a1 = crossOf(car.Fr1.alpha_0, p);
+         V3 r;
+         for (int k = 0; k < 3; k++)
+             r[k] = fl.C.a_0[k] - car.Fr1.a_0[k] - a1[k] - fl.Jnt.TrnDir[k] * fl.q0pp;
+         return r;
+     },
+     {-0.3, -0.2, 0}},
+    {"CarrierTurningOnTheYawingBody",
+     "Car3Axle",
+     [] {
+         car.Fr1.rv_zyx[2] = 0.5;
+         tSuspMod &fl = wheel(0);
+         set3(fl.Jnt.TrnDir, 0, 0, 1);
+         set3(fl.Jnt.RotDir, 0.2, 0, 0);
+         fl.q0p = 0.1;
+     },
+     [] {
+         const tSuspMod &fl = wheel(0);
+         V3 r;
+         for (int k = 0; k < 3; k++)
+             r[k] = fl.C.alpha_0[k] - car.Fr1.alpha_0[k] - fl.Jnt.RotDir[k] * fl.q0pp;
+         return r;
+     },
+     {0, 0.01, 0}},
+};
+
+class FlexHandAcc : public ::testing::TestWithParam<AccCase> {};
+
+TEST_P(FlexHandAcc, VelocityProductsOfTheWrittenAccelerations)
+{
+    const AccCase &c = GetParam();
+    const VariantCase &vc = variant(c.variant);
+    Fixture f(vc);
+    f.setState(std::vector<double>(vc.n, 0.0), std::vector<double>(vc.n, 0.0));
+    c.setup();
+    f.step();
+    const V3 r = c.residual();
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(r[k], c.expect[k], 1e-9) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlexHandAcc, ::testing::ValuesIn(accCases),
+                         [](const ::testing::TestParamInfo<AccCase> &p) { return std::string(p.param.name); });
 
 } // namespace
