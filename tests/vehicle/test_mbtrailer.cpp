@@ -737,6 +737,54 @@ TEST(DrawbarKinematics, TheJointsMoveOnlyWhatHangsOnThem)
     EXPECT_NEAR(trailer.Hitch.t_0[2], P[2] + D[2] - H[0] * std::sin(beta), 1e-12);
 }
 
+// Each joint rate alone, all angles zero: the drawbar's rate moves the hitch alone, about the
+// turntable's y axis; the turntable's turns the front carriers, the drawbar joint and the hitch
+// about the body's z axis and leaves the rear carriers and the body still.
+TEST(DrawbarKinematics, EachJointRateMovesWhatHangsOnIt)
+{
+    for (const Variant *v : {&kVariants[3], &kVariants[4]}) {
+        SCOPED_TRACE(v->name);
+        Trl s(*v, trailer, 0);
+        s.state(1, false);
+        for (int i = 0; i < s.n; i++)
+            *s.q[i] = 0;
+        carrierJoints(trailer, v->nWheels);
+        const double *D = trailer.Drw.JointPos, *H = trailer.Hitch.pos;
+        const double ez[3] = {0, 0, 1}, ey[3] = {0, 1, 0};
+        trailer.Drw.ryv = 0.5;
+        s.V.kin(&trailer);
+        double expect[3];
+        cross(ey, H, expect);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(trailer.Hitch.v_0[k], 0.5 * expect[k], 1e-12);
+            EXPECT_EQ(trailer.Fr1.omega_0[k], 0.0);
+            for (int w = 0; w < v->nWheels; w++) {
+                EXPECT_EQ(trailer.pSuspMod[w]->v_0[k], 0.0);
+                EXPECT_EQ(trailer.pSuspMod[w]->omega_0[k], 0.0);
+            }
+        }
+        trailer.Drw.ryv = 0;
+        trailer.Pvt.rzv = 0.4;
+        set3(trailer.Fr1.v_0, 10, 0, 0);
+        s.V.kin(&trailer);
+        const double lever[3] = {D[0] + H[0], D[1] + H[1], D[2] + H[2]};
+        cross(ez, lever, expect);
+        double fl[3];
+        cross(ez, trailer.pSuspMod[0]->DesignPos, fl);
+        for (int k = 0; k < 3; k++) {
+            const double v0 = trailer.Fr1.v_0[k];
+            EXPECT_NEAR(trailer.Hitch.v_0[k], v0 + 0.4 * expect[k], 1e-12);
+            EXPECT_NEAR(trailer.pSuspMod[0]->v_0[k], v0 + 0.4 * fl[k], 1e-12);
+            EXPECT_NEAR(trailer.pSuspMod[0]->omega_0[k], 0.4 * ez[k], 1e-12);
+            for (int w = 2; w < v->nWheels; w++) {
+                EXPECT_EQ(trailer.pSuspMod[w]->v_0[k], v0);
+                EXPECT_EQ(trailer.pSuspMod[w]->omega_0[k], 0.0);
+            }
+            EXPECT_EQ(trailer.Hitch2.v_0[k], v0);
+        }
+    }
+}
+
 // A trailer without mass has no accelerations: the dynamics say so once, naming the trailer and the
 // row, and keep saying nothing more; the other trailer's equations are not concerned.
 TEST(TrailerEquationsSingular, NonFiniteAccelerationsAreReportedOncePerInstance)
