@@ -412,6 +412,37 @@ TEST_P(TreeCar, SystemIndependentOfWhatTheRecordHeld)
     }
 }
 
+// The dynamics read the kinematics' results and change none of them: a second dynamics call on
+// the same state, with no kinematics call between, repeats the first bit for bit, whatever the
+// accelerations held in between.
+TEST_P(TreeCar, ASecondDynamicsCallRepeatsTheFirst)
+{
+    Fixture f(GetParam());
+    const int n = f.m->n;
+    f.randomState(41);
+    f.step();
+    auto outputs = [&] {
+        std::vector<double> v(car.MatA, car.MatA + 26 * 26);
+        v.insert(v.end(), car.VecB, car.VecB + n);
+        for (int i = 0; i < n; i++)
+            v.push_back(*f.m->coord[i].qpp);
+        for (int i = 0; i < f.m->nFrames; i++) {
+            const FrameOut &o = f.m->frame[i].out;
+            for (const double *a : {o.a_0, o.alpha_0})
+                if (a != nullptr)
+                    v.insert(v.end(), a, a + 3);
+        }
+        return v;
+    };
+    const std::vector<double> first = outputs();
+    for (int i = 0; i < n; i++)
+        *f.m->coord[i].qpp = 1e3;
+    f.vc.dyn();
+    const std::vector<double> second = outputs();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
+}
+
 // The frames' own mass sums stand from step to step only while their records read the same: after
 // a change of any one value of a record, the next step comes out bit for bit as with sums formed
 // afresh.

@@ -682,6 +682,34 @@ TEST_P(TrailerEquations, TwoInstancesSteppedInterleavedGiveEachItsResultsAlone)
     EXPECT_EQ(results(two), alone2);
 }
 
+// A second dynamics call on the unchanged instance repeats the first bit for bit, whatever the
+// accelerations held in between.
+TEST_P(TrailerEquations, ASecondDynamicsCallRepeatsTheFirst)
+{
+    Trl s(GetParam(), trailer, 0);
+    s.state(43);
+    s.step();
+    auto outputs = [&] {
+        std::vector<double> v(trailer.A, trailer.A + 14 * 14);
+        v.insert(v.end(), trailer.B, trailer.B + s.n);
+        const std::vector<double> a = s.acc();
+        v.insert(v.end(), a.begin(), a.end());
+        for (const double *x : {trailer.Fr1.alpha_0, trailer.Hitch.a_0, trailer.Hitch2.a_0})
+            v.insert(v.end(), x, x + 3);
+        for (int i = 0; i < s.V.nWheels; i++)
+            for (const double *x : {trailer.pSuspMod[i]->a_0, trailer.pSuspMod[i]->alpha_0})
+                v.insert(v.end(), x, x + 3);
+        return v;
+    };
+    const std::vector<double> first = outputs();
+    for (int i = 0; i < s.n; i++)
+        *s.qpp[i] = 1e3;
+    s.V.dyn(&trailer);
+    const std::vector<double> second = outputs();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
+}
+
 TEST_P(TrailerEquations, FrameOperationGivesTheKinematicsRotation)
 {
     Trl s(GetParam(), trailer, 0);
