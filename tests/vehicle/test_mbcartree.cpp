@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -372,6 +373,10 @@ TEST_P(TreeCar, PrintsItsRows)
     Fixture f(GetParam());
     f.randomState(1);
     f.step();
+    // The upper triangle is neither printed nor read: row 0 shows its one cell and zeros.
+    for (int i = 0; i < 26; i++)
+        for (int j = i + 1; j < 26; j++)
+            car.MatA[i * 26 + j] = 7.0;
     vqtest::LogCapture cap;
     GetParam().log(nullptr);
     const std::string text = cap.infoText();
@@ -382,6 +387,14 @@ TEST_P(TreeCar, PrintsItsRows)
     // Each row: its number, n columns, the acceleration and B.
     const std::string first = text.substr(text.find(" 0:"), text.find('\n', text.find(" 0:")) - text.find(" 0:"));
     EXPECT_EQ(first.size(), 3 + 14 * (size_t)n + 14 + 15) << first;
+    char cell[64];
+    std::string row0 = " 0:";
+    for (int j = 0; j < n; j++) {
+        snprintf(cell, sizeof cell, "  %12g", j == 0 ? car.MatA[0] : 0.0);
+        row0 += cell;
+    }
+    snprintf(cell, sizeof cell, "  %12g = %12g", *f.m->coord[0].qpp, car.VecB[0]);
+    EXPECT_EQ(first, row0 + cell);
 }
 
 // The record's lower block is formed in place where the table allows: whatever the record held
