@@ -456,6 +456,33 @@ TEST_P(TreeCar, ASecondDynamicsCallRepeatsTheFirst)
     EXPECT_EQ(memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
 }
 
+// What the car adds to the frames after the kinematics (a carrier's steering motion, say) does not
+// reach the dynamics: they read none of the frames' outputs.
+TEST_P(TreeCar, FrameOutputsChangedAfterTheKinematicsDoNotReachTheDynamics)
+{
+    Fixture f(GetParam());
+    const int n = f.m->n;
+    f.randomState(47);
+    f.step();
+    const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n), qpp = f.get(&Coord::qpp);
+    f.vc.kin();
+    for (int i = 0; i < f.m->nFrames; i++) {
+        const FrameOut &o = f.m->frame[i].out;
+        // The body's origin and its velocity are coordinates, not outputs.
+        for (double *x : {i == 0 ? nullptr : o.t_0, i == 0 ? nullptr : o.v_0, o.omega_0})
+            if (x != nullptr)
+                for (int k = 0; k < 3; k++)
+                    x[k] += 0.25 + k;
+        if (o.Tr2Fr0 != nullptr)
+            o.Tr2Fr0[0][1] += 0.5;
+    }
+    f.vc.dyn();
+    EXPECT_EQ(memcmp(car.MatA, A.data(), A.size() * sizeof(double)), 0);
+    EXPECT_EQ(memcmp(car.VecB, B.data(), B.size() * sizeof(double)), 0);
+    const std::vector<double> again = f.get(&Coord::qpp);
+    EXPECT_EQ(memcmp(again.data(), qpp.data(), qpp.size() * sizeof(double)), 0);
+}
+
 // The frames' own mass sums stand from step to step only while their records read the same: after
 // a change of any one value of a record, the next step comes out bit for bit as with sums formed
 // afresh.

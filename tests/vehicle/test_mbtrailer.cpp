@@ -682,6 +682,34 @@ TEST_P(TrailerEquations, TwoInstancesSteppedInterleavedGiveEachItsResultsAlone)
     EXPECT_EQ(results(two), alone2);
 }
 
+// The carrier motion the suspension adds to the carriers' velocities after the kinematics enters
+// neither A nor B, nor any other output the kinematics wrote.
+TEST_P(TrailerEquations, OutputsChangedAfterTheKinematicsDoNotReachTheDynamics)
+{
+    Trl s(GetParam(), trailer, 0);
+    s.state(45);
+    s.step();
+    const std::vector<double> A(trailer.A, trailer.A + 14 * 14), B(trailer.B, trailer.B + s.n), qpp = s.acc();
+    s.V.kin(&trailer);
+    for (int i = 0; i < s.V.nWheels; i++) {
+        tSuspMod &m = *trailer.pSuspMod[i];
+        for (double *x : {m.t_0, m.v_0, m.omega_0})
+            for (int k = 0; k < 3; k++)
+                x[k] += 0.25 + k;
+        m.Tr2Fr0[0][1] += 0.5;
+    }
+    for (double *x :
+         {trailer.Fr1.omega_0, trailer.Hitch.t_0, trailer.Hitch.v_0, trailer.Hitch2.t_0, trailer.Hitch2.v_0})
+        for (int k = 0; k < 3; k++)
+            x[k] += 0.25 + k;
+    trailer.Fr1.Tr2Fr0[0][1] += 0.5;
+    s.V.dyn(&trailer);
+    EXPECT_EQ(memcmp(trailer.A, A.data(), A.size() * sizeof(double)), 0);
+    EXPECT_EQ(memcmp(trailer.B, B.data(), B.size() * sizeof(double)), 0);
+    const std::vector<double> again = s.acc();
+    EXPECT_EQ(memcmp(again.data(), qpp.data(), qpp.size() * sizeof(double)), 0);
+}
+
 // A second dynamics call on the unchanged instance repeats the first bit for bit, whatever the
 // accelerations held in between.
 TEST_P(TrailerEquations, ASecondDynamicsCallRepeatsTheFirst)
