@@ -1,7 +1,8 @@
 // The car bodies with joints of their own against values worked out by hand: one small body or one
 // load at a time on an otherwise empty car, all angles zero unless a case turns one, and the rows
-// of A and B that must change (every other row of B must stay zero); then the velocity products in
-// the accelerations the step writes for part B, a cab and a carrier.
+// of A and B that must change (every other row of B must stay zero); the velocity products in the
+// accelerations the step writes for part B, a cab and a carrier; and the poses and velocities the
+// kinematics give part B, carriers, cab and platform.
 #include "car_tree_test.h"
 
 #include <gtest/gtest.h>
@@ -387,5 +388,105 @@ TEST_P(FlexHandAcc, VelocityProductsOfTheWrittenAccelerations)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlexHandAcc, ::testing::ValuesIn(accCases),
                          [](const ::testing::TestParamInfo<AccCase> &p) { return std::string(p.param.name); });
+
+} // namespace
+
+namespace {
+
+// Frames' poses and velocities by hand, on an empty car with identity carrier rotations.
+struct KinCase {
+    const char *name;
+    const char *variant;
+    std::function<void()> setup;
+    struct Out {
+        const double *v;
+        V3 expect;
+    };
+    std::vector<Out> outs;
+};
+
+const KinCase kinCases[] = {
+    {"CabOnTheYawingBody",
+     "CarFlexCab",
+     [] {
+         set3(car.Cab.Joint, 1, 0, 1);
+         car.Cab.t[2] = 0.01;
+         car.Cab.rx = 0.05;
+         car.Cab.rvx = 0.2;
+         car.Fr1.rv_zyx[2] = 0.5;
+     },
+     {{car.Cab.Fr.t_0, {1, 0, 1.01}}, {car.Cab.Fr.v_0, {0, 0.5, 0}}, {car.Cab.Fr.omega_0, {0.2, 0, 0.5}}}},
+    // Part B turns about the joint point, so its origin moves although it lies on Fr1's.
+    {"PartBOriginMovesAboutTheJoint",
+     "Car3AxleFlex",
+     [] {
+         set3(car.Flex.JointFr1Fr1B, 2, 0, 1);
+         car.Flex.rvx = 1;
+     },
+     {{car.Fr1B.t_0, {0, 0, 0}}, {car.Fr1B.v_0, {0, 1, 0}}, {car.Fr1B.omega_0, {1, 0, 0}}}},
+    {"CarrierOnTheQuarterTurnedBody",
+     "Car3Axle",
+     [] {
+         set3(car.Fr1.t_0, 10, 5, 0.4);
+         car.Fr1.r_zyx[2] = M_PI / 2;
+         set3(wheel(0).DesignPos, 1.2, 0.8, 0.3);
+         set3(wheel(0).Jnt.t, 0, 0, 0.05);
+     },
+     {{wheel(0).C.t_0, {9.2, 6.2, 0.75}}}},
+    {"CarrierTravellingOnTheYawingBody",
+     "Car3Axle",
+     [] {
+         set3(car.Fr1.v_0, 20, 0, 0);
+         car.Fr1.rv_zyx[2] = 0.5;
+         tSuspMod &fl = wheel(0);
+         set3(fl.DesignPos, 1.2, 0.8, 0.3);
+         set3(fl.Jnt.t, 0, 0, 0.05);
+         set3(fl.Jnt.TrnDir, 0, 0, 1);
+         set3(fl.Jnt.RotDir, 0.2, 0, 0);
+         fl.q0p = 0.1;
+     },
+     {{wheel(0).C.v_0, {19.6, 0.6, 0.1}}, {wheel(0).C.omega_0, {0.02, 0, 0.5}}}},
+    // The rates are the angles' rates: roll turns about the pitched x axis.
+    {"RollRateOnThePitchedBody",
+     "Car4Axle",
+     [] {
+         car.Fr1.r_zyx[1] = 0.3;
+         car.Fr1.rv_zyx[0] = 1;
+     },
+     {{car.Fr1.omega_0, {std::cos(0.3), 0, -std::sin(0.3)}}, {car.Fr1B.omega_0, {std::cos(0.3), 0, -std::sin(0.3)}}}},
+    {"CabSecondAngleAboutTheTurnedAxis",
+     "Car4AxleFlex",
+     [] {
+         car.Cab.rx = M_PI / 2;
+         car.Cab.rvy = 1;
+     },
+     {{car.Cab.Fr.omega_0, {0, 0, 1}}}},
+    {"PlatformRidesOnPartB",
+     "Car4AxleFlex",
+     [] {
+         set3(car.Flex.JointFr1Fr1B, -1.5, 0, 0.5);
+         car.Flex.rx = 0.1;
+         set3(car.Plf.Joint, -1.5, 0, 0.5);
+         car.Plf.t[2] = 0.2;
+     },
+     {{car.Plf.Fr.t_0, {-1.5, -0.2 * std::sin(0.1), 0.5 + 0.2 * std::cos(0.1)}}}},
+};
+
+class FlexHandKin : public ::testing::TestWithParam<KinCase> {};
+
+TEST_P(FlexHandKin, FramesOfTheKinematics)
+{
+    const KinCase &c = GetParam();
+    Fixture f(variant(c.variant));
+    emptyCar();
+    c.setup();
+    f.vc.kin();
+    for (size_t i = 0; i < c.outs.size(); i++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(c.outs[i].v[k], c.outs[i].expect[k], 1e-12) << "output " << i << ", component " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlexHandKin, ::testing::ValuesIn(kinCases),
+                         [](const ::testing::TestParamInfo<KinCase> &p) { return std::string(p.param.name); });
 
 } // namespace
