@@ -1,7 +1,8 @@
 // The three- and four-axle body variants against the tables and hand values of their equations:
 // the cells of A that are zero by structure (which wheels, cab and platform ride on which body
-// part), small bodies alone whose rows of A and B are worked out by hand, the placeholder rows of a
-// cab and a platform the vehicle does not have, and the singular pitch.
+// part; the flexible two-axle bodies' too), small bodies alone whose rows of A and B are worked
+// out by hand, the placeholder rows of a cab and a platform the vehicle does not have, and the
+// singular pitch.
 #include "car_tree_test.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,25 @@ const ZeroTable zeroTables[] = {
      }},
 };
 
+// The flexible two-axle bodies' pattern: the front wheels and a cab or engine on part A do not
+// move with part B's joint angles, the platform on part B does.
+const ZeroTable twoAxleFlexZeroTables[] = {
+    {"CarFlex", 14,
+     [](int i, int j) {
+         return bodyZero(i, j) || ((i == 8 || i == 9) && (j == 6 || j == 7)) || (i >= 8 && j >= 8 && j < i);
+     }},
+    {"CarFlexEng", 44,
+     [](int i, int j) {
+         return bodyZero(i, j) || ((i == 8 || i == 9) && (j == 6 || j == 7)) || (i >= 8 && i < 12 && j >= 8 && j < i) ||
+                (i >= 12 && j >= 6 && j < 12);
+     }},
+    {"CarFlexCab", 89,
+     [](int i, int j) {
+         return bodyZero(i, j) || ((i == 8 || i == 9) && (j == 6 || j == 7)) || (i >= 8 && i < 12 && j >= 8 && j < i) ||
+                (i >= 12 && i < 17 && j >= 6 && j < 12) || (i >= 17 && j >= 8 && j < 17);
+     }},
+};
+
 class MultiAxleZeros : public ::testing::TestWithParam<ZeroTable> {};
 
 // The tree gives exactly the tables' pattern, and the stored matrix holds an exact zero in every
@@ -94,6 +114,8 @@ TEST_P(MultiAxleZeros, TheTreesPatternIsTheTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, MultiAxleZeros, ::testing::ValuesIn(zeroTables),
+                         [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(TwoAxleFlex, MultiAxleZeros, ::testing::ValuesIn(twoAxleFlexZeroTables),
                          [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
 
 // Part B of a rigid body has Fr1's axes, angular velocity and angular acceleration after each step.
