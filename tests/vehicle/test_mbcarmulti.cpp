@@ -133,6 +133,31 @@ TEST(MultiAxleRigid, PartBMovesWithFr1)
     }
 }
 
+// A rigid body has no joint of its own: neither the joint point nor the joint torque, which the
+// car model forms for flexible bodies alone, changes anything of a step.
+TEST(MultiAxleRigid, TheFlexibleJointTakesNoPart)
+{
+    for (const char *name : {"Car3Axle", "Car4Axle"}) {
+        SCOPED_TRACE(name);
+        Fixture f(variant(name));
+        const int n = f.m->n;
+        f.randomState(9);
+        f.step();
+        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n);
+        const std::vector<double> qpp = f.get(&Coord::qpp);
+        const std::vector<double> kin(car.Plf.Fr.t_0, car.Plf.Fr.t_0 + 3);
+        set3(car.Flex.JointFr1Fr1B, -2.5, 0.1, 0.7);
+        set3(car.Flex.Trq_B2A, 900, -400, 100);
+        f.randomState(9);
+        f.step();
+        EXPECT_EQ(memcmp(car.MatA, A.data(), A.size() * sizeof(double)), 0);
+        EXPECT_EQ(memcmp(car.VecB, B.data(), B.size() * sizeof(double)), 0);
+        const std::vector<double> again = f.get(&Coord::qpp);
+        EXPECT_EQ(memcmp(again.data(), qpp.data(), qpp.size() * sizeof(double)), 0);
+        EXPECT_EQ(memcmp(car.Plf.Fr.t_0, kin.data(), 3 * sizeof(double)), 0);
+    }
+}
+
 // A car record with every body and input empty, all coordinates and rates zero and each carrier
 // joint the identity: the hand cases then put one body in (and solve nothing: A is singular).
 void emptyCar()
