@@ -461,6 +461,15 @@ const KinCase kinCases[] = {
          car.Cab.rvy = 1;
      },
      {{car.Cab.Fr.omega_0, {0, 0, 1}}}},
+    // At rest against part A the engine's frame is the joint point's, with Fr1's axes.
+    {"EngineAtItsJointOnTheYawingBody",
+     "CarFlexEng",
+     [] {
+         set3(car.Eng.Joint, 2, 0, 0.5);
+         car.Eng.v[0] = 0.1;
+         car.Fr1.rv_zyx[2] = 0.5;
+     },
+     {{car.Eng.Fr.t_0, {2, 0, 0.5}}, {car.Eng.Fr.v_0, {0.1, 1, 0}}, {car.Eng.Fr.omega_0, {0, 0, 0.5}}}},
     {"PlatformRidesOnPartB",
      "Car4AxleFlex",
      [] {
