@@ -375,5 +375,8 @@ TEST_P(MultiAxlePlaceholders, RowsOfAbsentCabAndPlatformStayExactAndFinite)
 
 INSTANTIATE_TEST_SUITE_P(Variants, MultiAxlePlaceholders, ::testing::ValuesIn(zeroTables),
                          [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
+// The flexible two-axle body with cab and platform rows, neither of them in use.
+INSTANTIATE_TEST_SUITE_P(TwoAxleFlex, MultiAxlePlaceholders, ::testing::Values(twoAxleFlexZeroTables[2]),
+                         [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
 
 } // namespace
