@@ -1,7 +1,8 @@
 // The three- and four-axle body variants against the tables and hand values of their equations:
 // the cells of A that are zero by structure (which wheels, cab and platform ride on which body
-// part), small bodies alone whose rows of A and B are worked out by hand, the placeholder rows of a
-// cab and a platform the vehicle does not have, and the singular pitch.
+// part; the flexible two-axle bodies' too), small bodies alone whose rows of A and B are worked
+// out by hand, the placeholder rows of a cab and a platform the vehicle does not have, and the
+// singular pitch.
 #include "car_tree_test.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,25 @@ const ZeroTable zeroTables[] = {
      }},
 };
 
+// The flexible two-axle bodies' pattern: the front wheels and a cab or engine on part A do not
+// move with part B's joint angles, the platform on part B does.
+const ZeroTable twoAxleFlexZeroTables[] = {
+    {"CarFlex", 14,
+     [](int i, int j) {
+         return bodyZero(i, j) || ((i == 8 || i == 9) && (j == 6 || j == 7)) || (i >= 8 && j >= 8 && j < i);
+     }},
+    {"CarFlexEng", 44,
+     [](int i, int j) {
+         return bodyZero(i, j) || ((i == 8 || i == 9) && (j == 6 || j == 7)) || (i >= 8 && i < 12 && j >= 8 && j < i) ||
+                (i >= 12 && j >= 6 && j < 12);
+     }},
+    {"CarFlexCab", 89,
+     [](int i, int j) {
+         return bodyZero(i, j) || ((i == 8 || i == 9) && (j == 6 || j == 7)) || (i >= 8 && i < 12 && j >= 8 && j < i) ||
+                (i >= 12 && i < 17 && j >= 6 && j < 12) || (i >= 17 && j >= 8 && j < 17);
+     }},
+};
+
 class MultiAxleZeros : public ::testing::TestWithParam<ZeroTable> {};
 
 // The tree gives exactly the tables' pattern, and the stored matrix holds an exact zero in every
@@ -95,6 +115,8 @@ TEST_P(MultiAxleZeros, TheTreesPatternIsTheTables)
 
 INSTANTIATE_TEST_SUITE_P(Variants, MultiAxleZeros, ::testing::ValuesIn(zeroTables),
                          [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(TwoAxleFlex, MultiAxleZeros, ::testing::ValuesIn(twoAxleFlexZeroTables),
+                         [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
 
 // Part B of a rigid body has Fr1's axes, angular velocity and angular acceleration after each step.
 TEST(MultiAxleRigid, PartBMovesWithFr1)
@@ -108,6 +130,31 @@ TEST(MultiAxleRigid, PartBMovesWithFr1)
         EXPECT_EQ(memcmp(car.Fr1B.omega_0, car.Fr1.omega_0, sizeof car.Fr1.omega_0), 0) << name;
         EXPECT_EQ(memcmp(car.Fr1B.alpha_0, car.Fr1.alpha_0, sizeof car.Fr1.alpha_0), 0) << name;
         EXPECT_NE(car.Fr1.omega_0[2], 0.0) << name;
+    }
+}
+
+// A rigid body has no joint of its own: neither the joint point nor the joint torque, which the
+// car model forms for flexible bodies alone, changes anything of a step.
+TEST(MultiAxleRigid, TheFlexibleJointTakesNoPart)
+{
+    for (const char *name : {"Car3Axle", "Car4Axle"}) {
+        SCOPED_TRACE(name);
+        Fixture f(variant(name));
+        const int n = f.m->n;
+        f.randomState(9);
+        f.step();
+        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n);
+        const std::vector<double> qpp = f.get(&Coord::qpp);
+        const std::vector<double> kin(car.Plf.Fr.t_0, car.Plf.Fr.t_0 + 3);
+        set3(car.Flex.JointFr1Fr1B, -2.5, 0.1, 0.7);
+        set3(car.Flex.Trq_B2A, 900, -400, 100);
+        f.randomState(9);
+        f.step();
+        EXPECT_EQ(memcmp(car.MatA, A.data(), A.size() * sizeof(double)), 0);
+        EXPECT_EQ(memcmp(car.VecB, B.data(), B.size() * sizeof(double)), 0);
+        const std::vector<double> again = f.get(&Coord::qpp);
+        EXPECT_EQ(memcmp(again.data(), qpp.data(), qpp.size() * sizeof(double)), 0);
+        EXPECT_EQ(memcmp(car.Plf.Fr.t_0, kin.data(), 3 * sizeof(double)), 0);
     }
 }
 
@@ -327,6 +374,9 @@ TEST_P(MultiAxlePlaceholders, RowsOfAbsentCabAndPlatformStayExactAndFinite)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, MultiAxlePlaceholders, ::testing::ValuesIn(zeroTables),
+                         [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
+// The flexible two-axle body with cab and platform rows, neither of them in use.
+INSTANTIATE_TEST_SUITE_P(TwoAxleFlex, MultiAxlePlaceholders, ::testing::Values(twoAxleFlexZeroTables[2]),
                          [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
 
 } // namespace

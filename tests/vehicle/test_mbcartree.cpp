@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -372,6 +373,10 @@ TEST_P(TreeCar, PrintsItsRows)
     Fixture f(GetParam());
     f.randomState(1);
     f.step();
+    // The upper triangle is neither printed nor read: row 0 shows its one cell and zeros.
+    for (int i = 0; i < 26; i++)
+        for (int j = i + 1; j < 26; j++)
+            car.MatA[i * 26 + j] = 7.0;
     vqtest::LogCapture cap;
     GetParam().log(nullptr);
     const std::string text = cap.infoText();
@@ -382,6 +387,14 @@ TEST_P(TreeCar, PrintsItsRows)
     // Each row: its number, n columns, the acceleration and B.
     const std::string first = text.substr(text.find(" 0:"), text.find('\n', text.find(" 0:")) - text.find(" 0:"));
     EXPECT_EQ(first.size(), 3 + 14 * (size_t)n + 14 + 15) << first;
+    char cell[64];
+    std::string row0 = " 0:";
+    for (int j = 0; j < n; j++) {
+        snprintf(cell, sizeof cell, "  %12g", j == 0 ? car.MatA[0] : 0.0);
+        row0 += cell;
+    }
+    snprintf(cell, sizeof cell, "  %12g = %12g", *f.m->coord[0].qpp, car.VecB[0]);
+    EXPECT_EQ(first, row0 + cell);
 }
 
 // The record's lower block is formed in place where the table allows: whatever the record held
@@ -410,6 +423,64 @@ TEST_P(TreeCar, SystemIndependentOfWhatTheRecordHeld)
             EXPECT_EQ(memcmp(f.m->coord[i].qpp, &qpp[i], sizeof(double)), 0) << "row " << i;
         }
     }
+}
+
+// The dynamics read the kinematics' results and change none of them: a second dynamics call on
+// the same state, with no kinematics call between, repeats the first bit for bit, whatever the
+// accelerations held in between.
+TEST_P(TreeCar, ASecondDynamicsCallRepeatsTheFirst)
+{
+    Fixture f(GetParam());
+    const int n = f.m->n;
+    f.randomState(41);
+    f.step();
+    auto outputs = [&] {
+        std::vector<double> v(car.MatA, car.MatA + 26 * 26);
+        v.insert(v.end(), car.VecB, car.VecB + n);
+        for (int i = 0; i < n; i++)
+            v.push_back(*f.m->coord[i].qpp);
+        for (int i = 0; i < f.m->nFrames; i++) {
+            const FrameOut &o = f.m->frame[i].out;
+            for (const double *a : {o.a_0, o.alpha_0})
+                if (a != nullptr)
+                    v.insert(v.end(), a, a + 3);
+        }
+        return v;
+    };
+    const std::vector<double> first = outputs();
+    for (int i = 0; i < n; i++)
+        *f.m->coord[i].qpp = 1e3;
+    f.vc.dyn();
+    const std::vector<double> second = outputs();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
+}
+
+// What the car adds to the frames after the kinematics (a carrier's steering motion, say) does not
+// reach the dynamics: they read none of the frames' outputs.
+TEST_P(TreeCar, FrameOutputsChangedAfterTheKinematicsDoNotReachTheDynamics)
+{
+    Fixture f(GetParam());
+    const int n = f.m->n;
+    f.randomState(47);
+    f.step();
+    const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n), qpp = f.get(&Coord::qpp);
+    f.vc.kin();
+    for (int i = 0; i < f.m->nFrames; i++) {
+        const FrameOut &o = f.m->frame[i].out;
+        // The body's origin and its velocity are coordinates, not outputs.
+        for (double *x : {i == 0 ? nullptr : o.t_0, i == 0 ? nullptr : o.v_0, o.omega_0})
+            if (x != nullptr)
+                for (int k = 0; k < 3; k++)
+                    x[k] += 0.25 + k;
+        if (o.Tr2Fr0 != nullptr)
+            o.Tr2Fr0[0][1] += 0.5;
+    }
+    f.vc.dyn();
+    EXPECT_EQ(memcmp(car.MatA, A.data(), A.size() * sizeof(double)), 0);
+    EXPECT_EQ(memcmp(car.VecB, B.data(), B.size() * sizeof(double)), 0);
+    const std::vector<double> again = f.get(&Coord::qpp);
+    EXPECT_EQ(memcmp(again.data(), qpp.data(), qpp.size() * sizeof(double)), 0);
 }
 
 // The frames' own mass sums stand from step to step only while their records read the same: after

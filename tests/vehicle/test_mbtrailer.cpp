@@ -682,6 +682,62 @@ TEST_P(TrailerEquations, TwoInstancesSteppedInterleavedGiveEachItsResultsAlone)
     EXPECT_EQ(results(two), alone2);
 }
 
+// The carrier motion the suspension adds to the carriers' velocities after the kinematics enters
+// neither A nor B, nor any other output the kinematics wrote.
+TEST_P(TrailerEquations, OutputsChangedAfterTheKinematicsDoNotReachTheDynamics)
+{
+    Trl s(GetParam(), trailer, 0);
+    s.state(45);
+    s.step();
+    const std::vector<double> A(trailer.A, trailer.A + 14 * 14), B(trailer.B, trailer.B + s.n), qpp = s.acc();
+    s.V.kin(&trailer);
+    for (int i = 0; i < s.V.nWheels; i++) {
+        tSuspMod &m = *trailer.pSuspMod[i];
+        for (double *x : {m.t_0, m.v_0, m.omega_0})
+            for (int k = 0; k < 3; k++)
+                x[k] += 0.25 + k;
+        m.Tr2Fr0[0][1] += 0.5;
+    }
+    for (double *x :
+         {trailer.Fr1.omega_0, trailer.Hitch.t_0, trailer.Hitch.v_0, trailer.Hitch2.t_0, trailer.Hitch2.v_0})
+        for (int k = 0; k < 3; k++)
+            x[k] += 0.25 + k;
+    trailer.Fr1.Tr2Fr0[0][1] += 0.5;
+    s.V.dyn(&trailer);
+    EXPECT_EQ(memcmp(trailer.A, A.data(), A.size() * sizeof(double)), 0);
+    EXPECT_EQ(memcmp(trailer.B, B.data(), B.size() * sizeof(double)), 0);
+    const std::vector<double> again = s.acc();
+    EXPECT_EQ(memcmp(again.data(), qpp.data(), qpp.size() * sizeof(double)), 0);
+}
+
+// A second dynamics call on the unchanged instance repeats the first bit for bit, whatever the
+// accelerations held in between.
+TEST_P(TrailerEquations, ASecondDynamicsCallRepeatsTheFirst)
+{
+    Trl s(GetParam(), trailer, 0);
+    s.state(43);
+    s.step();
+    auto outputs = [&] {
+        std::vector<double> v(trailer.A, trailer.A + 14 * 14);
+        v.insert(v.end(), trailer.B, trailer.B + s.n);
+        const std::vector<double> a = s.acc();
+        v.insert(v.end(), a.begin(), a.end());
+        for (const double *x : {trailer.Fr1.alpha_0, trailer.Hitch.a_0, trailer.Hitch2.a_0})
+            v.insert(v.end(), x, x + 3);
+        for (int i = 0; i < s.V.nWheels; i++)
+            for (const double *x : {trailer.pSuspMod[i]->a_0, trailer.pSuspMod[i]->alpha_0})
+                v.insert(v.end(), x, x + 3);
+        return v;
+    };
+    const std::vector<double> first = outputs();
+    for (int i = 0; i < s.n; i++)
+        *s.qpp[i] = 1e3;
+    s.V.dyn(&trailer);
+    const std::vector<double> second = outputs();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(memcmp(first.data(), second.data(), first.size() * sizeof(double)), 0);
+}
+
 TEST_P(TrailerEquations, FrameOperationGivesTheKinematicsRotation)
 {
     Trl s(GetParam(), trailer, 0);
@@ -735,6 +791,54 @@ TEST(DrawbarKinematics, TheJointsMoveOnlyWhatHangsOnThem)
     s.V.kin(&trailer);
     EXPECT_NEAR(trailer.Hitch.t_0[0], P[0] + D[0] + H[0] * std::cos(beta), 1e-12);
     EXPECT_NEAR(trailer.Hitch.t_0[2], P[2] + D[2] - H[0] * std::sin(beta), 1e-12);
+}
+
+// Each joint rate alone, all angles zero: the drawbar's rate moves the hitch alone, about the
+// turntable's y axis; the turntable's turns the front carriers, the drawbar joint and the hitch
+// about the body's z axis and leaves the rear carriers and the body still.
+TEST(DrawbarKinematics, EachJointRateMovesWhatHangsOnIt)
+{
+    for (const Variant *v : {&kVariants[3], &kVariants[4]}) {
+        SCOPED_TRACE(v->name);
+        Trl s(*v, trailer, 0);
+        s.state(1, false);
+        for (int i = 0; i < s.n; i++)
+            *s.q[i] = 0;
+        carrierJoints(trailer, v->nWheels);
+        const double *D = trailer.Drw.JointPos, *H = trailer.Hitch.pos;
+        const double ez[3] = {0, 0, 1}, ey[3] = {0, 1, 0};
+        trailer.Drw.ryv = 0.5;
+        s.V.kin(&trailer);
+        double expect[3];
+        cross(ey, H, expect);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(trailer.Hitch.v_0[k], 0.5 * expect[k], 1e-12);
+            EXPECT_EQ(trailer.Fr1.omega_0[k], 0.0);
+            for (int w = 0; w < v->nWheels; w++) {
+                EXPECT_EQ(trailer.pSuspMod[w]->v_0[k], 0.0);
+                EXPECT_EQ(trailer.pSuspMod[w]->omega_0[k], 0.0);
+            }
+        }
+        trailer.Drw.ryv = 0;
+        trailer.Pvt.rzv = 0.4;
+        set3(trailer.Fr1.v_0, 10, 0, 0);
+        s.V.kin(&trailer);
+        const double lever[3] = {D[0] + H[0], D[1] + H[1], D[2] + H[2]};
+        cross(ez, lever, expect);
+        double fl[3];
+        cross(ez, trailer.pSuspMod[0]->DesignPos, fl);
+        for (int k = 0; k < 3; k++) {
+            const double v0 = trailer.Fr1.v_0[k];
+            EXPECT_NEAR(trailer.Hitch.v_0[k], v0 + 0.4 * expect[k], 1e-12);
+            EXPECT_NEAR(trailer.pSuspMod[0]->v_0[k], v0 + 0.4 * fl[k], 1e-12);
+            EXPECT_NEAR(trailer.pSuspMod[0]->omega_0[k], 0.4 * ez[k], 1e-12);
+            for (int w = 2; w < v->nWheels; w++) {
+                EXPECT_EQ(trailer.pSuspMod[w]->v_0[k], v0);
+                EXPECT_EQ(trailer.pSuspMod[w]->omega_0[k], 0.0);
+            }
+            EXPECT_EQ(trailer.Hitch2.v_0[k], v0);
+        }
+    }
 }
 
 // A trailer without mass has no accelerations: the dynamics say so once, naming the trailer and the
