@@ -143,6 +143,41 @@ TEST_F(TwistBeamExtendEq, ArmToBeamJacobianIsTheDerivativeOfTheBushingForces)
     }
 }
 
+// The arms' coordinates are against the beam, in both sets: with the beam turned, an arm with zero
+// angles keeps the beam's orientation, and its translation carries the whole arm along the beam's
+// axes.
+TEST_F(TwistBeamExtendEq, ArmsMoveAlongTheBeamsAxes)
+{
+    tSuspMBSModel &m = rec(*this);
+    const double t[3] = {0.01, -0.02, 0.03};
+    for (int leifSet = 0; leifSet < 2; leifSet++) {
+        SCOPED_TRACE(leifSet ? "LEIF" : "explicit");
+        zeroState();
+        m.Beam.r_zxy[0] = 0.3;
+        m.Beam.r_zxy[1] = -0.2;
+        m.Beam.r_zxy[2] = 0.1;
+        kin(leifSet);
+        for (int s = 0; s < 2; s++) {
+            tSide &d = m.S[s];
+            double p0[3], c0[3];
+            memcpy(p0, d.TrlArm2Vhcl.t, sizeof p0);
+            memcpy(c0, m.ax.S[s].Carrier2Spring.t, sizeof c0);
+            memcpy(d.TrlArm.t, t, sizeof t);
+            kin(leifSet);
+            for (int i = 0; i < 3; i++) {
+                double move = 0;
+                for (int k = 0; k < 3; k++) {
+                    EXPECT_NEAR(d.TrlArm.TrBdy2Vhcl[i][k], m.Beam.TrBdy2Vhcl[i][k], 1e-15) << i << "," << k;
+                    move += m.Beam.TrBdy2Vhcl[i][k] * t[k];
+                }
+                EXPECT_NEAR(d.TrlArm2Vhcl.t[i], p0[i] + move, 1e-12) << "side " << s << ", " << i;
+                EXPECT_NEAR(m.ax.S[s].Carrier2Spring.t[i], c0[i] + move, 1e-12) << "side " << s << ", " << i;
+            }
+            memset(d.TrlArm.t, 0, sizeof d.TrlArm.t);
+        }
+    }
+}
+
 // A hand-made axle at the design position: the vehicle bushings' and the beam bushings' springs on
 // the levers the arms' and the beam's coordinates give them, the arms hung on the beam. Numbers
 // worked out by hand (rows and columns counted from 1 in the LEIF order); each stiffness is 100
