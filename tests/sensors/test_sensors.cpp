@@ -714,6 +714,15 @@ TEST_F(SignRun, AperturesAndSelectionLimits)
     EXPECT_EQ(TSignSensor_New(vehicle), -1);
     EXPECT_TRUE(log.has("TSignSensor 0: horizontal aperture must have a positive non-zero value", LogKind_Err));
     EXPECT_EQ(TSignSensorCount, 0);
+    // A segment angle that would cut the view into more segments than a grid holds.
+    InfoDelete(vehicle);
+    vehicle = InfoNew();
+    keys(vehicle, sensor("Sensor.TSign.0.alpha = 60\nSensor.TSign.0.alpha_sgm = 1e-6\n" + selection));
+    EXPECT_EQ(TSignSensor_New(vehicle), -1);
+    EXPECT_TRUE(log.has("TSignSensor 0: the segment angle 'Sensor.TSign.0.alpha_sgm' gives more than the 65536 "
+                        "segments a sensor can have",
+                        LogKind_Err));
+    EXPECT_EQ(TSignSensorCount, 0);
 }
 
 } // namespace
