@@ -420,6 +420,15 @@ TEST_F(LineRun, SelectionIndexesAreBounded)
     EXPECT_EQ(quant("LineDetect.pL.0.y"), LineSensor[0].LLines[1].P_0[0][1]);
     EXPECT_EQ(quant("LDSwitches.LineIdxR"), -1);
     EXPECT_EQ(quant("LineDetect.nPtsR"), 0);
+    // One lane to the left the sensor sees one line on its left: the second left line of the
+    // update before is no line of this one, and the index comes down to the line it sees.
+    frame.t_0[1] = Vehicle.Fr1.t_0[1] = 1.75;
+    simulate();
+    ASSERT_EQ(LineSensor_Calc(0.001), 0);
+    ASSERT_EQ(LineSensor[0].nLine_Left, 1);
+    EXPECT_EQ(quant("LDSwitches.LineIdxL"), 0);
+    EXPECT_EQ(quant("LineDetect.nPtsL"), LineSensor[0].LLines[0].nP);
+    EXPECT_NEAR(quant("LineDetect.pL.0.y"), 3.5, 1e-6);
     setQuant("LDSwitches.LDSensorId", 7);
     simulate();
     LineSensor_Calc(0.001);
