@@ -116,10 +116,10 @@ TEST(RoadSensorLanes, EvaluationBlockAsList)
         }
         tLaneInfo want[3], got[3];
         GetLanesActOnLeftRight(&typed, &want[0], &want[1], &want[2]);
-        GetLaneEvalActOnLeftRight(&e, &got[0], &got[1], &got[2]);
+        GetLanesActOnLeftRight2(&e, &got[0], &got[1], &got[2]);
         for (int k = 0; k < 3; k++)
             same(got[k], want[k]);
-        GetLaneEvalActOnLeftRight(&e, nullptr, &got[1], nullptr);
+        GetLanesActOnLeftRight2(&e, nullptr, &got[1], nullptr);
         same(got[1], want[1]);
     }
 }
