@@ -218,7 +218,7 @@ int Vhcl_Frames_FrR_Calc(void)
     routeFrame(r.Route, e.tangent, e.lateral, e.normal, e.slope, e.camber, e.curveXY, heading);
     r.Lanes = e.lanes;
     tLaneInfo act, left, right;
-    GetLaneEvalActOnLeftRight(&e.lanes, &act, &left, &right);
+    GetLanesActOnLeftRight2(&e.lanes, &act, &left, &right);
     laneInfo(r.Act, act);
     laneInfo(r.OnLeft, left);
     laneInfo(r.OnRight, right);
