@@ -271,6 +271,7 @@ TEST_F(DoubleWishboneKindTest, QuantitiesKeepTheirNames)
                           "DoubleWishbone.SuspF.StrRodL.Bush2StrRack.Frc.y", "DoubleWishbone.SuspF.StrRack.t_y",
                           "DoubleWishbone.SuspF.WCL.r_zxy.x", "DoubleWishbone.SuspF.StbBarR.r_y"})
         EXPECT_NE(DDictGetEntry(q), nullptr) << q;
+    EXPECT_EQ(quantities("DoubleWishbone.SuspF.*"), 289);
 }
 
 } // namespace

@@ -401,6 +401,36 @@ TEST_F(TwistBeamExtendRestTest, RestIsOneWithTheBeamBushingsOnOrOffThePitchAxis)
     }
 }
 
+// Both kinds publish under "TwistBeam."; the wheel-centre heights follow only when the kind's own
+// name is listed in "DataDict.AddQuants".
+TEST_P(TwistBeamKindTest, QuantitiesUnderTheTwistBeamWord)
+{
+    const int own = extended(kind) ? 125 : 83;
+    const struct {
+        std::string addQuants;
+        int count;
+    } cases[] = {{"", own}, {extended(kind) ? "TwistBeam" : "TwistBeamExtend", own}, {kind, own + 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addQuants);
+        resetAxle();
+        tInfos *sim = SimCore.SimParam = InfoNew();
+        InfoSetStr(sim, "DataDict.AddQuants", c.addQuants.c_str());
+        ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
+        EXPECT_EQ(quantities("TwistBeam.SuspR.*"), c.count);
+        EXPECT_EQ(quantities("TwistBeamExtend.*"), 0);
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.tz_RefWheel2WCL") != nullptr, c.count == own + 2);
+        for (const char *q :
+             {"TwistBeam.SuspR.OSRate", "TwistBeam.SuspR.TorsBeam.ra_zxy.z", "TwistBeam.SuspR.TrlArmR.Bush2Vhcl.rz",
+              "TwistBeam.SuspR.WCL.Trq2TrailArm.z", "TwistBeam.SuspR.PlungR.Frc2Wheel"})
+            EXPECT_NE(DDictGetEntry(q), nullptr) << q;
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.TrlArmL.Bush2TorsBeam.Frc.x") != nullptr, extended(kind));
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.TrlArmL.tz") != nullptr, extended(kind));
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.TrlArmL.Trq2TorsBeam.x") == nullptr, extended(kind));
+        InfoDelete(sim);
+        SimCore.SimParam = nullptr;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamKindTest, ::testing::Values("TwistBeam", "TwistBeamExtend"),
                          [](const auto &p) { return std::string(p.param); });
 
