@@ -481,6 +481,7 @@ TEST_F(McPhersonKindTest, QuantitiesPointIntoTheAxleAndLeaveWithIt)
                            "McPherson.SuspF.tz_RefWheel2WishLowL"};
     for (const char *n : names)
         EXPECT_NE(DDictGetEntry(n), nullptr) << n;
+    EXPECT_EQ(quantities("McPherson.SuspF.*"), 249) << "247 and the optional pair";
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.WCL.tz")->Var, static_cast<void *>(&m->S[0].WC.t[2]));
     const char *lo = reinterpret_cast<const char *>(m), *hi = lo + sizeof *m;
     Car_Susp_Delete();

@@ -183,6 +183,8 @@ TEST_F(McPhersonExtendKindTest, QuantitiesUnderTheBaseKindsPrefix)
     for (const char *n : names)
         EXPECT_NE(DDictGetEntry(n), nullptr) << n;
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.WshbL.BushF2Vhcl.Frc.x"), nullptr) << "the wishbones' bushings are F2Sub";
+    EXPECT_EQ(quantities("McPherson.SuspF.*"), 372) << "McPherson's 247, subframe 108, steering box 15, the pair";
+    EXPECT_EQ(quantities("McPhersonExtend.*"), 0);
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.Subfrm.tx")->Var, static_cast<void *>(&m->Subfrm.t[0]));
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.StrBox.r_zx.z")->Var, static_cast<void *>(&m->StrBox.r_zx.z));
     InfoDelete(SimCore.SimParam);
