@@ -2,11 +2,13 @@
 // the object cycle with its maneuvers, update rate, start condition, list end, freeze and delete.
 #include "GeoConv.h"
 #include "LogCapture.h"
+#include "RoadBump.h"
 #include "RoadEval.h"
 #include "TrafficPriv.h"
 #include "VqTestScratch.h"
 #include "traffic_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -113,6 +115,36 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
         EXPECT_TRUE(log.has("Can't get parameters of traffic object 0 (2)")) << c.keys;
         EXPECT_EQ(Traffic.nObjs, 0);
     }
+}
+
+// The problems met at the start and during the run carry the error class a user sets their
+// handling by: a moving object placed off the road is warned of as a start problem (a parked one
+// is not), a path motion whose ramp cannot reach the path is a simulation error and the object
+// goes on without the ramp.
+TEST_F(Objects, ProblemsOfTheStartAndTheRunCarryTheirClasses)
+{
+    const std::string offRoad = "W1 Moveable traffic object 0 is deactivated since placed outside of the road";
+    const std::string ramp = "E2 Traffic object 0: failed to initialize the rampup polynom for the free path motion "
+                             "maneuver";
+    const struct {
+        std::string keys, problem;
+        bool seen;
+    } cases[] = {
+        {"Traffic.0.Init.Road = 100 30\nTraffic.0.Init.v = 5\n", offRoad, true},
+        {"Traffic.0.Init.Road = 100 30\n", offRoad, false},
+        {"Traffic.0.Init.Road = 100 0\nTraffic.0.Init.v = 10\nTraffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 3\n"
+         "Traffic.0.Man.0.LongDyn = s_abs_PathST 1 1\nTraffic.0.Man.0.PathST:\n\t20 0 0 0 0 36\n\t40 0 0 0 2 36\n",
+         ramp, true},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = T0\n" + c.keys), 0) << c.keys;
+        run(0.05);
+        const std::vector<std::string> all = log.problems();
+        EXPECT_EQ(std::count(all.begin(), all.end(), c.problem), c.seen ? 1 : 0)
+            << c.keys << testing::PrintToString(all);
+    }
+    EXPECT_EQ(traffic.ObjsPriv[0].Motion->Man[0].PathST.RampTime, 0);
 }
 
 // A moving object follows its route and turns to the route's direction at once: a start angle
@@ -497,6 +529,40 @@ TEST_F(Objects, ParkedCarRestsOnItsFourContactPointsOnATwistedRoad)
     EXPECT_GT(std::fabs((roadZ(pts[0][0]) - roadZ(pts[0][1])) - (roadZ(pts[1][0]) - roadZ(pts[1][1]))), 0.02);
     // The moving car is rolled as the road at its centre, the parked one as the road at its rear axle.
     EXPECT_GT(std::fabs(obj(1).r[0] - o.r[0]), 0.005);
+}
+
+// Each object stands on the bumps of its kind: a parked car, a pedestrian and a ball on a beam
+// across the road, a moving car and a parked object of a small class on the road below it.
+TEST_F(Objects, ObjectsStandOnTheBumpsOfTheirKind)
+{
+    DefRoad beamed({"FileIdent KVTRoad 4.5", "Straight 1000"});
+    ASSERT_TRUE(beamed.ok());
+    tRoad *rd = beamed.road();
+    tRoadBumpBeam b{};
+    b.s = 90, b.tRef = 100, b.height = 0.1, b.width = 30, b.rampUp = 1, b.plateau = 30, b.rampDown = 1;
+    ASSERT_GE(RoadAddBump(rd, RoadLinkIdGetLinkObjId(rd, 0), ROAD_OBJ_BUMP_BEAM, &b), 0);
+    ASSERT_EQ(RoadBuilderFinish(rd), 0);
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 5\n"
+                        "Traffic.0.Name = Parked\nTraffic.0.ObjectClass = Car\nTraffic.0.Init.Road = 100 0\n"
+                        "Traffic.1.Name = Walker\nTraffic.1.Motion.Kind = Pedestrian\nTraffic.1.Init.Road = 100 2\n"
+                        "Traffic.1.Init.v = 1\n"
+                        "Traffic.2.Name = Ball\nTraffic.2.Motion.Kind = Ball\nTraffic.2.Init.Road = 100 -2\n"
+                        "Traffic.2.ObjectKind = Movable\n"
+                        "Traffic.3.Name = Moving\nTraffic.3.ObjectClass = Car\nTraffic.3.Init.Road = 100 4\n"
+                        "Traffic.3.Init.v = 5\n"
+                        "Traffic.4.Name = Toy\nTraffic.4.ObjectClass = Toy\nTraffic.4.Init.Road = 100 -4\n");
+    ASSERT_EQ(Traffic_New(inf, rd), 0) << testing::PrintToString(log.problems());
+    // The frame origin starts at the height of the centre of mass above the road under it.
+    struct Case {
+        int i;
+        double road; // height of the road it stands on
+    };
+    for (const Case &c : {Case{0, 0.1}, Case{1, 0.1}, Case{2, 0.1}, Case{3, 0}, Case{4, 0}})
+        EXPECT_NEAR(obj(c.i).t[2], c.road + traffic.ObjsPriv[c.i].zCoM, 1e-6) << obj(c.i).Name;
+    run(0.1);
+    for (const Case &c : {Case{1, 0.1}, Case{3, 0}})
+        EXPECT_NEAR(obj(c.i).t[2], c.road + traffic.ObjsPriv[c.i].zCoM, 1e-3) << obj(c.i).Name << " moving";
 }
 
 // A route change takes the object onto another route over its link, with no sideways motion for a
