@@ -717,6 +717,38 @@ TEST_F(Objects, PublishedOrientationIsThatOfTheInterpolatedAngles)
     EXPECT_GT(std::fabs(obj(1).r[0]), 1e-3); // and rolled on the cambered road
 }
 
+// A free-motion object takes its position and angles from the file's channels while they last and
+// then from outside writes; its route position, speed, distance and junction distances follow as
+// for a moving object at its place.
+TEST_F(Objects, FreeMotionFollowsTheFileThenOutsideWrites)
+{
+    const auto file = vqtest::ScratchDir("trffree") / "motion.txt";
+    std::ofstream(file) << "#Name t x y z yaw\n0 100 -1 0.8 0\n2 120 -1 0.8 0.2\n";
+    ASSERT_EQ(start("Traffic.N = 2\nTraffic.0.Name = F\nTraffic.0.FreeMotion = 1\nTraffic.0.Init.Road = 100 -1\n"
+                    "Traffic.0.IFF.FM_tx.Name = x\nTraffic.0.IFF.FM_ty.Name = y\nTraffic.0.IFF.FM_tz.Name = z\n"
+                    "Traffic.0.IFF.FM_rz.Name = yaw\nTraffic.IFF.Time.Name = t\nTraffic.IFF.FName = " +
+                    file.string() + "\nTraffic.1.Name = M\nTraffic.1.Init.Road = 150 -1\nTraffic.1.Init.v = 10\n"),
+              0)
+        << testing::PrintToString(log.problems());
+    const tTrafficObj &f = obj(0), &mv = obj(1);
+    run(1);
+    EXPECT_EQ(f.State, 3);
+    EXPECT_NEAR(f.t[0], 110, 1e-6);
+    EXPECT_NEAR(f.r[2], 0.1, 1e-6);
+    EXPECT_NEAR(f.sRoad, 110 + std::cos(0.1) * 2.05, 1e-3);
+    EXPECT_NEAR(f.tRoad, -1 + std::sin(0.1) * 2.05, 1e-3);
+    EXPECT_NEAR(f.LongVel, 10, 0.1);
+    EXPECT_NEAR(f.Distance, 10, 0.2);
+    // Along one link the junction distances run with the route position, as the moving car's do.
+    EXPECT_NEAR(f.s2lastJunc - f.sRoad, mv.s2lastJunc - mv.sRoad, 1e-3);
+    EXPECT_NEAR(f.s2nextJunc + f.sRoad, mv.s2nextJunc + mv.sRoad, 1e-3);
+    run(1.5); // past the channels' end the object holds where they left it
+    EXPECT_NEAR(f.t[0], 120, 0.02);
+    traffic.Objs[0].t[0] = 130;
+    run(0.01);
+    EXPECT_NEAR(f.sRoad, 130 + std::cos(0.2) * 2.05, 0.02);
+}
+
 // A car driven by the file's route coordinates from the rear axle takes its start heading from
 // the first motion of the channels; channels that never move end the search at their last time
 // (the start used to hang) and leave the car along the route.
