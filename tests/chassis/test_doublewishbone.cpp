@@ -284,13 +284,7 @@ TEST_F(DoubleWishboneKindTest, AnimationMessage)
         EXPECT_EQ(msg[block + 2], 1) << "damper on the carrier";
         EXPECT_EQ(msg[block + 3], 0) << "stabilizer links on the lower wishbones";
     }
-    auto at = [&](int offset) {
-        uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
-                     msg[offset + 3];
-        float v;
-        memcpy(&v, &u, sizeof v);
-        return v;
-    };
+    auto at = [&](int offset) { return animFloat(msg, offset); };
     const double *WL = a->ax.S[0].Wheel.pos, *WR = a->ax.S[1].Wheel.pos;
     const struct {
         int offset;

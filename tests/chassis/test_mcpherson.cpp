@@ -447,13 +447,7 @@ TEST_F(McPhersonKindTest, AnimationMessage)
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 0x28);
     EXPECT_EQ(msg[3], 0); // the left module
-    auto at = [&](int offset) {
-        uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
-                     msg[offset + 3];
-        float v;
-        memcpy(&v, &u, sizeof v);
-        return v;
-    };
+    auto at = [&](int offset) { return animFloat(msg, offset); };
     // The left top mount relative to the left wheel, the right one relative to the right wheel.
     EXPECT_FLOAT_EQ(at(4), (float)(1.95 - 1.9));
     EXPECT_FLOAT_EQ(at(8), (float)(0.76 - 1.0));

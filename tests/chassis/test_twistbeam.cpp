@@ -417,13 +417,7 @@ TEST_P(TwistBeamKindTest, AnimationMessage)
     EXPECT_EQ(msg[1], 42);
     EXPECT_EQ(msg[2], 0);
     EXPECT_EQ(msg[3], 2); // the rear axle's left module
-    auto at = [&](int offset) {
-        uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
-                     msg[offset + 3];
-        float v;
-        memcpy(&v, &u, sizeof v);
-        return v;
-    };
+    auto at = [&](int offset) { return animFloat(msg, offset); };
     const double *WL = a->ax.S[0].Wheel.pos, *WR = a->ax.S[1].Wheel.pos;
     const struct {
         int offset;
