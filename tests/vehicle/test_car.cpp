@@ -315,6 +315,19 @@ TEST_F(CarTest, CreationFailuresAreReportedAndLeaveASafeCar)
         {"FileIdent = Velmotra-TestRun 6\n", -3, "Unsupported file format"},
         // The rear suspension is never created: the front one and the tires exist.
         {"SuspR.Kin.0.Kind = Bogus\n", -3, "Suspension KnC SuspR: Unknown kinematics kind 'Bogus'"},
+        // A value that is no number is not taken as its default: the car's own keys, the data set's.
+        {"AxleR.TwinTiresOn = yes\n", -1, "Value of 'AxleR.TwinTiresOn' is not a number: 'yes'"},
+        {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = Coeff\n"
+         "Flex.JointFr1Fr1B.k.x = 1\nFlex.JointFr1Fr1B.k.y = 1\nFlex.JointFr1Fr1B.d.x = 1\n"
+         "Flex.JointFr1Fr1B.d.y = 1\nFlex.JointFr1Fr1B.k.x.Amplify = twice\n",
+         -3, "Value of 'Flex.JointFr1Fr1B.k.x.Amplify' is not a number: 'twice'"},
+        // Each torque map of the joint is read and its fault said; a missing one is a missing key.
+        {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = TrqLin\n"
+         "Flex.JointFr1Fr1B.k.x:\n\t0 0\nFlex.JointFr1Fr1B.d.x = 1\nFlex.JointFr1Fr1B.d.y = 1\n",
+         -3, "Vehicle: Too few mapping point, key 'Flex.JointFr1Fr1B.k.x'"},
+        {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = TrqLin\n"
+         "Flex.JointFr1Fr1B.k.x:\n\t0 0\nFlex.JointFr1Fr1B.d.x = 1\nFlex.JointFr1Fr1B.d.y = 1\n",
+         -3, "No entry 'Flex.JointFr1Fr1B.k.y'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -383,6 +396,13 @@ TEST_F(CarData, BodySplitKeepsTheBodyAndNonNegativeHalves)
         EXPECT_NEAR(whole.pos[0], c.x, 1e-9);
         EXPECT_NEAR(whole.I[1][1], c.Iyy, 1e-6);
     }
+}
+
+TEST_F(CarData, RigidEngineBodyLeftOutWithAWarning)
+{
+    ASSERT_EQ(create("Engine.mass = 150\nEngine.pos = 2.5 0 0.5\n"), 0);
+    EXPECT_TRUE(log.has("Rigid mounted Engine body not supported. Please convert with the GUI first", LogKind_Warn));
+    EXPECT_NEAR(car.GenBody1.mass, 1160.004, 1e-9); // the engine is not part of the car
 }
 
 TEST_F(CarData, TwoBodiesReplaceTheOne)
