@@ -520,6 +520,10 @@ TEST_F(CarTest, QuantitiesFollowTheVehicle)
     EXPECT_NE(DDictGetEntry("PwrD.Grvt"), nullptr);
     EXPECT_EQ(DDictGetEntry("Car.YawRate")->Var, DDictGetEntry("Car.YawVel")->Var);
     EXPECT_EQ(DDictGetEntry("Car.Road.Path.CurveXY"), nullptr);
+    // The road point's geographic position in full precision, its elevation as a float.
+    EXPECT_EQ(DDictGetEntry("Car.Road.GCS.Long")->Flags & DDICT_FLAG_DOUBLE4, 0u);
+    EXPECT_EQ(DDictGetEntry("Car.Road.GCS.Lat")->Flags & DDICT_FLAG_DOUBLE4, 0u);
+    EXPECT_NE(DDictGetEntry("Car.Road.GCS.Elev")->Flags & DDICT_FLAG_DOUBLE4, 0u);
 }
 
 TEST_F(CarRun, FrictionWrittenFromOutsideReachesThatWheelOnly)
