@@ -9,10 +9,10 @@
 
 #include "common/LogCapture.h"
 #include "common/MBTreeTwin.h"
+#include "Vec3.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -575,24 +575,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, FlexTreeCar, ::testing::ValuesIn(flexibleVari
 // (engine, cab and platform alike); the rotation of Fr1 alone from the angles.
 TEST(TreeCarKinematics, FramesFollowTheirFormulas)
 {
-    using M3 = std::array<std::array<double, 3>, 3>;
-    auto mul = [](const M3 &a, const M3 &b) {
-        M3 c{};
-        for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++)
-                for (int k = 0; k < 3; k++)
-                    c[i][j] += a[i][k] * b[k][j];
-        return c;
-    };
-    auto mv = [](const M3 &a, const double *v, double *out) {
-        for (int i = 0; i < 3; i++)
-            out[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
-    };
-    auto crossv = [](const double *a, const double *b, double *out) {
-        out[0] = a[1] * b[2] - a[2] * b[1];
-        out[1] = a[2] * b[0] - a[0] * b[2];
-        out[2] = a[0] * b[1] - a[1] * b[0];
-    };
+    using namespace vq::vec3;
+    using M3 = double[3][3];
     auto expect3 = [](const char *what, const double *got, const double *want) {
         for (int k = 0; k < 3; k++)
             EXPECT_NEAR(got[k], want[k], 1e-12 * (1 + std::fabs(want[k]))) << what << " " << k;
@@ -623,21 +607,20 @@ TEST(TreeCarKinematics, FramesFollowTheirFormulas)
         const double ph = F.r_zyx[0], th = F.r_zyx[1], ps = F.r_zyx[2];
         const double cf = std::cos(ph), sf = std::sin(ph), ct = std::cos(th), st = std::sin(th);
         const double cp = std::cos(ps), sp = std::sin(ps);
-        const M3 R = {{{cp * ct, cp * st * sf - sp * cf, cp * st * cf + sp * sf},
-                       {sp * ct, sp * st * sf + cp * cf, sp * st * cf - cp * sf},
-                       {-st, ct * sf, ct * cf}}};
+        const M3 R = {{cp * ct, cp * st * sf - sp * cf, cp * st * cf + sp * sf},
+                      {sp * ct, sp * st * sf + cp * cf, sp * st * cf - cp * sf},
+                      {-st, ct * sf, ct * cf}};
         const double *rv = F.rv_zyx, *ra = F.ra_zyx;
-        const M3 E = {{{cp * ct, -sp, 0}, {sp * ct, cp, 0}, {-st, 0, 1}}};
+        const M3 E = {{cp * ct, -sp, 0}, {sp * ct, cp, 0}, {-st, 0, 1}};
         // E' of the columns (cos psi cos th, sin psi cos th, -sin th) and (-sin psi, cos psi, 0).
-        const M3 dE = {{{-sp * rv[2] * ct - cp * st * rv[1], -cp * rv[2], 0},
-                        {cp * rv[2] * ct - sp * st * rv[1], -sp * rv[2], 0},
-                        {-ct * rv[1], 0, 0}}};
+        const M3 dE = {{-sp * rv[2] * ct - cp * st * rv[1], -cp * rv[2], 0},
+                       {cp * rv[2] * ct - sp * st * rv[1], -sp * rv[2], 0},
+                       {-ct * rv[1], 0, 0}};
         double w1[3], al1[3], beta[3];
-        mv(E, rv, w1);
-        mv(E, ra, al1);
-        mv(dE, rv, beta);
-        for (int k = 0; k < 3; k++)
-            al1[k] += beta[k];
+        mulMV(E, rv, w1);
+        mulMV(E, ra, al1);
+        mulMV(dE, rv, beta);
+        addScaled(al1, 1, beta, al1);
         expectM("Fr1.Tr2Fr0", F.Tr2Fr0, R);
         expect3("Fr1.omega_0", F.omega_0, w1);
         expect3("Fr1.alpha_0", F.alpha_0, al1);
@@ -647,46 +630,45 @@ TEST(TreeCarKinematics, FramesFollowTheirFormulas)
             SCOPED_TRACE(i);
             const tSuspMod &m = wheel(i);
             double p[3], Rp[3], d[3], e[3], wxRp[3], t0[3], v0[3], w0[3];
-            for (int k = 0; k < 3; k++)
-                p[k] = m.DesignPos[k] + m.Jnt.t[k];
-            mv(R, p, Rp);
-            mv(R, m.Jnt.TrnDir, d);
-            mv(R, m.Jnt.RotDir, e);
-            crossv(w1, Rp, wxRp);
+            addScaled(m.DesignPos, 1, m.Jnt.t, p);
+            mulMV(R, p, Rp);
+            mulMV(R, m.Jnt.TrnDir, d);
+            mulMV(R, m.Jnt.RotDir, e);
+            cross(w1, Rp, wxRp);
             for (int k = 0; k < 3; k++) {
                 t0[k] = F.t_0[k] + Rp[k];
                 v0[k] = F.v_0[k] + wxRp[k] + m.q0p * d[k];
                 w0[k] = w1[k] + m.q0p * e[k];
             }
-            M3 Mw;
-            for (int a = 0; a < 3; a++)
-                for (int b = 0; b < 3; b++)
-                    Mw[a][b] = m.Jnt.R[a][b];
+            M3 RM;
+            mulMM(R, m.Jnt.R, RM);
             expect3("C.t_0", m.t_0, t0);
             expect3("C.v_0", m.v_0, v0);
             expect3("C.omega_0", m.omega_0, w0);
-            expectM("C.Tr2Fr0", m.Tr2Fr0, mul(R, Mw));
+            expectM("C.Tr2Fr0", m.Tr2Fr0, RM);
         }
         for (const tEMB *e : c.mounted) {
             SCOPED_TRACE(e == &car.Cab ? "Cab" : e == &car.Plf ? "Plf" : "Eng");
             const double cx = std::cos(e->rx), sx = std::sin(e->rx), cy = std::cos(e->ry), sy = std::sin(e->ry);
-            const M3 Rx = {{{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}}}, Ry = {{{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}}};
+            const M3 Rx = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}}, Ry = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
             double r[3], Rr[3], Rtp[3], wxr[3], t0[3], v0[3];
-            for (int k = 0; k < 3; k++)
-                r[k] = e->Joint[k] + e->t[k];
-            mv(R, r, Rr);
-            mv(R, e->v, Rtp);
-            crossv(w1, Rr, wxr);
+            addScaled(e->Joint, 1, e->t, r);
+            mulMV(R, r, Rr);
+            mulMV(R, e->v, Rtp);
+            cross(w1, Rr, wxr);
             // rvx about Fr1's x, rvy about the x-turned y axis (0, cos rx, sin rx).
             const double rel[3] = {e->rvx, e->rvy * cx, e->rvy * sx};
             double Rrel[3], w0[3];
-            mv(R, rel, Rrel);
+            mulMV(R, rel, Rrel);
             for (int k = 0; k < 3; k++) {
                 t0[k] = F.t_0[k] + Rr[k];
                 v0[k] = F.v_0[k] + wxr[k] + Rtp[k];
                 w0[k] = w1[k] + Rrel[k];
             }
-            expectM("Tr2Fr0", e->Fr.Tr2Fr0, mul(R, mul(Rx, Ry)));
+            M3 RxRy, RE;
+            mulMM(Rx, Ry, RxRy);
+            mulMM(R, RxRy, RE);
+            expectM("Tr2Fr0", e->Fr.Tr2Fr0, RE);
             expect3("t_0", e->Fr.t_0, t0);
             expect3("v_0", e->Fr.v_0, v0);
             expect3("omega_0", e->Fr.omega_0, w0);
