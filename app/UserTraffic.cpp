@@ -46,11 +46,17 @@ std::string wordAt(const char *value, int index)
     return w;
 }
 
-// The text field of a form must fit its record; a longer word is refused.
-bool textFits(const char *key, const char *value, int index)
+// The text field of a form must fit its record. A name that is read (the reference object of a
+// lane change) is refused when longer; a text nothing reads is cut, with a warning.
+bool textFits(const char *key, const char *value, int index, bool read)
 {
     if (wordAt(value, index).size() < UserTraffic_TextLen)
         return true;
+    if (!read) {
+        LogWarnF(EC_Init, "User traffic: word '%.20s...' of key '%s' longer than %d characters, cut",
+                 wordAt(value, index).c_str(), key, UserTraffic_TextLen - 1);
+        return true;
+    }
     LogErrF(EC_Init, "User traffic: word '%.20s...' of key '%s' longer than %d characters",
             wordAt(value, index).c_str(), key, UserTraffic_TextLen - 1);
     return false;
@@ -89,14 +95,14 @@ int UserManeuver_Get(tInfos *inf, tUserManeuver *man, const char *prefix)
     if (lng == nullptr || lng[0] == '\0' || startsWith(lng, "none")) {
         man->LongKind = 0;
     } else if (startsWith(lng, "speed")) {
-        if (!textFits(longKey.c_str(), lng, 7))
+        if (!textFits(longKey.c_str(), lng, 7, false))
             return -1;
         man->LongKind = 1;
         sscanf(lng, "%*s %d %lf %d %lf %d %lf %31s %d %d", &man->L_i1, &man->L_d1, &man->L_i2, &man->L_d2, &man->L_i3,
                &man->L_d3, man->L_Text, &man->L_i4, &man->L_i5);
     }
     if (lat != nullptr && startsWith(lat, "laneChange")) {
-        if (!textFits(latKey.c_str(), lat, 7))
+        if (!textFits(latKey.c_str(), lat, 7, true))
             return -1;
         man->LatKind = 1;
         sscanf(lat, "%*s %lf %d %d %lf %d %lf %31s", &man->Y_d1, &man->Y_i1, &man->Y_i2, &man->Y_d2, &man->Y_i3,

@@ -83,11 +83,14 @@ int Vhcl_Init(void)
     return 0;
 }
 
-// The built-in kinds in their fixed order; their results are not examined.
+// The built-in kinds in their fixed order, which is also the order of each class's list in the
+// configuration export (newest first); their results are not examined.
 int Vhcl_Register(void)
 {
     SimCore_SetVhclClass(VhclClass_Car);
     SuspExtFrcs_Register_Dummy();
+    Brake_Register_NoBrake();
+    Steering_Register_Dummy();
     Tire_Register_Dummy();
     Brake_Register_Dummy();
     PowerTrain_Register_Dummy();
@@ -106,7 +109,6 @@ int Vhcl_Register(void)
     Tire_Register_Korvelo();
     Tire_Register_KVTTire();
     Tire_TNO_MF61_SPMMActive = spmmActive;
-    Steering_Register_Dummy();
     Steering_Register_GenAngle();
     Steering_Register_GenTorque();
     Steering_Register_Pfeffer();
@@ -115,7 +117,6 @@ int Vhcl_Register(void)
     BrakeHydCU_Register_HydHIL();
     BrakeHydSys_Register_PresDistrib();
     BrakeHydSys_Register_HydESP();
-    Brake_Register_NoBrake();
     Brake_Register_Overrun();
     Brake_Register_OverrunFric();
     BrakeHydSys_Register_TrPresDistrib();
@@ -139,13 +140,13 @@ int Vhcl_Register(void)
     PowerTrain_Register_PowerSplit();
     PowerTrain_Register_ElectricComponents();
     PowerTrain_Register_OpenXWD();
-    PowerTrain_Register_AVL_Cruise();
     PowerTrain_Register_GT();
+    PowerTrain_Register_AVL_Cruise();
     const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
     PowerTrain_SetModelCheckHooks(&mcHooks);
+    VC_Register_AccelCtrl();
     VC_Register_GenLatCtrl();
     VC_Register_GenLongCtrl();
-    VC_Register_AccelCtrl();
     return 0;
 }
 

@@ -727,7 +727,10 @@ void Car_Param_SetDummy(tInfos *p)
         InfoSetStr(p, key("Com.N").c_str(), "0");
         InfoSetStr(p, key("Com.0.Kind").c_str(), "");
         InfoSetDbl(p, key("Spring.Amplify").c_str(), 1);
-        InfoSetDbl(p, key("Spring.l0").c_str(), 0.1);
+        // Unloaded so long that each 24 kN/m spring, 0.15 m at the design position, carries its
+        // wheel's 250 kg of body there: the car rests at its design position, not on its stops
+        // 2 cm away (as it would with 0.1, a spring in tension there).
+        InfoSetDbl(p, key("Spring.l0").c_str(), 0.2521);
         InfoSetTxtN(p, key("Spring").c_str(), 2, line);
         for (auto [buf, tz0] : {std::pair{"Buf_Pull", -0.02}, std::pair{"Buf_Push", 0.02}}) {
             const std::string b = buf;

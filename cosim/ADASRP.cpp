@@ -162,9 +162,9 @@ int ADASRP_DeclQuants(void)
 {
     if (linkOpen.load(std::memory_order_acquire) == 0)
         return 0;
-    DDefMeaning("number of messages received from the ADAS platform since the start");
+    DDefMeaning("number of the ADAS platform's CAN frames written into the receive queue since the start");
     DDefInt(nullptr, "ADASRP.nMsgReceived", "", &nMsgReceived, DVA_None);
-    DDefMeaning("number of the ADAS platform's messages lost (sequence gaps, cut or refused frames)");
+    DDefMeaning("number of the ADAS platform's CAN frames overwritten in the full receive queue before they were read");
     DDefInt(nullptr, "ADASRP.nMsgLost", "", &nMsgLost, DVA_None);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "Log.h"
 
+#include <climits>
 #include <cstring>
 
 tDVAJob DVAJobs[DVA_MAXJOBS];
@@ -70,10 +71,14 @@ bool applyAndCount(int i, double x, double *written = nullptr)
     const double v = applyJob(job, x);
     if (written)
         *written = v;
+    // A negative count counts on but never reaches 0 (it stops at the lowest int): so the count -42
+    // of an absolute job marks it only until its first application.
     if (job.Count > 0 && --job.Count == 0) {
         deleteJob(i);
         return true;
     }
+    if (job.Count < 0 && job.Count > INT_MIN)
+        --job.Count;
     return false;
 }
 

@@ -398,7 +398,7 @@ int OutQuant_WriteInfo(const char *path)
     const char *why = "no file name";
     if (!path || PathCreateWOFN(info.c_str()) != 0 ||
         PathWriteWhole(info.c_str(), text.data(), text.size(), &why) != 0) {
-        LogErrF(EC_Init, "Can't write file '%s': %s", info.c_str(), why);
+        LogErrF(EC_Init, "Can't open file '%s' for writing: %s", info.c_str(), why);
         return -1;
     }
     return 0;

@@ -55,6 +55,10 @@ void start(tDManeuver &m, double dt)
     DrivMan.ManNo = m.Number;
     drivMan.Phase = 1;
     m.ManTime = m.ManDist = 0;
+    // A maneuver run again (a jump back) keeps nothing of its last run: not the time limit a kind
+    // cut short to end it, nor the time within the PreEnd band.
+    m.TimeLimit = m.TimeLimitGiven;
+    m.LatPreEnd.Running = m.LongPreEnd.Running = 0;
     drivMan.LaneOffsetStart = drivMan.LaneOffsetTrg = drivMan.LaneOffsetCur;
     if (m.LatKind == 1)
         drivMan.LaneOffsetTrg = m.LaneOffset;
@@ -110,15 +114,19 @@ void run(tDManeuver &m, double dt)
     }
 }
 
-// Steps 3 to 11 of a cycle: the maneuver itself. 1 when the list has ended; driverFailed tells a
-// failed step of the driver model.
-int maneuverStep(double dt, bool &driverFailed)
+// Steps 3 to 11 of a cycle: the maneuver itself. 1 when the list has ended; stepFailed tells a
+// failed step of the driver model (-1) or of the user driver (-2).
+int maneuverStep(double dt, int &stepFailed)
 {
     requestedSwitch();
     routeStep();
     tDManeuver &m = drivMan.Man[drivMan.iMan];
-    if (DrivMan.DriverModelOn && SimCore.State <= SCState_Simulate)
-        driverFailed = Driver_Calc(&m, dt) != 0;
+    if (DrivMan.DriverModelOn && SimCore.State <= SCState_Simulate) {
+        if (Driver_Calc(&m, dt) != 0)
+            stepFailed = -1;
+        if (userDriverStep(m, dt) != 0)
+            stepFailed = -2;
+    }
     if (m.RunState == 2)
         drivMan.Phase = 4;
     else if (m.RunState == 0)
@@ -185,13 +193,13 @@ extern "C" int DrivMan_Calc(double dt)
         }
         // The end-of-run maneuver: a last maneuver with TimeLimit 0 starts once after the run.
         step = step && state > SCState_Simulate && drivMan.iMan != drivMan.nMan - 1 &&
-               drivMan.Man[drivMan.nMan - 1].TimeLimit == 0;
+               drivMan.Man[drivMan.nMan - 1].TimeLimitGiven == 0;
         if (step)
             drivMan.iManNext = drivMan.nMan - 1;
     }
-    bool driverFailed = false;
+    int stepFailed = 0;
     if (step) {
-        int ended = maneuverStep(dt, driverFailed);
+        int ended = maneuverStep(dt, stepFailed);
         if (result == 0)
             result = ended;
     }
@@ -205,5 +213,5 @@ extern "C" int DrivMan_Calc(double dt)
         evalProgram(drivMan.TestrunCmds);
         evalProgram(drivMan.ManeuverCmds);
     }
-    return driverFailed ? -1 : result;
+    return stepFailed != 0 ? stepFailed : result;
 }

@@ -362,7 +362,7 @@ int CmdPrep_DVA(int manNo, const char *line, char **stored)
         *stored = dupText("c " + w[1]);
         return 1;
     }
-    if (w[0] != "DVAwr") {
+    if (w.empty() || w[0] != "DVAwr") {
         LogErrF(EC_Init, "Man %d: Unknown DVA command '%s'", manNo, line);
         return -1;
     }

@@ -25,6 +25,8 @@ struct Suppression {
     bool wasPassive = false;
 };
 Suppression suppressLong, suppressLat;
+// The replay's hold on the lateral passive flag while it steers.
+Suppression replayLat;
 
 bool driverOn()
 {
@@ -229,9 +231,21 @@ void driverPassiveFlags(bool operatorClear, bool inDrive)
     }
 }
 
+void driverReplayedSteering(int mode, bool steers)
+{
+    if (!driverOn())
+        return;
+    if (mode == 2 && steers) {
+        begin(replayLat, Driver_GetPassiveLatFlag, Driver_SetPassiveLatFlag);
+        Driver_SetPassiveLatFlag(); // again: a maneuver started meanwhile gave the driver the steering
+    } else if (mode == 3) {
+        end(replayLat, Driver_ClearPassiveLatFlag);
+    }
+}
+
 void driverReset()
 {
-    suppressLong = suppressLat = Suppression{};
+    suppressLong = suppressLat = replayLat = Suppression{};
 }
 
 } // namespace dman

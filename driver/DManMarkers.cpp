@@ -5,6 +5,7 @@
 // give the driver its stop distance and time.
 #include "DrivManPriv.h"
 
+#include "Driver.h"
 #include "Env.h"
 #include "ExtInp.h"
 #include "Log.h"
@@ -389,6 +390,8 @@ void routeStep()
     if (lap.Closed && VhclsRoadFront < lap.FrontLast - 0.1) {
         lap.Time = SimCore.Time - lap.tStart;
         lap.Dist = Vehicle.Distance - lap.sStart;
+        if (driver.DrivMaxSpeed) // the driver model drives at its limit: where the lap was made, too
+            Log("Lap %3d: t=%8.3fs\tDist=%.4fm\tsRoad=%.4fm\n", lap.No + 1, lap.Time, lap.Dist, Vehicle.sRoad);
         // A test run that starts part-way round has a first lap that is not one; it is logged so.
         if (lap.Dist >= 0.9 * lap.Length)
             Log("Lap %d: %.2f s\n", lap.No + 1, lap.Time);

@@ -5,6 +5,7 @@
 #include "DrivManPriv.h"
 
 #include "Brake.h"
+#include "Driver.h"
 #include "ExtInp.h"
 #include "InfoUtils.h"
 #include "LinMap.h"
@@ -139,6 +140,7 @@ void replayApply(double dt, double prevAng, double prevAngVel)
         d.SteerBy = 2;
         d.Steer.Trq = in.StWhlTrq.Value;
     }
+    driverReplayedSteering(d.ExtInpMode, in.StWhlAngle.Active || in.StWhlTrq.Active);
     if (in.Gas.Active)
         d.Gas = in.Gas.Value;
     if (in.BrakeLever.Active)
@@ -160,6 +162,9 @@ void replayApply(double dt, double prevAng, double prevAngVel)
             d.GearNo = clampToInt(in.GearNo.Value);
         } else if (gb == 1 && in.Clutch.Active) {
             d.GearNo = clampToInt(in.GearNo.Value);
+            driver.SetGearNo = 0;
+        } else if (gb == 1) {
+            driver.SetGearNo = clampToInt(in.GearNo.Value); // without the clutch the driver model shifts
         }
     }
     if (ExtInp_File_RefCh == ExtInpCh_Dist) {

@@ -8,6 +8,7 @@
 #include "Env.h"
 #include "ExtInp.h"
 #include "FMU.h"
+#include "FMUAdapter.h"
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"
@@ -193,9 +194,10 @@ void deleteUserDriver()
     DrivMan.UserDriverOn = 0;
 }
 
-// The user-driver model of a test run; 0 or -2.
+// The user-driver model of a test run; 0 or -2 (also when an error was logged while it was made).
 int newUserDriver()
 {
+    LogErrorScope scope;
     if (_UserDriverDebug)
         Log("UserDriver_New()\n");
     UD = tUD{};
@@ -233,7 +235,24 @@ int newUserDriver()
     }
     if (separate)
         InfoParam_MarkForDeletion(InfoParam_UserDriver);
-    return rc;
+    return rc == 0 && scope.failed() ? -2 : rc;
+}
+
+// The user-driver class's FMU kind: a slave whose variables are bound to the fields of UserDriver.
+void *userDriverFmuNew(tInfos *inf, const char *kindKey)
+{
+    tFMU *fmu = FMUAdapter_Find(ModelClass_UserDriver, inf, kindKey, "UserDriver");
+    return fmu != nullptr ? FMUSlave_New(fmu, nullptr, "DrivMan.UserDriver", inf, SimCore.DeltaT) : nullptr;
+}
+
+int userDriverFmuCalc(void *slave, double dt)
+{
+    return FMUSlave_Calc(static_cast<tFMUSlave *>(slave), nullptr, dt) != 0 ? -1 : 0;
+}
+
+void userDriverFmuDelete(void *slave)
+{
+    FMUSlave_Delete(static_cast<tFMUSlave *>(slave));
 }
 
 void usageFlags(tInfos *tr)
@@ -349,6 +368,43 @@ int replaceCmds(const char *msg, int len)
 
 namespace dman {
 
+int userDriverStep(const tDManeuver &m, double dt)
+{
+    tUserDriver &u = UserDriver;
+    u.Active = m.LongKind == 1 && m.UserDriver;
+    u.Gas = u.Gas_out = driver.Gas;
+    u.Brake = u.Brake_out = driver.Brake;
+    u.BrakeLever = u.BrakeLever_out = driver.BrakeLever;
+    u.BrakePark = u.BrakePark_out = driver.BrakePark;
+    u.Clutch = u.Clutch_out = driver.Clutch;
+    u.Rider_RollAng = u.Rider_RollAng_out = driver.Rider.q;
+    u.Rider_RollAngVel = u.Rider_RollAngVel_out = driver.Rider.qp;
+    u.SelectorCtrl = u.SelectorCtrl_out = driver.SelectorCtrl;
+    u.GearNo = u.GearNo_out = driver.GearNo;
+    u.SST = u.SST_out = DrivMan.SST;
+    u.Key = u.Key_out = (unsigned)DrivMan.Key;
+    u.Reserved[0] = u.Reserved[1] = 0;
+    const auto calc = reinterpret_cast<tUserDriver_CalcFunc>(UD.MDescr.Std.Calc);
+    if (UD.MP == nullptr || calc == nullptr)
+        return 0;
+    const int rc = calc(UD.MP, dt);
+    if (u.Active) {
+        // The driver model's outputs as the user driver left them; the maneuver copies them on.
+        driver.Gas = u.Gas_out;
+        driver.Brake = u.Brake_out;
+        driver.BrakeLever = u.BrakeLever_out;
+        driver.BrakePark = u.BrakePark_out;
+        driver.Clutch = u.Clutch_out;
+        driver.Rider.q = u.Rider_RollAng_out;
+        driver.Rider.qp = u.Rider_RollAngVel_out;
+        driver.SelectorCtrl = u.SelectorCtrl_out;
+        driver.GearNo = u.GearNo_out;
+        DrivMan.SST = u.SST_out;
+        DrivMan.Key = (int)u.Key_out;
+    }
+    return rc != 0 ? -2 : 0;
+}
+
 int labelFind(const char *name)
 {
     for (int i = 0; i < drivMan.nLabels; i++)
@@ -379,6 +435,9 @@ void DrivMan_Init(void)
     // The user-driver class's FMU adapter: its variables are the fields of UserDriver.
     tModelDescr proxy{};
     proxy.VersionId = proxy.CompatVersionId = 1;
+    proxy.Std.New = reinterpret_cast<tModelOp>(userDriverFmuNew);
+    proxy.Std.Calc = reinterpret_cast<tModelOp>(userDriverFmuCalc);
+    proxy.Std.Delete = reinterpret_cast<tModelOp>(userDriverFmuDelete);
     FMU_RegisterProxy(ModelClass_UserDriver, &proxy);
     tUserDriver &u = UserDriver;
     struct Var {
@@ -657,6 +716,8 @@ int DrivMan_New(void)
         } else {
             d.DriverModelOn = Driver_New(tr) == 0;
             failed = failed || !d.DriverModelOn;
+            driver.LiteLatUsed = drivMan.LatLite;
+            driver.LiteLongUsed = drivMan.LongLite;
         }
     }
 
@@ -714,7 +775,7 @@ int DMan_New(tInfos *inf, tDManeuver *m, int number, const char *prefix)
     std::string pre = prefix != nullptr ? prefix : "";
     auto key = [&](const char *name) { return pre + name; };
     bool failed = false;
-    m->TimeLimit = iGetDblOpt(inf, key("TimeLimit").c_str(), kNoLimit);
+    m->TimeLimit = m->TimeLimitGiven = iGetDblOpt(inf, key("TimeLimit").c_str(), kNoLimit);
     m->DistLimit = iGetDblOpt(inf, key("DistLimit").c_str(), kNoLimit);
     const char *cond = iGetStrOpt(inf, key("EndCondition").c_str(), "");
     if (cond != nullptr && *cond != '\0') {
@@ -807,6 +868,8 @@ int DrivMan_Reconfig(void)
     const int rc = Driver_New(SimCore.TestRun);
     // The new driver's time starts at 0 again; it goes on with the sides that were active.
     driver.TimeOffset = SimCore.Time;
+    driver.LiteLatUsed = drivMan.LatLite;
+    driver.LiteLongUsed = drivMan.LongLite;
     if (!longPassive)
         Driver_ClearPassiveLonFlag();
     if (!latPassive)

@@ -128,6 +128,7 @@ typedef struct tDManeuver {
     double BackAcc, BackSpeed;  // Backward
     tDManProfile Gas, Brake, BrakeLever, BrakePark, Clutch, Gear;
     tDManVelCtrl VelCtrl;
+    double TimeLimitGiven; // s, TimeLimit as read: a kind that ends a run early shortens that run's only
 } tDManeuver;
 
 // A virtual stop sign of a distance-referenced input file: where the recorded vehicle stood.

@@ -103,7 +103,14 @@ void driverStart(tDManeuver *m, double dt);
 void driverLatStep(tDManeuver *m, double dt);
 void driverLongStep(tDManeuver *m, double dt);
 void driverPassiveFlags(bool operatorClear, bool inDrive);
+// Replayed steering (replay mode, whether a steering channel is replayed now): the driver model's
+// steering passive while the replay steers, given back when the replay is disabled.
+void driverReplayedSteering(int mode, bool steers);
 void driverReset();
+
+// The user driver's exchange with the driver model's outputs and its step; 0, or -2 when its
+// step failed.
+int userDriverStep(const tDManeuver &m, double dt);
 
 void cmdsExecute(tDManeuver *m);
 void cmdsFree(tDManeuver *m);

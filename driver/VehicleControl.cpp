@@ -142,6 +142,7 @@ tInfos *slotHandle(tInfos *testRun, const std::string &prefix, bool &separate)
 // Creates the model of slot i; 0, or -1 after its failure.
 int newSlot(tInfos *testRun, int i)
 {
+    LogErrorScope scope; // a key the kind could not read fails the start, as a missing kind does
     std::string prefix = "VehicleControl." + std::to_string(i);
     bool separate = false;
     tInfos *inf = slotHandle(testRun, prefix, separate);
@@ -184,8 +185,13 @@ int newSlot(tInfos *testRun, int i)
                 Model_Op<tVehicleControl_DeclQuantsFunc>(d->Std.DeclQuants)(VC[i].instance);
         }
     }
-    if (rc < 0)
+    if (rc == 0 && scope.failed())
+        rc = -1;
+    if (rc < 0) {
+        if (VC[i].instance != nullptr && VC[i].descr->Std.Delete != nullptr)
+            Model_Op<tVehicleControl_DeleteFunc>(VC[i].descr->Std.Delete)(VC[i].instance);
         VC[i] = Slot{};
+    }
     if (separate) {
         if (i == 0)
             InfoParam_MarkForDeletion(InfoParam_VehicleControl);

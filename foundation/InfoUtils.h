@@ -110,6 +110,8 @@ int InfoReadMem(tInfoErrMsg **errs, tInfos *h, const char *text, size_t len);
 int InfoReadPart(tInfos *h, const char *name, int n);
 const char *InfoStrError(void);
 int InfoWrite(tInfos *h, const char *name);
+/* Format 1.0, which cannot hold a line feed or carriage return in a key or value: a handle whose
+   changed lines hold one is not written (-1, code 7 with EINVAL). */
 int InfoWrite_v1(tInfos *h, const char *name);
 /* The text InfoWrite would write, for a caller who adds to it before writing it whole: malloc()ed,
    the caller's to free(); none without a handle or memory. */

@@ -137,6 +137,21 @@ void generate(std::string &o, const Line *l, bool v1)
     }
 }
 
+// True when a line the 1.0 writer must generate holds a line feed or carriage return in its key or
+// value: that format cannot escape them. Written raw they would end the line, so that the rest of a
+// value is read back as a line of its own (a key where there was none).
+bool v1CannotHold(const tInfos *h)
+{
+    for (const Line *l = h->first; l; l = l->next) {
+        if (l->cont || !((l->flags & kChanged) || !l->raw) || l->kind == kComment || l->kind == kUnrec)
+            continue;
+        if ((l->key && std::strpbrk(l->key, "\n\r")) ||
+            (l->kind != kSection && l->value && std::strpbrk(l->value, "\n\r")))
+            return true;
+    }
+    return false;
+}
+
 int writeFile(tInfos *h, const char *name, bool v1)
 {
     setErr(0);
@@ -144,6 +159,8 @@ int writeFile(tInfos *h, const char *name, bool v1)
         return fail(InfoErr_BadFileName);
     h->fileName = name;
     h->hasFileName = true;
+    if (v1 && v1CannotHold(h))
+        return fail(InfoErr_Write, EINVAL); // nothing written: an old file stays as it was
     std::string out;
     FILE *stream = std::strcmp(name, "stdout") == 0 ? stdout : std::strcmp(name, "stderr") == 0 ? stderr : nullptr;
     if (stream) {

@@ -511,9 +511,10 @@ void PTControl_Delete(void)
 
 int PTControl_GetCfgOutIF(tInfos *inf, tPTControl_CfgIF *cfg, const char *)
 {
+    const LogErrorScope scope;
     cfg->StartEngineWithSST = iGetIntOpt(inf, "PowerTrain.Control.StartEngineWithSST", 0);
     cfg->Velocity_max = iGetIntOpt(inf, "PowerTrain.Control.Velocity_max", 260) / 3.6;
-    return 0;
+    return scope.failed() ? -1 : 0;
 }
 
 int PTControl_Register_Generic(void)

@@ -12,6 +12,7 @@
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "CarRecord.h"
+#include "TrailerRecord.h"
 #include "Vehicle.h"
 
 #include <algorithm>
@@ -157,6 +158,17 @@ void vehicleStep(double dt)
     Vehicle.v = mc.v;
 }
 
+// The mass of the vehicle with its trailers (the simplified vehicle moves the vehicle's alone).
+double massTotal()
+{
+    double m = mc.mass;
+    if (Vehicle_nTrailer >= 1)
+        m += Trailer.TotalMass;
+    if (Vehicle_nTrailer >= 2)
+        m += Trailer2.TotalMass;
+    return m;
+}
+
 double &gas()
 {
     return DrivMan.Gas;
@@ -176,6 +188,7 @@ void manualDriver(double dt)
         G += 0.5 * dt;
         if (engine < Vehicle.Cfg.Engine_rotv_idle) {
             mc.clutch += 10 * dt;
+            C = std::min(mc.clutch, 1.0);
         } else {
             const double slip = cl.rotv_in - cl.rotv_out;
             double extra = 0;
@@ -347,7 +360,7 @@ int Calc_PT(int mode, int direction, double vStart)
     const Params &p = mc.p;
     OutQuant_Init(64);
     ModelCheck_OutQuant_AppendTRInfo();
-    OutQuant_AppendLine("Vehicle.MassTotal =  %g", mc.mass);
+    OutQuant_AppendLine("Vehicle.MassTotal =  %g", massTotal());
     OutQuant_AddDbl4(nullptr, "vVehicle", "km/h", &mc.vVehicle);
     OutQuant_AddDbl4(nullptr, "Frc_drive", "N", &mc.Frc_drive);
     OutQuant_AddDbl4(nullptr, "Pwr_drive", "kW", &mc.Pwr_drive);
@@ -419,7 +432,7 @@ int Calc_PT(int mode, int direction, double vStart)
             if (slipping) {
                 clearWheels();
                 braking = false;
-            } else if (gas() >= 0.999 && std::fabs(mc.v - vT) < p.eps_vel && settled) {
+            } else if (braking && gas() >= 0.999 && std::fabs(mc.v - vT) < p.eps_vel && settled) {
                 mc.vVehicle = std::fabs(vT);
                 mc.Pwr_drive = 0;
                 for (int i = 0; i < n; i++)
@@ -497,6 +510,10 @@ int DoMC_PowerTrain(tInfos *inf)
     if (!reachState(OperState_Drive))
         return fail("PT could not be started");
     DrivMan.Brake = DrivMan.BrakePark = DrivMan.Gas = 0;
+    // The operator may still hold the start/stop button it started with, and it is not stepped
+    // from here on: held, the button turns a powertrain started by it off again at once (outside a
+    // run its state machine waits 2 ms), and no series would record a point.
+    DrivMan.SST = 0;
 
     struct Run {
         int mode, direction;

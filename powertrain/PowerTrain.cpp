@@ -384,6 +384,7 @@ int PowerTrain_New(tInfos *vehicleInf)
 
 int PowerTrain_Reduced_New(tInfos *vehicleInf)
 {
+    const LogErrorScope scope; // a broken key fails the start, as every other powertrain's
     double rpm = Vehicle.Cfg.Engine_rotv_idle * pt::kRadS2Rpm;
     if (vehicleInf != nullptr)
         rpm = iGetDblOpt(vehicleInf, "PowerTrain.Engine.rotv", rpm);
@@ -401,7 +402,7 @@ int PowerTrain_Reduced_New(tInfos *vehicleInf)
         reduced.written[i] = PowerTrain.PowerTrain_IF.WheelOut[i].rotv;
     }
     Vehicle.Cfg.Valid = 1;
-    return 0;
+    return scope.failed() ? -1 : 0;
 }
 
 int PowerTrain_Reduced_Calc(double dt)
@@ -626,6 +627,7 @@ int PowerTrain_TargetOperationState(void)
 
 int PowerTrain_GetCfgOutIF(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name)
 {
+    const LogErrorScope scope; // a key the getters refuse fails the call too
     std::string who = std::string("PowerTrain ") + (name != nullptr ? name : "");
     bool ok = true;
     cfg->StartEngineWithSST = iGetIntOpt(inf, "PowerTrain.Control.StartEngineWithSST", 1);
@@ -700,7 +702,7 @@ int PowerTrain_GetCfgOutIF(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name
     cfg->Engine_rotv_max = iGetDblOpt(inf, "PowerTrain.Engine.rotv_max", 8000) * pt::kRpm2RadS;
     cfg->Engine_rotv_idle = iGetDblOpt(inf, "PowerTrain.Engine.rotv_idle", 800) * pt::kRpm2RadS;
     cfg->Velocity_max = iGetDblOpt(inf, "PowerTrain.Control.Velocity_max", 260) / 3.6;
-    return ok ? 0 : -1;
+    return ok && !scope.failed() ? 0 : -1;
 }
 
 } // extern "C"

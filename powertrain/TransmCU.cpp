@@ -6,6 +6,7 @@
 
 #include "DataDict.h"
 #include "InfoParam.h"
+#include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 
@@ -220,8 +221,9 @@ void TransmCU_Delete(void)
 
 int TransmCU_GetCfgOutIF(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *)
 {
+    const LogErrorScope scope;
     cfg->AutoWithMan = iGetBoolOpt(inf, "PowerTrain.TCU.AutoWithMan", 1);
-    return 0;
+    return scope.failed() ? -1 : 0;
 }
 
 } // extern "C"

@@ -83,6 +83,11 @@ void simCore_AddPseudoQuantities(void)
         for (int k = 0; k < DDType_Count; k++)
             if (type == typeNames[k])
                 t = k;
+        // As DDefLong and DDefULong declare them: 64 bits with the codes of "llong" and "ullong".
+        if (t == DDType_Long)
+            t = DDType_LLong;
+        else if (t == DDType_ULong)
+            t = DDType_ULLong;
         int point = flags.find('W') != std::string::npos ? DVA_IO_In : DVA_None;
         DDefMeaning("pseudo quantity of the VQ_QUANTLIST file: a name for front ends, always 0");
         tDDictEntry *e = DDictAddEntry(nullptr, name.c_str(), unit.c_str(), t, &pseudoTarget, point, 0, 0, 0);

@@ -3,6 +3,7 @@
 // log counters; then the direct variable access and the configuration export add their parts.
 #include "SimCorePriv.h"
 
+#include "DStore.h"
 #include "DataDict.h"
 #include "Log.h"
 
@@ -30,9 +31,9 @@ int SimCore_DeclQuants(void)
     timeAttribute(DDefDouble(nullptr, "Time.WC", "s", &SimCore.TimeWC, DVA_None));
     DDefMeaning("simulation time since the program started");
     timeAttribute(DDefDouble(nullptr, "Time.Global", "s", &TimeGlobal, DVA_None));
-    DDefMeaning("largest lag of a cycle behind real time in the test run");
+    DDefMeaning("largest step of the main loop within the last 0.08 s of steps");
     DDefDouble4(nullptr, "DeltaTPeak", "s", &simCore.DeltaTPeak, DVA_None);
-    DDefMeaning("lag of the cycle behind real time");
+    DDefMeaning("step of the current main-loop cycle");
     DDefDouble4(nullptr, "DeltaT", "s", &DeltaT, DVA_None);
     DDefMeaning("state of the simulation loop: 2 idle, 3 to 7 starting, 8 simulating, 9 to 14 ending, 16 paused");
     DDefStates(DDefUInt(nullptr, "SC.State", "", &SimCore.State, DVA_None), SCState_NumStates, 0);
@@ -74,6 +75,7 @@ int SimCore_DeclQuants(void)
     timeAttribute(DDefInt(nullptr, "Log.nWarn", "", &Log_nWarn, DVA_None));
     DDefMeaning("number of errors so far");
     timeAttribute(DDefInt(nullptr, "Log.nError", "", &Log_nError, DVA_None));
+    DStoreDeclQuants();
     SimCore_ExportConfig();
     return 0;
 }

@@ -204,18 +204,21 @@ bool autoReload(tInfos *tr, tInfos *vhcl, const Sums &now, const Sums &before, c
     if (filesChanged(InfoParam_Vehicle, InfoParam_VehicleControl))
         return true;
 
+    // A trailer the test run no longer names differs from the bound one too: kept, the car would
+    // go on pulling it.
     const char *trailer = iGetStrOpt(tr, "Trailer", nullptr);
+    const bool trailerNamed = !emptyText(trailer);
     tInfos *tinf = InfoNew();
-    bool trailerOk = emptyText(trailer) || readQuiet(tinf, simCore_DataPath("Trailer", trailer), trailer);
+    bool trailerOk = !trailerNamed || readQuiet(tinf, simCore_DataPath("Trailer", trailer), trailer);
     bool trailerFNameChanged =
-        !emptyText(trailer) && trailerOk && InfoParam_CheckModFName(InfoParam_Trailer, InfoGetFilename(tinf));
+        trailerOk && InfoParam_CheckModFName(InfoParam_Trailer, trailerNamed ? InfoGetFilename(tinf) : nullptr);
     InfoDelete(tinf);
     if (!trailerOk)
         return true;
     if (decide(KvTrailerFile, trailerFNameChanged, "VhclReload: Trailer FName as keyvalue in testrun modified\n",
                "VhclReload: Trailer FName modified\n"))
         return true;
-    if (emptyText(trailer))
+    if (!trailerNamed)
         return false;
     if (changed(KvTrailerParts) || named[1] != (unsigned)simCore.ChkSumNamedValues[1])
         return reloadBecause("VhclReload: Keyvalues/Namedvalues of trailer or parts\n");
@@ -224,7 +227,10 @@ bool autoReload(tInfos *tr, tInfos *vhcl, const Sums &now, const Sums &before, c
         return true;
     if (filesChanged(InfoParam_Trailer, InfoParam_TrTireMR))
         return true;
-    return !emptyText(iGetStrOpt(tr, "Trailer2", nullptr));
+    // A second trailer is read again whenever there is one; one the test run dropped is unloaded.
+    if (!emptyText(iGetStrOpt(tr, "Trailer2", nullptr)))
+        return true;
+    return InfoParam_CheckModFName(InfoParam_Trailer2, nullptr) != 0;
 }
 
 Sums previousSums()

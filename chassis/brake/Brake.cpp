@@ -142,6 +142,8 @@ int Brake_New(tInfos *vehicleInf)
 {
     if (vehicleInf == nullptr)
         return -1;
+    // Made first, so that it sees every parameter error of the brake's start, the kind's too.
+    vqbrake::Params frame(vehicleInf);
     tInfos *inf = SimCore_GetParamHandle(vehicleInf, "Brake");
     if (inf == nullptr)
         return -1;
@@ -165,7 +167,6 @@ int Brake_New(tInfos *vehicleInf)
     const int n = vehicleWheels();
     for (double &a : brake.Amplify)
         a = 1.0;
-    vqbrake::Params frame(vehicleInf);
     frame.tableOpt("Brake.Torque.Amplify", brake.Amplify, n, 1, nullptr);
 
     brake.CfgIF.VehicleClassId = SimCore.VhclClass;
@@ -188,7 +189,7 @@ int Brake_New(tInfos *vehicleInf)
     Brake_DeclQuants();
     if (separate)
         InfoParam_MarkForDeletion(InfoParam_Brake);
-    return frame.faults() > 0 ? -1 : 0;
+    return frame.failed() ? -1 : 0;
 }
 
 int Brake_CalcPre(void)

@@ -588,6 +588,7 @@ void freeInstance(Instance *e)
 
 void *espNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
 {
+    vqbrake::Params P(inf);
     int version = 0;
     const char *kindName = SimCore_GetKindInfo(inf, ModelClass_HydBrakeSystem, kindKey, 3, 4, &version);
     if (kindName == nullptr)
@@ -605,7 +606,6 @@ void *espNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
     Vehicle.Cfg.HasESP = 1;
     auto *e = new Instance{};
     e->nWheels = vqbrake::wheelCount(cfg->nWheels);
-    vqbrake::Params P(inf);
     Setup s{*e, P};
     s.normallyOpen = s.grid2x2(1, 0, 1, 0);
     s.normallyClosed = s.grid2x2(0, 1, 0, 1);
@@ -671,7 +671,7 @@ void *espNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
     bool complete = true;
     for (const WheelBrake &w : e->whl)
         complete = complete && w.pv != nullptr;
-    if (P.faults() > 0 || !complete) {
+    if (P.failedOrLogged() || !complete) {
         freeInstance(e);
         return nullptr;
     }

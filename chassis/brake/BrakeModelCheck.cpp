@@ -89,13 +89,14 @@ struct Timing {
 };
 
 // Phase 2: pedal applied at once (or at the configured rate) from rest, released 0.1 s after full
-// activation. 0 when the brake came back to rest, -1 otherwise.
+// activation. 0 when the brake came back to rest, -1 otherwise or when an error was logged.
 int measure(const Keys &k, const std::array<double, BRAKE_NWHEELS> &ref, Timing &tm, double &t,
             std::array<double, BRAKE_NWHEELS> &grad)
 {
     std::array<double, BRAKE_NWHEELS> prev{};
     double prevM = 10, m = 10;
     bool activated = false, applying = false, full = false;
+    const int errors = LogGetErrorCount();
     for (;;) {
         if (t > 0.2 && !activated && m < 0.005) {
             tm.activation = t;
@@ -140,6 +141,8 @@ int measure(const Keys &k, const std::array<double, BRAKE_NWHEELS> &ref, Timing 
         t += kDt;
         SimCore.Time = t;
         OutQuant_PutVec();
+        if (LogGetErrorCount() != errors)
+            return -1;
         // A brake that never comes back to rest is given up 10 s after its release.
         if ((!full && t > 10) || (full && t > tm.release + 10))
             return -1;

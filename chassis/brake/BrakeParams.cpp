@@ -30,6 +30,18 @@ bool blank(const char *s)
 
 } // namespace
 
+Params::Params(tInfos *inf) : inf_(inf), infoErrors_(GetInfoErrorCount()), logErrors_(LogGetErrorCount()) {}
+
+bool Params::failed() const
+{
+    return faults_ > 0 || GetInfoErrorCount() != infoErrors_;
+}
+
+bool Params::failedOrLogged() const
+{
+    return failed() || LogGetErrorCount() != logErrors_;
+}
+
 bool Params::has(const std::string &key) const
 {
     return iEntryExists(inf_, key.c_str()) != 0;

@@ -166,7 +166,7 @@ void *presNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
         if (d->T1 != 0 && d->T2 != 0)
             lagStep(d, 0, kStaticDt);
     }
-    if (params.faults() > 0) {
+    if (params.failed()) {
         for (int i = 0; i < d->nWheels; i++)
             cfg->Trq_stat[i] = nullptr;
         deleteInstance(d);

@@ -29,11 +29,17 @@ static_assert(offsetof(SubModel, CfgIF) == 0, "the configuration heads the sub-m
 enum { Op_New = 0, Op_Calc, Op_Delete, Op_DeclQuants };
 
 // Reads the keys of one parameter handle for one New and counts every fault it meets or is told
-// of; New decides from that count. Required reads log through the foundation getters.
+// of; New decides from that count and from the errors logged since the reader was made (a getter
+// that met a value it cannot read logs and counts it, then goes on with the default). Required
+// reads log through the foundation getters.
 class Params {
 public:
-    explicit Params(tInfos *inf) : inf_(inf) {}
+    explicit Params(tInfos *inf);
     tInfos *inf() const { return inf_; }
+    // A fault of its own, or a parameter error counted by the getters since it was made.
+    bool failed() const;
+    // As failed(), or any error logged since it was made.
+    bool failedOrLogged() const;
 
     bool has(const std::string &key) const;
     double req(const std::string &key);
@@ -52,6 +58,7 @@ public:
 private:
     tInfos *inf_;
     int faults_ = 0;
+    int infoErrors_ = 0, logErrors_ = 0; // counts when it was made
 };
 
 // Registers a built-in kind with ParamsChanged_IgnoreCheck in slot 8.

@@ -123,6 +123,7 @@ using GenAnglePtr = std::unique_ptr<GenAngle, decltype(&genAngle_Delete)>;
 
 void *genAngle_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
 {
+    const NewErrors counts;
     const char *kind = kindString(inf, kindKey, -1, -1);
     if (kind == nullptr)
         return nullptr;
@@ -155,7 +156,7 @@ void *genAngle_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
         LogErrF(EC_Init, "%s: Missing steering ratio, key '%s'", prefix.c_str(), kRatioKey);
         errors++;
     }
-    if (errors > 0)
+    if (errors > 0 || counts.grew())
         return nullptr;
     Steering.WhlAng = cfg->Ang;
     Steering.L.q = Steering.R.q = cfg->Ang * m->iSteer2q;
@@ -215,6 +216,7 @@ using GenTorquePtr = std::unique_ptr<GenTorque, decltype(&genTorque_Delete)>;
 
 void *genTorque_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
 {
+    const NewErrors counts;
     const char *kind = kindString(inf, kindKey, 0, 1);
     if (kind == nullptr)
         return nullptr;
@@ -235,11 +237,14 @@ void *genTorque_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
         m->Ratio * m->Ratio * iGetDblOpt(inf, "Steering.Wheel.I", 0.001) + iGetDblOpt(inf, "Steering.Rack.mass", 10);
     m->dWhl = iGetDblOpt(inf, "Steering.Wheel.d", 1);
     m->dRack = iGetDblOpt(inf, "Steering.Rack.d", 50);
+    const int steerByTorque = iGetIntOpt(inf, "Steering.SteerByTorque", 1);
+    if (counts.grew())
+        return nullptr;
     Steering.WhlAng = cfg->Ang;
     Steering.L.q = Steering.R.q =
         m->Rack2StWhl.Mode != 0 ? LMEval(m->Rack2StWhl.Angle2Q, cfg->Ang) : cfg->Ang * m->iSteer2q;
     cfg->SInputKind = SteerInput_AngleAndTorque;
-    cfg->PrefByDriver = iGetIntOpt(inf, "Steering.SteerByTorque", 1);
+    cfg->PrefByDriver = steerByTorque;
     return m.release();
 }
 
@@ -269,8 +274,10 @@ int genTorque_Calc(void *inst, tSteering_IF *IF, double dt)
 
     const bool held = modelCheckRun() ? modelCheckAssist() == kMC_Held : simPhase() == SP_Idle;
     if (held) {
-        const double q = rackFromAngle(m, IF->WhlAng);
-        IF->L.q = IF->R.q = q;
+        // The rack is held where the wheel angle puts it, and goes on from there once released.
+        m->q = rackFromAngle(m, IF->WhlAng);
+        m->qp = m->qpp = 0;
+        IF->L.q = IF->R.q = m->q;
         IF->L.qp = IF->R.qp = IF->L.qpp = IF->R.qpp = 0;
         return 0;
     }

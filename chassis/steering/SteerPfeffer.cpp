@@ -201,6 +201,7 @@ bool readMechanics(Pfeffer &m, Params &p, int &steerByTorque)
 
 void *pfeffer_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
 {
+    const NewErrors counts;
     const char *kind = kindString(inf, kindKey, 0, 1);
     if (kind == nullptr)
         return nullptr;
@@ -223,7 +224,7 @@ void *pfeffer_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
     m.dUpp = m.dLow = m.TB_d;
     if (tInfos *tr = testRunParams())
         InfoSetStr(tr, "Driver.MultiStep", "1");
-    if (ratioErrors > 0 || p.errors() > 0)
+    if (ratioErrors > 0 || p.errors() > 0 || counts.grew())
         return nullptr;
 
     m.WAng = m.UppAng = cfg->Ang;

@@ -228,6 +228,7 @@ int Steering_New(tInfos *VehicleInf)
     const bool separate = inf != VehicleInf;
     // Bound before anything can fail, so that the registry owns a separate file on every path.
     InfoParam_Bind(InfoParam_Steering, inf);
+    const steer::NewErrors errors;
 
     int version = 0;
     const char *parsed = separate
@@ -279,7 +280,7 @@ int Steering_New(tInfos *VehicleInf)
         steering.DeclQuants(steering.MP);
     if (separate)
         InfoParam_MarkForDeletion(InfoParam_Steering);
-    return 0;
+    return errors.grew() ? -1 : 0;
 }
 
 int Steering_CalcPre(double dt)

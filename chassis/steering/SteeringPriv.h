@@ -8,6 +8,7 @@
 #include "LinMap.h"
 #include "Log.h"
 #include "ModelManager.h"
+#include "ParamGet.h"
 #include "VhclModel.h"
 
 #include <string>
@@ -60,6 +61,18 @@ struct Ratio {
 // travel including the sign. false when New must end at once (the table gave no maps); errors
 // counts what was logged.
 bool readTorqueKindRatio(tInfos *inf, const std::string &prefix, double posSign, Ratio &r, double &ratio, int &errors);
+
+// Errors logged and parameter errors counted since it was made: a New that met any fails, also
+// where the getter that logged went on with its default.
+class NewErrors {
+public:
+    NewErrors() : start_(count()) {}
+    bool grew() const { return count() != start_; }
+
+private:
+    static int count() { return GetInfoErrorCount() + LogGetErrorCount(); }
+    int start_;
+};
 
 // "Steering <kind>" from the kind string, or null (the parser logged) for a version outside
 // lowest..highest (negative: none).

@@ -177,6 +177,7 @@ private:
     int models();
     bool kinHits(int side);
     void mirrorRight();
+    bool rightColumnsTakeSplines();
     void deriveLengths(Table &t, int side);
     bool directions(Table &t, const char *sideName);
     bool splines(int side);
@@ -439,7 +440,7 @@ bool MappingReader::buildCom()
         return true;
     std::vector<double> a1 = cltz_, a2, b1 = cltz_, b2;
     if (front()) {
-        if (ctrack_.empty())
+        if (crtz_.empty() || ctrack_.empty())
             return true;
         a2 = b2 = ctrack_;
     } else {
@@ -830,6 +831,30 @@ void MappingReader::mirrorRight()
             mirrorCell(L.at(i, front() ? L.n2 - 1 - j : j), R.at(i, j));
 }
 
+// A front axle's right wheel given apart: every rack column must take a spline over the right tz
+// axis (the points as read serve the final spline as they stand).
+bool MappingReader::rightColumnsTakeSplines()
+{
+    const Table &t = kin_[1];
+    for (int j = 0; j < t.n2; j++) {
+        MDataPtr md(MDataNew_f(t.n1, 1, 10));
+        SplinePtr sp;
+        if (md != nullptr) {
+            for (int i = 0; i < t.n1; i++) {
+                MDataX1SetVal_f(md.get(), i, (float)t.x1[(size_t)i]);
+                for (int q = 0; q < 10; q++)
+                    MDataSetVal_f(md.get(), i, 0, q, t.at(i, j)[q]);
+            }
+            sp.reset(SpInitMD_f(md.get(), 0));
+        }
+        if (sp == nullptr) {
+            LogErrF(EC_Init, "Can't make right kinematics aequidistant (file '%s')", file_.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 void MappingReader::deriveLengths(Table &t, int side)
 {
     for (int e = 0; e < 4; e++) {
@@ -969,7 +994,8 @@ bool MappingReader::comChecks()
     if (!comBuilt_) {
         if (front())
             LogErrF(EC_Init, "Suspension comp. kinematics range%s%s%s missing/uncomplete (file '%s')",
-                    cltz_.empty() ? " SCCltz" : "", "", ctrack_.empty() ? " SCCtrack" : "", file_.c_str());
+                    cltz_.empty() ? " SCCltz" : "", crtz_.empty() ? " SCCrtz" : "", ctrack_.empty() ? " SCCtrack" : "",
+                    file_.c_str());
         else
             LogErrF(EC_Init, "Suspension comp. kinematics range%s%s missing/uncomplete (file '%s')",
                     cltz_.empty() ? " SCCltz" : "", crtz_.empty() ? " SCCrtz" : "", file_.c_str());
@@ -1159,6 +1185,8 @@ int MappingReader::models()
         }
         mirrorRight(); // with the lengths derived on the left, so a rack term follows the reflection
     } else {
+        if (front() && kinCols_.colOf[SuspKin_tz] >= 0 && !rightColumnsTakeSplines())
+            return -1;
         deriveLengths(kin_[1], 1);
     }
     const bool dirLeft = directions(kin_[0], "left");

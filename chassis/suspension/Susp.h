@@ -140,7 +140,8 @@ double SuspMod_DampRate(int index);
 int Susp_FrcStabi_Calc(int index, double *frcL, double *frcR, double lStabiL, double lStabiR);
 int Susp_Bogie_New(struct tInfos *inf);
 void SuspMod_FrcEl_Delete(tSuspMod *mod);
-/* The module of an index: the car's 0..7; null for any other. */
+/* The module of an index: the car's 0..7, the first trailer's 10..15, the second's 20..25; null for
+   any other. */
 tSuspMod *SuspMod_Get(int index);
 
 #ifdef __cplusplus

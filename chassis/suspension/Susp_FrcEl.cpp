@@ -6,6 +6,7 @@
 #include "CarRecord.h"
 #include "Log.h"
 #include "ParamGet.h"
+#include "TrailerRecord.h"
 #include "VhclModel.h"
 
 #include <cmath>
@@ -92,7 +93,14 @@ extern "C" {
 
 tSuspMod *SuspMod_Get(int index)
 {
-    return index >= 0 && index < 8 ? car.pSuspMod[index] : nullptr;
+    // A multibody axle reaches the springs and stabilizer of its wheels by index, on a trailer too.
+    if (index >= 0 && index < 8)
+        return car.pSuspMod[index];
+    if (index >= 10 && index < 10 + Trailer_nWheelMax)
+        return trailer.pSuspMod[index - 10];
+    if (index >= 20 && index < 20 + Trailer_nWheelMax)
+        return trailer2.pSuspMod[index - 20];
+    return nullptr;
 }
 
 int SuspMod_FrcEl_GetMap(tInfos *inf, tSuspFrcEl *elem, const char *key)

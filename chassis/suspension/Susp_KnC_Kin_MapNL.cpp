@@ -229,10 +229,10 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
     for (int m = 0; m < 10; m++)
         if ((q[m].column = column[m]) >= 0)
             nSelected++;
-    if (nSelected == 0) {
+    if (nSelected == 0) { // the rows are still read, so that their faults are told too
         LogErrF(EC_Init, "%s: No coordinate selected, key '%s', file '%s'", msgpre.c_str(), (D + ".Name").c_str(),
                 iGetFilename(inf));
-        return nullptr;
+        ok = false;
     }
     // Factors first, so that offsets and slopes are in the file's unit of each quantity.
     const struct {
@@ -567,19 +567,20 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *pr
     m->OldArgForm = layout.oldArgForm;
     answers(layout, cfg);
 
+    // Every map of the layout is read, so that all their faults are told before New fails.
     const int t = m->Type;
     bool ok = true;
     const char *mp = msgpre.c_str();
     if (t <= 3)
-        ok = ok && Read_Susp_KnC_MapNL_1D(0, m.get(), mp, inf, prep) == 0;
+        ok = Read_Susp_KnC_MapNL_1D(0, m.get(), mp, inf, prep) == 0 && ok;
     if (t == 2 || t == 3 || t == 5 || t == 6)
-        ok = ok && Read_Susp_KnC_MapNL_1D(1, m.get(), mp, inf, prep) == 0;
+        ok = Read_Susp_KnC_MapNL_1D(1, m.get(), mp, inf, prep) == 0 && ok;
     if (t == 3)
-        ok = ok && Read_Susp_KnC_MapNL_1D(2, m.get(), mp, inf, prep) == 0;
+        ok = Read_Susp_KnC_MapNL_1D(2, m.get(), mp, inf, prep) == 0 && ok;
     if (t >= 4)
-        ok = ok && Read_Susp_KnC_MapNL_2D(0, m.get(), mp, inf, prep) == 0;
+        ok = Read_Susp_KnC_MapNL_2D(0, m.get(), mp, inf, prep) == 0 && ok;
     if (t >= 7)
-        ok = ok && Read_Susp_KnC_MapNL_2D(1, m.get(), mp, inf, prep) == 0;
+        ok = Read_Susp_KnC_MapNL_2D(1, m.get(), mp, inf, prep) == 0 && ok;
     return ok ? m.release() : nullptr;
 }
 

@@ -296,15 +296,19 @@ bool endsWith(const std::string &s, const char *tail)
 bool Reader::osmp(mxml_node_t *root)
 {
     const char *N = fmu->name.c_str();
-    mxml_node_t *tool = path(root, {"VendorAnnotations", "Tool"});
-    if (tool == nullptr)
-        return true;
-    const char *toolName = mxmlElementGetAttr(tool, "name");
-    if (toolName == nullptr) {
-        LogErrF(EC_Init, "%s: Missing attribute '%s'", file, "name");
-        return true;
+    // The annotations may hold one tool's element after another's (FMI allows any number): the
+    // packaging's is looked for among them all.
+    mxml_node_t *annotations = child(root, "VendorAnnotations");
+    mxml_node_t *tool = nullptr;
+    for (mxml_node_t *t = child(annotations, "Tool"); t != nullptr && tool == nullptr;
+         t = mxmlFindElement(t, annotations, "Tool", nullptr, nullptr, MXML_NO_DESCEND)) {
+        const char *toolName = mxmlElementGetAttr(t, "name");
+        if (toolName == nullptr)
+            LogErrF(EC_Init, "%s: Missing attribute '%s'", file, "name");
+        else if (strcmp(toolName, kOSMPTool) == 0)
+            tool = t;
     }
-    if (strcmp(toolName, kOSMPTool) != 0)
+    if (tool == nullptr)
         return true;
     const char *ns = mxmlElementGetAttr(tool, "xmlns:osmp");
     if (ns == nullptr) {

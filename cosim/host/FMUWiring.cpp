@@ -355,7 +355,8 @@ int fmuSlave_SetupLinks(tFMUSlave *slave)
     const char *inst = slave->instanceName.c_str();
     for (tFMUVarSlot &s : slave->slots[FMURole_Input]) {
         const std::string &n = s.var->name;
-        bool osmpBuffer = n.rfind("OSMPSensorDataIn", 0) == 0;
+        // One of a buffer's three variables; another input named like them needs its link.
+        bool osmpBuffer = n.rfind("OSMPSensorDataIn", 0) == 0 && fmuOSMP_BufferPart(n) >= 0;
         // String inputs take their values from parameters only: no link carries a text.
         if (osmpBuffer || s.read == nullptr)
             continue;

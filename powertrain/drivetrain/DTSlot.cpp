@@ -173,29 +173,31 @@ void logNotPositive(tInfos *inf, const std::string &key, const char *what, doubl
 
 } // namespace pt
 
+// Within each class the kinds in the order of the program's registration table, which is the order
+// of the class's list in the configuration export (newest first).
 extern "C" void PowerTrain_Register_Components(void)
 {
-    Engine_Register_Mapping();
     Engine_Register_Dummy();
     Engine_Register_Linear();
+    Engine_Register_Mapping();
     Engine_Register_DVA();
     Engine_Register_Tolvane();
     Clutch_Register_Dummy();
+    Clutch_Register_Manual();
+    Clutch_Register_Converter();
+    Clutch_Register_DVA();
+    Clutch_Register_DMF();
     Clutch_Register_Open();
     Clutch_Register_Closed();
-    Clutch_Register_Manual();
-    Clutch_Register_DVA();
-    Clutch_Register_Converter();
-    Clutch_Register_DMF();
-    GearBox_Register_Manual();
-    GearBox_Register_NoGearBox();
-    GearBox_Register_DVA();
     GearBox_Register_Dummy();
+    GearBox_Register_Manual();
+    GearBox_Register_DVA();
     GearBox_Register_Automatic();
     GearBox_Register_Auto_Conv();
     GearBox_Register_Auto_AMT();
-    GearBox_Register_DCT();
     GearBox_Register_CVT();
+    GearBox_Register_DCT();
+    GearBox_Register_NoGearBox();
     DriveLine_Register_Dummy();
     DriveLine_Register_GenFront();
     DriveLine_Register_GenRear();
@@ -205,12 +207,12 @@ extern "C" void PowerTrain_Register_Components(void)
     DriveLine_Register_GenAxle();
     PTGenCpl_Register_Visco();
     PTGenCpl_Register_Locked();
-    PTGenCpl_Register_DVA_Locked();
     PTGenCpl_Register_TrqSensing();
+    PTGenCpl_Register_DVA_Locked();
     PTGenCpl_Register_TrqVec();
     TransmCU_Register_Automatic();
     TransmCU_Register_Auto_Conv();
     TransmCU_Register_Auto_AMT();
-    TransmCU_Register_DCT();
     TransmCU_Register_CVT();
+    TransmCU_Register_DCT();
 }

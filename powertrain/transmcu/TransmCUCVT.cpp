@@ -167,14 +167,14 @@ void *TransmCU_CVT_New(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindKey)
     if (SimCore_GetKindInfo(inf, ModelClass_PTTransmCU, kindKey, 0, 1, &version) == nullptr)
         return nullptr;
     const int errors = GetInfoErrorCount();
-    if (cfg->GearBox.GBKind < PTGBKind_AutoNoManual) {
+    // Both mismatches are said at once, so that one start shows all that is to change.
+    const bool gearBoxOk = cfg->GearBox.GBKind >= PTGBKind_AutoNoManual, clutchOk = cfg->ClKind == PTClKind_Friction;
+    if (!gearBoxOk)
         LogErrF(EC_Init, "%s: Please select a gearbox model with CVT.", kUnit);
-        return nullptr;
-    }
-    if (cfg->ClKind != PTClKind_Friction) {
+    if (!clutchOk)
         LogErrF(EC_Init, "%s: Please select the clutch model 'Friction'", kUnit);
+    if (!gearBoxOk || !clutchOk)
         return nullptr;
-    }
     auto *t = new (std::nothrow) TransmCU_CVT{};
     if (t == nullptr)
         return nullptr;

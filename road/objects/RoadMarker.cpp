@@ -443,7 +443,9 @@ int fillMarker(tRoad *road, tRoadMarker *m, int type, const void *params, bool s
         setSideT(m, p->direction);
         m->direction = 0;
         m->flags = ROAD_MARKERF_RANGE | flagBit(p->flag);
-        replaceOwned(&m->options, p->options);
+        // Unlike a speed marker's, a wind marker's options are only replaced by given ones.
+        if (p->options || !setting)
+            replaceOwned(&m->options, p->options);
         setDbl(m->params, 0, isKmh(p->unit) ? p->speed * (1.0 / 3.6) : p->speed);
         setDbl(m->params, 8, p->angle * degToRad);
         setText(m->params, 16, p->unit);

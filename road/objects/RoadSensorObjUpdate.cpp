@@ -80,9 +80,12 @@ void updateLine(const Pass &ps, tRoadSensorObj *obj)
         const double(*points)[2] = marking ? obj->p.marking.points : obj->p.barrier.points;
         std::vector<double> ev(2 * static_cast<size_t>(nPoints));
         double sLo = 1e300, sHi = -1e300, tLo = 1e300, tHi = -1e300;
+        // The points hang off the lateral reference of tRef (a lane's centre); an object on a
+        // lane hangs off that lane, whose edge its sign-reduced tRef names.
+        bool onLane = ref && ref->type == ROAD_OBJ_LANE;
         for (int i = 0; i < nPoints; ++i) {
             double s = st0[0] + points[i][0], r = 0.0;
-            if (ps.line->link && !trackOffset(ps, obj, s, 0.0, &r))
+            if (ps.line->link && !(onLane ? trackOffset(ps, obj, s, 0.0, &r) : latRefT(ps.line->link, tRef, s, &r)))
                 return;
             double t = offset + r + points[i][1];
             // Points off the line leave the object invalid; so do those between the ends, which

@@ -22,8 +22,10 @@ struct Probe {
 };
 Probe probe;
 
-void *probeNew(tInfos *, tBrake_CfgIF *, const char *)
+// Like many a user kind it reads an optional key and takes the default when the value is no number.
+void *probeNew(tInfos *inf, tBrake_CfgIF *, const char *)
 {
+    iGetDblOpt(inf, "Probe.Gain", 1);
     return &probe;
 }
 int probeCalc(void *, tBrakeIF *IF, double)
@@ -136,6 +138,16 @@ TEST_F(Frame, AmplifyScalesEachWheelsTotalAndRefusesMoreValuesThanWheels)
     EXPECT_NE(brake.Inst, nullptr); // the kind exists; the start fails
     EXPECT_EQ(brake.Amplify[0], 1);
     EXPECT_TRUE(capture->has("Brake.Torque.Amplify", LogKind_Err));
+}
+
+// A parameter error the kind's getter logged, though the kind went on with its default.
+TEST_F(Frame, ParameterErrorDuringTheKindsNewFailsTheStart)
+{
+    set("Brake.Kind", "Probe");
+    set("Probe.Gain", "high");
+    EXPECT_EQ(Brake_New(inf), -1);
+    EXPECT_NE(brake.Inst, nullptr);
+    EXPECT_TRUE(capture->has("Value of 'Probe.Gain' is not a number", LogKind_Err));
 }
 
 TEST_F(Frame, StepHandsEnvironmentAndPowertrainToTheKindAndZeroesThePedalAtTheStart)

@@ -186,6 +186,11 @@ TEST_F(Hyd, MasterCylinderPressureFromPedalPositionOrForce)
          -1,
          0,
          "Value in table 'Brake.System.pWB2Trq' is not a finite number"},
+        {"a response time that is no number",
+         {{"Brake.System.tResp", "soon"}},
+         -1,
+         0,
+         "Value of 'Brake.System.tResp' is not a number"},
     };
     for (const PressureModeCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -196,6 +201,7 @@ TEST_F(Hyd, MasterCylinderPressureFromPedalPositionOrForce)
             set(k, v);
         capture->clear();
         ASSERT_EQ(Brake_New(inf), c.result) << testing::PrintToString(capture->problems());
+        EXPECT_EQ(brake.Inst == nullptr, c.result != 0); // a refused system refuses the brake kind
         if (c.message != nullptr) {
             EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << testing::PrintToString(capture->problems());
         }

@@ -408,6 +408,7 @@ TEST_F(ESP, ParameterFaultsAreNamedAndRefused)
           {"Fluid.P2.Temp", "300"}},
          "Brake: Fluid.Px.nue must be > 1",
          false},
+        {"value no number", {{"Pump.genVmax", "high"}}, "Value of 'Pump.genVmax' is not a number", false},
         {"pipe coefficient", {{"SV.qPi", "0"}}, "Brake: Invalid Value for SV.qPi (0.000000)", true},
         {"park brake values",
          {{"Park.Torque_max", "0 0"}},
@@ -430,6 +431,7 @@ TEST_F(ESP, ParameterFaultsAreNamedAndRefused)
         EXPECT_EQ(Brake_New(inf), c.warningOnly ? 0 : -1);
         EXPECT_TRUE(capture->has(c.message, c.warningOnly ? LogKind_Warn : LogKind_Err))
             << testing::PrintToString(capture->problems());
+        EXPECT_EQ(brake.Inst == nullptr, !c.warningOnly); // the system, and with it the brake kind, refused
         Brake_Delete();
     }
 }

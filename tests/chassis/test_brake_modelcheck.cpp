@@ -61,6 +61,16 @@ protected:
         SimCore.ModelCheckDir = nullptr;
         BrakeTest::TearDown();
     }
+    // A brake kind of the test's own, registered under name and created as the car's brake.
+    void ownKind(const char *name, tBrake_NewFunc newOp, tBrake_CalcFunc calcOp)
+    {
+        tModelDescr d{};
+        d.Std.New = reinterpret_cast<tModelOp>(newOp);
+        d.Std.Calc = reinterpret_cast<tModelOp>(calcOp);
+        Model_Register(ModelClass_Brake, name, &d);
+        set("Brake.Kind", name);
+        ASSERT_EQ(Brake_New(inf), 0);
+    }
     std::string dir;
     tInfos *check = nullptr;
 };
@@ -185,12 +195,7 @@ int latchCalc(void *, tBrakeIF *IF, double)
 
 TEST_F(ModelCheck, BrakeThatNeverReleasesIsGivenUp)
 {
-    tModelDescr d{};
-    d.Std.New = reinterpret_cast<tModelOp>(latchNew);
-    d.Std.Calc = reinterpret_cast<tModelOp>(latchCalc);
-    Model_Register(ModelClass_Brake, "Latch", &d);
-    set("Brake.Kind", "Latch");
-    ASSERT_EQ(Brake_New(inf), 0);
+    ownKind("Latch", latchNew, latchCalc);
     Car.SimPhase = SP_PrepModel;
     EXPECT_EQ(Brake_ModelCheck_BeforePre(check), -1);
     EXPECT_LT(SimCore.Time, 11); // 10 s after the release
@@ -198,6 +203,35 @@ TEST_F(ModelCheck, BrakeThatNeverReleasesIsGivenUp)
     EXPECT_EQ(phaseSeen, unsigned(SP_Sim)); // checked as in a run
     EXPECT_EQ(Car.SimPhase, unsigned(SP_PrepModel));
     Car.SimPhase = SP_Unknown;
+}
+
+// A brake whose torque follows the pedal at once and that logs an error, but goes on, when the pedal
+// jumps, as it does when the timing run applies it.
+double lastPedal = 0;
+void *jumpNew(tInfos *, tBrake_CfgIF *, const char *)
+{
+    lastPedal = 0;
+    return &lastPedal;
+}
+int jumpCalc(void *, tBrakeIF *IF, double)
+{
+    if (IF->Pedal - lastPedal > 0.5)
+        LogErrF(EC_Sim, "Jump: pedal sensor out of range");
+    lastPedal = IF->Pedal;
+    for (int w = 0; w < 4; w++)
+        IF->Trq_WB[w] = 100 * IF->Pedal;
+    return 0;
+}
+
+TEST_F(ModelCheck, ErrorLoggedDuringTheTimingRunFailsTheCheck)
+{
+    ownKind("Jump", jumpNew, jumpCalc);
+    // Counted as in a run: the quiet capture would keep the error from the log's count.
+    capture.reset();
+    capture = std::make_unique<vqtest::LogCapture>("ZafsDefXXX", false);
+    EXPECT_EQ(Brake_ModelCheck_BeforePre(check), -1);
+    EXPECT_TRUE(capture->has("Jump: pedal sensor out of range", LogKind_Err));
+    EXPECT_EQ(Vehicle.ModelCheckProgress, 0); // no report
 }
 
 } // namespace

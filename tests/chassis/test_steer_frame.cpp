@@ -53,6 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "Steering GenAngle: Missing steering ratio, key 'Steering.Rack2StWhl'"}),
     [](const testing::TestParamInfo<KindCase> &i) { return std::string(i.param.label); });
 
+// A key the frame reads that is no number is logged and its default taken; the start still fails.
+TEST_F(SteerFrame, AnErrorLoggedDuringNewFailsIt)
+{
+    EXPECT_EQ(create(std::string(kClassic) + "Steering.Ctrl.p = strong\n"), -1);
+    EXPECT_TRUE(logged("Value of 'Steering.Ctrl.p' is not a number"));
+    EXPECT_NE(steering.MP, nullptr);
+}
+
 TEST_F(SteerFrame, ConfiguredSignOverridesTheProbe)
 {
     ASSERT_EQ(create(std::string(kClassic) + "Steering.Cfg.PosSign = -1\n"), 0);

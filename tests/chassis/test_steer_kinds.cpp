@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
             "Steering GenAngle: Can't create steer ratio characteristic, key 'Steering.Rack2StWhl'"},
         NewCase{"GenAngleFallingAngles", "Steering.Kind = GenAngle\nSteering.Rack2StWhl:\n\t0 100\n\t90 90\n\t45 80\n",
                 "Steering GenAngle: Steering angle not increasing"},
+        NewCase{"GenTorqueMassNoNumber",
+                "Steering.Kind = GenTorque\nSteering.Rack2StWhl = 20\nSteering.Rack.mass = heavy\n",
+                "Value of 'Steering.Rack.mass' is not a number"},
         NewCase{"GenTorqueMissingRatio", "Steering.Kind = GenTorque\n",
                 "Steering GenTorque: Missing steering ratio, key 'Steering.Rack2StWhl'"},
         NewCase{"GenTorqueFlatMapping",
@@ -227,6 +230,15 @@ TEST_F(SteerKinds, GenTorqueHeldInAModelCheck)
     EXPECT_NEAR(Steering.L.q, 0.02, 1e-12);
     EXPECT_EQ(Steering.L.qp, 0);
     EXPECT_EQ(Steering.R.qpp, 0);
+    // Released with the assist on and no load, the rack starts where it was held, at rest.
+    angleInput(0.4);
+    Steering_Calc(0);
+    Vehicle.SPMMPASMode = 2;
+    torqueInput(0);
+    Steering_Calc(0.001);
+    EXPECT_NEAR(Steering.L.q, 0.02, 1e-12);
+    EXPECT_EQ(Steering.L.qp, 0);
+    EXPECT_NEAR(Steering.WhlAng, 0.4, 1e-12);
 }
 
 TEST_F(SteerKinds, GenTorqueMappingTurnsTheRackBackIntoAnAngle)

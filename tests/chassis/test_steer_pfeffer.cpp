@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Steer Pfeffer: parameter 'Steering.Mech.Rack.mass' must be positive and non zero"},
         NewCase{"NegativeDamping", kBase + "Steering.Mech.TorsBar.d = -1\n",
                 "Steer Pfeffer: parameter 'Steering.Mech.TorsBar.d' must be positive"},
+        // The getter goes on with the default; the error it logged still fails New.
+        NewCase{"SensorGainNoNumber", kBase + "Steering.Mech.TorqSens.Gain = high\n",
+                "Value of 'Steering.Mech.TorqSens.Gain' is not a number"},
         NewCase{"NoTorsionBar", "Steering.Kind = Pfeffer\nSteering.Rack2StWhl = 60\n",
                 "Steer Pfeffer: can't initialize torsion bar map 'Steering.Mech.TorsBar.k'"},
         NewCase{"TorsionBarMapNotFromZero",

@@ -337,6 +337,21 @@ TEST_F(LegacyFileTest, BrokenFilesAreRefusedWithTheirMessage)
          "Suspension Kinematics: Missing or incomplete range (file 'f')"},
         {"grid larger than the file", false, [&] { return replaced(f, "SKCtz", "SKCtz" + numbers(400, 0, 0.001)); }, -1,
          "Suspension kinematics grid of 400 x 3 points larger than the data of file 'f'"},
+        {"right tz axis of one point", false,
+         [&] {
+             Lines l = replaced(replaced(f, "SKCDataKind", "SKCDataKind - Spline2D LeftRight"), "SKCtz",
+                                "SKCltz -0.05 0 0.05\nSKCrtz 0");
+             for (int j = 0; j < 3; j++)
+                 l.push_back("SKCRight 0 " + std::to_string(j) + " 0 0 0.3");
+             return l;
+         },
+         -1, "Can't make right kinematics aequidistant (file 'f')"},
+        {"front compliance without the right tz list", false,
+         [&] {
+             return plus(f,
+                         {"SCCDataKind - Const Left", "SCCQuantities ty", "SCCltz -0.01 0.01", "SCCtrack -0.01 0.01"});
+         },
+         -1, "Suspension comp. kinematics range SCCrtz missing/uncomplete (file 'f')"},
         {"rear left data of an independent axle", true,
          [&] {
              return replaced(replaced(r, "AxleType", "AxleType Independent"), "SKCDataKind",

@@ -523,6 +523,30 @@ TEST_F(MapNLTest, BrokenDataAreRefusedWithTheirMessage)
     }
 }
 
+// Every map of a layout is read before New fails: a fault in the first map does not hide those of
+// the maps after it.
+TEST_F(MapNLTest, FaultsOfEveryMapAreTold)
+{
+    const std::string P = "Susp.Kin.L.";
+    const std::vector<double> three = {-0.01, 0, 0.01};
+    KindPair k;
+    EXPECT_FALSE(make(k, text("FileIdent = Velmotra-SuspKnC-MapNL 2\n" + P + "Arg = comp steer comp\n" +
+                              columnKey(P + "Arg0", three) + columnKey(P + "Arg1", three) +
+                              columnKey(P + "Arg2", kComp) + P + "Data2.Name = ty\n")));
+    EXPECT_EQ(k.mdl[0], nullptr);
+    EXPECT_TRUE(logged("front left: Too few points for Arg0, key 'Susp.Kin.L.Arg0'"));
+    EXPECT_TRUE(logged("front left: Too few points for Arg1, key 'Susp.Kin.L.Arg1'"));
+    EXPECT_TRUE(logged("front left: Can't get mapping data, 1 columns, key 'Susp.Kin.L.Data2'"));
+
+    // A map that selects no quantity still has its rows read.
+    vqtest::LogCapture::lines().clear();
+    EXPECT_FALSE(
+        make(k, text("FileIdent = Velmotra-SuspKnC-MapNL 2\n" + P + "Arg = comp\n" + columnKey(P + "Arg0", kComp) + P +
+                     "Data.Name = a b\n" + tableKey(P + "Data.Offset", {{0, 0}, {0, 0}}))));
+    EXPECT_TRUE(logged("front left: No coordinate selected, key 'Susp.Kin.L.Data.Name'"));
+    EXPECT_TRUE(logged("front left: Wrong number of values, key 'Susp.Kin.L.Data.Offset'"));
+}
+
 // A 2D map whose tz does not rise is reported for every pair of neighbours, with the lengths that
 // follow it, and makes no spline.
 TEST_F(MapNLTest, EveryNonMonotonousPairIsReported)

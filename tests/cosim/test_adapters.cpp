@@ -11,6 +11,7 @@
 #include "Brake.h"
 #include "BrakeHyd.h"
 #include "CarRecord.h"
+#include "DrivMan.h"
 #include "DrivManRecord.h"
 #include "DriveLineGen.h"
 #include "LinMap.h"
@@ -608,6 +609,27 @@ TEST_F(Adapters, ExternalForcesStepFromStartSimOn)
         EXPECT_DOUBLE_EQ(IF.Frc[1], state >= SCState_StartSim ? -300 : 7) << SimCore_State_Str(state);
     }
     slot<tDelete>(d, 2)(p);
+}
+
+// The user driver's FMU steps on the fields of UserDriver (bound by address), its parameters under
+// "DrivMan.UserDriver."; a failed step fails the kind.
+TEST_F(Adapters, UserDriverStepsOnTheFieldsOfItsRecord)
+{
+    const tModelDescr *d = kind(ModelClass_UserDriver, "UD", gain("Gas", "Gas_out"));
+    ASSERT_NE(d, nullptr) << sessionLog();
+    set("DrivMan.UserDriver.Kind", "UD");
+    set("DrivMan.UserDriver.k", "0.5");
+    void *u = slot<void *(*)(tInfos *, const char *)>(d, 0)(inf, "DrivMan.UserDriver.Kind");
+    ASSERT_NE(u, nullptr) << sessionLog();
+    auto calc = slot<int (*)(void *, double)>(d, 1);
+    UserDriver.Gas = 0.6;
+    ASSERT_EQ(calc(u, 0.001), 0);
+    EXPECT_DOUBLE_EQ(UserDriver.Gas_out, 0.3);
+    setenv("VQ_TESTFMU_FAIL", "DoStep", 1);
+    EXPECT_EQ(calc(u, 0.001), -1);
+    unsetenv("VQ_TESTFMU_FAIL");
+    slot<tDelete>(d, 2)(u);
+    UserDriver = tUserDriver{};
 }
 
 /* ---- suspension ------------------------------------------------------------------------------ */

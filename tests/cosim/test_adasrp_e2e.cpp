@@ -125,15 +125,15 @@ private:
     Seen seen_;
 };
 
-// The platform at host:port; no port key for a port of 0.
-fs::path project(int port, const std::string &host = "127.0.0.1")
+// The platform at host:port; no port key for a port of 0. extra: further simulation parameters.
+fs::path project(int port, const std::string &host = "127.0.0.1", const std::string &extra = "")
 {
     fs::path p = apptest::copyExample(std::to_string(getpid()));
     apptest::writeFile(p / "Data/Config/SimParameters",
                        cosimtest::kInfoHead +
                            "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
                            "DStore.dtFile = 0.01\nDStore.OutQuants = Time ADASRP.*\nADASRP.Host = " +
-                           host + "\n" + (port != 0 ? "ADASRP.Port = " + std::to_string(port) + "\n" : ""));
+                           host + "\n" + (port != 0 ? "ADASRP.Port = " + std::to_string(port) + "\n" : "") + extra);
     // The example's first car rolling straight on at 36 km/h for a second.
     apptest::addTestRun(p, "Adas",
                         "Vehicle = DemoCar\nDrivMan.Init.Velocity = 36\nDrivMan.nDMan = 1\n"
@@ -145,7 +145,10 @@ TEST(AdasBridge, TalksWithAnAnsweringPlatform)
 {
     Platform platform(true);
     ASSERT_GT(platform.port(), 0);
-    fs::path p = project(platform.port());
+    // A platform answers in real time: its frames, sent when the first vehicle state arrives,
+    // come within the second of the run only when the run takes a second. At the default pace the
+    // run is over in a few milliseconds, and a platform held up by a loaded machine answers after.
+    fs::path p = project(platform.port(), "127.0.0.1", "SimParam.TAccel = 1\n");
     apptest::ProgramRun run;
     static constexpr const char *kQuants[] = {"Time", "ADASRP.nMsgReceived", "ADASRP.nMsgLost"};
     run.run(p, "Adas", 60000, kQuants);

@@ -167,6 +167,14 @@ std::vector<DescrCase> descrCases()
                       "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.2.0\" "
                       "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
          "FMU 'OSMPOldVersion': FMU has to be conformant to osmp version 0.3.0"},
+        // The packaging's annotation after another tool's is found, and judged.
+        {"OSMPSecondTool",
+         description2("", "2.0",
+                      "<CoSimulation modelIdentifier=\"gain2\"/><VendorAnnotations><Tool name=\"org.example.other\">"
+                      "<setting/></Tool><Tool name=\"net.pmsf.osmp\" "
+                      "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.2.0\" "
+                      "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
+         "FMU 'OSMPSecondTool': FMU has to be conformant to osmp version 0.3.0"},
         {"OSMPRealBuffer",
          description2("<ScalarVariable name=\"OSMPSensorDataIn.base.lo\" valueReference=\"0\" "
                       "causality=\"input\"><Real start=\"0\"/></ScalarVariable>"
@@ -683,6 +691,26 @@ TEST_F(FmuHost, SensorModelsExchangeSerialisedBuffers)
     EXPECT_EQ(received.size(), 2u);
     FMUSlave_Delete(a);
     FMUSlave_Delete(b);
+
+    // An input named like a buffer's but none of its three variables is an input like any other:
+    // without its link the instance is refused.
+    std::string xml = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "cosim/osmp2.xml");
+    xml.insert(xml.find("</ModelVariables>"), "<ScalarVariable name=\"OSMPSensorDataIn.mode\" valueReference=\"9\" "
+                                              "causality=\"input\" variability=\"discrete\"><Integer "
+                                              "start=\"0\"/></ScalarVariable>\n");
+    for (const std::string link :
+         {"", "FMUIn.OSMPSensorDataIn.mode.Link = Value\nFMUIn.OSMPSensorDataIn.mode.Rel = 3\n"}) {
+        const std::string name = link.empty() ? "OsmpMode" : "OsmpModeLinked";
+        cosimtest::unpackedFmu(project, name, xml, pluginfo(name, wiring + link), "osmp2");
+        fs::copy_file(fs::path(VQ_TEST_FMU_DIR) / "osmp2/binaries/linux64/osmp2.so",
+                      project / "Plugins" / name / "binaries/linux64/osmp2.so", fs::copy_options::overwrite_existing);
+        tFMUSlave *s = slave(name);
+        EXPECT_EQ(s != nullptr, !link.empty()) << sessionLog();
+        EXPECT_EQ(sessionLog().find("FMU '" + name + "', input 'OSMPSensorDataIn.mode' not connected") !=
+                      std::string::npos,
+                  link.empty());
+        FMUSlave_Delete(s);
+    }
 }
 
 TEST_F(FmuHost, OsmpConnectionsNeedARegisteredIdentifierAndAnIndex)

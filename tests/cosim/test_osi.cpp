@@ -5,8 +5,10 @@
 #include "OSIPriv.h"
 #include "VqTestScratch.h"
 
+#include "DataDict.h"
 #include "DrivManRecord.h"
 #include "EnvRecord.h"
+#include "InfoParam.h"
 #include "InfoUtils.h"
 #include "Road.h"
 #include "SimCore.h"
@@ -714,6 +716,82 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
     EXPECT_TRUE(log.has("Vehicle.OuterSkin = 0.5 0.9 0.2 0.5 -0.9 1.7 in file '" + file.string() +
                             "' spans no box (length 0, width 1.8, height 1.5 m",
                         LogKind_Err));
+}
+
+// The traffic records of the set-up and the messages they become: a closed contour and a half one
+// mirrored as base polygons around the box centre, a four-wheeled object's axle vectors from its
+// overhangs, the class from the geometry where the class name is none of the table's; the object
+// kind and motion kind, not the class, decide the message. A traffic object of id 0 moves the ego's
+// id past the traffic's. A tunnel on a link run against its direction lies at the mirrored route s.
+TEST_F(OsiRun, TrafficRecordsAndTheMessagesTheyBecome)
+{
+    road(roadText("Route.1.Name = Back\nRoute.1.LinkList:\n\t0 1\n"), "Back");
+    InfoParam_Init();
+    DDictInit();
+    ObjId_Offset = tObjIdOffset{};
+    ASSERT_EQ(Traffic_Init(), 0);
+    keys(testRun, "Traffic.N = 4\n"
+                  "Traffic.0.Name = Walker\nTraffic.0.ObjectKind = Movable\nTraffic.0.ObjectClass = "
+                  "Car\nTraffic.0.Motion.Kind = Pedestrian\n"
+                  "Traffic.0.Basics.Contour.Mirror = 0\nTraffic.0.Basics.Contour:\n\t0 0\n\t4 1\n\t4 -1\n\t0 0\n"
+                  "Traffic.0.Init.Road = 600 1.75\n"
+                  "Traffic.1.Name = Crowd\nTraffic.1.ObjectKind = Movable\nTraffic.1.ObjectClass = People\n"
+                  "Traffic.1.Basics.Contour:\n\t0 0\n\t2 1\n\t4 0\nTraffic.1.Init.Road = 650 1.75\n"
+                  "Traffic.2.Name = Lorry\nTraffic.2.ObjectKind = Movable\nTraffic.2.ObjectClass = "
+                  "Truck\nTraffic.2.Motion.Kind = 4Wheel\n"
+                  "Traffic.2.Basics.Dimension = 10 2.5 3.5\nTraffic.2.Basics.Offset = 0.3\n"
+                  "Traffic.2.Motion.Overhang = 1.2 2.8\nTraffic.2.Init.Road = 700 -1.75\n"
+                  "Traffic.3.Name = Post\nTraffic.3.ObjectKind = StatWithName\nTraffic.3.ObjectClass = Unknown\n"
+                  "Traffic.3.Movie.Geometry = Misc/GuidePost.obj\nTraffic.3.Init.Road = 620 -4\n");
+    ASSERT_EQ(Traffic_New(testRun, Env.Road), 0) << (log.problems().empty() ? "" : log.problems()[0]);
+    ASSERT_EQ(Init_OSI(), 0);
+    ASSERT_EQ(cFrame, 1);
+    EXPECT_NEAR(rFrames[0].sBegin, 250, 1e-9);
+    EXPECT_NEAR(rFrames[0].sEnd, 300, 1e-9);
+    EXPECT_EQ(rFrames[0].Kind, 1);
+
+    ASSERT_EQ(initData.nTrfObj, 4);
+    const int classes[4] = {2, 7, 3, 12};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(trf_obj[i].Class, classes[i]) << i;
+    const std::vector<std::vector<tIF_Point2d>> polygons = {
+        {{-2, 0}, {2, -1}, {2, 1}},          // rows 3 .. 1 of the closed contour, 4 m long
+        {{2, 0}, {0, 1}, {-2, 0}, {0, -1}}}; // rows 2 .. 1, then 0 .. 1 mirrored
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(trf_obj[i].nPoints, (int)polygons[i].size()) << i;
+        for (size_t k = 0; k < polygons[i].size(); k++) {
+            EXPECT_DOUBLE_EQ(trf_obj[i].Polygon[k].x, polygons[i][k].x) << i << " " << k;
+            EXPECT_DOUBLE_EQ(trf_obj[i].Polygon[k].y, polygons[i][k].y) << i << " " << k;
+        }
+    }
+    // zA = z offset - (height + z offset) / 2 + 0.1 = 0.3 - 1.9 + 0.1
+    const tIF_Vhcl &lorry = trf_obj[2];
+    EXPECT_DOUBLE_EQ(lorry.Height, 3.5);
+    EXPECT_DOUBLE_EQ(lorry.BBCenter2Front[0], 5 - 1.2);
+    EXPECT_DOUBLE_EQ(lorry.BBCenter2Rear[0], 2.8 - 5);
+    EXPECT_DOUBLE_EQ(lorry.BBCenter2Front[2], -1.5);
+    EXPECT_DOUBLE_EQ(lorry.BBCenter2Rear[2], -1.5);
+    EXPECT_EQ(trf_obj[0].Id, 0);
+    EXPECT_EQ(ego_vhcl.Id, 4);
+
+    egoAt(640);
+    const vqosi::SensorData sd = sensorData();
+    const vqosi::GroundTruth &gt = truth(sd);
+    EXPECT_EQ(sd.id().value(), 4u);
+    ASSERT_EQ(gt.moving_object_size(), 1);
+    EXPECT_EQ(gt.moving_object(0).type(), vqosi::MovingObject::TYPE_OTHER); // a car that walks
+    EXPECT_EQ(gt.moving_object(0).base().base_polygon_size(), 3);
+    ASSERT_EQ(gt.vehicle_size(), 3);
+    EXPECT_EQ(gt.vehicle(1).type(), vqosi::Vehicle::TYPE_OTHER); // people on a course
+    EXPECT_EQ(gt.vehicle(1).base().base_polygon_size(), 4);
+    EXPECT_EQ(gt.vehicle(2).type(), vqosi::Vehicle::TYPE_TRUCK);
+    EXPECT_DOUBLE_EQ(gt.vehicle(2).bbcenter_to_front().x(), 3.8);
+    ASSERT_EQ(gt.stationary_object_size(), 1);
+    EXPECT_EQ(gt.stationary_object(0).type(), vqosi::StationaryObject::TYPE_REFLECTOR_POST);
+
+    Delete_OSI();
+    Traffic_Cleanup();
+    DDictUninit();
 }
 
 // Sign files are looked up by names from the road: one that could leave the sign directory is

@@ -321,6 +321,6 @@ TEST_F(OutQuantTest, ALinkInTheFilesPlaceIsReplacedAndAFifoRefused)
     ASSERT_EQ(OutQuant_CreateFiles(fifo.c_str(), "erg"), 0);
     EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo + ".info", [&] { rc = OutQuant_End(); }));
     EXPECT_EQ(rc, -3);
-    EXPECT_TRUE(log->has("Can't write file '" + fifo + ".info': is no regular file", LogKind_Err));
+    EXPECT_TRUE(log->has("Can't open file '" + fifo + ".info' for writing: is no regular file", LogKind_Err));
     fs::remove(fifo + ".info");
 }

@@ -195,6 +195,13 @@ TEST_F(DvaTest, ReplacingARunningRampContinuesFromWhereItStands)
     DVA_WriteRequest("M.Dm", 0, -42, 0, 0, 10);
     DVA_WriteRequest("M.Dm", 4, 4, 4, 0, 20);
     EXPECT_EQ(runDm(5), (V{12.5, 15, 17.5, 20, 0}));
+
+    // Once applied, the count -42 has counted on: a later ramp starts from the module's own value.
+    ownDm = 2;
+    DVA_WriteRequest("M.Dm", 0, -42, 0, 0, 10);
+    EXPECT_EQ(runDm(1), (V{10}));
+    DVA_WriteRequest("M.Dm", 4, 2, 2, 0, 20);
+    EXPECT_EQ(runDm(3), (V{11, 20, 2}));
 }
 
 TEST_F(DvaTest, JobsFollowARedeclaredQuantity)

@@ -127,6 +127,10 @@ TEST_F(DMCmds, BadLinesAreRefusedWithAMessage)
     std::vector<std::string> block(1001, "Eval x = 1");
     EXPECT_EQ(parse(block), -1);
     EXPECT_TRUE(log.has("Man 3: Expression block too long (more than 1000 lines)", LogKind_Err));
+    // A caller's text without a word is refused, never read past.
+    char *stored = nullptr;
+    EXPECT_EQ(CmdPrep_DVA(3, " ", &stored), -1);
+    EXPECT_EQ(stored, nullptr);
 }
 
 TEST_F(DMCmds, CommandsFireOncePerRunOfTheirManeuver)

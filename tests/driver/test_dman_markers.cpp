@@ -4,9 +4,11 @@
 // open one. The vehicle is moved along the route by the test.
 #include "dm_fixture.h"
 
+#include "Driver.h"
 #include "Traffic.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -157,14 +159,20 @@ TEST_F(Markers, LapsOfAClosedRouteAndTheEndOfAnOpenOne)
     const double L = drivMan.Lap.Length;
     EXPECT_NEAR(L, Env.RouteLength, 1e-6);
     int result = 0;
+    driver.DrivMaxSpeed = 1; // as with the driver model at its limit: each lap also logged with its distance
     Vehicle.v = Vehicle.PoI_v_1[0] = 50;
     for (int i = 0; i < (int)(2.5 * L / 50 / dt) && result == 0; i++) {
         Vehicle.Distance += 50 * dt;
         result = cycle();
     }
+    driver.DrivMaxSpeed = 0;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(drivMan.Lap.No, 2);
     EXPECT_NEAR(drivMan.Lap.Time, L / 50, 2e-3);
+    EXPECT_EQ(log.count("Lap   1: t="), 1);
+    char lap2[96];
+    snprintf(lap2, sizeof lap2, "Lap   2: t=%8.3fs\tDist=%.4fm", drivMan.Lap.Time, drivMan.Lap.Dist);
+    EXPECT_EQ(log.count(lap2), 1) << log.infoText();
 
     DrivMan_Delete();
     RoadDelete(Env.Road);

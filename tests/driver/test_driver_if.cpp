@@ -22,6 +22,34 @@ using dmtest::DMRun;
 
 const char *kStraight = VQ_TEST_DATA_DIR "/driverlib/Straights.rd6";
 
+// A user driver model of the test: it presses the gas to 0.375 and turns the key to the starter,
+// notes what it was handed, and fails the step it is told to.
+struct TestUserDriver {
+    int calls = 0, failAt = -1, activeSeen = -1, deleted = 0;
+    double dt = 0;
+} testUD;
+
+void *testUDNew(tInfos *inf, const char *)
+{
+    testUD = TestUserDriver{};
+    iGetDblOpt(inf, "TestUD.Gain", 1); // a key it reads; a value that is no number is the getter's error
+    return &testUD;
+}
+int testUDCalc(void *instance, double dt)
+{
+    auto &u = *static_cast<TestUserDriver *>(instance);
+    u.calls++;
+    u.dt = dt;
+    u.activeSeen = UserDriver.Active;
+    UserDriver.Gas_out = 0.375;
+    UserDriver.Key_out = 4;
+    return u.calls == u.failAt ? -1 : 0;
+}
+void testUDDelete(void *instance)
+{
+    static_cast<TestUserDriver *>(instance)->deleted++;
+}
+
 class DriverIF : public DMRun {
 protected:
     void SetUp() override
@@ -440,6 +468,8 @@ TEST_F(DriverIF, AReconfiguredVehicleGetsANewDriverWhoseTimeStartsAtZero)
 TEST_F(DriverIF, VelTargetHandsTheLiteDriverAFivePointProfile)
 {
     ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = VelTarget 72 4\n"), 0) << errors();
+    EXPECT_EQ(driver.LiteLongUsed, 1);
+    EXPECT_EQ(driver.LiteLatUsed, 0);
     Vehicle.PoI_v_1[0] = 10;
     driver.pVal6 = nullptr;
     ASSERT_EQ(Driver_LiteLong_CalcStart(&drivMan.Man[0], dt), 0);
@@ -450,6 +480,72 @@ TEST_F(DriverIF, VelTargetHandsTheLiteDriverAFivePointProfile)
     for (int k = 0; k < 5; k++) {
         EXPECT_NEAR(l.ProfileV[k], v[k], 1e-9);
         EXPECT_NEAR(l.ProfileS[k], s[k], 1e-9);
+    }
+}
+
+// The user driver steps in every cycle on the driver model's outputs; in its own maneuver its
+// outputs drive, in another they are not taken; a failed step is the cycle's result -2. A key it
+// cannot read fails the start.
+TEST_F(DriverIF, AUserDriverStepsEachCycleAndDrivesInItsOwnManeuver)
+{
+    tModelDescr d{};
+    d.Std.New = reinterpret_cast<tModelOp>(testUDNew);
+    d.Std.Calc = reinterpret_cast<tModelOp>(testUDCalc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(testUDDelete);
+    Model_Register(ModelClass_UserDriver, "TestUD", &d);
+    roadFile(kStraight, "Straight", 10);
+    const std::string run = "DrivMan.UserDriver.Kind = TestUD\nDrivMan.nDMan = 2\n"
+                            "DrivMan.0.TimeLimit = 0.05\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = UserDriver\n"
+                            "DrivMan.1.LatDyn = Driver\nDrivMan.1.LongDyn = Driver\n";
+    ASSERT_EQ(start(run), 0) << errors();
+    startSim();
+    ASSERT_EQ(Vehicle.OperationState, 4);
+    for (int i = 0; i < 10; i++)
+        ASSERT_EQ(cycle(), 0) << errors();
+    EXPECT_EQ(testUD.calls, 10);
+    EXPECT_EQ(testUD.dt, dt);
+    EXPECT_EQ(testUD.activeSeen, 1);
+    EXPECT_EQ(DrivMan.Gas, 0.375);
+    EXPECT_EQ(DrivMan.Key, 4);
+    while (DrivMan.ManNo != 1)
+        ASSERT_EQ(cycle(), 0);
+    cycle();
+    EXPECT_EQ(testUD.activeSeen, 0);
+    EXPECT_NE(DrivMan.Gas, 0.375); // the driver model's own
+    testUD.failAt = testUD.calls + 1;
+    EXPECT_EQ(cycle(), -2);
+    DrivMan_Delete();
+    EXPECT_EQ(testUD.deleted, 1);
+
+    EXPECT_EQ(start(run + "TestUD.Gain = strong\n"), -2);
+    EXPECT_TRUE(logged("TestUD.Gain"));
+}
+
+// A maneuver run again by a jump ends by its own PreEnd and time limit, not by what its last run
+// left: the time within the band, a time limit its PreEnd cut short. Its PreEnd holds 10 m/s
+// within 0.1 m/s for 5 s; the speed joins the band at a maneuver time that differs per run.
+TEST_F(DriverIF, AManeuverRunAgainEndsByItsOwnPreEnd)
+{
+    roadFile(kStraight, "Straight", 10);
+    ASSERT_EQ(start("DrivMan.Init.OperatorActive = 0\nDrivMan.nDMan = 2\n"
+                    "DrivMan.0.TimeLimit = 100\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = VelTarget 36 1 1\n"
+                    "DrivMan.1.LatDyn = Driver\nDrivMan.1.LongDyn = VelTarget 36\nDrivMan.1.Cmds:\n\tJump 0\n"),
+              0)
+        << errors();
+    pt.moves = false;
+    startSim();
+    const double inBandFrom[3] = {2, 0, 8}, endsAt[3] = {7, 5, 13};
+    for (int run = 0; run < 3; run++) {
+        SCOPED_TRACE(run);
+        while (DrivMan.ManNo != 0)
+            cycle();
+        double ended = 0;
+        while (DrivMan.ManNo == 0 && SimCore.Time < 100) {
+            ended = DrivMan.ManTime;
+            Vehicle.PoI_v_1[0] = ended >= inBandFrom[run] - 1e-9 ? 10 : 0;
+            cycle();
+        }
+        EXPECT_NEAR(ended, endsAt[run], 0.01);
     }
 }
 

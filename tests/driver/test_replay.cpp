@@ -4,6 +4,8 @@
 // bring the vehicle into the recording's start state.
 #include "dm_fixture.h"
 
+#include "Driver.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -190,6 +192,42 @@ TEST_F(Replay, ChannelsReplaceTheDriverOutputsUntilDisabled)
     EXPECT_EQ(DrivMan.ExtInpMode, 3);
     EXPECT_EQ(ExtInp_IF.Gas.Active, 0);
     EXPECT_NEAR(DrivMan.Gas, 0.05, 1e-12);
+}
+
+// With the driver model, replayed steering makes its steering passive while the replay runs and
+// gives it back when the replay is disabled; a replayed gear of a manual gearbox is the driver
+// model's gear request when no clutch is replayed, and with a clutch the gear itself (request 0).
+TEST_F(Replay, ReplayedSteeringAndGearWithTheDriverModel)
+{
+    struct Case {
+        const char *quantities, *file;
+        int gearNo, setGearNo;
+    } cases[] = {{"StWhlAngle GearNo", "#Name Time StWhlAngle GearNo\n0 0.01 3\n2 0.01 3\n", 0, 3},
+                 {"StWhlAngle GearNo Clutch", "#Name Time StWhlAngle GearNo Clutch\n0 0.01 3 0\n2 0.01 3 0\n", 3, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.quantities);
+        SimCore.Time = 0; // each case a test run of its own, from its start
+        road(kStraight, "Straight", 10);
+        ASSERT_EQ(startWith(file("drv.dat", c.file), std::string("DrivMan.OW.Quantities = ") + c.quantities + "\n",
+                            "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Manual\n"
+                            "DrivMan.0.Cmds:\n\tExtInp file enable\n\tTime=0.5 ExtInp file disable\n"),
+                  0)
+            << errors();
+        ASSERT_TRUE(DrivMan.DriverModelOn);
+        startSim();
+        for (int i = 0; i < 100; i++)
+            cycle();
+        EXPECT_EQ(DrivMan.ExtInpMode, 2);
+        EXPECT_EQ(Driver_GetPassiveLatFlag(), 1);
+        EXPECT_EQ(driver.SetGearNo, c.setGearNo);
+        EXPECT_EQ(DrivMan.GearNo, c.gearNo);
+        runFor(0.5);
+        EXPECT_EQ(DrivMan.ExtInpMode, 3);
+        EXPECT_EQ(Driver_GetPassiveLatFlag(), 0); // the driver steers again
+        DrivMan_Delete();
+        RoadDelete(Env.Road);
+        Env.Road = nullptr;
+    }
 }
 
 // Replay by route position: the samples lie along the route from the offset, and the recorded

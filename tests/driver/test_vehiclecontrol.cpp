@@ -3,6 +3,8 @@
 // of the class run in slot order, failing, unknown or disabled.
 #include "dm_fixture.h"
 
+#include "ParamGet.h"
+
 #include <vector>
 
 namespace {
@@ -11,9 +13,11 @@ using dmtest::DMRun;
 
 std::vector<std::string> calls; // the test kind's Calc calls, by slot key
 bool failCalc = false;
+int deleted = 0;
 
-void *orderNew(tInfos *, const char *kindKey)
+void *orderNew(tInfos *inf, const char *kindKey)
 {
+    iGetDblOpt(inf, "Order.Gain", 1); // a key it reads; a value that is no number is the getter's error
     return new std::string(kindKey);
 }
 int orderCalc(void *instance, double)
@@ -24,6 +28,7 @@ int orderCalc(void *instance, double)
 }
 void orderDelete(void *instance)
 {
+    deleted++;
     delete static_cast<std::string *>(instance);
 }
 
@@ -34,6 +39,7 @@ protected:
         DMRun::SetUp();
         calls.clear();
         failCalc = false;
+        deleted = 0;
         tModelDescr d{};
         d.VersionId = d.CompatVersionId = 1;
         d.Std.New = reinterpret_cast<tModelOp>(orderNew);
@@ -170,6 +176,18 @@ TEST_F(Chain, ModelsRunInSlotOrder)
     VehicleControlDisabled = 0;
     EXPECT_EQ(newChain("VehicleControl.1.Kind = Autopilot 3\n"), -1);
     EXPECT_TRUE(log.has("VehicleControl: Unknown kind 'Autopilot', version 3", LogKind_Err));
+}
+
+// A key the kind could not read fails the start as a missing kind does: the model made of it ends
+// at once, the slots before it stay.
+TEST_F(Chain, AKeyItsKindCannotReadFailsTheStartAndEndsThatModel)
+{
+    EXPECT_EQ(newChain("VehicleControl.0.Kind = Order\nVehicleControl.1.Kind = Order\nOrder.Gain = fast\n"), -1);
+    EXPECT_TRUE(log.has("Order.Gain", LogKind_Err)) << errors();
+    EXPECT_EQ(deleted, 1);
+    DrivMan.Gas = 0.8;
+    ASSERT_EQ(VehicleControl_Calc(), 0);
+    EXPECT_TRUE(calls.empty()); // the read fails slot 0, before slot 1 is made
 }
 
 TEST_F(Chain, DebugModeOffersATestKindThatReportsItsLife)

@@ -175,8 +175,7 @@ TEST(Batch, BlanksLinksRelativePathsAndASummaryRunAreHandled)
         EXPECT_EQ(summary[i].rfind("run: " + run + ", 10 s simulated in ", 0), 0u) << summary[i];
         const std::vector<fs::path> logs = filesBelow(batch / "runs" / run / apptest::hostDir() / "Log", ".log");
         ASSERT_EQ(logs.size(), 1u);
-        // Straight's car rests on its bump stops: one warning.
-        EXPECT_NE(summary[i].find(", exit code 0, 1 warning (session log: " + logs[0].string() +
+        EXPECT_NE(summary[i].find(", exit code 0, 0 warnings (session log: " + logs[0].string() +
                                   "), results: " + (batch / "runs" / run).string()),
                   std::string::npos)
             << summary[i];

@@ -120,17 +120,20 @@ TEST_F(HomeStraight, StaysInItsLaneOnTheStraight)
     EXPECT_GT(x.back() - x.front(), 100);
 }
 
-// The Compact stands on its springs at the design position, no stop touching: the springs carry
-// the body's share of each wheel (its wheel load less the 40 kg of wheel and carrier). With the
-// unloaded length it had before (0.1 m, a spring in tension at the design position) the front
-// wheels sink onto their bump stops, and the start says so in one warning naming the stop's keys,
-// both wheels and the vehicle's file.
-TEST(CompactAtRest, StandsAtItsDesignPositionOnItsSprings)
+// The example's cars stand on their springs at the design position, no stop touching: the springs
+// carry the body's share of each wheel (its wheel load less the 40 kg of wheel and carrier), on the
+// electric car with its battery too. With the unloaded length it had before (0.1 m, a spring in
+// tension at the design position) the Compact's front wheels sink onto their bump stops, and the
+// start says so in one warning naming the stop's keys, both wheels and the vehicle's file.
+TEST(ExampleCarsAtRest, StandAtTheirDesignPositionOnTheirSprings)
 {
     const struct {
-        const char *tag, *frontL0;
+        const char *tag, *vehicle, *frontL0;
         bool onStops;
-    } cases[] = {{"design", nullptr, false}, {"short", "0.1", true}};
+    } cases[] = {{"design", "Compact", nullptr, false},
+                 {"electric", "CompactEV", nullptr, false},
+                 {"first", "DemoCar", nullptr, false},
+                 {"short", "Compact", "0.1", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
         const fs::path project = apptest::copyExample(c.tag);
@@ -139,11 +142,12 @@ TEST(CompactAtRest, StandsAtItsDesignPositionOnItsSprings)
                                apptest::withKeys(apptest::slurpFile(project / "Data/Vehicle/Compact"),
                                                  {std::string("SuspF.Spring.l0 = ") + c.frontL0}));
         apptest::addTestRun(project, "Stand",
-                            "Vehicle = Compact\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
-                            "Road.VhclStartPos = 10 -1.75 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
-                            "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\nDStore.dtFile = 0.1\n"
-                            "DStore.OutQuants = Time Car.CFL.q0 Car.CFR.q0 Car.CRL.q0 Car.CRR.q0 Car.FzFL Car.FzRL "
-                            "Car.SpringFL.Frc Car.SpringRL.Frc\n");
+                            std::string("Vehicle = ") + c.vehicle +
+                                "\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                                "Road.VhclStartPos = 10 -1.75 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                                "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\nDStore.dtFile = 0.1\n"
+                                "DStore.OutQuants = Time Car.CFL.q0 Car.CFR.q0 Car.CRL.q0 Car.CRR.q0 Car.FzFL Car.FzRL "
+                                "Car.SpringFL.Frc Car.SpringRL.Frc\n");
         apptest::AppProcess app(project, {"-dstore", "Stand"});
         ASSERT_EQ(app.wait(60000), 0) << app.output();
         const std::string log = apptest::sessionLog(project);

@@ -369,14 +369,14 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
     } cases[] = {
         {"ok", "Straight", nullptr, false, 0,
          R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
-         R"(1 warning \(session log: \S+/SimOutput/\S+/Log/\S+\.log\), results: \S+/SimOutput/\S+/Straight_[0-9]{6}\.erg)"},
+         R"(0 warnings \(session log: \S+/SimOutput/\S+/Log/\S+\.log\), results: \S+/SimOutput/\S+/Straight_[0-9]{6}\.erg)"},
         {"cut", "Straight", "DStore.MaxFileSize_MB = 1\nDStore.dtFile = 0.001\nDStore.OutQuants = Time Car.*\n", false,
          0,
-         R"(run: Straight, 10 s simulated in .*, exit code 0, 2 warnings \(session log: \S+\.log\), )"
+         R"(run: Straight, 10 s simulated in .*, exit code 0, 1 warning \(session log: \S+\.log\), )"
          R"(results: \S+/Straight_[0-9]{6}\.erg )"
          R"(\(CUT at 1 MB by DStore\.MaxFileSize_MB: later results missing\))"},
         {"outputDir", "Straight", nullptr, true, 0,
-         R"(run: Straight, 10 s simulated in .*, exit code 0, 1 warning \(session log: /\S+/batch/\S+\.log\), )"
+         R"(run: Straight, 10 s simulated in .*, exit code 0, 0 warnings \(session log: /\S+/batch/\S+\.log\), )"
          R"(results: /\S+/batch/\S+/Straight_[0-9]{6}\.erg)"},
         {"missing", "NoSuchRun", nullptr, false, 1,
          R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none; )"
@@ -410,7 +410,7 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
          nullptr,
          false,
          0,
-         R"(run: Straight, 10 s simulated in .*, exit code 0, 1 warning \(session log: QuickStart/SimOutput/\S+\.log\), )"
+         R"(run: Straight, 10 s simulated in .*, exit code 0, 0 warnings \(session log: QuickStart/SimOutput/\S+\.log\), )"
          R"(results: QuickStart/SimOutput/\S+/Straight_[0-9]{6}\.erg)",
          nullptr,
          {},

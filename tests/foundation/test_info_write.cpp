@@ -126,6 +126,41 @@ TEST(InfoWrite, Version1Writer)
     EXPECT_EQ(str(back, "empty"), "");
 }
 
+// The 1.0 format has no escape for a line feed: written raw, the rest of a value would come back
+// as a key of its own. Such a handle is refused and the file left as it was; the 1.1 writer keeps
+// the value, and an unchanged line read with "\n" in it is still written as it was read.
+TEST(InfoWrite, Version1WriterRefusesLineEndsInKeysAndValues)
+{
+    const std::string path = uniqueScratch();
+    {
+        Handle before;
+        InfoSetStr(before, "old", "file");
+        ASSERT_EQ(InfoWrite_v1(before, path.c_str()), 0);
+    }
+    const char *cases[][2] = {{"Note", "x\nEvil = 1"}, {"Note", "x\r"}, {"T", "one\ntwo"}, {"A\nB", "v"}};
+    for (const auto &c : cases) {
+        Handle h;
+        if (std::string(c[0]) == "T")
+            InfoSetTxtV(h, c[0], "first", c[1], nullptr);
+        else
+            InfoSetStr(h, c[0], c[1]);
+        EXPECT_EQ(InfoWrite_v1(h, path.c_str()), -1) << c[1];
+        EXPECT_EQ(InfoErrno, 7) << c[1];
+        EXPECT_EQ(slurp(path), kHead10 + "old = file\n") << c[1];
+        Handle back;
+        readText(back, written(h));
+        if (std::string(c[0]) == "T")
+            EXPECT_EQ(txt(back, "T"), (std::vector<std::string>{"first", c[1]}));
+        else
+            EXPECT_EQ(str(back, c[0]), c[1]);
+        EXPECT_EQ(InfoKeyKind(back, "Evil"), 0);
+    }
+
+    Handle read;
+    readText(read, kHead11 + "k = a\\nb\n");
+    EXPECT_EQ(written(read, true), kHead10 + "k = a\\nb\n");
+}
+
 TEST(InfoWrite, StandardStreamsAndBadPaths)
 {
     Handle h;

@@ -139,6 +139,13 @@ TEST_F(Meas, BlocksAreSortedIntoTheirSetsByTheirForceChannel)
     EXPECT_EQ(y->load[0], 3000);
     EXPECT_EQ(y->Ztorque[0], 10);
     EXPECT_EQ(y->nXtorque, 0);
+    // The listing names each set's ranges in its own columns.
+    testing::internal::CaptureStdout();
+    PrintTireData(x, y);
+    const std::string listing = testing::internal::GetCapturedStdout();
+    EXPECT_NE(listing.find("st_XForce->force    MIN:     -900  Max:     1300\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("st_YForce->Ztorque    MIN:       10  Max:       10\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("st_YForce->Xtorque    MIN:"), std::string::npos) << listing;
 
     Sets lower;
     ASSERT_EQ(lower.read(writeFile(dir, "lower.tdx", "**MEASURCHANNELS\nfz\nlongslip\nfxh\n**MEASURDATA\n1 2 3\n")), 0);

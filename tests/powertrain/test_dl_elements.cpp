@@ -67,6 +67,8 @@ TEST_F(Elements, ParameterChecksOfTheElements)
          "DL Generic: Negative or zero hang on transmission ratio"},
         {"TrqVec on the hang-on", "Gen2p2Front", kAxles + kHangOn + Keys{{"PowerTrain.DL.HangOn.Cpl.Kind", "TrqVec"}},
          "PT Coupling: Unknown coupling position 32, coupling 'PowerTrain.DL.HangOn.Cpl'"},
+        {"unknown hang-on coupling", "Gen2p2Front", kAxles + kHangOn + Keys{{"PowerTrain.DL.HangOn.Cpl.Kind", "Nope"}},
+         "PowerTrain: No HangOn coupling selected"},
         {"Visco without characteristic", "GenFront",
          axleKeys("FDiff", 4) + Keys{{"PowerTrain.DL.FDiff.Cpl.Kind", "Visco"}},
          "PT Coupling: No differential torque lock characteristic ('PowerTrain.DL.FDiff.Cpl.Trq_drotv')"},

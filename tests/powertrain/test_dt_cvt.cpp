@@ -305,10 +305,17 @@ TEST_F(CVTUnit, DriveEngagedAtSpeedClosesTheClutchOntoTheEnvelopesRatio)
 
 TEST_F(CVTUnit, NeedsACVTBehindAFrictionClutch)
 {
+    const char *gearBox = "PowerTrain.TCU CVT: Please select a gearbox model with CVT.",
+               *clutch = "PowerTrain.TCU CVT: Please select the clutch model 'Friction'";
     EXPECT_EQ(create({}, PTGBKind_AutoWithManual), -1);
-    EXPECT_TRUE(capture->has("PowerTrain.TCU CVT: Please select a gearbox model with CVT.", LogKind_Err));
+    EXPECT_TRUE(capture->has(gearBox, LogKind_Err));
+    EXPECT_FALSE(capture->has(clutch, LogKind_Err));
     EXPECT_EQ(create({}, PTGBKind_AutoNoManual, PTClKind_Converter), -1);
-    EXPECT_TRUE(capture->has("PowerTrain.TCU CVT: Please select the clutch model 'Friction'", LogKind_Err));
+    EXPECT_TRUE(capture->has(clutch, LogKind_Err));
+    EXPECT_FALSE(capture->has(gearBox, LogKind_Err));
+    EXPECT_EQ(create({}, PTGBKind_Manual, PTClKind_Converter), -1); // both said at once
+    EXPECT_TRUE(capture->has(gearBox, LogKind_Err));
+    EXPECT_TRUE(capture->has(clutch, LogKind_Err));
     EXPECT_EQ(create({{"PowerTrain.TCU.SpeedEnvelope", ""}}), -1);
     EXPECT_TRUE(capture->has("can't initialize 2D speed envelope map 'PowerTrain.TCU.SpeedEnvelope'", LogKind_Err));
 }

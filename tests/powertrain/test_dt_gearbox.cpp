@@ -1,8 +1,10 @@
 // Tests of the gearbox kinds through the gearbox slot: the stepped gearbox "Manual" with its gear
 // shift (timing, requests, edge cases), efficiencies, outside ratio, start and bounded tables; the
-// park lock; the kinds "NoGearBox", "DVA" and "Dummy"; and the model-check summaries.
+// park lock; the kinds "NoGearBox", "DVA" and "Dummy"; the kinds refused behind a motor; and the
+// model-check summaries.
 #include "dt_test_util.h"
 
+#include "PTHybrid.h"
 #include "ParkLock.h"
 
 #include <string>
@@ -294,6 +296,25 @@ TEST_F(GearBox, ParkLockHoldsTheOutputShaftFromWhereItEngaged)
     at(1, 0, 0);
     EXPECT_NEAR(at(1, 0.01, 5), -10, 1e-9);
     ParkLock_Delete(pl);
+}
+
+// The dual-clutch and the continuously variable gearbox sit behind an engine only: as the gearbox
+// of an electric motor (key suffix "M", "M1", ...) they are refused before reading a key.
+TEST_F(GearBox, EngineOnlyKindsAreRefusedAsAMotorsGearBox)
+{
+    for (const char *kind : {"DCT", "CVT"}) {
+        SCOPED_TRACE(kind);
+        const std::string value = std::string(kind) + " 1";
+        EXPECT_EQ(createWith([](tInfos *i) { return GearBoxM_New(i, 1); }, [] { GearBoxM_Delete(1); },
+                             {{"PowerTrain.GearBoxM1.Kind", value}}, {}),
+                  -1);
+        EXPECT_TRUE(capture->has(("PowerTrain.GearBox " + std::string(kind) + ": " + kind +
+                                  " model can only be used together with an engine")
+                                     .c_str(),
+                                 LogKind_Err))
+            << problems();
+        EXPECT_EQ(powerTrain.PTGearBoxM[1].Inst, nullptr);
+    }
 }
 
 TEST_F(GearBox, NoGearBoxIsARigidConnection)

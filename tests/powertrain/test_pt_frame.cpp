@@ -390,6 +390,20 @@ TEST_F(Frame, ReducedPowertrainRollsItsWheelsFreeUnlessOutsideCodeWritesThem)
     EXPECT_EQ(Vehicle.RR.rotv, 12);
 }
 
+// A key of the reduced powertrain that cannot be read fails the start, as a broken key of any
+// powertrain does; a wheel inertia that is not positive is only warned of.
+TEST_F(Frame, ReducedPowertrainFailsOnAnEngineSpeedItCannotRead)
+{
+    Vehicle.Cfg.Engine_rotv_idle = 80;
+    Vehicle.Cfg.Wheel_Iyy[2] = 0;
+    EXPECT_EQ(PowerTrain_Reduced_New(inf), 0);
+    EXPECT_NEAR(PowerTrain.PowerTrain_IF.Engine_rotv, 80, 1e-6);
+    EXPECT_TRUE(capture->has("Wheel 2 inertia Iyy isn't allowed to be zero or negative", LogKind_Warn));
+    set("PowerTrain.Engine.rotv", "idle");
+    EXPECT_EQ(PowerTrain_Reduced_New(inf), -1);
+    EXPECT_TRUE(capture->has("Value of 'PowerTrain.Engine.rotv' is not a number: 'idle'", LogKind_Err));
+}
+
 TEST_F(Frame, SubsystemCountsAsDisabledWithoutAUsableKind)
 {
     struct {
@@ -432,6 +446,7 @@ struct CfgCase {
     int result;
     int ptKindOut, gbKindOut, nF, nB;
     const char *message;
+    const char *badKey = nullptr, *badValue = nullptr; // a key the getters refuse
 };
 
 TEST_F(Frame, ConfigurationReaderChecksKindsAndBoundsTheGearTables)
@@ -449,6 +464,8 @@ TEST_F(Frame, ConfigurationReaderChecksKindsAndBoundsTheGearTables)
          "PowerTrain X: Wrong number of forward gears, got 43 (1 .. 42)"},
         {"43 backward gears", "Generic", "Manual", 2, 43, -1, 0, 1, 2, 99,
          "PowerTrain X: Wrong number of backward gears, got 43 (0 .. 42)"},
+        {"an optional value that is no number", "Generic", "Manual", 1, -1, -1, 0, 1, 1, 99,
+         "Value of 'PowerTrain.DL.iDiff_mean' is not a number: 'three'", "PowerTrain.DL.iDiff_mean", "three"},
     };
     for (const CfgCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -471,6 +488,8 @@ TEST_F(Frame, ConfigurationReaderChecksKindsAndBoundsTheGearTables)
             table("PowerTrain.GearBox.iForwardGears", c.forwardRows);
         if (c.backwardRows >= 0)
             table("PowerTrain.GearBox.iBackwardGears", c.backwardRows);
+        if (c.badKey != nullptr)
+            set(c.badKey, c.badValue);
         tPowerTrain_CfgIF cfg{};
         cfg.PTKind = cfg.GBKind = cfg.nFGears = cfg.nBGears = 99;
         EXPECT_EQ(PowerTrain_GetCfgOutIF(inf, &cfg, "X"), c.result);
@@ -488,6 +507,18 @@ TEST_F(Frame, ConfigurationReaderChecksKindsAndBoundsTheGearTables)
         EXPECT_EQ(cfg.StartEngineWithSST, 1);
         EXPECT_NEAR(cfg.Engine_rotv_idle, 800 * 0.104719755, 1e-9);
     }
+}
+
+// The control's reader for an FMU reads two integers; one it cannot read fails the call.
+TEST_F(Frame, ControlConfigurationReaderFailsOnAValueItCannotRead)
+{
+    tPTControl_CfgIF cfg{};
+    EXPECT_EQ(PTControl_GetCfgOutIF(inf, &cfg, "X"), 0);
+    EXPECT_EQ(cfg.StartEngineWithSST, 0);
+    EXPECT_DOUBLE_EQ(cfg.Velocity_max, 260 / 3.6);
+    set("PowerTrain.Control.Velocity_max", "fast");
+    EXPECT_EQ(PTControl_GetCfgOutIF(inf, &cfg, "X"), -1);
+    EXPECT_TRUE(capture->has("Value of 'PowerTrain.Control.Velocity_max' is not a number", LogKind_Err));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // test_pt_modelcheck.cpp — the powertrain model check: through the real program the example's
 // Compact (a Generic powertrain with a manual gearbox) writes its forward and backward drive
 // characteristics; each series starts where the engine turns 10 % above the driver's lower shift
-// limit in first or reverse gear, where the brake then absorbs the engine's full-load power.
+// limit in first or reverse gear, where the brake then absorbs the engine's full-load power. A
+// battery-electric car started by its button writes its electric series.
 #include "app_process.h"
 #include "pt_test_util.h"
 
@@ -46,17 +47,25 @@ Table readTable(const fs::path &file)
     return t;
 }
 
-} // namespace
-
-TEST(PTModelCheck, GenericCarWritesItsForwardAndBackwardCharacteristics)
+// The powertrain's check alone, in steps of 20 km/h, on the project's "HomeStraight"; dir: the
+// model-check directory.
+void runPowerTrainCheck(const fs::path &p, fs::path &dir)
 {
-    const fs::path p = apptest::copyExample("ptmc");
     apptest::writeFile(p / "Data/Misc/ModelCheck", "#INFOFILE1.1 - Do not remove this line!\n"
                                                    "VehicleChar_BeforePre.DoIt = 0\nVehicleChar_AfterPre.DoIt = 0\n"
                                                    "Brake.DoIt = 0\nPowerTrain.dVel = 20\n");
     apptest::AppProcess app(p, {"-mc", "HomeStraight"});
     ASSERT_EQ(app.wait(240000), 0) << app.output() << apptest::sessionLog(p);
-    const fs::path dir = p / "SimOutput" / apptest::hostDir() / "ModelCheck";
+    dir = p / "SimOutput" / apptest::hostDir() / "ModelCheck";
+}
+
+} // namespace
+
+TEST(PTModelCheck, GenericCarWritesItsForwardAndBackwardCharacteristics)
+{
+    const fs::path p = apptest::copyExample("ptmc");
+    fs::path dir;
+    ASSERT_NO_FATAL_FAILURE(runPowerTrainCheck(p, dir));
     const Table fwd = readTable(dir / "PowerTrain_Engine_for.dat"),
                 back = readTable(dir / "PowerTrain_Engine_back.dat");
     ASSERT_GE(fwd.rows.size(), 5u);
@@ -83,6 +92,34 @@ TEST(PTModelCheck, GenericCarWritesItsForwardAndBackwardCharacteristics)
     EXPECT_NEAR(last[0] - before[0], 0.05, 1e-3);
     // At the top the engine reaches the end of its full-load curve (0 Nm at 6500 rpm).
     EXPECT_LT(last[1], 0.05 * fwd.rows[0][1]);
+}
+
+// A battery-electric car started by its start/stop button, a trailer on its hook: the operator
+// leaves the button pressed when the car is ready, which turned the powertrain off again at once,
+// and both series stayed empty. The motor's 300 Nm through 3 x 3 drive the car up to its corner
+// speed, its 90 kW beyond; the mass in the files' information is the car's and the trailer's.
+TEST(PTModelCheck, ButtonStartedElectricCarWritesItsCharacteristicsWithTheTrailersMass)
+{
+    const fs::path p = apptest::copyExample("ptmc-bev");
+    apptest::writeFile(p / "Data/Vehicle/Car", apptest::compactWithoutPowerTrain(false) +
+                                                   apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "hybrid/BEVKeys"));
+    ASSERT_TRUE(
+        apptest::replaceLine(p / "Data/TestRun/HomeStraight", "Vehicle = ", "Vehicle = Car\nTrailer = LightTrailer"));
+    fs::path dir;
+    ASSERT_NO_FATAL_FAILURE(runPowerTrainCheck(p, dir));
+    EXPECT_FALSE(fs::exists(dir / "PowerTrain_Engine_for.dat"));
+    for (const char *name : {"PowerTrain_Elec_for.dat", "PowerTrain_Elec_back.dat"}) {
+        SCOPED_TRACE(name);
+        const Table t = readTable(dir / name);
+        ASSERT_GE(t.rows.size(), 7u);
+        EXPECT_NE(apptest::slurpFile(dir / (std::string(name) + ".info")).find("Vehicle.MassTotal =  1910"),
+                  std::string::npos);
+        EXPECT_NEAR(t.rows[0][0], 5, 1e-9);
+        EXPECT_NEAR(t.rows[1][0], 25, 1e-9);
+        EXPECT_NEAR(t.rows[1][1], t.rows[0][1], 1e-3 * t.rows[0][1]); // the motor's torque limit
+        for (size_t k = 2; k < 7; k++)                                // 45 .. 125 km/h: its power limit
+            EXPECT_NEAR(t.rows[k][2], 90, 0.1) << t.rows[k][0];
+    }
 }
 
 namespace {

@@ -206,9 +206,11 @@ TEST_F(RoadMarkerTest, WindMarkerSideAndDegrees)
     wind.speed = 72;
     wind.angle = 90;
     wind.unit = const_cast<char *>("kmh");
+    wind.options = const_cast<char *>("gusty");
     int right = RoadAddMarker(road, net.link.id, ROAD_OBJ_MARKER_ENVWIND, &wind);
     wind.direction = 0;
     wind.unit = nullptr;
+    wind.options = nullptr;
     int left = RoadAddMarker(road, net.link.id, ROAD_OBJ_MARKER_ENVWIND, &wind);
     ASSERT_GE(left, 0);
     auto *rec = static_cast<tRoadMarker *>(roadGetObject(road, right, nullptr));
@@ -229,6 +231,16 @@ TEST_F(RoadMarkerTest, WindMarkerSideAndDegrees)
     EXPECT_EQ(out.direction, -1);
     EXPECT_EQ(out.speed, 72.0);
     EXPECT_EQ(out.unit, nullptr);
+    EXPECT_EQ(out.options, nullptr);
+
+    // A change without options keeps the wind marker's own (a speed marker's would go).
+    wind.direction = 1;
+    wind.speed = 10;
+    ASSERT_EQ(RoadSetMarker(road, right, &wind), 0);
+    ASSERT_EQ(RoadGetMarker(road, right, &out), 0);
+    EXPECT_STREQ(out.options, "gusty");
+    EXPECT_EQ(out.speed, 10.0);
+    free(out.options);
 }
 
 TEST_F(RoadMarkerTest, AddRefusesUnknownTypesAndParents)

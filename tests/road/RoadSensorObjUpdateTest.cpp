@@ -66,6 +66,41 @@ TEST(RoadSensorObjUpdate, PointsGiveRangesSplinesAndPolylines)
     EXPECT_DOUBLE_EQ(sensorObj(net.road, arrowId)->h.sMax, 3.0);
 }
 
+// Points (ds, dt) hang off the lateral reference their tRef names: a lane code is the lane's
+// centre (offset-defined lines take its edge); a line on a lane hangs off that lane's edge or
+// centre as its sign-reduced tRef says.
+TEST(RoadSensorObjUpdate, PointsHangOffTheirLateralReference)
+{
+    UpdateNet net;
+    const tLaneSection *ls = linkRec(net.road, net.linkId)->firstLS;
+    struct Case {
+        int tRef;
+        bool onRightLane;
+        double t; // of every evaluated point; lanes of 3.5 m, borders at +-3.5
+    };
+    const Case cases[] = {{-2, false, -1.75 + 0.5}, {2, false, 1.75 + 0.5}, {-1, false, -3.5 + 0.5}, {100, false, 0.5},
+                          {-1, true, -3.5 + 0.5},   {0, true, -1.75 + 0.5}, {1, true, 0.5}};
+    double pts[3][2] = {{0.0, 0.5}, {10.0, 0.5}, {20.0, 0.5}};
+    std::vector<int> ids;
+    for (const Case &c : cases) {
+        tRoadRoadMarking m = markingRecord(30.0, 0.0, 0.0);
+        m.tRef = c.tRef;
+        m.nPoints = 3;
+        m.points = pts;
+        ids.push_back(net.add(ROAD_OBJ_ROADMARKING, &m, c.onRightLane ? ls->right[0]->id : -1));
+        ASSERT_GE(ids.back(), 0);
+    }
+    ASSERT_EQ(RoadBuilderFinish(net.road), 0);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        SCOPED_TRACE(k);
+        const tRoadSensorObj *obj = sensorObj(net.road, ids[k]);
+        ASSERT_EQ(obj->h.active, 1);
+        ASSERT_EQ(obj->e.line.nEval, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(obj->e.line.eval[i][1], cases[k].t, 1e-9);
+    }
+}
+
 TEST(RoadSensorObjUpdate, MirroringTurnsDefinitionsAndTwiceGivesTheOriginal)
 {
     UpdateNet net;

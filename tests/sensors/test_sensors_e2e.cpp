@@ -287,13 +287,14 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
                 std::find(backIds1.begin(), backIds1.end(), passId) != backIds1.end());
 
     // One contact event: the truck, from the car's front reaching it until its rear leaves it (the
-    // car 1.8 m wide in its lane's middle, the truck's left side 0.25 m inside that lane).
+    // car 1.8 m wide in its lane's middle, the truck's left side 0.25 m inside that lane); the rear
+    // is the Compact's hitch, 0.85 m behind the origin, behind the given skin's -0.6 m.
     const auto count = r.col("Sensor.Collision.Vhcl.Fr1.Count"), touched = r.col("Sensor.Collision.Vhcl.Fr1.ObjId");
     ASSERT_EQ(count.size(), time.size());
     EXPECT_EQ(count.back(), 1);
     int contactRows = 0;
     for (size_t i = 0; i < time.size(); i++) {
-        const double front = fr1x[i] + 2.6, rear = fr1x[i] - 0.6;
+        const double front = fr1x[i] + 2.6, rear = fr1x[i] - 0.85;
         const bool overlap = front > truckX[i] + 0.02 && rear < truckX[i] + 10 - 0.02;
         const bool apart = front < truckX[i] - 0.02 || rear > truckX[i] + 10 + 0.02;
         if (overlap) {

@@ -137,10 +137,7 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
     ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
     std::string log = apptest::sessionLog(project);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    // The one warning: the example's first car rests on its bump stops.
-    const size_t warning = log.find("WARNING");
-    EXPECT_NE(log.find("at rest the car stands on stops", warning), std::string::npos) << log;
-    EXPECT_EQ(log.find("WARNING", warning + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log; // the car rests on its springs
     std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
 
@@ -645,6 +642,10 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     EXPECT_NE(log.find("SIM_START\tEndless"), std::string::npos) << log;
     EXPECT_NE(log.find("SIMULATE\tEndless"), std::string::npos) << log;
     EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log;
+    // A front end's session without a warning: the start-up's run of the program's default car and
+    // the run of the example's first car, both resting on their springs, not on their stops.
+    EXPECT_NE(log.find("FIRST_INIT\t(internal default used)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(20000), 0) << app.output();

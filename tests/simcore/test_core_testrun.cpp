@@ -119,6 +119,43 @@ INSTANTIATE_TEST_SUITE_P(Modes, VehicleReload,
                                          ReloadCase{"Always", "Always", false, false, nullptr}),
                          [](const testing::TestParamInfo<ReloadCase> &i) { return std::string(i.param.name); });
 
+// In "Auto" mode a trailer that the test run no longer names is unloaded: the car is read again.
+TEST_F(CoreRun, AutoReloadUnloadsTrailersTheTestRunDropped)
+{
+    simParams("Vehicle.Reload = Auto\nVehicle.Reload.Debug = 1\n");
+    fs::create_directories(project / "Data/Trailer");
+    for (const char *t : {"Semi2Axle", "Drawbar2Axle"})
+        fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "vehicle/trailer" / t, project / "Data/Trailer" / t);
+    const std::string shortRun = "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n" + coretest::kStill;
+    testRun("OneTrailer", "Trailer = Semi2Axle\n" + shortRun);
+    testRun("TwoTrailers", "Trailer = Semi2Axle\nTrailer2 = Drawbar2Axle\n" + shortRun);
+    startUp();
+    struct Step {
+        const char *testRun;
+        int nTrailer;
+        const char *because; // the reload's debug line, or null
+    };
+    const Step steps[] = {
+        {"OneTrailer", 1, nullptr},
+        {"Short", 0, "VhclReload: Trailer FName modified"},
+        {"TwoTrailers", 2, nullptr},
+        {"OneTrailer", 1, nullptr},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.testRun);
+        const unsigned startNo = SimCore.StartNo + 1;
+        std::string before = sessionLog();
+        start(s.testRun);
+        ASSERT_TRUE(cycleUntil([&] { return SimCore.State == SCState_Idle && SimCore.StartNo == startNo; }));
+        std::string log = sessionLog().substr(before.size());
+        EXPECT_EQ(SimCore.nTrailer, s.nTrailer) << log;
+        EXPECT_FALSE(has(log, "not reloaded")) << log;
+        if (s.because != nullptr) {
+            EXPECT_TRUE(has(log, s.because)) << log;
+        }
+    }
+}
+
 TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
 {
     simParams("QuantAliases:\n\tMy.Time Time\n\t# comment line\n\tBad.Alias No.Such.Quantity\n");
@@ -126,7 +163,8 @@ TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
     apptest::writeFile(list, "{ Pseudo.A m double 0 W 0\n"
                              "not a pseudo quantity line\n"
                              "  { {Pseudo B} - int 3 M 1\n"
-                             "{ Pseudo.C - int\n");
+                             "{ Pseudo.C - int\n"
+                             "{ Pseudo.L - long 0 - 0\n");
     setenv("VQ_QUANTLIST", list.c_str(), 1);
     startUp();
     start("Short");
@@ -145,6 +183,9 @@ TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
     EXPECT_EQ(b->Type, DDType_Int);
     EXPECT_EQ(b->nStates, 3);
     EXPECT_EQ(DDictGetEntry("Pseudo.C"), nullptr);
+    tDDictEntry *l = DDictGetEntry("Pseudo.L");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Type, DDType_LLong); // "long" declares 64 bits as DDefLong does
 
     ASSERT_TRUE(cycleUntilState(SCState_Idle));
     std::string log = sessionLog();

@@ -11,6 +11,7 @@
 #include "Vhcl.h"
 #include "VhclModel.h"
 
+#include <cstring>
 #include <set>
 
 namespace {
@@ -188,6 +189,73 @@ TEST_F(VhclFrameRun, SourceThatCannotStartStillCreatesTheRest)
     InfoDelete(vinf);
     Vehicle.SourceCfg = VhclSource_Car;
     Vhcl_Delete(0);
+}
+
+// Every built-in kind is registered, with its versions, in the fixed order that each class's list
+// of the configuration export shows newest first.
+TEST_F(CoreRun, BuiltInKindsAreRegisteredInTheirOrder)
+{
+    startUp();
+    tInfos *inf = InfoNew();
+    ASSERT_EQ(Model_ExportConfig(inf), 0);
+    auto kinds = [inf](const std::string &cls) {
+        char **lines = nullptr;
+        std::string all;
+        if (InfoGetTxt(&lines, inf, (cls + ".Models").c_str()) != 0)
+            return std::string("(no key)");
+        for (char **l = lines; *l != nullptr; l++) {
+            std::string name = *l;
+            name = name.substr(0, name.find_first_of(" \t"));
+            const char *range = std::strstr(*l, "\tv");
+            all += (all.empty() ? "" : " ") + name;
+            if (range != nullptr && std::string(range) != "\tv1 (compat. v1)")
+                all += range + 1;
+        }
+        free(lines);
+        return all;
+    };
+    const std::pair<const char *, const char *> expected[] = {
+        {"Environment", "Generic"},
+        {"PTEngine", "Tolvane DVA Mapping Linear Dummy"},
+        {"PTMotor", "Mapping Starter"},
+        {"PTTransmCU", "DCT CVT Auto_AMT Auto_Conv Automatic"},
+        {"PTClutch", "Closed Open DMF DVA Converter Manual Dummy"},
+        {"PTGearBox", "NoGearBox DCT CVT Auto_AMT Auto_Conv Automatic DVA Manual Dummy"},
+        {"PTDriveLine", "GenAxle Gen4WD Gen4x4 Gen2p2Rear Gen2p2Front GenRear Gen4x2 GenFront Dummy"},
+        {"PowerTrain", "AVL_CRUISE GT_SUITE OpenXWD HEV_PowerSplit BEV HEV_Serial HEV_AxleSplit HEV_Parallel Generic "
+                       "Dummy"},
+        {"PTControl", "PowerSplit Serial Serial_Auto_AMT BEV BEV_Auto_AMT AxleSplit AxleSplit_Auto_AMT Parallel_P2 "
+                      "Parallel_P2_Auto_Conv Parallel_P1 Parallel_P1_Auto_Conv Micro Generic"},
+        {"PTGenCoupling", "TrqVec DVA_Locked TrqSensing Locked Visco"},
+        {"PTBatteryCU", "LV_HV1 LV_HV1_HV2 LV"},
+        {"PTPowerSupply", "LV_HV1_HV2 LV_HV1 LV"},
+        {"Steering", "Pfeffer GenTorque GenAngle Classic Dummy"},
+        // The TASS kind registers its own name first: the Windows program takes the TNO names.
+        {"Tire", "KVTTIRE Korvelo TNO_MF62 TNO_MF61 TASS_MF MF61 MF52v3 (compat. v2) RTTirev3 (compat. v3) Dummy"},
+        {"Aero", "Coeff6x1 KVTCar Dummy"},
+        {"SuspExtFrcs", "SuspComponent Dummy"},
+        {"VehicleControl", "GenLongCtrl GenLatCtrl AccelCtrl"},
+        {"VhclOperator", "KVTOperator"},
+        {"PTCruiseIF", "VQ-DVA KVT_IF_Velmotra"},
+        {"Brake", "OverrunFric Overrun Hyd Dummy NoBrake"},
+        {"HydBrakeSystem", "TrPresDistrib HydESPv4 (compat. v3) PresDistrib"},
+        {"HydBrakeControl", "HydHIL HydBasic"},
+        {"SuspKnC", "DoubleWishboneExtend DoubleWishbone TwistBeamExtend TwistBeam FourLinkExtend FourLink "
+                    "McPhersonExtend McPherson"},
+        {"SuspKnC_Kin", "SemiTrailingArm Crank Sleeve MapNLv4 (compat. v4) Linear3D Linear2D Linear Dummy"},
+        {"PTDriveLineXWD", ""},
+        {"Vehicle", ""},
+        {"Generic", ""},
+    };
+    for (const auto &[cls, names] : expected)
+        EXPECT_EQ(kinds(cls), names) << cls;
+    InfoDelete(inf);
+    // The example engine kinds are registered as user kinds.
+    int builtIn = -1;
+    ASSERT_NE(Model_Lookup2(ModelClass_PTEngine, "Tolvane", &builtIn), nullptr);
+    EXPECT_EQ(builtIn, 0);
+    ASSERT_NE(Model_Lookup2(ModelClass_PTEngine, "Mapping", &builtIn), nullptr);
+    EXPECT_EQ(builtIn, 1);
 }
 
 } // namespace

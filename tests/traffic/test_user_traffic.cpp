@@ -155,4 +155,21 @@ TEST_F(UserTrafficTest, OverlongReferenceNameIsRefused)
     EXPECT_TRUE(log.has("User traffic: word 'RRRRRRRRRRRRRRRRRRRR...' of key 'UserTraf.0.Man.1.LatDyn'", LogKind_Err));
 }
 
+// The speed change's text is stored and read by nothing: a longer one is cut with a warning and the
+// maneuver runs.
+TEST_F(UserTrafficTest, OverlongUnusedSpeedTextIsCut)
+{
+    ASSERT_EQ(
+        start("Traffic.0.Man.N = 2\nUserTraf.0.Man.1.LongDyn = speed 0 2 0 0 0 20 " + std::string(40, 'S') + " 0 0\n"),
+        0);
+    EXPECT_TRUE(log.has("User traffic: word 'SSSSSSSSSSSSSSSSSSSS...' of key 'UserTraf.0.Man.1.LongDyn' longer than "
+                        "31 characters, cut",
+                        LogKind_Warn));
+    EXPECT_EQ(std::string(userTraffic.Objs[0].Man[1].L_Text), std::string(31, 'S'));
+    car().LongVel = 10;
+    manNo[0] = 1;
+    steps(1);
+    EXPECT_NEAR(car().LongVel, 10.002, 1e-12);
+}
+
 } // namespace

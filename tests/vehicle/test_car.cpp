@@ -104,8 +104,10 @@ TEST_F(CarRun, StartsOnItsSpringsAndStays)
     EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
     EXPECT_NEAR(Car.Fr1.t[2], startZ, 1e-5);
     EXPECT_NEAR(Car.Fr1.v[2], 0, 1e-3);
+    // Each spring, 0.1021 m short of its unloaded length at the design position, carries its wheel's
+    // 250 kg of body within a few newtons there: the car rests at its design position.
     for (int i = 0; i < 4; i++)
-        EXPECT_GT(car.pSuspMod[i]->q0, 0.01) << i;
+        EXPECT_NEAR(car.pSuspMod[i]->q0, (250 * g - 24000 * 0.1021) / 24000, 5e-6) << i;
 }
 
 TEST_F(CarRun, CoastsUnchangedWithoutAeroAndSlowsWithCoeff6x1)
@@ -166,7 +168,11 @@ TEST_F(CarRun, StandbyAlongOneDirectionOnly)
     Car.Virtual.Frc_0[1] = 2000;
     const double x = Car.Fr1.t[0], y = Car.Fr1.t[1];
     run(1);
-    EXPECT_NEAR(Car.Fr1.v[0], 1.0, 0.02);
+    // The whole car's 1 m/s^2 at the body's centre of mass, less what the body's pitch takes at the
+    // frame's origin 0.7 m below it: its pitch rate is held, not its pitch acceleration, and
+    // carrying the wheels' 160 kg 0.4 m below its centre of mass it pitches at some
+    // 160 * 0.4 / 2000 rad/s^2.
+    EXPECT_NEAR(Car.Fr1.v[0], 1.0 - 0.7 * 160 * (0.7 - 0.298) / 2000, 0.005);
     EXPECT_NEAR(Car.Fr1.v[1], 0, 1e-3);
     EXPECT_EQ(Car.Fr1.t[0], x);
     EXPECT_EQ(Car.Fr1.t[1], y);

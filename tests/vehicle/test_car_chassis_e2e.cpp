@@ -185,8 +185,10 @@ TEST_P(CarCircle, CoastingWithAConstantSteeringAngleDrivesASteadyCircle)
     EXPECT_LT(ay, muY(kMass * kG / 4) * kG);
 
     // The outer wheels compress more; the force elements follow the example's lengths 0.15 - q0:
-    // spring 24,000 (q0 - 0.05), push buffer 24,000 (q0 - 0.02), and the stabilizer of 10,000 N/m
-    // pairs the wheels of an axle, k (lR - lL) = k (q0L - q0R) on the left, the opposite on the right.
+    // spring 24,000 (q0 + 0.2521 - 0.15), the buffers 24,000 N/m beyond +-0.02 m of travel (push
+    // positive, pull negative), and the stabilizer of 10,000 N/m pairs the wheels of an axle,
+    // k (lR - lL) = k (q0L - q0R) on the left, the opposite on the right.
+    auto buffer = [](double q0) { return 24000 * (std::max(0.0, q0 - 0.02) + std::min(0.0, q0 + 0.02)); };
     for (const char *axle : {"F", "R"}) {
         const std::string L = std::string(axle) + "L", R = std::string(axle) + "R";
         const double q0L = r["Car.C" + L + ".q0"][k[1]], q0R = r["Car.C" + R + ".q0"][k[1]];
@@ -195,8 +197,8 @@ TEST_P(CarCircle, CoastingWithAConstantSteeringAngleDrivesASteadyCircle)
         EXPECT_NEAR(r["Car.Stabi" + R + ".Frc"][k[1]], 10000 * (q0R - q0L), 0.05) << axle;
         for (const std::string &w : {L, R}) {
             const double q0 = r["Car.C" + w + ".q0"][k[1]];
-            EXPECT_NEAR(r["Car.Spring" + w + ".Frc"][k[1]], 24000 * (q0 - 0.05), 0.05) << w;
-            EXPECT_NEAR(r["Car.Buffer" + w + ".Frc"][k[1]], 24000 * (q0 - 0.02), 0.05) << w;
+            EXPECT_NEAR(r["Car.Spring" + w + ".Frc"][k[1]], 24000 * (q0 + 0.2521 - 0.15), 0.05) << w;
+            EXPECT_NEAR(r["Car.Buffer" + w + ".Frc"][k[1]], buffer(q0), 0.05) << w;
         }
     }
 

@@ -11,8 +11,10 @@ namespace {
 constexpr double g = 9.806;
 
 // The body's 1000 kg sit midway between the axles, 2451.5 N on each wheel's suspension. Spring and
-// buffers have 24,000 N/m each; the spring's length is 0.15 - q0 against its unloaded 0.1 m, the
-// push buffer touches at 0.02 m of wheel travel: F = 24000 (q0 - 0.05) + 24000 max(0, q0 - 0.02).
+// buffers have 24,000 N/m each; the spring's length is 0.15 - q0 against its unloaded l0, the push
+// buffer touches at 0.02 m of wheel travel: F = 24000 (q0 + l0 - 0.15) + 24000 max(0, q0 - 0.02).
+// The default car's l0 of 0.2521 m carries it just below the design position on the spring alone;
+// with 0.1 m (a spring in tension there) it sinks onto its buffers.
 struct SettleCase {
     const char *label;
     std::string keys;
@@ -37,11 +39,11 @@ TEST_P(CarSettle, EachWheelCarriesItsShareOnSpringAndBuffer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DefaultCar, CarSettle,
-    testing::Values(SettleCase{"OnSpringAndPushBuffer", "", (2451.5 + 24000 * (0.05 + 0.02)) / 48000},
-                    SettleCase{"OnTheSpringAlone", "SuspF.Buf_Push.tz0 = 0.3\nSuspR.Buf_Push.tz0 = 0.3\n",
-                               0.05 + 2451.5 / 24000}),
-    [](const testing::TestParamInfo<SettleCase> &i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(DefaultCar, CarSettle,
+                         testing::Values(SettleCase{"OnSpringAndPushBuffer",
+                                                    "SuspF.Spring.l0 = 0.1\nSuspR.Spring.l0 = 0.1\n",
+                                                    (2451.5 + 24000 * (0.05 + 0.02)) / 48000},
+                                         SettleCase{"OnTheSpringAlone", "", 2451.5 / 24000 - (0.2521 - 0.15)}),
+                         [](const testing::TestParamInfo<SettleCase> &i) { return std::string(i.param.label); });
 
 } // namespace

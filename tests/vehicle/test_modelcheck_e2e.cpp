@@ -104,14 +104,15 @@ TEST(ModelCheckE2E, DefaultCarSweepsMatchItsLinearAxles)
             for (double v : t[q])
                 EXPECT_TRUE(near6(v, 1.8)) << q;
     }
-    // Parallel travel of -80 to 80 mm: tz follows q0 one to one, the spring 24 kN/m shortens.
+    // Parallel travel of -80 to 80 mm: tz follows q0 one to one, the spring 24 kN/m (unloaded
+    // 0.2521 m) shortens.
     const Table par = readDat(dir / "SuspForceEl_LengthForce_Parallel.dat");
     for (size_t k = 0; k < par.rows; k += 25) {
         const double q0 = par["SuspFL.q0"][k] / 1000;
         EXPECT_TRUE(near6(q0, -0.08 + 0.0016 * k));
         EXPECT_TRUE(near6(par["SuspFL.tz"][k] / 1000, q0));
         EXPECT_TRUE(near6(par["SpringFL.l"][k] / 1000, 0.15 - q0));
-        EXPECT_TRUE(near6(par["SpringFL.Frc"][k], 24000 * (0.1 - (0.15 - q0))));
+        EXPECT_TRUE(near6(par["SpringFL.Frc"][k], 24000 * (0.2521 - (0.15 - q0))));
     }
     // Travel rate -1 to 1 m/s through a damper of 24 kN s/m either way.
     const Table vel = readDat(dir / "SuspForceEl_VelForce.dat");
@@ -139,13 +140,14 @@ TEST(ModelCheckE2E, DefaultCarSweepsMatchItsLinearAxles)
     EXPECT_TRUE(near6(st["TrackCircleDiam"].back(), 2 * 1.8 / std::sin(aOuter)));
     EXPECT_TRUE(near6(st["SuspFR.rz"].back() / kRadToDeg, aOuter));
     // The parameters beside the results, the design file with both sections; the wheels' travel
-    // in m (the car rests on its bump stops, 0.086 m up; the steered front wheels have no q1).
+    // in m (the car rests on its springs at its design position: 1.1 N of a wheel's 2451.5 N of
+    // body left to 24 kN/m, 0.046 mm; the steered front wheels have no q1).
     EXPECT_TRUE(fs::exists(dir / "ModelCheck"));
     const std::string design = apptest::slurpFile(dir / "ModelCheck.txt");
     EXPECT_NE(design.find("Equilibrium Configuration"), std::string::npos);
     const struct {
         const char *row, *front;
-    } rows[] = {{"compression q0", "   0.086"}, {"coordinate q1", "   0.0000000 m"}};
+    } rows[] = {{"compression q0", "   0.00004"}, {"coordinate q1", "   0.0000000 m"}};
     for (const auto &r : rows) {
         const size_t at = design.find(r.row);
         ASSERT_NE(at, std::string::npos) << r.row;

@@ -139,7 +139,7 @@ TEST_F(StartCondTest, DefaultsWithoutKeys)
     }
     for (int i = 0; i < 4; i++) {
         EXPECT_NEAR(sc.Whl[i].rotv, 3.1 / 0.31, 1e-12);
-        EXPECT_EQ(sc.Whl[i].Spring_l0, 0.1);
+        EXPECT_EQ(sc.Whl[i].Spring_l0, 0.2521); // the default car's
         EXPECT_EQ(sc.Whl[i].rotvGiven, 0);
     }
     EXPECT_EQ(sc.Whl[4].rotv, 0); // only the vehicle's wheels are read
@@ -307,7 +307,8 @@ TEST_F(StartCondTest, SubstituteSpringSnapshotReadsBackAlone)
 
 // The kinematic configuration adapts the springs to the given pose: the default car's own
 // equilibrium needs no change; a body 10 mm lower with its wheels where they were (each 10 mm more
-// compressed, deeper into the push buffers) needs shorter springs, and stays there.
+// compressed, its buffers still clear) needs springs 10 mm shorter to carry the same load, and
+// stays there.
 TEST_F(StartCondTest, KinematicConfigurationAdaptsTheSpringsToTheGivenPose)
 {
     ASSERT_EQ(create(), 0);
@@ -330,12 +331,8 @@ TEST_F(StartCondTest, KinematicConfigurationAdaptsTheSpringsToTheGivenPose)
         ASSERT_EQ(create(), 0);
         start();
         EXPECT_NEAR(Car.Fr1.t[2], z - lower, 1e-5);
-        for (int i = 0; i < 4; i++) {
-            if (lower == 0)
-                EXPECT_NEAR(car.pSuspMod[i]->Spring.Pos, 0.1, 1e-6) << i;
-            else
-                EXPECT_LT(car.pSuspMod[i]->Spring.Pos, 0.1 - 0.005) << i;
-        }
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(car.pSuspMod[i]->Spring.Pos, 0.2521 - lower, 1e-6) << i;
         const double weight = g * totalMass();
         EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
     }

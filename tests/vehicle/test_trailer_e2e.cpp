@@ -90,7 +90,11 @@ TEST(TrailerE2E, ALoadIsBroughtInByStepsOfTwoHundredNewtons)
 }
 
 // On a circle of 30 m the trailer, its axles 4.6 m behind the hitch, turns asin(4.6 / 30) against
-// the car once the turn is steady; the hitch stays closed within its spring's play.
+// the hitch's way, and that way turns atan(0.95 / 30) against the car, the hitch 0.95 m behind the
+// car's rear axle, once the turn is steady. The hitch stays closed within its spring's play: 1 mm
+// (2.6 kN on the spring of the car's and the trailer's masses), vertically 2 mm in the first
+// 0.05 s, while the car pitches from its rest under the trailer's nose into driving and the hitch,
+// on its lever behind the rear axle, moves with it.
 TEST(TrailerE2E, ASteadyTurnSettlesTheArticulationWithTheHitchClosed)
 {
     const AppRun r = runApp({"turn", driving("Circle.rd6", 25, 16), "", kGripTires, "", {}});
@@ -106,8 +110,9 @@ TEST(TrailerE2E, ASteadyTurnSettlesTheArticulationWithTheHitchClosed)
             gap[i] += (t[i] - c[i]) * (t[i] - c[i]);
     }
     ASSERT_GT(trYaw.size(), 1500u);
+    const std::vector<double> time = r.column("Time");
     for (size_t i = 0; i < gap.size(); i++)
-        ASSERT_LT(std::sqrt(gap[i]), 1e-3) << "row " << i;
+        ASSERT_LT(std::sqrt(gap[i]), time[i] < 0.05 ? 2e-3 : 1e-3) << "row " << i;
     const size_t n = trYaw.size();
     double lo = 10, hi = -10;
     for (size_t i = n - 400; i < n; i++) { // the last four seconds
@@ -116,7 +121,8 @@ TEST(TrailerE2E, ASteadyTurnSettlesTheArticulationWithTheHitchClosed)
         hi = std::max(hi, art);
     }
     EXPECT_LT(hi - lo, 0.005) << "rad: the articulation settles";
-    EXPECT_NEAR(0.5 * (lo + hi), -std::asin(4.6 / 30), 0.1 * std::asin(4.6 / 30));
+    const double articulation = std::asin(4.6 / 30) + std::atan(0.95 / 30);
+    EXPECT_NEAR(0.5 * (lo + hi), -articulation, 0.1 * articulation);
 }
 
 // A turn of 10 m radius needs some 27 deg of articulation: beyond a limit of 20 deg the trailer says

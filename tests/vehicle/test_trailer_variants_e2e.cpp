@@ -94,7 +94,8 @@ struct Turning {
 class TrailerVariantTurnE2E : public ::testing::TestWithParam<Turning> {};
 
 // On the circle of 30 m the axles behind the hitch, or behind the drawbar trailer's turntable, run
-// on the circle as well once the turn is steady: the semitrailer turns asin(b / 30) against the car,
+// on the circle as well once the turn is steady: the semitrailer turns asin(b / 30) against the
+// hitch's way, which turns atan(0.95 / 30) against the car (the hitch 0.95 m behind its rear axle),
 // the drawbar trailer's body asin(b / 30) against its turntable, b the distance to the middle of the
 // axles behind.
 TEST_P(TrailerVariantTurnE2E, TakesASteadyTurn)
@@ -108,14 +109,15 @@ TEST_P(TrailerVariantTurnE2E, TakesASteadyTurn)
     const std::vector<double> time = r.column("Time");
     ASSERT_GT(time.size(), 1500u);
     std::vector<double> settled;
-    if (std::string(c.quantity) == "Art") {
+    const bool semi = std::string(c.quantity) == "Art";
+    if (semi) {
         const std::vector<double> tr = from(r.column("Tr.Yaw"), time, 12), carYaw = from(r.column("Car.Yaw"), time, 12);
         for (size_t k = 0; k < tr.size(); k++)
             settled.push_back(wrap(tr[k] - carYaw[k]));
     } else {
         settled = from(r.column(c.quantity), time, 12);
     }
-    const double expected = std::asin(c.base / 30);
+    const double expected = std::asin(c.base / 30) + (semi ? std::atan(0.95 / 30) : 0);
     EXPECT_LT(spread(settled), 0.01) << "rad: the turn is steady";
     EXPECT_NEAR(std::fabs(mean(settled)), expected, 0.1 * expected);
 }
@@ -177,15 +179,19 @@ TEST(TrailerDrawbarE2E, ADrawbarTrailerBehindASemitrailer)
     EXPECT_NE(r.log.find("Vehicle&Trailer after starting conditions calculation with trailer"), std::string::npos);
     const std::vector<double> time = r.column("Time");
     ASSERT_GT(time.size(), 1300u);
-    // Its hitch follows the rear coupling point closely along the road (within 1 cm while the train
-    // settles on its springs in the first 0.1 s); vertically the drawbar hangs on the hitch's soft
-    // vertical spring, which carries half the drawbar's weight.
+    // Its hitch follows the rear coupling point closely along the road (within 1.5 cm while the
+    // train settles on its springs in the first 0.25 s: the car's hitch, 0.95 m behind its rear
+    // axle, has sunk under the semitrailer's nose, pitching the semitrailer by some 0.9 degrees,
+    // which moves its rear coupling point off the place where the drawbar trailer's own start put
+    // the hitch; the drawbar trailer swings back and forth about it, each swing about half the one
+    // before, two of them in that time); vertically the drawbar hangs on the hitch's soft vertical
+    // spring, which carries half the drawbar's weight.
     for (const char *a : {"x", "y"}) {
         const std::vector<double> h2 = r.column(std::string("Tr.Hitch2.t") + a),
                                   h = r.column(std::string("Tr2.Hitch.t") + a);
         ASSERT_EQ(h2.size(), time.size()) << a;
         for (size_t k = 0; k < time.size(); k++)
-            ASSERT_NEAR(h[k], h2[k], time[k] < 0.1 ? 1e-2 : 5e-3) << a << ", row " << k;
+            ASSERT_NEAR(h[k], h2[k], time[k] < 0.25 ? 1.5e-2 : 5e-3) << a << ", row " << k;
     }
     for (const char *a : {"x", "y", "z"})
         EXPECT_EQ(r.column(std::string("Tr.Hitch2.Frc2Tr.") + a).size(), time.size()) << a;
@@ -224,3 +230,60 @@ TEST(TrailerSuspensionE2E, SemiTrailingArmWithItsAxisAlongY)
 }
 
 } // namespace
+
+namespace {
+
+// The chassis test data's twist beam moved under the trailer's front axle (x -4.2, y +-0.9, z 0.3).
+std::string twistBeamUnderTrailer()
+{
+    std::istringstream in(apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "chassis/Data/Chassis/TwistBeam"));
+    std::string out, line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find(" = ");
+        const std::string key = line.substr(0, eq);
+        const bool point =
+            eq != std::string::npos &&
+            (key.size() > 4 && (key.ends_with(".pos") || key.ends_with(".pntaxis") || key.ends_with(".pntplane")));
+        if (point) {
+            std::istringstream v(line.substr(eq + 3));
+            double x, y, z;
+            v >> x >> y >> z;
+            std::ostringstream o;
+            o << key << " = " << x - 4.3 << " " << y << " " << z;
+            line = o.str();
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// A multibody axle under a trailer: its springs and stabilizer are the trailer's, reached by the
+// trailer's wheel modules; the trailer stands on it and on its hitch, then takes the turn, the beam
+// coupling the two wheels.
+TEST(TrailerSuspensionE2E, TwistBeamUnderATrailer)
+{
+    const std::string axle = "SuspF.Kin.0.FName = TwistBeamTr\nSuspF.Spring.l0 = 0.3\n";
+    Project p{"twistbeam", towing(driving("Circle.rd6", 20, 6), "Semi2Axle"), "", std::string(kGripTires) + axle, "",
+              {}};
+    p.chassis = {{"TwistBeamTr", twistBeamUnderTrailer()}};
+    const AppRun r = runApp(p);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    const std::vector<double> time = r.column("Time"), q0 = r.column("Tr.CFL.q0"), q0R = r.column("Tr.CFR.q0"),
+                              q1 = r.column("Tr.CFL.q1"), fzL = r.column("Tr.FzFL"), fzR = r.column("Tr.FzFR"),
+                              spring = r.column("Tr.SpringFL.Frc");
+    ASSERT_GT(time.size(), 500u);
+    for (size_t k = 0; k < time.size(); k++) {
+        // q1 is the right wheel's travel as the cycle began, a step behind the stored one.
+        ASSERT_NEAR(q1[k], q0R[k], 2e-4) << "row " << k << ": the beam's left wheel sees the right one's travel";
+        ASSERT_GT(fzL[k], 1000) << "row " << k;
+        ASSERT_GT(fzR[k], 1000) << "row " << k;
+        ASSERT_GT(spring[k], 1000) << "row " << k << ": the trailer's spring carries it";
+    }
+    // In the left turn the outer (right) wheel takes more load and compresses more.
+    const size_t last = time.size() - 1;
+    EXPECT_GT(fzR[last], fzL[last] + 200);
+    EXPECT_GT(q0R[last], q0[last]);
+}

@@ -63,6 +63,8 @@ struct Project {
         std::string fixture, name, keys;
     };
     std::vector<TrailerFile> trailers = {};
+    // Files of the project's Data/Chassis: the name and the text.
+    std::vector<std::pair<std::string, std::string>> chassis = {};
 };
 
 // The parameter file with the key lines of `keys` in place of its own lines of those keys.
@@ -98,6 +100,8 @@ inline fs::path makeProject(const Project &p)
     for (const Project::TrailerFile &t : p.trailers)
         apptest::writeFile(project / "Data/Trailer" / t.name,
                            withKeys(apptest::slurpFile(trailerData(t.fixture)), t.keys));
+    for (const auto &[name, text] : p.chassis)
+        apptest::writeFile(project / "Data/Chassis" / name, text);
     apptest::addTestRun(project, "Run", p.testRun);
     return project;
 }

@@ -482,9 +482,9 @@ void PrintTireData(const tTireData *X, const tTireData *Y)
         table(Y, "Seitenkraft", "-----------", "i   Radlast   Schraeglaufwinkel   Seitenkraft  Sturz  ", TD_Force,
               "st_YForce", "force   ");
         table(Y, "Rueckstellmoment", "----------------", "i   Radlast   Schraeglaufwinkel   Rueckstellmoment  Sturz  ",
-              TD_Ztorque, "st_YForce", "Ztorque  ");
+              TD_Ztorque, "st_YForce", "Ztorque   ");
         table(Y, "Sturzmoment", "-----------", "i   Radlast   Schraeglaufwinkel   Sturzmoment  Sturz  ", TD_Xtorque,
-              "st_YForce", "Xtorque  ");
+              "st_YForce", "Xtorque   ");
     }
 }
 
