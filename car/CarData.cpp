@@ -681,21 +681,11 @@ void Car_Param_SetDummy(tInfos *p)
         InfoSetStr(p, k, "Dummy");
     InfoSetStr(p, "Sensor.SAngle.0.pos", "  1    0    0.7");
     InfoSetStr(p, "Sensor.SAngle.0.name", "A00");
-    if (VehicleModelId == 1) {
-        InfoSetDbl(p, "BodyA.mass", 500);
-        InfoSetStr(p, "BodyA.pos", "  1.9    0.0    0.7");
-        InfoSetStr(p, "BodyA.I", "100.0 1000.0 1000.0");
-        InfoSetDbl(p, "BodyB.mass", 500);
-        InfoSetStr(p, "BodyB.pos", "  0.1    0.0    0.7");
-        InfoSetStr(p, "BodyB.I", "100.0 1000.0 1000.0");
-        InfoSetStr(p, "JointFr1Fr1B.pos", "  2.0    0.0    0.7");
-        InfoSetStr(p, "JointFr1Fr1B.k", "  10000.0   10000.0");
-        InfoSetStr(p, "JointFr1Fr1B.d", "   1000.0    1000.0");
-    } else {
-        InfoSetDbl(p, "Body.mass", 1000);
-        InfoSetStr(p, "Body.pos", "  1.0    0.0    0.7");
-        InfoSetStr(p, "Body.I", "300.0 2000.0 2000.0");
-    }
+    // The one rigid body whatever body kind the previous vehicle left: a test run without a vehicle
+    // drives the same car in every process.
+    InfoSetDbl(p, "Body.mass", 1000);
+    InfoSetStr(p, "Body.pos", "  1.0    0.0    0.7");
+    InfoSetStr(p, "Body.I", "300.0 2000.0 2000.0");
     const char *const at[4] = {"  1.9  1.0  0.298", "  1.9 -1.0  0.298", "  0.1  1.0  0.298", "  0.1 -1.0  0.298"};
     for (const char *kind : {"WheelCarrier", "Wheel"})
         for (int i = 0; i < 4; i++) {

@@ -513,6 +513,31 @@ TEST_F(CarData, DefaultDataSet)
     EXPECT_EQ(VehicleModelId, 0u);
 }
 
+// A test run without a vehicle drives the same car after a two-part car as at program start: the
+// body's inertia (what a held body's pitch and its standby acceleration hang on) is the same.
+TEST_F(CarData, DefaultDataSetAfterATwoPartCarIsTheSame)
+{
+    ASSERT_EQ(create(), 0);
+    const tBdy first = car.ConBody1;
+    ASSERT_EQ(create("VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 1.0 0 0.5\n"
+                     "Flex.JointFr1Fr1B.Kind = Coeff\nFlex.JointFr1Fr1B.k.x = 2000\n"
+                     "Flex.JointFr1Fr1B.k.y = 2000\nFlex.JointFr1Fr1B.d.x = 100\nFlex.JointFr1Fr1B.d.y = 100\n"),
+              0);
+    ASSERT_EQ(VehicleModelId, 1u);
+    Params p;
+    Car_Param_SetDummy(p);
+    EXPECT_EQ(iGetDblOpt(p, "Body.mass", 0), 1000);
+    EXPECT_EQ(InfoKeyKind(p, "BodyA.mass"), 0);
+    ASSERT_EQ(create(), 0);
+    EXPECT_EQ(VehicleModelId, 0u);
+    EXPECT_EQ(car.ConBody1.mass, first.mass);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(car.ConBody1.pos[i], first.pos[i], 1e-12);
+        for (int j = 0; j < 3; j++)
+            EXPECT_NEAR(car.ConBody1.I[i][j], first.I[i][j], 1e-9) << i << j;
+    }
+}
+
 TEST_F(CarTest, QuantitiesFollowTheVehicle)
 {
     InfoSetStr(sim, "DataDict.AddQuants", "*");
