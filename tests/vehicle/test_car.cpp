@@ -221,6 +221,27 @@ TEST_F(CarRun, JackLiftsAtItsRateAndComesDown)
     EXPECT_EQ(car.Jack[0].OnRoad, 0);
 }
 
+// The jacks' points are found on the body before its dynamics: the body's points still report the
+// accelerations of the step, in the body's axes as in Fr0 (the Con point, Car.ax, and the PoI).
+TEST_F(CarRun, WhileAJackLiftsThePointsShowTheStepsAcceleration)
+{
+    ASSERT_EQ(create(), 0);
+    start();
+    run(1);
+    Car.Jack.tz[0] = Car.Jack.tz[2] = 0.5;
+    for (int step = 0; step < 4000; step++) {
+        run(0.001);
+        const double(*R)[3] = Car.Fr1.Tr2Fr0;
+        for (int k = 0; k < 3; k++) {
+            const double con = R[0][k] * Car.Con.a_0[0] + R[1][k] * Car.Con.a_0[1] + R[2][k] * Car.Con.a_0[2];
+            const double poi = R[0][k] * Vehicle.PoI_a[0] + R[1][k] * Vehicle.PoI_a[1] + R[2][k] * Vehicle.PoI_a[2];
+            ASSERT_NEAR(Car.Con.a_1[k], con, 1e-9) << "step " << step << ", axis " << k;
+            ASSERT_NEAR(Vehicle.PoI_a_1[k], poi, 1e-9) << "step " << step << ", axis " << k;
+        }
+    }
+    EXPECT_GT(car.Jack[0].Frc[2], 0); // the jacks lift the car by now
+}
+
 TEST_F(CarRun, LimitsOnlyInTheSimulationPhase)
 {
     ASSERT_EQ(create(), 0);
