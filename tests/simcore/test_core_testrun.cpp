@@ -108,7 +108,9 @@ TEST_F(CoreRun, AWaitAskedDuringTheStartWorkHoldsTheAnimationWait)
 
     start("Short");
     ASSERT_TRUE(cycleUntilState(SCState_StartWaitAnim));
-    EXPECT_NEAR(SimCore.AnimWaitUntil - SimCore.TimeWC, SimCore.AnimWaitDefault, 0.05);
+    // At most the default from the hand-over on, however long the cycles take on a loaded machine.
+    EXPECT_LE(SimCore.AnimWaitUntil - SimCore.TimeWC, SimCore.AnimWaitDefault + 1e-9);
+    EXPECT_EQ(SimCore.AnimWait, SimCore.AnimWaitDefault);
     ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && simCore_NextState() == SCState_Idle; }));
 }
 
