@@ -596,10 +596,15 @@ int loadedEquilibrium()
     return check();
 }
 
-int wheelSpeeds(const char *failure)
+// The wheel speeds on the plane (first) and in the start position; their trace heads differ.
+int wheelSpeeds(const char *failure, bool inStartPosition)
 {
-    if (AppStartInfo.CarTrace)
-        Log("*** Vehicle: glsTireSlip %s, %s\n", stateName(), phaseName());
+    if (AppStartInfo.CarTrace) {
+        if (inStartPosition)
+            Log("*** Vehicle: %s, glsTireSlip, %s\n", phaseName(), stateName());
+        else
+            Log("*** Vehicle: glsTireSlip %s, %s\n", stateName(), phaseName());
+    }
     baseTireSlip();
     return solveStage(glsTireSlip, failure, true);
 }
@@ -708,7 +713,7 @@ int calculate()
         Vehicle.Cfg.Wheel_rotv0[w] = car.StartCond.Whl[w].rotv;
     if (solveAll) {
         evaluate();
-        if ((rc = wheelSpeeds("Calculating equilibrium state for wheels/slip")) != 0)
+        if ((rc = wheelSpeeds("Calculating equilibrium state for wheels/slip", false)) != 0)
             return rc;
         if (trace())
             printCar("Equilibrium for powertrain and wheels");
@@ -735,7 +740,7 @@ int calculate()
 
     car_SimPhase_Set(SP_PrepWhlRoad);
     if (solveAll) {
-        if ((rc = wheelSpeeds("Calculating equilibrium state for powertrain/wheels in start position")) != 0)
+        if ((rc = wheelSpeeds("Calculating equilibrium state for powertrain/wheels in start position", true)) != 0)
             return rc;
         for (int w = 0; w < wheelCount(); w++)
             Vehicle.Cfg.Wheel_rotv0[w] = car.pTire[w]->IF.Rim_rotv;

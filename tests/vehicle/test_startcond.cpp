@@ -16,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -336,6 +337,35 @@ TEST_F(StartCondTest, KinematicConfigurationAdaptsTheSpringsToTheGivenPose)
         const double weight = g * totalMass();
         EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
     }
+}
+
+// With the trace switch each stage of the start begins with a line naming it, the core's state and
+// the vehicle phase; the wheel speeds on the plane and in the start position are told apart.
+TEST_F(StartCondTest, TheTraceHeadsEveryStageOfTheStart)
+{
+    InfoSetStr(testRun, "VhclStartCond.Kind", "KinCfg");
+    ASSERT_EQ(create(), 0);
+    AppStartInfo.CarTrace = 1;
+    log.lines().clear();
+    start();
+    AppStartInfo.CarTrace = 0;
+    const std::string st = SimCore_State_Str(SCState_Simulate);
+    auto ph = [](int phase) { return std::string(Vhcl_SimPhase_Str(phase)); };
+    const std::vector<std::string> want = {
+        "*** Vehicle SimPhasePrepModelKO: glsKinCfg " + st + ", " + ph(SP_PrepModelKO),
+        "*** Vehicle SimPhasePrepModel: glsModel " + st + ", " + ph(SP_PrepModelKO),
+        "*** Vehicle " + ph(SP_PrepModel) + ": glsModel, " + st, // no loads: one loaded solve
+        "*** Vehicle: glsTireSlip " + st + ", " + ph(SP_PrepWhlPlane),
+        "*** Vehicle: " + ph(SP_PrepOrientation) + ", glsModel, " + st,
+        "*** Vehicle: " + ph(SP_PrepWhlRoad) + ", glsTireSlip, " + st,
+    };
+    std::vector<std::string> got; // the stage heads, not the car's prints titled alike
+    for (const auto &l : log.lines())
+        for (size_t at = l.text.find("*** Vehicle"); at != std::string::npos; at = l.text.find("*** Vehicle", at + 1))
+            if (const std::string line = l.text.substr(at, l.text.find('\n', at) - at);
+                line.find(": gls") != std::string::npos || line.find(", gls") != std::string::npos)
+                got.push_back(line);
+    EXPECT_EQ(got, want);
 }
 
 // A compliance kind that fails while the car is prepared, as a broken component would; and one
