@@ -167,6 +167,13 @@ TEST_F(StartCondTest, KindFromTestRunOverVehicleAndItsFaults)
         {"", "VhclStartCond.Kind = substmodel\nVhclStartCond.SuspFL.Frc:\n\t0.2\n\t0\n", -1, StartCond_SubstModel,
          "Start Conditions: Force characteristic c=0 <=0, key 'VhclStartCond.SuspFL.Frc'"},
         {"", "VhclStartCond.Kind = Value\n", -1, StartCond_Default, "Start Conditions: Unsupported mode, 'Value'"},
+        // A wheel speed that is no number fails the read, as the getter's error says, in either kind.
+        {"",
+         "VhclStartCond.Kind = value\nVhclStartCond.WFL.rotv = fast\nVhclStartCond.WFR.rotv = 2\n"
+         "VhclStartCond.WRL.rotv = 3\nVhclStartCond.WRR.rotv = 4\n",
+         -1, StartCond_Value, "Value of 'VhclStartCond.WFL.rotv' is not a number"},
+        {"", "VhclStartCond.WRR.rotv = fast\n", -1, StartCond_Default,
+         "Value of 'VhclStartCond.WRR.rotv' is not a number"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.testRun);
