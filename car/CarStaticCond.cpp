@@ -39,6 +39,7 @@ int refal_perm[kMaxUnknowns];
 int nIteration;
 double kinCfgL0[8];    // spring lengths at a kinematic stage's first residual call
 bool componentFailed;  // a component failed during a residual call: the stage stops
+int errorsAtEntry;     // errors this thread had logged when the calculation began
 unsigned stateAtEntry; // the core's state when the calculation began
 
 // The loads taken out of the model while the unloaded equilibrium is sought.
@@ -201,10 +202,16 @@ void printCar(const char *title)
     Log("\n");
 }
 
+// A component failed, or logged an error and went on: the start cannot go on from what follows.
+bool failedSinceEntry()
+{
+    return componentFailed || LogThreadErrorCount() != errorsAtEntry;
+}
+
 // Residuals of a stage that stopped: all zero, so the solver ends at once.
 bool stopped(double *f)
 {
-    if (!componentFailed)
+    if (!failedSinceEntry())
         return false;
     for (int i = 0; i < refal_n; i++)
         f[i] = 0;
@@ -383,10 +390,10 @@ int solveStage(tMRefalFunc fn, const char *failure, bool wheels = false)
     return 0;
 }
 
-// After a stage: -1 after a component's failure, -2 when the core's state changed, else 0.
+// After a stage: -1 after a component's failure or a logged error, -2 when the core's state changed, else 0.
 int check()
 {
-    if (componentFailed)
+    if (failedSinceEntry())
         return -1;
     if (coreState() != stateAtEntry)
         return -2;
@@ -762,6 +769,7 @@ void resetSolverState()
     refal_n = 0;
     nIteration = 0;
     componentFailed = false;
+    errorsAtEntry = LogThreadErrorCount();
     for (LoadGroup &G : loadGroups)
         G = LoadGroup{};
 }

@@ -407,6 +407,34 @@ void registerCompliance(const char *kind, int (*calc)(void *, tSuspKnCIF *, tSus
     Model_RegisterKVT(ModelClass_SuspKnC_Com, kind, &d);
 }
 
+// A compliance kind that reports an error in the loaded stage but goes on computing.
+int complainingCalc(void *, tSuspKnCIF *, tSuspKnCIF *, double)
+{
+    static bool told;
+    if (Car.SimPhase != SP_PrepModel)
+        told = false;
+    else if (!told) {
+        told = true;
+        LogErrF(EC_Sim, "Complaining: compliance map left");
+    }
+    return 0;
+}
+
+// An error a component logs during the start ends it, also when the component goes on: the car
+// does not start from a state computed past the error.
+TEST_F(StartCondTest, ErrorLoggedDuringTheStartFailsIt)
+{
+    registerCompliance("Complaining", complainingCalc);
+    InfoSetStr(testRun, "VehicleLoad.0.mass", "80");
+    ASSERT_EQ(create("SuspF.Com.N = 1\nSuspF.Com.0.Kind = Complaining\n"), 0);
+    SimCore.State = SCState_Simulate;
+    log.lines().clear();
+    EXPECT_EQ(Car_StaticCond_Calc(), -1);
+    EXPECT_EQ(log.count("Complaining: compliance map left"), 1); // the first stage after it ends the start
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_End);
+    EXPECT_EQ(car.A.Load.mass, 80); // the loads are back
+}
+
 TEST_F(StartCondTest, StopDuringTheLoadedStageEndsTheStart)
 {
     registerCompliance("Stopping", stoppingCalc);
