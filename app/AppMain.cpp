@@ -66,7 +66,7 @@ void scanCommandLine(int argc, char **argv)
 void trafficLanes(const tRoadLaneEvalResult *lanes, tTrafficLane *act, tTrafficLane *onLeft, tTrafficLane *onRight)
 {
     tLaneInfo a{}, l{}, r{};
-    GetLanesActOnLeftRight2(*lanes, &a, &l, &r);
+    GetLanesActOnLeftRight2(lanes, &a, &l, &r);
     *act = {a.LaneId, a.isRight, a.Width, a.tMidLane, a.Type};
     *onLeft = {l.LaneId, l.isRight, l.Width, l.tMidLane, l.Type};
     *onRight = {r.LaneId, r.isRight, r.Width, r.tMidLane, r.Type};

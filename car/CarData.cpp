@@ -162,9 +162,15 @@ bool readFlexJoint(tInfos *vhcl)
             f.k[0] = iGetDbl(vhcl, "Flex.JointFr1Fr1B.k.x") * RadToDeg;
             f.k[1] = iGetDbl(vhcl, "Flex.JointFr1Fr1B.k.y") * RadToDeg;
         } else {
-            if (car_CarFlex_iGetSpringMap(vhcl, "Flex.JointFr1Fr1B.k.x", &f.Map[0]) != 0 ||
-                car_CarFlex_iGetSpringMap(vhcl, "Flex.JointFr1Fr1B.k.y", &f.Map[1]) != 0)
-                ok = false;
+            // Both maps read, so that each one's fault is said; a missing one is a missing key.
+            const char *const keys[2] = {"Flex.JointFr1Fr1B.k.x", "Flex.JointFr1Fr1B.k.y"};
+            for (int i = 0; i < 2; i++) {
+                const int rc = car_CarFlex_iGetSpringMap(vhcl, keys[i], &f.Map[i]);
+                if (rc == -1)
+                    iGetDbl(vhcl, keys[i]);
+                if (rc != 0)
+                    ok = false;
+            }
         }
         f.d[0] = iGetDbl(vhcl, "Flex.JointFr1Fr1B.d.x") * RadToDeg;
         f.d[1] = iGetDbl(vhcl, "Flex.JointFr1Fr1B.d.y") * RadToDeg;
@@ -550,6 +556,9 @@ void car_calc_Body1Bodies(void)
 
 int car_New_A(tInfos *vhcl)
 {
+    // Every parameter read that failed fails the data set, also one that goes on with the default
+    // (a limit that is no number).
+    const LogErrorScope read;
     tInfos *sim = SimCore.SimParam;
     bool ok = true;
     car.TrackRadius_max = std::fabs(iGetDblOpt(sim, "Vehicle.TrackRadius_max", 1000));
@@ -579,8 +588,8 @@ int car_New_A(tInfos *vhcl)
     for (const char *engine : {"Engine", "EngineB"}) {
         tBdy e;
         const int rc = iGetBdyOpt(vhcl, engine, &e);
-        if (rc >= 0 && e.mass != 0)
-            LogErrF(EC_Init, "Rigid mounted %s body not supported. Please convert with the GUI first", engine);
+        if (rc >= 0 && e.mass != 0) // the car leaves it out
+            LogWarnF(EC_Init, "Rigid mounted %s body not supported. Please convert with the GUI first", engine);
         if (rc < 0)
             ok = false;
     }
@@ -650,7 +659,7 @@ int car_New_A(tInfos *vhcl)
         ok = false;
     if (Car_StartCond_New(nullptr) < 0)
         ok = false;
-    return ok ? 0 : -1;
+    return ok && read.noted() == 0 ? 0 : -1;
 }
 
 void Car_Param_SetDummy(tInfos *p)
@@ -672,21 +681,11 @@ void Car_Param_SetDummy(tInfos *p)
         InfoSetStr(p, k, "Dummy");
     InfoSetStr(p, "Sensor.SAngle.0.pos", "  1    0    0.7");
     InfoSetStr(p, "Sensor.SAngle.0.name", "A00");
-    if (VehicleModelId == 1) {
-        InfoSetDbl(p, "BodyA.mass", 500);
-        InfoSetStr(p, "BodyA.pos", "  1.9    0.0    0.7");
-        InfoSetStr(p, "BodyA.I", "100.0 1000.0 1000.0");
-        InfoSetDbl(p, "BodyB.mass", 500);
-        InfoSetStr(p, "BodyB.pos", "  0.1    0.0    0.7");
-        InfoSetStr(p, "BodyB.I", "100.0 1000.0 1000.0");
-        InfoSetStr(p, "JointFr1Fr1B.pos", "  2.0    0.0    0.7");
-        InfoSetStr(p, "JointFr1Fr1B.k", "  10000.0   10000.0");
-        InfoSetStr(p, "JointFr1Fr1B.d", "   1000.0    1000.0");
-    } else {
-        InfoSetDbl(p, "Body.mass", 1000);
-        InfoSetStr(p, "Body.pos", "  1.0    0.0    0.7");
-        InfoSetStr(p, "Body.I", "300.0 2000.0 2000.0");
-    }
+    // The one rigid body whatever body kind the previous vehicle left: a test run without a vehicle
+    // drives the same car in every process.
+    InfoSetDbl(p, "Body.mass", 1000);
+    InfoSetStr(p, "Body.pos", "  1.0    0.0    0.7");
+    InfoSetStr(p, "Body.I", "300.0 2000.0 2000.0");
     const char *const at[4] = {"  1.9  1.0  0.298", "  1.9 -1.0  0.298", "  0.1  1.0  0.298", "  0.1 -1.0  0.298"};
     for (const char *kind : {"WheelCarrier", "Wheel"})
         for (int i = 0; i < 4; i++) {

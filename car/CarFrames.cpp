@@ -218,7 +218,7 @@ int Vhcl_Frames_FrR_Calc(void)
     routeFrame(r.Route, e.tangent, e.lateral, e.normal, e.slope, e.camber, e.curveXY, heading);
     r.Lanes = e.lanes;
     tLaneInfo act, left, right;
-    GetLaneEvalActOnLeftRight(&e.lanes, &act, &left, &right);
+    GetLanesActOnLeftRight2(&e.lanes, &act, &left, &right);
     laneInfo(r.Act, act);
     laneInfo(r.OnLeft, left);
     laneInfo(r.OnRight, right);
@@ -245,10 +245,11 @@ int Vhcl_Frames_DeclQuants(void)
     tDDefPrefix *p = DDefaultCreate("Car.Road.");
     DDefMeaning("road point under the car's road sensor in Fr0");
     DDefDouble4_3x1c(p, "t", "m", r.t, DVA_None);
+    // Longitude and latitude in full precision: a float's 1e-7 rad is some 0.6 m on the ground.
     DDefMeaning("longitude of the road point (with a geographic reference)");
-    DDefDouble4(p, "GCS.Long", "rad", &r.GCS[0], DVA_None);
+    DDefDouble(p, "GCS.Long", "rad", &r.GCS[0], DVA_None);
     DDefMeaning("latitude of the road point (with a geographic reference)");
-    DDefDouble4(p, "GCS.Lat", "rad", &r.GCS[1], DVA_None);
+    DDefDouble(p, "GCS.Lat", "rad", &r.GCS[1], DVA_None);
     DDefMeaning("elevation of the road point");
     DDefDouble4(p, "GCS.Elev", "m", &r.GCS[2], DVA_None);
     DDefMeaning("distance of the car along its route");

@@ -424,6 +424,10 @@ void car_Signals_Dyn_Calc(void)
         // The start work must not read the loop's clock, which the frames' per-cycle derivation does.
         BdyFrame_Derive(&car.Fr1);
         BdyFrame_Derive(&car.Fr1B);
+    } else {
+        // A jack's sensor derived the frames before the dynamics, from the last step's
+        // accelerations: the body's points take this step's.
+        car.Fr1.CycleNo = car.Fr1B.CycleNo = -1;
     }
     BdySensor_CalcSpX(&car.PoI);
     BdySensor_CalcSpX(&car.Hitch);

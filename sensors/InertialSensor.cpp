@@ -79,7 +79,7 @@ void declInertial(const tBdySensor &live, tBdySensor &s)
 void declSAngle(const tSAngleSensor &live, tSAngleSensor &s)
 {
     tDDefPrefix *d = DDefaultCreate("Sensor.SAngle.%s.", live.bs.Name);
-    DDefMeaning("steering wheel angle the sensor measures");
+    DDefMeaning("slip angle of the sensor: the angle between its x axis and its velocity, 0 at or below 1 m/s");
     DDefDouble4(d, "Ang", "rad", &s.Ang, DVA_None);
     DDefaultDelete(d);
 }

@@ -450,7 +450,8 @@ void update(tLineSensor &s, tLineSensorPriv &p, int i)
     sortLines(s, p);
 }
 
-// The selected line of one side: its index after the bounds, or -1 for none.
+// The selected line of one side: its index after the bounds, or -1 for none. The lines from the
+// count on are those of an earlier update (an update clears only their ids): they have no points.
 int selectLine(const tLineSensorLine *lines, int n, int &idx)
 {
     if (idx < 0) {
@@ -461,7 +462,7 @@ int selectLine(const tLineSensorLine *lines, int n, int &idx)
     }
     if (idx > LineSensor_MaxLines - 1)
         idx = LineSensor_MaxLines - 1;
-    while (idx > 0 && lines[idx].nP <= 0)
+    while (idx > 0 && (idx >= n || lines[idx].nP <= 0))
         idx--;
     return idx;
 }
@@ -469,7 +470,7 @@ int selectLine(const tLineSensorLine *lines, int n, int &idx)
 void copySelection(const tLineSensorLine *lines, int n, int &idx, int &nPts, double pts[][3])
 {
     const int k = selectLine(lines, n, idx);
-    if (k < 0) {
+    if (k < 0 || k >= n) {
         nPts = 0;
         return;
     }

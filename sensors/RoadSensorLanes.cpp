@@ -88,7 +88,7 @@ void GetLanesActOnLeftRight(const tRoadLaneList *lanes, tLaneInfo *act, tLaneInf
     actOnLeftRight(lanes->iAct, lanes->actIsRight, lanes->nLeft, lanes->nRight, lane, act, onLeft, onRight);
 }
 
-void GetLaneEvalActOnLeftRight(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight)
+void GetLanesActOnLeftRight2(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight)
 {
     if (lanes == nullptr) {
         clear(act, onLeft, onRight);
@@ -99,11 +99,6 @@ void GetLaneEvalActOnLeftRight(const tRoadLaneEvalResult *lanes, tLaneInfo *act,
         return tRoadLaneListLane{a.width, a.tCentre, a.type, a.index};
     };
     actOnLeftRight(lanes->laneIdx, lanes->rightSide, lanes->nLeft, lanes->nRight, lane, act, onLeft, onRight);
-}
-
-void GetLanesActOnLeftRight2(tRoadLaneEvalResult lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight)
-{
-    GetLaneEvalActOnLeftRight(&lanes, act, onLeft, onRight);
 }
 
 double WrapHeading(double yaw)

@@ -41,8 +41,7 @@ typedef struct tRoadLaneList {
 // only those cleared when the point is on no lane.
 void GetLanesActOnLeftRight(const tRoadLaneList *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
 // The same from the lane block of an extended evaluation, read in place.
-void GetLaneEvalActOnLeftRight(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
-void GetLanesActOnLeftRight2(tRoadLaneEvalResult lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
+void GetLanesActOnLeftRight2(const tRoadLaneEvalResult *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
 // The heading yaw minus the direction's angle atan2(y, x), both wrapped into [-pi, pi].
 double CalcDeviationAngle(const double direction[2], double yaw);
 // The same in two steps, for several directions against one heading: the wrapped heading, and the

@@ -254,8 +254,14 @@ int readSensor(tInfos *inf, int i)
     for (int k = 0; k < 3; k++)
         s.rot[k] = rot[k] * sensors::kDeg2Rad;
     int nH = 1;
-    FSpaceSensor_AllocAndPrepSegmSens(&p.segm, s.rot, &nH, 1, 0, who, s.alpha,
-                                      iGetDblOpt(inf, key(i, ".alpha_sgm").c_str(), 90) * sensors::kDeg2Rad, s.theta);
+    // A grid the segment angle cannot build would leave the sensor blind.
+    if (FSpaceSensor_AllocAndPrepSegmSens(&p.segm, s.rot, &nH, 1, 0, who, s.alpha,
+                                          iGetDblOpt(inf, key(i, ".alpha_sgm").c_str(), 90) * sensors::kDeg2Rad,
+                                          s.theta) != 0) {
+        LogErrF(EC_Init, "%s: the segment angle '%s' gives more than the %d segments a sensor can have", who,
+                key(i, ".alpha_sgm").c_str(), (int)SegmSens_MaxSegm);
+        return -2;
+    }
     if (!readSelection(inf, i, who, p))
         return -2;
     p.clock.setRate(iGetDblOpt(inf, key(i, ".UpdRate").c_str(), 30));

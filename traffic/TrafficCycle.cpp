@@ -176,7 +176,7 @@ void LongDyn_CalcStart_sPathST(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *
     tPathSTRoute route{o->RouteId, routeLen(o), routeClosed(o) ? 1 : 0, p->RoadEval};
     if (!man->PathST.RampUp) {
         if (Traffic_PathST_Modify4Relativ(&man->PathST, man->LimitVal, &route, pos, v, o->LongAcc, o->r[2] - psiR) < 0)
-            LogErrF(EC_General,
+            LogErrF(EC_Sim,
                     "Traffic object %d: failed to modify the first polynom for the relativ path motion in maneuver "
                     "'PathST'",
                     o->Id);
@@ -185,7 +185,7 @@ void LongDyn_CalcStart_sPathST(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *
     } else if (man->PathST.RampTime > 0) {
         if (Traffic_PathST_ConfigRampUpPol(&man->PathST, man->LimitVal, &route, pos, v, o->LongAcc, o->r[2] - psiR) <
             0) {
-            LogErrF(EC_General,
+            LogErrF(EC_Sim,
                     "Traffic object %d: failed to initialize the rampup polynom for the free path motion maneuver",
                     o->Id);
             man->PathST.RampTime = 0;

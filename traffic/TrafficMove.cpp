@@ -419,6 +419,8 @@ int trafficObj_CalcPosWithFreeMotion(tTrafficObj *obj, tTrafficObjPriv *priv)
         obj->onJunction = re.inJunction;
         obj->JuncId = re.juncId;
         obj->nextJuncId = re.nextJuncId;
+        obj->s2nextJunc = RoadRouteGetDistToNextJunction(priv->RoadEval);
+        obj->s2lastJunc = re.sInSection;
         priv->nGSCalls = GetRE_nGSCalls(priv->RoadEval);
     }
     Traffic_RotMat(obj->Mat, obj->r[0], obj->r[1], obj->r[2]);

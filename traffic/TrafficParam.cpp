@@ -507,13 +507,15 @@ int readMotionModel(tInfos *inf, tRoad *road, int i, tTrafficObj &o, tTrafficObj
     const double wb = m->lf + m->lr;
     m->lenFr12Mar_forw = std::fmax(dbl("lenFr12Mar_forw", m->lf + p.Fr12CoM), orr + 0.05) - p.Fr12CoM;
     m->lenFr12Mar_backw = std::fmin(dbl("lenFr12Mar_backw", orr - 0.2), orr - 0.05) - p.Fr12CoM;
-    m->MarkerEval = RoadNewRoadEval(road, 0, ROAD_EVAL_LATERAL, name);
+    char marker[48];
+    snprintf(marker, sizeof marker, "Traffic %d DST marker", i);
+    m->MarkerEval = RoadNewRoadEval(road, 0, ROAD_EVAL_LATERAL, marker);
     if (m->MarkerEval == nullptr) {
-        LogErrF(EC_Init, "%s: failed to get road handle", name);
+        LogErrF(EC_Init, "%s: failed to get road handle", marker);
         return -1;
     }
     if (RoadEvalSetRoute(m->MarkerEval, o.RouteId, p.UsePath) < 0) {
-        LogErrF(EC_Init, "%s: failed to select route %d", name, o.RouteId);
+        LogErrF(EC_Init, "%s: failed to select route %d", marker, o.RouteId);
         return -1;
     }
     m->Cf = dbl("Cf", 140000);
@@ -740,7 +742,17 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
     o.RouteId = p.RouteId;
     const int outMask = ROAD_EVAL_NORMAL | ROAD_EVAL_TANGENT | ROAD_EVAL_LATERAL | ROAD_EVAL_FRICTION |
                         ROAD_EVAL_LANES | ROAD_EVAL_CURVEXY;
-    p.RoadEval = RoadNewRoadEval(road, 0, outMask, name);
+    // The bumps an object feels: a ball or pedestrian and a parked car stand on every bump, a
+    // moving object sees friction patches and surface files only (it does not ride over beams
+    // and cones), other parked objects stand on surface files and lateral profiles.
+    int bumps = ROAD_BUMPS_ALL;
+    if (o.MotionKind == TrfMotion_Pedestrian || o.MotionKind == TrfMotion_Ball)
+        bumps = ROAD_BUMPS_ALL;
+    else if (p.Motion != nullptr && !p.Motion->StandStill)
+        bumps = ROAD_BUMPS_FRICTION | ROAD_BUMPS_MESHFILE;
+    else if (p.ObjClass < 5)
+        bumps = ROAD_BUMPS_MESHFILE | ROAD_BUMPS_LATPROFILE;
+    p.RoadEval = RoadNewRoadEval(road, bumps, outMask, name);
     if (p.RoadEval == nullptr) {
         LogErrF(EC_Init, "%s: failed to get road handle", name);
         return -1;

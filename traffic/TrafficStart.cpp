@@ -420,7 +420,7 @@ int TrafficObj_GetPosOnRoad_Start(tInfos *inf, tTrafficObj *o, tTrafficObjPriv *
         memcpy(n0, r0.normal, sizeof n0);
         memcpy(n, re.normal, sizeof n);
     } else if (o->State != 3 && m != nullptr && (std::fabs(o->InitV) > 1e-6 || m->nMan > 0)) {
-        LogWarnF(EC_General, "Moveable traffic object %d is deactivated since placed outside of the road", o->Id);
+        LogWarnF(EC_Init, "Moveable traffic object %d is deactivated since placed outside of the road", o->Id);
     }
     if (ok) {
         memcpy(dir, re.tangent, sizeof dir);

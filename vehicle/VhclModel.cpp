@@ -188,11 +188,15 @@ int VhclModel_New(tInfos *inf)
         return -1;
     }
     VhclModel = d;
-    if (SimCore_ParseExtFileIdent(inf, prefix, d->CompatVersionId, d->VersionId, &version) == nullptr)
-        return -1;
-    auto newFunc = reinterpret_cast<tVhclModelNewFunc>(d->Std.New);
-    VhclModelData = newFunc != nullptr ? newFunc(inf) : nullptr;
-    return VhclModelData != nullptr ? 0 : -1;
+    if (SimCore_ParseExtFileIdent(inf, prefix, d->CompatVersionId, d->VersionId, &version) != nullptr) {
+        auto newFunc = reinterpret_cast<tVhclModelNewFunc>(d->Std.New);
+        VhclModelData = newFunc != nullptr ? newFunc(inf) : nullptr;
+    }
+    if (VhclModelData != nullptr)
+        return 0;
+    // A refused model leaves the slot empty: its DeclQuants must not see a missing instance.
+    VhclModel = nullptr;
+    return -1;
 }
 
 int VhclModel_Calc(double dt)

@@ -192,13 +192,15 @@ void *armNew(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *prefix)
         free(t);
     }
     double n[3], r0[3];
-    for (int k = 0; k < 3; k++) {
-        p1[k] -= ref[k];
-        p2[k] -= ref[k];
-    }
+    // Mirrored in the input system, where the other side's data were written, then shifted: the
+    // arm then keeps its place against its carrier wherever the input system's origin lies.
     if (prep.Mirror) {
         p1[1] = -p1[1];
         p2[1] = -p2[1];
+    }
+    for (int k = 0; k < 3; k++) {
+        p1[k] -= ref[k];
+        p2[k] -= ref[k];
     }
     // The axis points from the point of smaller y to the one of larger y.
     const double *from = p1[1] >= p2[1] ? p2 : p1, *to = p1[1] >= p2[1] ? p1 : p2;

@@ -148,6 +148,8 @@ int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *
         }
         name = v;
         if (name.size() > kMaxName) {
+            // The line tools look for, then the wrapper's with the file.
+            LogErrF(EC_Init, "Sensor name '%s' too long. Only %d characters are allowed.", key.c_str(), (int)kMaxName);
             bad = {key, "is too long: a sensor's name has at most 15 characters"};
             return -1;
         }

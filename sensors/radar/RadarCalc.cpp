@@ -459,7 +459,8 @@ void obstacle(Ctx &c)
     const double centre0[3] = {-R * uy, R * ux, 0};
     double cs[3];
     toAxes(s.Tr2Fr0, centre0, cs);
-    const double upper = Vehicle.Cfg.OuterSkin[4] + R + 0.3, lower = Vehicle.Cfg.OuterSkin[1] + R - 0.3;
+    // The outer skin holds the left side's y second and the right side's fifth.
+    const double upper = Vehicle.Cfg.OuterSkin[1] + R + 0.3, lower = Vehicle.Cfg.OuterSkin[4] + R - 0.3;
     const double sign = aLat < 0 ? -1 : 1;
     for (int k = 0; k < c.p.ListLen; k++) {
         tRadObj &o = *c.list(k);

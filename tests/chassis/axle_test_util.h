@@ -6,6 +6,8 @@
 #include "VqTestScratch.h"
 #include "susp_test_util.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,5 +78,15 @@ protected:
     tInfos *tire = nullptr;
     int copies = 0;
 };
+
+// A float of an animation message, sent big-endian.
+inline float animFloat(const unsigned char *msg, int offset)
+{
+    const uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
+                       msg[offset + 3];
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
 
 } // namespace susptest

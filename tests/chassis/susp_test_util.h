@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,6 +77,16 @@ protected:
         return pre < 0 ? pre : Car_Susp_NewPost(inf);
     }
     bool logged(const std::string &text) const { return capture->has(text); }
+    // How many quantities the dictionary holds under a pattern such as "FourLink.SuspR.*".
+    static int quantities(const char *pattern)
+    {
+        DDictSelectionReset();
+        DDictSelect(pattern);
+        int n = 0;
+        free(DDictGetSelected(&n));
+        DDictSelectionReset();
+        return n;
+    }
     std::vector<std::string> problems() const { return capture->problems(); }
 
     std::unique_ptr<vqtest::LogCapture> capture;

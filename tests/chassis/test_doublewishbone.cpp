@@ -263,6 +263,53 @@ TEST_F(DoubleWishboneKindTest, StabilizerLinkPartnerIsTheCarrierOrTheLowerWishbo
     }
 }
 
+// Message 43 of 516 bytes: per side the four flags as read, sixteen design points from the side's
+// wheel centre and the angles of five bushings' axes. The rack's centre is one point for both
+// sides; the lower mounts sit on the body the flags name.
+TEST_F(DoubleWishboneKindTest, AnimationMessage)
+{
+    ASSERT_TRUE(make(coarseWith({"Vehicle.DamperFrcOnWC=1", "WishLowL.BushF2Vhcl.pntaxis=2.12 0.55 0.15",
+                                 "WishLowL.BushF2Vhcl.pntplane=2.02 0.45 0.15"})))
+        << testing::PrintToString(problems());
+    unsigned char msg[1024];
+    int id = 0;
+    ASSERT_EQ(a->animMessage(msg, &id), 516);
+    EXPECT_EQ(id, 43);
+    EXPECT_EQ(msg[0], 0);
+    EXPECT_EQ(msg[1], 43);
+    EXPECT_EQ(msg[3], 0); // the front axle's left module
+    for (int block : {4, 260}) {
+        EXPECT_EQ(msg[block], 1) << "steered";
+        EXPECT_EQ(msg[block + 1], 0) << "spring on the lower wishbone";
+        EXPECT_EQ(msg[block + 2], 1) << "damper on the carrier";
+        EXPECT_EQ(msg[block + 3], 0) << "stabilizer links on the lower wishbones";
+    }
+    auto at = [&](int offset) { return animFloat(msg, offset); };
+    const double *WL = a->ax.S[0].Wheel.pos, *WR = a->ax.S[1].Wheel.pos;
+    const struct {
+        int offset;
+        double value;
+    } points[] = {
+        {8, 2.12 - WL[0]},   {12, 0.45 - WL[1]},   {16, 0.15 - WL[2]},  // lower front bushing
+        {80, 2.04 - WL[0]},  {84, 0.0 - WL[1]},    {88, 0.266 - WL[2]}, // rack centre
+        {92, 1.75 - WL[0]},  {96, 0.55 - WL[1]},                        // bar bearing
+        {152, 1.94 - WL[0]}, {160, 0.145 - WL[2]},                      // damper bottom, on the carrier
+        {164, 1.9 - WL[0]},  {168, 0.72 - WL[1]},                       // spring bottom, on the wishbone
+        {176, 1.98 - WL[0]}, {180, 0.7 - WL[1]},                        // link bushing, on the wishbone
+        {188, 1.98 - WL[0]}, {192, 0.7 - WL[1]},   {196, 0.3 - WL[2]},  // bar end
+        {264, 2.12 - WR[0]}, {268, -0.45 - WR[1]},                      // the right side's
+        {336, 2.04 - WR[0]}, {340, 0.0 - WR[1]},
+    };
+    for (const auto &p : points)
+        EXPECT_NEAR(at(p.offset), p.value, 1e-6) << p.offset;
+    // The left front lower bushing's x axis along the vehicle's y; the rear's as the vehicle's.
+    EXPECT_NEAR(at(200), 0, 1e-6);
+    EXPECT_NEAR(at(204), 0, 1e-6);
+    EXPECT_NEAR(at(208), M_PI / 2, 1e-6);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(at(212 + 4 * k), 0, 1e-6) << k;
+}
+
 // The link's bushing is read under "StabiLinkL.Bush2WC." and its quantities are "StbLinkL.Bush.".
 TEST_F(DoubleWishboneKindTest, QuantitiesKeepTheirNames)
 {
@@ -271,6 +318,7 @@ TEST_F(DoubleWishboneKindTest, QuantitiesKeepTheirNames)
                           "DoubleWishbone.SuspF.StrRodL.Bush2StrRack.Frc.y", "DoubleWishbone.SuspF.StrRack.t_y",
                           "DoubleWishbone.SuspF.WCL.r_zxy.x", "DoubleWishbone.SuspF.StbBarR.r_y"})
         EXPECT_NE(DDictGetEntry(q), nullptr) << q;
+    EXPECT_EQ(quantities("DoubleWishbone.SuspF.*"), 289);
 }
 
 } // namespace

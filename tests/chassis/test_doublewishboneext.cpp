@@ -198,4 +198,28 @@ TEST_F(DoubleWishboneExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
     EXPECT_LT(rear->m.S[0].WC.t[2], -0.015);
 }
 
+// The kind publishes under its base kind's word; the wishbone heights only when its own name is
+// listed in "DataDict.AddQuants".
+TEST_F(DoubleWishboneExtendKindTest, QuantitiesUnderTheBaseKindsWord)
+{
+    const struct {
+        const char *addQuants;
+        int count;
+    } cases[] = {{"DoubleWishbone", 412}, {"DoubleWishboneExtend", 414}, {"*", 414}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addQuants);
+        resetAxle();
+        InfoSetStr(SimCore.SimParam = InfoNew(), "DataDict.AddQuants", c.addQuants);
+        ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
+        EXPECT_EQ(quantities("DoubleWishbone.SuspF.*"), c.count);
+        EXPECT_EQ(quantities("DoubleWishboneExtend.*"), 0);
+        for (const char *q : {"DoubleWishbone.SuspF.Subfrm.BushR2StrBox.Frc.x", "DoubleWishbone.SuspF.Subfrm.ra_zyx.y",
+                              "DoubleWishbone.SuspF.StrBox.r_zx.z", "DoubleWishbone.SuspF.WishLowL.BushF2Vhcl.tz"})
+            EXPECT_NE(DDictGetEntry(q), nullptr) << q;
+        EXPECT_EQ(DDictGetEntry("DoubleWishbone.SuspF.WishLowL.BushF2Sub.tz"), nullptr);
+        InfoDelete(SimCore.SimParam);
+        SimCore.SimParam = nullptr;
+    }
+}
+
 } // namespace

@@ -491,13 +491,7 @@ TEST_F(FourLinkKindTest, AnimationMessage)
     EXPECT_EQ(msg[5], 0); // damper on the lower link
     EXPECT_EQ(msg[6], 0); // stabilizer links on the lower links
     EXPECT_EQ(msg[236], 1);
-    auto at = [&](int offset) {
-        uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
-                     msg[offset + 3];
-        float v;
-        memcpy(&v, &u, sizeof v);
-        return v;
-    };
+    auto at = [&](int offset) { return animFloat(msg, offset); };
     // Point 1, the left trailing arm's bushing, from the left wheel; the same on the right.
     EXPECT_FLOAT_EQ(at(8), (float)(0.55 - 0.1));
     EXPECT_FLOAT_EQ(at(12), (float)(0.9 - 1.0));

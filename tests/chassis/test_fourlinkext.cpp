@@ -237,6 +237,7 @@ TEST_F(FourLinkExtendKindTest, BushingsInTheirOrderAndTheSubframesQuantities)
         EXPECT_NE(DDictGetEntry(q), nullptr) << q;
     EXPECT_EQ(DDictGetEntry("FourLink.SuspR.Subfrm.r_zyx.z")->Var, static_cast<void *>(&r->Subfrm.r_zyx[2]));
     EXPECT_EQ(DDictGetEntry("FourLinkExtend.SuspR.Subfrm.tx"), nullptr);
+    EXPECT_EQ(quantities("FourLink.SuspR.*"), 348) << "FourLink's 270 and the subframe's 78";
 }
 
 } // namespace

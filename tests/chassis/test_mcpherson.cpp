@@ -447,13 +447,7 @@ TEST_F(McPhersonKindTest, AnimationMessage)
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 0x28);
     EXPECT_EQ(msg[3], 0); // the left module
-    auto at = [&](int offset) {
-        uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
-                     msg[offset + 3];
-        float v;
-        memcpy(&v, &u, sizeof v);
-        return v;
-    };
+    auto at = [&](int offset) { return animFloat(msg, offset); };
     // The left top mount relative to the left wheel, the right one relative to the right wheel.
     EXPECT_FLOAT_EQ(at(4), (float)(1.95 - 1.9));
     EXPECT_FLOAT_EQ(at(8), (float)(0.76 - 1.0));
@@ -481,6 +475,7 @@ TEST_F(McPhersonKindTest, QuantitiesPointIntoTheAxleAndLeaveWithIt)
                            "McPherson.SuspF.tz_RefWheel2WishLowL"};
     for (const char *n : names)
         EXPECT_NE(DDictGetEntry(n), nullptr) << n;
+    EXPECT_EQ(quantities("McPherson.SuspF.*"), 249) << "247 and the optional pair";
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.WCL.tz")->Var, static_cast<void *>(&m->S[0].WC.t[2]));
     const char *lo = reinterpret_cast<const char *>(m), *hi = lo + sizeof *m;
     Car_Susp_Delete();

@@ -183,6 +183,8 @@ TEST_F(McPhersonExtendKindTest, QuantitiesUnderTheBaseKindsPrefix)
     for (const char *n : names)
         EXPECT_NE(DDictGetEntry(n), nullptr) << n;
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.WshbL.BushF2Vhcl.Frc.x"), nullptr) << "the wishbones' bushings are F2Sub";
+    EXPECT_EQ(quantities("McPherson.SuspF.*"), 372) << "McPherson's 247, subframe 108, steering box 15, the pair";
+    EXPECT_EQ(quantities("McPhersonExtend.*"), 0);
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.Subfrm.tx")->Var, static_cast<void *>(&m->Subfrm.t[0]));
     EXPECT_EQ(DDictGetEntry("McPherson.SuspF.StrBox.r_zx.z")->Var, static_cast<void *>(&m->StrBox.r_zx.z));
     InfoDelete(SimCore.SimParam);
@@ -198,13 +200,7 @@ TEST_F(McPhersonExtendKindTest, AnimationMessage)
     EXPECT_EQ(kind, 40);
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 0x28);
-    auto at = [&](int offset) {
-        uint32_t u = (uint32_t)msg[offset] << 24 | (uint32_t)msg[offset + 1] << 16 | (uint32_t)msg[offset + 2] << 8 |
-                     msg[offset + 3];
-        float v;
-        memcpy(&v, &u, sizeof v);
-        return v;
-    };
+    auto at = [&](int offset) { return animFloat(msg, offset); };
     // The left bar bearing (the subframe's) relative to the left wheel, the rack centre too.
     EXPECT_FLOAT_EQ(at(52), (float)(1.75 - 1.9));
     EXPECT_FLOAT_EQ(at(56), (float)(0.55 - 1.0));

@@ -152,6 +152,7 @@ struct ArmCase {
     const char *name;
     const char *p1, *p2; // as written for the left side
     double n[2][3];      // the axis they give, on the left and on the right side
+    const char *extra;   // further keys
 };
 
 // An inclined axis against the carrier turned by hand, between and on the samples, with the
@@ -160,14 +161,20 @@ struct ArmCase {
 TEST_F(TrailerKinTest, SemiTrailingArmFollowsTheCarrierTurnedAboutItsAxis)
 {
     const ArmCase cases[] = {
-        {"inclined", "-4.0 0.6 0.45", "-4.3 0.1 0.40", {{0.3, 0.5, 0.05}, {-0.3, 0.5, -0.05}}},
-        {"reversed order", "-4.3 0.1 0.40", "-4.0 0.6 0.45", {{0.3, 0.5, 0.05}, {-0.3, 0.5, -0.05}}},
-        {"same y", "-4.0 0.5 0.4", "-4.4 0.5 0.0", {{1, 0, 1}, {1, 0, 1}}},
+        {"inclined", "-4.0 0.6 0.45", "-4.3 0.1 0.40", {{0.3, 0.5, 0.05}, {-0.3, 0.5, -0.05}}, ""},
+        {"reversed order", "-4.3 0.1 0.40", "-4.0 0.6 0.45", {{0.3, 0.5, 0.05}, {-0.3, 0.5, -0.05}}, ""},
+        {"same y", "-4.0 0.5 0.4", "-4.4 0.5 0.0", {{1, 0, 1}, {1, 0, 1}}, ""},
+        // Points and carriers shift alike: the motion about the axis stays, on both sides.
+        {"input system shifted",
+         "-4.0 0.6 0.45",
+         "-4.3 0.1 0.40",
+         {{0.3, 0.5, 0.05}, {-0.3, 0.5, -0.05}},
+         "RefPointInputSystem = 0.5 0.2 -0.1\n"},
     };
     for (const ArmCase &c : cases) {
         SCOPED_TRACE(c.name);
         KindPair k;
-        ASSERT_TRUE(make(k, "SemiTrailingArm", armData(c.p1, c.p2))) << testing::PrintToString(problems());
+        ASSERT_TRUE(make(k, "SemiTrailingArm", armData(c.p1, c.p2, c.extra))) << testing::PrintToString(problems());
         double n[2][3], p1[2][3], wc[2][3] = {{-4.6, 0.9, 0.35}, {-4.6, -0.9, 0.35}};
         ASSERT_EQ(sscanf(c.p1, "%lf %lf %lf", &p1[0][0], &p1[0][1], &p1[0][2]), 3);
         p1[1][0] = p1[0][0], p1[1][1] = -p1[0][1], p1[1][2] = p1[0][2];

@@ -401,6 +401,75 @@ TEST_F(TwistBeamExtendRestTest, RestIsOneWithTheBeamBushingsOnOrOffThePitchAxis)
     }
 }
 
+// Both kinds send message 42 of 196 bytes: per side seven design points from the side's wheel
+// centre (the beam's joint or, with free arms, the beam bushing last), then the angles of the
+// vehicle bushing's axes.
+TEST_P(TwistBeamKindTest, AnimationMessage)
+{
+    ASSERT_TRUE(
+        make(coarseWith({"TrailArmL.Bush2Vhcl.pntaxis=0.55 0.9 0.33", "TrailArmL.Bush2Vhcl.pntplane=0.45 0.8 0.33"})))
+        << testing::PrintToString(problems());
+    unsigned char msg[1024];
+    int id = 0;
+    ASSERT_EQ(a->animMessage(msg, &id), 196);
+    EXPECT_EQ(id, 42);
+    EXPECT_EQ(msg[0], 0);
+    EXPECT_EQ(msg[1], 42);
+    EXPECT_EQ(msg[2], 0);
+    EXPECT_EQ(msg[3], 2); // the rear axle's left module
+    auto at = [&](int offset) { return animFloat(msg, offset); };
+    const double *WL = a->ax.S[0].Wheel.pos, *WR = a->ax.S[1].Wheel.pos;
+    const struct {
+        int offset;
+        double value;
+    } points[] = {
+        {4, 0.55 - WL[0]},   {8, 0.8 - WL[1]},    {12, 0.33 - WL[2]},   // vehicle bushing
+        {16, -0.06 - WL[0]}, {32, 0.8 - WL[1]},   {40, 0.1 - WL[0]},    // damper, spring tops, joint
+        {56, 0.88 - WL[1]},  {72, 0.26 - WL[2]},                        // damper, spring bottoms
+        {76, 0.35 - WL[0]},  {80, 0.75 - WL[1]},  {84, 0.32 - WL[2]},   // beam joint or bushing
+        {100, 0.55 - WR[0]}, {104, -0.8 - WR[1]}, {176, -0.75 - WR[1]}, // the right side's
+    };
+    for (const auto &p : points)
+        EXPECT_NEAR(at(p.offset), p.value, 1e-6) << p.offset;
+    // The left bushing's x axis along the vehicle's y: turned by 90 degrees about z.
+    EXPECT_NEAR(at(88), 0, 1e-6);
+    EXPECT_NEAR(at(92), 0, 1e-6);
+    EXPECT_NEAR(at(96), M_PI / 2, 1e-6);
+    // The right one's axes are the vehicle's.
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(at(184 + 4 * k), 0, 1e-6) << k;
+}
+
+// Both kinds publish under "TwistBeam."; the wheel-centre heights follow only when the kind's own
+// name is listed in "DataDict.AddQuants".
+TEST_P(TwistBeamKindTest, QuantitiesUnderTheTwistBeamWord)
+{
+    const int own = extended(kind) ? 125 : 83;
+    const struct {
+        std::string addQuants;
+        int count;
+    } cases[] = {{"", own}, {extended(kind) ? "TwistBeam" : "TwistBeamExtend", own}, {kind, own + 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addQuants);
+        resetAxle();
+        tInfos *sim = SimCore.SimParam = InfoNew();
+        InfoSetStr(sim, "DataDict.AddQuants", c.addQuants.c_str());
+        ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
+        EXPECT_EQ(quantities("TwistBeam.SuspR.*"), c.count);
+        EXPECT_EQ(quantities("TwistBeamExtend.*"), 0);
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.tz_RefWheel2WCL") != nullptr, c.count == own + 2);
+        for (const char *q :
+             {"TwistBeam.SuspR.OSRate", "TwistBeam.SuspR.TorsBeam.ra_zxy.z", "TwistBeam.SuspR.TrlArmR.Bush2Vhcl.rz",
+              "TwistBeam.SuspR.WCL.Trq2TrailArm.z", "TwistBeam.SuspR.PlungR.Frc2Wheel"})
+            EXPECT_NE(DDictGetEntry(q), nullptr) << q;
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.TrlArmL.Bush2TorsBeam.Frc.x") != nullptr, extended(kind));
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.TrlArmL.tz") != nullptr, extended(kind));
+        EXPECT_EQ(DDictGetEntry("TwistBeam.SuspR.TrlArmL.Trq2TorsBeam.x") == nullptr, extended(kind));
+        InfoDelete(sim);
+        SimCore.SimParam = nullptr;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamKindTest, ::testing::Values("TwistBeam", "TwistBeamExtend"),
                          [](const auto &p) { return std::string(p.param); });
 

@@ -241,6 +241,23 @@ TEST_F(BodySensors, NamesOfAtMostFifteenCharacters)
     EXPECT_TRUE(log.has("Body sensor initialization failed. Sensor name is too long", LogKind_Err));
 }
 
+// A named sensor read from a file with a name too long says so by its key and the limit before the
+// reading's own failure line.
+TEST_F(BodySensors, TooLongNameFromTheFileNamesKeyAndLimit)
+{
+    const std::string text = "#INFOFILE1.1 - Do not remove this line!\nS.name = SixteenCharacter\nS.pos = 0 0 0\n";
+    tInfos *inf = InfoNew();
+    ASSERT_EQ(InfoReadMem(nullptr, inf, text.c_str(), text.size()), 0);
+    tBdySensor s;
+    EXPECT_EQ(iGetNamedBdySensor(inf, "S", &s), -1);
+    const std::vector<std::string> p = log.problems();
+    ASSERT_EQ(p.size(), 2u) << testing::PrintToString(p);
+    EXPECT_EQ(p[0], "E1 Sensor name 'S.name' too long. Only 15 characters are allowed.");
+    EXPECT_EQ(p[1].rfind("E1 Can't get parameters for body sensor 'S'", 0), 0u) << p[1];
+    EXPECT_EQ(s.Frame, nullptr);
+    InfoDelete(inf);
+}
+
 struct MountCase {
     const char *keys;
     int rc;

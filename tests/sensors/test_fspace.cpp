@@ -499,6 +499,37 @@ TEST_F(FSpaceRun, SensorsAtOneOriginSeeWhatEachSeesAlone)
     EXPECT_EQ(truckShort, 0);
 }
 
+// Moved from outside: the translation in the mount frame's axes, the rotation after the mounting
+// angles, on a frame turned by 90 degrees; a car straight ahead of the moved sensor fills its
+// middle segment.
+TEST_F(FSpaceRun, ExternalMotionInTheMountFramesAxes)
+{
+    objects({"4 2 1.5"});
+    sensor("Sensor.FSpace.0.ExtMotion = 1\n");
+    InfoSetStr(vehicle, "Sensor.FSpace.0.rot", "0 0 30");
+    ASSERT_EQ(FSpaceSensor_New(), 0) << ::testing::PrintToString(log.problems());
+    const double turned[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
+    memcpy(frame.Tr2Fr0, turned, sizeof turned);
+    FSpaceSensor[0].tx_ext = 1;
+    FSpaceSensor[0].rz_ext = 0.2;
+    const double yaw = M_PI / 2 + 30 * kDeg + 0.2;
+    const double o[3] = {0, 1, 0.5}; // the mount point, moved 1 m along the frame's x (Fr0's y)
+    const int ahead = place(0, o[0] + 20 * std::cos(yaw), o[1] + 20 * std::sin(yaw), 0.5, yaw).ObjId;
+    cycle();
+    const tFSpaceSensor &s = FSpaceSensor[0];
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(s.t_0[k], o[k], 1e-12) << k;
+    EXPECT_NEAR(s.Tr2Fr0[0][0], std::cos(yaw), 1e-9);
+    EXPECT_NEAR(s.Tr2Fr0[1][0], std::sin(yaw), 1e-9);
+    EXPECT_EQ(segm(2).ObjId, ahead);
+    EXPECT_NEAR(segm(2).ds, 20, 1e-9);
+    EXPECT_NEAR(segm(2).alpha, 0, 1e-9);
+    int type = 0;
+    tDDictGetFunc get = nullptr;
+    tDDictSetFunc set = nullptr;
+    EXPECT_NE(DDictGetVar("Sensor.FSpace.FS00.rz_ext", &type, &get, &set), nullptr);
+}
+
 // Without traffic objects the sensor is never updated: its segments stay zero (object id 0 names
 // no traffic object: theirs lie above the road's and the vehicle's).
 TEST_F(FSpaceRun, WithoutTrafficNoObject)

@@ -61,7 +61,7 @@ std::string objectSensor(const char *name, const std::string &more = "")
            "range = 150\n" + p + "alpha = 40\n" + p + "theta = 20\n" + p + "tracking = LaneTracking\n" + more;
 }
 
-const char *kSkin = "Vehicle.OuterSkin = -0.6 -0.9 0.1 3.5 0.9 1.4\n";
+const char *kSkin = "Vehicle.OuterSkin = -0.6 0.9 0.1 3.5 -0.9 1.4\n";
 
 // A car 40 m ahead in the lane at the same speed: the sensor on the front bumper reports it with
 // the gap to its rear face, at its 60 Hz, and marks it the relevant target; a second sensor

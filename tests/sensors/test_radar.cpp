@@ -190,7 +190,7 @@ protected:
         Env.Temperature = 293.15;
         Env.VisRangeInFog = 1000;
         useData(fs::path(VQ_TEST_DATA_DIR) / "sensors");
-        const double skin[6] = {-1, -0.9, 0.1, 3, 0.9, 1.5};
+        const double skin[6] = {-1, 0.9, 0.1, 3, -0.9, 1.5}; // rear x, left y, low z, front x, right y, top z
         memcpy(Vehicle.Cfg.OuterSkin, skin, sizeof skin);
         ASSERT_EQ(Traffic_Init(), 0);
         ASSERT_EQ(RadarSensor_Init(), 0);
@@ -433,6 +433,34 @@ TEST_F(RadarRun, CarsAheadInStableSlotsReproducedByTheSeed)
     EXPECT_NE(slotOf[0], slotOf[2]);
     // The same seed, the same sequences.
     EXPECT_TRUE(run() == a);
+}
+
+// Driving straight at 20 m/s with a skin from y -0.9 to 0.9, the path's corridor reaches 1.2 m to
+// either side: an object in it or reaching into it is an obstacle, one beside it fades with its
+// gap to the corridor's edge.
+TEST_F(RadarRun, ObstacleProbabilityInThePathCorridor)
+{
+    const struct {
+        double y, width, probObst;
+    } cases[] = {
+        {0, 2, 1},      // dead ahead
+        {0, 0.5, 1},    // narrower than the vehicle, dead ahead
+        {2, 2, 1},      // its right edge 0.2 m inside the corridor's left edge
+        {2.5, 2, 0.7},  // 0.3 m left of the corridor
+        {-2.9, 2, 0.3}, // 0.7 m right of it
+        {5, 2, 0},      // far beside it
+    };
+    const int n = (int)(sizeof cases / sizeof cases[0]);
+    objects(n);
+    frame.v_0[0] = 20;
+    ASSERT_EQ(start(radarKeys()), 0) << testing::PrintToString(log.problems());
+    for (int k = 0; k < n; k++)
+        place(k, 20 + 10 * k, cases[k].y).Width = cases[k].width;
+    for (int k = 0; k < 30; k++)
+        cycle();
+    ASSERT_GE(RadarSensor[0].OLGlob->RolCount, 1u);
+    for (int k = 0; k < n; k++)
+        EXPECT_NEAR(RadarSensor[0].Objs[k].ProbObst, cases[k].probObst, 1e-5) << "y " << cases[k].y;
 }
 
 // With 45 cars in view and 40 output slots the 5 farthest are left out.

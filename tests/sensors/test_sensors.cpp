@@ -116,10 +116,10 @@ TEST(RoadSensorLanes, EvaluationBlockAsList)
         }
         tLaneInfo want[3], got[3];
         GetLanesActOnLeftRight(&typed, &want[0], &want[1], &want[2]);
-        GetLaneEvalActOnLeftRight(&e, &got[0], &got[1], &got[2]);
+        GetLanesActOnLeftRight2(&e, &got[0], &got[1], &got[2]);
         for (int k = 0; k < 3; k++)
             same(got[k], want[k]);
-        GetLaneEvalActOnLeftRight(&e, nullptr, &got[1], nullptr);
+        GetLanesActOnLeftRight2(&e, nullptr, &got[1], nullptr);
         same(got[1], want[1]);
     }
 }
@@ -420,6 +420,15 @@ TEST_F(LineRun, SelectionIndexesAreBounded)
     EXPECT_EQ(quant("LineDetect.pL.0.y"), LineSensor[0].LLines[1].P_0[0][1]);
     EXPECT_EQ(quant("LDSwitches.LineIdxR"), -1);
     EXPECT_EQ(quant("LineDetect.nPtsR"), 0);
+    // One lane to the left the sensor sees one line on its left: the second left line of the
+    // update before is no line of this one, and the index comes down to the line it sees.
+    frame.t_0[1] = Vehicle.Fr1.t_0[1] = 1.75;
+    simulate();
+    ASSERT_EQ(LineSensor_Calc(0.001), 0);
+    ASSERT_EQ(LineSensor[0].nLine_Left, 1);
+    EXPECT_EQ(quant("LDSwitches.LineIdxL"), 0);
+    EXPECT_EQ(quant("LineDetect.nPtsL"), LineSensor[0].LLines[0].nP);
+    EXPECT_NEAR(quant("LineDetect.pL.0.y"), 3.5, 1e-6);
     setQuant("LDSwitches.LDSensorId", 7);
     simulate();
     LineSensor_Calc(0.001);
@@ -713,6 +722,15 @@ TEST_F(SignRun, AperturesAndSelectionLimits)
     keys(vehicle, sensor("Sensor.TSign.0.alpha = 0\n" + selection));
     EXPECT_EQ(TSignSensor_New(vehicle), -1);
     EXPECT_TRUE(log.has("TSignSensor 0: horizontal aperture must have a positive non-zero value", LogKind_Err));
+    EXPECT_EQ(TSignSensorCount, 0);
+    // A segment angle that would cut the view into more segments than a grid holds.
+    InfoDelete(vehicle);
+    vehicle = InfoNew();
+    keys(vehicle, sensor("Sensor.TSign.0.alpha = 60\nSensor.TSign.0.alpha_sgm = 1e-6\n" + selection));
+    EXPECT_EQ(TSignSensor_New(vehicle), -1);
+    EXPECT_TRUE(log.has("TSignSensor 0: the segment angle 'Sensor.TSign.0.alpha_sgm' gives more than the 65536 "
+                        "segments a sensor can have",
+                        LogKind_Err));
     EXPECT_EQ(TSignSensorCount, 0);
 }
 

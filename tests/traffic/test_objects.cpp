@@ -2,11 +2,13 @@
 // the object cycle with its maneuvers, update rate, start condition, list end, freeze and delete.
 #include "GeoConv.h"
 #include "LogCapture.h"
+#include "RoadBump.h"
 #include "RoadEval.h"
 #include "TrafficPriv.h"
 #include "VqTestScratch.h"
 #include "traffic_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -113,6 +115,36 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
         EXPECT_TRUE(log.has("Can't get parameters of traffic object 0 (2)")) << c.keys;
         EXPECT_EQ(Traffic.nObjs, 0);
     }
+}
+
+// The problems met at the start and during the run carry the error class a user sets their
+// handling by: a moving object placed off the road is warned of as a start problem (a parked one
+// is not), a path motion whose ramp cannot reach the path is a simulation error and the object
+// goes on without the ramp.
+TEST_F(Objects, ProblemsOfTheStartAndTheRunCarryTheirClasses)
+{
+    const std::string offRoad = "W1 Moveable traffic object 0 is deactivated since placed outside of the road";
+    const std::string ramp = "E2 Traffic object 0: failed to initialize the rampup polynom for the free path motion "
+                             "maneuver";
+    const struct {
+        std::string keys, problem;
+        bool seen;
+    } cases[] = {
+        {"Traffic.0.Init.Road = 100 30\nTraffic.0.Init.v = 5\n", offRoad, true},
+        {"Traffic.0.Init.Road = 100 30\n", offRoad, false},
+        {"Traffic.0.Init.Road = 100 0\nTraffic.0.Init.v = 10\nTraffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 3\n"
+         "Traffic.0.Man.0.LongDyn = s_abs_PathST 1 1\nTraffic.0.Man.0.PathST:\n\t20 0 0 0 0 36\n\t40 0 0 0 2 36\n",
+         ramp, true},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = T0\n" + c.keys), 0) << c.keys;
+        run(0.05);
+        const std::vector<std::string> all = log.problems();
+        EXPECT_EQ(std::count(all.begin(), all.end(), c.problem), c.seen ? 1 : 0)
+            << c.keys << testing::PrintToString(all);
+    }
+    EXPECT_EQ(traffic.ObjsPriv[0].Motion->Man[0].PathST.RampTime, 0);
 }
 
 // A moving object follows its route and turns to the route's direction at once: a start angle
@@ -499,6 +531,40 @@ TEST_F(Objects, ParkedCarRestsOnItsFourContactPointsOnATwistedRoad)
     EXPECT_GT(std::fabs(obj(1).r[0] - o.r[0]), 0.005);
 }
 
+// Each object stands on the bumps of its kind: a parked car, a pedestrian and a ball on a beam
+// across the road, a moving car and a parked object of a small class on the road below it.
+TEST_F(Objects, ObjectsStandOnTheBumpsOfTheirKind)
+{
+    DefRoad beamed({"FileIdent KVTRoad 4.5", "Straight 1000"});
+    ASSERT_TRUE(beamed.ok());
+    tRoad *rd = beamed.road();
+    tRoadBumpBeam b{};
+    b.s = 90, b.tRef = 100, b.height = 0.1, b.width = 30, b.rampUp = 1, b.plateau = 30, b.rampDown = 1;
+    ASSERT_GE(RoadAddBump(rd, RoadLinkIdGetLinkObjId(rd, 0), ROAD_OBJ_BUMP_BEAM, &b), 0);
+    ASSERT_EQ(RoadBuilderFinish(rd), 0);
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 5\n"
+                        "Traffic.0.Name = Parked\nTraffic.0.ObjectClass = Car\nTraffic.0.Init.Road = 100 0\n"
+                        "Traffic.1.Name = Walker\nTraffic.1.Motion.Kind = Pedestrian\nTraffic.1.Init.Road = 100 2\n"
+                        "Traffic.1.Init.v = 1\n"
+                        "Traffic.2.Name = Ball\nTraffic.2.Motion.Kind = Ball\nTraffic.2.Init.Road = 100 -2\n"
+                        "Traffic.2.ObjectKind = Movable\n"
+                        "Traffic.3.Name = Moving\nTraffic.3.ObjectClass = Car\nTraffic.3.Init.Road = 100 4\n"
+                        "Traffic.3.Init.v = 5\n"
+                        "Traffic.4.Name = Toy\nTraffic.4.ObjectClass = Toy\nTraffic.4.Init.Road = 100 -4\n");
+    ASSERT_EQ(Traffic_New(inf, rd), 0) << testing::PrintToString(log.problems());
+    // The frame origin starts at the height of the centre of mass above the road under it.
+    struct Case {
+        int i;
+        double road; // height of the road it stands on
+    };
+    for (const Case &c : {Case{0, 0.1}, Case{1, 0.1}, Case{2, 0.1}, Case{3, 0}, Case{4, 0}})
+        EXPECT_NEAR(obj(c.i).t[2], c.road + traffic.ObjsPriv[c.i].zCoM, 1e-6) << obj(c.i).Name;
+    run(0.1);
+    for (const Case &c : {Case{1, 0.1}, Case{3, 0}})
+        EXPECT_NEAR(obj(c.i).t[2], c.road + traffic.ObjsPriv[c.i].zCoM, 1e-3) << obj(c.i).Name << " moving";
+}
+
 // A route change takes the object onto another route over its link, with no sideways motion for a
 // time limit of 0 s, and starts its driver afresh on the new route; a route that does not pass the
 // object's link is refused and the object keeps its own.
@@ -649,6 +715,38 @@ TEST_F(Objects, PublishedOrientationIsThatOfTheInterpolatedAngles)
     EXPECT_LT(worst, 1e-12);
     EXPECT_GT(obj(0).r[2] - yaw0, 1.4);      // 44 m into the bend of 30 m radius
     EXPECT_GT(std::fabs(obj(1).r[0]), 1e-3); // and rolled on the cambered road
+}
+
+// A free-motion object takes its position and angles from the file's channels while they last and
+// then from outside writes; its route position, speed, distance and junction distances follow as
+// for a moving object at its place.
+TEST_F(Objects, FreeMotionFollowsTheFileThenOutsideWrites)
+{
+    const auto file = vqtest::ScratchDir("trffree") / "motion.txt";
+    std::ofstream(file) << "#Name t x y z yaw\n0 100 -1 0.8 0\n2 120 -1 0.8 0.2\n";
+    ASSERT_EQ(start("Traffic.N = 2\nTraffic.0.Name = F\nTraffic.0.FreeMotion = 1\nTraffic.0.Init.Road = 100 -1\n"
+                    "Traffic.0.IFF.FM_tx.Name = x\nTraffic.0.IFF.FM_ty.Name = y\nTraffic.0.IFF.FM_tz.Name = z\n"
+                    "Traffic.0.IFF.FM_rz.Name = yaw\nTraffic.IFF.Time.Name = t\nTraffic.IFF.FName = " +
+                    file.string() + "\nTraffic.1.Name = M\nTraffic.1.Init.Road = 150 -1\nTraffic.1.Init.v = 10\n"),
+              0)
+        << testing::PrintToString(log.problems());
+    const tTrafficObj &f = obj(0), &mv = obj(1);
+    run(1);
+    EXPECT_EQ(f.State, 3);
+    EXPECT_NEAR(f.t[0], 110, 1e-6);
+    EXPECT_NEAR(f.r[2], 0.1, 1e-6);
+    EXPECT_NEAR(f.sRoad, 110 + std::cos(0.1) * 2.05, 1e-3);
+    EXPECT_NEAR(f.tRoad, -1 + std::sin(0.1) * 2.05, 1e-3);
+    EXPECT_NEAR(f.LongVel, 10, 0.1);
+    EXPECT_NEAR(f.Distance, 10, 0.2);
+    // Along one link the junction distances run with the route position, as the moving car's do.
+    EXPECT_NEAR(f.s2lastJunc - f.sRoad, mv.s2lastJunc - mv.sRoad, 1e-3);
+    EXPECT_NEAR(f.s2nextJunc + f.sRoad, mv.s2nextJunc + mv.sRoad, 1e-3);
+    run(1.5); // past the channels' end the object holds where they left it
+    EXPECT_NEAR(f.t[0], 120, 0.02);
+    traffic.Objs[0].t[0] = 130;
+    run(0.01);
+    EXPECT_NEAR(f.sRoad, 130 + std::cos(0.2) * 2.05, 0.02);
 }
 
 // A car driven by the file's route coordinates from the rear axle takes its start heading from

@@ -71,9 +71,6 @@ protected:
         BdyFrame_Delete();
         InfoDelete(vhcl);
         vhcl = InfoNew();
-        // The dummy set follows the body kind the previous vehicle left; every test starts from a
-        // fresh program's, so that its outcome does not hang on the tests run before it.
-        VehicleModelId = 0;
         Car_Param_SetDummy(vhcl);
         if (!keys.empty()) {
             Params p(keys);

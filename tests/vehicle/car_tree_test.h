@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace cartree {
@@ -54,6 +55,16 @@ inline const VariantCase variants[] = {
     {"CarCab", 20, Vhcl_CarCab_MV_New, Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc, Vhcl_CarCab_Log_AnB, nullptr,
      nullptr},
 };
+
+// A variant by its name.
+inline const VariantCase &variant(const char *name)
+{
+    for (const VariantCase &v : variants)
+        if (std::string(v.name) == name)
+            return v;
+    ADD_FAILURE() << name;
+    return variants[0];
+}
 
 inline tBdy body(double mass, double ixx, double iyy, double izz, double ixy = 0, double weight = -9.806)
 {

@@ -221,6 +221,27 @@ TEST_F(CarRun, JackLiftsAtItsRateAndComesDown)
     EXPECT_EQ(car.Jack[0].OnRoad, 0);
 }
 
+// The jacks' points are found on the body before its dynamics: the body's points still report the
+// accelerations of the step, in the body's axes as in Fr0 (the Con point, Car.ax, and the PoI).
+TEST_F(CarRun, WhileAJackLiftsThePointsShowTheStepsAcceleration)
+{
+    ASSERT_EQ(create(), 0);
+    start();
+    run(1);
+    Car.Jack.tz[0] = Car.Jack.tz[2] = 0.5;
+    for (int step = 0; step < 4000; step++) {
+        run(0.001);
+        const double(*R)[3] = Car.Fr1.Tr2Fr0;
+        for (int k = 0; k < 3; k++) {
+            const double con = R[0][k] * Car.Con.a_0[0] + R[1][k] * Car.Con.a_0[1] + R[2][k] * Car.Con.a_0[2];
+            const double poi = R[0][k] * Vehicle.PoI_a[0] + R[1][k] * Vehicle.PoI_a[1] + R[2][k] * Vehicle.PoI_a[2];
+            ASSERT_NEAR(Car.Con.a_1[k], con, 1e-9) << "step " << step << ", axis " << k;
+            ASSERT_NEAR(Vehicle.PoI_a_1[k], poi, 1e-9) << "step " << step << ", axis " << k;
+        }
+    }
+    EXPECT_GT(car.Jack[0].Frc[2], 0); // the jacks lift the car by now
+}
+
 TEST_F(CarRun, LimitsOnlyInTheSimulationPhase)
 {
     ASSERT_EQ(create(), 0);
@@ -321,6 +342,19 @@ TEST_F(CarTest, CreationFailuresAreReportedAndLeaveASafeCar)
         {"FileIdent = Velmotra-TestRun 6\n", -3, "Unsupported file format"},
         // The rear suspension is never created: the front one and the tires exist.
         {"SuspR.Kin.0.Kind = Bogus\n", -3, "Suspension KnC SuspR: Unknown kinematics kind 'Bogus'"},
+        // A value that is no number is not taken as its default: the car's own keys, the data set's.
+        {"AxleR.TwinTiresOn = yes\n", -1, "Value of 'AxleR.TwinTiresOn' is not a number: 'yes'"},
+        {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = Coeff\n"
+         "Flex.JointFr1Fr1B.k.x = 1\nFlex.JointFr1Fr1B.k.y = 1\nFlex.JointFr1Fr1B.d.x = 1\n"
+         "Flex.JointFr1Fr1B.d.y = 1\nFlex.JointFr1Fr1B.k.x.Amplify = twice\n",
+         -3, "Value of 'Flex.JointFr1Fr1B.k.x.Amplify' is not a number: 'twice'"},
+        // Each torque map of the joint is read and its fault said; a missing one is a missing key.
+        {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = TrqLin\n"
+         "Flex.JointFr1Fr1B.k.x:\n\t0 0\nFlex.JointFr1Fr1B.d.x = 1\nFlex.JointFr1Fr1B.d.y = 1\n",
+         -3, "Vehicle: Too few mapping point, key 'Flex.JointFr1Fr1B.k.x'"},
+        {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = TrqLin\n"
+         "Flex.JointFr1Fr1B.k.x:\n\t0 0\nFlex.JointFr1Fr1B.d.x = 1\nFlex.JointFr1Fr1B.d.y = 1\n",
+         -3, "No entry 'Flex.JointFr1Fr1B.k.y'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -389,6 +423,13 @@ TEST_F(CarData, BodySplitKeepsTheBodyAndNonNegativeHalves)
         EXPECT_NEAR(whole.pos[0], c.x, 1e-9);
         EXPECT_NEAR(whole.I[1][1], c.Iyy, 1e-6);
     }
+}
+
+TEST_F(CarData, RigidEngineBodyLeftOutWithAWarning)
+{
+    ASSERT_EQ(create("Engine.mass = 150\nEngine.pos = 2.5 0 0.5\n"), 0);
+    EXPECT_TRUE(log.has("Rigid mounted Engine body not supported. Please convert with the GUI first", LogKind_Warn));
+    EXPECT_NEAR(car.GenBody1.mass, 1160.004, 1e-9); // the engine is not part of the car
 }
 
 TEST_F(CarData, TwoBodiesReplaceTheOne)
@@ -493,6 +534,31 @@ TEST_F(CarData, DefaultDataSet)
     EXPECT_EQ(VehicleModelId, 0u);
 }
 
+// A test run without a vehicle drives the same car after a two-part car as at program start: the
+// body's inertia (what a held body's pitch and its standby acceleration hang on) is the same.
+TEST_F(CarData, DefaultDataSetAfterATwoPartCarIsTheSame)
+{
+    ASSERT_EQ(create(), 0);
+    const tBdy first = car.ConBody1;
+    ASSERT_EQ(create("VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 1.0 0 0.5\n"
+                     "Flex.JointFr1Fr1B.Kind = Coeff\nFlex.JointFr1Fr1B.k.x = 2000\n"
+                     "Flex.JointFr1Fr1B.k.y = 2000\nFlex.JointFr1Fr1B.d.x = 100\nFlex.JointFr1Fr1B.d.y = 100\n"),
+              0);
+    ASSERT_EQ(VehicleModelId, 1u);
+    Params p;
+    Car_Param_SetDummy(p);
+    EXPECT_EQ(iGetDblOpt(p, "Body.mass", 0), 1000);
+    EXPECT_EQ(InfoKeyKind(p, "BodyA.mass"), 0);
+    ASSERT_EQ(create(), 0);
+    EXPECT_EQ(VehicleModelId, 0u);
+    EXPECT_EQ(car.ConBody1.mass, first.mass);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(car.ConBody1.pos[i], first.pos[i], 1e-12);
+        for (int j = 0; j < 3; j++)
+            EXPECT_NEAR(car.ConBody1.I[i][j], first.I[i][j], 1e-9) << i << j;
+    }
+}
+
 TEST_F(CarTest, QuantitiesFollowTheVehicle)
 {
     InfoSetStr(sim, "DataDict.AddQuants", "*");
@@ -506,6 +572,10 @@ TEST_F(CarTest, QuantitiesFollowTheVehicle)
     EXPECT_NE(DDictGetEntry("PwrD.Grvt"), nullptr);
     EXPECT_EQ(DDictGetEntry("Car.YawRate")->Var, DDictGetEntry("Car.YawVel")->Var);
     EXPECT_EQ(DDictGetEntry("Car.Road.Path.CurveXY"), nullptr);
+    // The road point's geographic position in full precision, its elevation as a float.
+    EXPECT_EQ(DDictGetEntry("Car.Road.GCS.Long")->Flags & DDICT_FLAG_DOUBLE4, 0u);
+    EXPECT_EQ(DDictGetEntry("Car.Road.GCS.Lat")->Flags & DDICT_FLAG_DOUBLE4, 0u);
+    EXPECT_NE(DDictGetEntry("Car.Road.GCS.Elev")->Flags & DDICT_FLAG_DOUBLE4, 0u);
 }
 
 TEST_F(CarRun, FrictionWrittenFromOutsideReachesThatWheelOnly)

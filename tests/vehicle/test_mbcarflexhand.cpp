@@ -19,15 +19,6 @@ namespace {
 using namespace vq::mbt;
 using namespace cartree;
 
-const VariantCase &variant(const char *name)
-{
-    for (const VariantCase &v : variants)
-        if (std::string(v.name) == name)
-            return v;
-    ADD_FAILURE() << name;
-    return variants[0];
-}
-
 // Nothing but identity carrier rotations: every body, load, rate and angle zero.
 void emptyCar()
 {

@@ -18,15 +18,6 @@ namespace {
 using namespace vq::mbt;
 using namespace cartree;
 
-const VariantCase &variant(const char *name)
-{
-    for (const VariantCase &v : variants)
-        if (std::string(v.name) == name)
-            return v;
-    ADD_FAILURE() << name;
-    return variants[0];
-}
-
 // The lower-triangle cells that are zero by structure, from the variants' row tables: the body's
 // translations do not couple, yaw does not lift, no two wheels couple, the parts on Fr1 do not move
 // with part B's joint angles, and neither wheels, cab nor platform couple with one another.

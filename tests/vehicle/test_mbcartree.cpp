@@ -9,6 +9,7 @@
 
 #include "common/LogCapture.h"
 #include "common/MBTreeTwin.h"
+#include "Vec3.h"
 
 #include <gtest/gtest.h>
 
@@ -637,6 +638,120 @@ std::vector<VariantCase> flexibleVariants()
 
 INSTANTIATE_TEST_SUITE_P(Variants, FlexTreeCar, ::testing::ValuesIn(flexibleVariants()),
                          [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
+
+// The frames of the rigid two-axle car and of its cab and platform against their formulas, written
+// out here: Fr1 turned by Rz(yaw) Ry(pitch) Rx(roll) with the angular velocity E rv and the
+// acceleration E ra + E' rv; each carrier at the body point of its joint; a mounted body at its mount
+// point plus its translation along Fr1's axes, turned by Rx(rx) Ry(ry) about x and the turned y
+// (engine, cab and platform alike); the rotation of Fr1 alone from the angles.
+TEST(TreeCarKinematics, FramesFollowTheirFormulas)
+{
+    using namespace vq::vec3;
+    using M3 = double[3][3];
+    auto expect3 = [](const char *what, const double *got, const double *want) {
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(got[k], want[k], 1e-12 * (1 + std::fabs(want[k]))) << what << " " << k;
+    };
+    auto expectM = [](const char *what, const double(*got)[3], const M3 &want) {
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                EXPECT_NEAR(got[i][j], want[i][j], 1e-13) << what << " " << i << j;
+    };
+    const struct {
+        int variant;
+        void (*fr1)(void);
+        std::vector<tEMB *> mounted;
+    } cases[] = {{7, Vhcl_Car_MV_Fr1_Tr2Fr0_Calc, {}},
+                 {8, Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc, {&car.Eng}},
+                 {9, Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc, {&car.Cab, &car.Plf}}};
+    for (const auto &c : cases) {
+        const VariantCase &vc = variants[c.variant];
+        SCOPED_TRACE(vc.name);
+        Fixture f(vc);
+        f.randomState(23);
+        for (tEMB *e : c.mounted) { // turned well apart from rounding
+            e->rx = e == &car.Plf ? -0.3 : 0.4;
+            e->ry = e == &car.Plf ? 0.35 : -0.25;
+        }
+        f.step();
+        const tBdyFrame &F = car.Fr1;
+        const double ph = F.r_zyx[0], th = F.r_zyx[1], ps = F.r_zyx[2];
+        const double cf = std::cos(ph), sf = std::sin(ph), ct = std::cos(th), st = std::sin(th);
+        const double cp = std::cos(ps), sp = std::sin(ps);
+        const M3 R = {{cp * ct, cp * st * sf - sp * cf, cp * st * cf + sp * sf},
+                      {sp * ct, sp * st * sf + cp * cf, sp * st * cf - cp * sf},
+                      {-st, ct * sf, ct * cf}};
+        const double *rv = F.rv_zyx, *ra = F.ra_zyx;
+        const M3 E = {{cp * ct, -sp, 0}, {sp * ct, cp, 0}, {-st, 0, 1}};
+        // E' of the columns (cos psi cos th, sin psi cos th, -sin th) and (-sin psi, cos psi, 0).
+        const M3 dE = {{-sp * rv[2] * ct - cp * st * rv[1], -cp * rv[2], 0},
+                       {cp * rv[2] * ct - sp * st * rv[1], -sp * rv[2], 0},
+                       {-ct * rv[1], 0, 0}};
+        double w1[3], al1[3], beta[3];
+        mulMV(E, rv, w1);
+        mulMV(E, ra, al1);
+        mulMV(dE, rv, beta);
+        addScaled(al1, 1, beta, al1);
+        expectM("Fr1.Tr2Fr0", F.Tr2Fr0, R);
+        expect3("Fr1.omega_0", F.omega_0, w1);
+        expect3("Fr1.alpha_0", F.alpha_0, al1);
+        expectM("Fr1B.Tr2Fr0", car.Fr1B.Tr2Fr0, R);
+        expect3("Fr1B.omega_0", car.Fr1B.omega_0, w1);
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE(i);
+            const tSuspMod &m = wheel(i);
+            double p[3], Rp[3], d[3], e[3], wxRp[3], t0[3], v0[3], w0[3];
+            addScaled(m.DesignPos, 1, m.Jnt.t, p);
+            mulMV(R, p, Rp);
+            mulMV(R, m.Jnt.TrnDir, d);
+            mulMV(R, m.Jnt.RotDir, e);
+            cross(w1, Rp, wxRp);
+            for (int k = 0; k < 3; k++) {
+                t0[k] = F.t_0[k] + Rp[k];
+                v0[k] = F.v_0[k] + wxRp[k] + m.q0p * d[k];
+                w0[k] = w1[k] + m.q0p * e[k];
+            }
+            M3 RM;
+            mulMM(R, m.Jnt.R, RM);
+            expect3("C.t_0", m.t_0, t0);
+            expect3("C.v_0", m.v_0, v0);
+            expect3("C.omega_0", m.omega_0, w0);
+            expectM("C.Tr2Fr0", m.Tr2Fr0, RM);
+        }
+        for (const tEMB *e : c.mounted) {
+            SCOPED_TRACE(e == &car.Cab ? "Cab" : e == &car.Plf ? "Plf" : "Eng");
+            const double cx = std::cos(e->rx), sx = std::sin(e->rx), cy = std::cos(e->ry), sy = std::sin(e->ry);
+            const M3 Rx = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}}, Ry = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
+            double r[3], Rr[3], Rtp[3], wxr[3], t0[3], v0[3];
+            addScaled(e->Joint, 1, e->t, r);
+            mulMV(R, r, Rr);
+            mulMV(R, e->v, Rtp);
+            cross(w1, Rr, wxr);
+            // rvx about Fr1's x, rvy about the x-turned y axis (0, cos rx, sin rx).
+            const double rel[3] = {e->rvx, e->rvy * cx, e->rvy * sx};
+            double Rrel[3], w0[3];
+            mulMV(R, rel, Rrel);
+            for (int k = 0; k < 3; k++) {
+                t0[k] = F.t_0[k] + Rr[k];
+                v0[k] = F.v_0[k] + wxr[k] + Rtp[k];
+                w0[k] = w1[k] + Rrel[k];
+            }
+            M3 RxRy, RE;
+            mulMM(Rx, Ry, RxRy);
+            mulMM(R, RxRy, RE);
+            expectM("Tr2Fr0", e->Fr.Tr2Fr0, RE);
+            expect3("t_0", e->Fr.t_0, t0);
+            expect3("v_0", e->Fr.v_0, v0);
+            expect3("omega_0", e->Fr.omega_0, w0);
+        }
+        // The rotation of Fr1 from its angles alone, and nothing else.
+        const tBdyFrame before = car.Fr1B;
+        memset(car.Fr1.Tr2Fr0, 0, sizeof car.Fr1.Tr2Fr0);
+        c.fr1();
+        expectM("Fr1_Tr2Fr0_Calc", car.Fr1.Tr2Fr0, R);
+        EXPECT_EQ(memcmp(&before, &car.Fr1B, sizeof before), 0);
+    }
+}
 
 // A wheel carrier's inertia turned into Fr0 with each product of inertia alone (inertia in its
 // principal axes takes a shorter way): the mass matrix still is the kinetic energy's Hessian.

@@ -122,6 +122,7 @@ TEST_F(VhclModelSlot, RefusedModels)
         SimCore.VhclClass = c.vhclClass;
         Params p(std::string("FileIdent = ") + c.ident + "\n");
         EXPECT_EQ(VhclModel_New(p), -1);
+        EXPECT_EQ(VhclModel, nullptr); // the slot stays empty
         EXPECT_EQ(VhclModelData, nullptr);
         if (c.message != nullptr) {
             EXPECT_EQ(log.problems(), std::vector<std::string>{c.message});
@@ -131,6 +132,10 @@ TEST_F(VhclModelSlot, RefusedModels)
     Params failing("FileIdent = Velmotra-Car-TestModel 1\nTest.Fail = 1\n");
     SimCore.VhclClass = VhclClass_Car;
     EXPECT_EQ(VhclModel_New(failing), -1);
+    EXPECT_EQ(VhclModel, nullptr);
+    declared = 0;
+    VhclModel_DeclQuants(); // nothing of the refused kind is called
+    EXPECT_EQ(declared, 0);
 }
 
 TEST_F(VhclModelSlot, TireSlotsAndPhaseNames)

@@ -35,6 +35,51 @@ int mirrorSign(int i)
     return left[i <= 5 ? i % 3 : i <= 8 ? i : i <= 24 ? i : i - 16];
 }
 
+// The explicit set's structurally nonzero cells, row by row (index order): the subframe's tree with
+// the stabilizer halves and links, each carrier's with its links; a free body's translations apart
+// and its first angle (about the vehicle's z) without its z translation.
+Cells mvCells()
+{
+    const int D = -1; // "the row itself"
+    const std::vector<std::pair<std::vector<int>, Ranges>> rows = {
+        {{0, 1, 2}, {{D, D}}},
+        {{3}, {{0, 3}}},
+        {{4}, {{0, 4}}},
+        {{5}, {{0, 1}, {3, 5}}},
+        {{6, 7, 8}, {{D, D}}},
+        {{9}, {{6, 9}}},
+        {{10}, {{6, 10}}},
+        {{11}, {{6, 7}, {9, 11}}},
+        {{12, 13, 14}, {{D, D}}},
+        {{15}, {{12, 15}}},
+        {{16}, {{12, 16}}},
+        {{17}, {{12, 13}, {15, 17}}},
+        {{18, 19, 20}, {{6, 11}, {18, D}}},
+        {{21, 22, 23}, {{12, 17}, {21, D}}},
+        {{24, 25, 26}, {{6, 11}, {24, D}}},
+        {{27, 28, 29}, {{12, 17}, {27, D}}},
+        {{30}, {{6, 11}, {30, 30}}},
+        {{31}, {{12, 17}, {31, 31}}},
+        {{32, 33, 34}, {{6, 11}, {32, D}}},
+        {{35, 36, 37}, {{12, 17}, {35, D}}},
+        {{38}, {{0, 5}, {38, 38}}},
+        {{39}, {{0, 5}, {39, 39}}},
+        {{40, 41}, {{0, 5}, {38, 38}, {40, D}}},
+        {{42, 43}, {{0, 5}, {39, 39}, {42, D}}},
+    };
+    Cells cells;
+    for (const auto &[rs, cols] : rows)
+        for (int r : rs) {
+            Ranges c = cols;
+            for (auto &[a, b] : c) {
+                a = a == D ? r : a;
+                b = b == D ? r : b;
+            }
+            addRanges(cells, r, c);
+        }
+    return cells;
+}
+
 // The LEIF cells below and on the diagonal: per left row its columns (the carrier's translations
 // 0-2, the subframe's 6-8, then the side's own), the right rows the left ones moved to the right
 // side's coordinates, and the subframe's rotations against everything but the trailing arms.
@@ -83,7 +128,8 @@ const EqKind &fourLinkExtendEq()
         .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 18 && i % 6 < 3 ? 0.01 : 0.05; },
-        .counts = {0, 503, 0},
+        .counts = {257, 503, 0},
+        .mvCells = mvCells(),
         .leifCells = leifPattern(),
         .mvFillIsPattern = true,
         .samePatternOnCarrier = true,

@@ -3,10 +3,12 @@
 // and factor, A as the kinetic energy's Hessian, the LEIF set at h = 0 equal to the explicit one
 // reordered, the linear-implicit terms, where the loads arrive, the blocks a zero pivot spoils, the
 // Jacobian at the design position (negative semidefinite, the translations' sums, damping like
-// stiffness, both sides mirrored) and against central differences of its rule at other states, and
+// stiffness, both sides mirrored), against central differences of its rule at other states and of
+// the bushings' share of B the sets and the bushing evaluation form at the design position, and
 // the print of both systems.
 #include "kinds.h"
 
+#include "Bushing.h"
 #include "MBTree.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +406,88 @@ TEST_P(AxleRuleTest, JacobianIsItsRuleAtAnyState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AxleRuleTest,
+                         testing::ValuesIn(kinds([](const EqKind &k) { return k.jacobianByRule; })), kindName);
+
+// At the design position, at rest, with undeflected linear bushings without torque: both Jacobians
+// are the central differences, by the coordinates and by the rates, of the bushings' share of B as
+// the kinematics, the bushing evaluation and either set's loads form it (B with the bushings'
+// forces less B without them), the torsion springs' own terms added; nothing reaches a cell outside
+// the pattern. The kind's bushing law, its points, axes and load levers must agree with the rule.
+class AxleJacobianOfBTest : public AxleEqTest {};
+
+TEST_P(AxleJacobianOfBTest, JacobianIsTheDerivativeOfTheBushingsShareOfB)
+{
+    onEachLinkPartner([&](int) {
+        zeroState();
+        if (kind.rack != nullptr)
+            *kind.rack(*this).first = *kind.rack(*this).second = 0;
+        distinctDamping();
+        for (int i = 0; i < a->nBushings; i++) {
+            tBushing *b = a->bushings[i].b;
+            // Without a torque part the evaluation leaves the torques as they were: none.
+            b->RotOn = 0;
+            memset(b->Trq, 0, sizeof b->Trq);
+            memset(b->TrqVhcl, 0, sizeof b->TrqVhcl);
+            for (int k = 0; k < 3; k++) {
+                b->Spring[k].IsMap = 0;
+                b->Length0[k] = b->cT[k] = b->kT[k] = 0;
+            }
+        }
+        clearJacobians();
+        jacobian();
+        const std::vector<double> q = Jq(), p = Jp();
+        const Cells cells = leifCells();
+        const std::vector<Torsion> torsions = kind.torsions ? kind.torsions(*this) : std::vector<Torsion>{};
+        auto shareOfB = [&](bool useLEIF) {
+            kin(useLEIF);
+            for (int i = 0; i < a->nBushings; i++)
+                Bushing_Calc(a->bushings[i].b, a->bushings[i].p1, a->bushings[i].p2, 0);
+            dyn(useLEIF);
+            std::vector<double> share(a->ax.B, a->ax.B + n);
+            for (int i = 0; i < a->nBushings; i++) {
+                tBushing *b = a->bushings[i].b;
+                for (double *v : {b->Frc, b->Trq, b->FrcVhcl, b->TrqVhcl})
+                    memset(v, 0, 3 * sizeof(double));
+            }
+            kin(useLEIF);
+            dyn(useLEIF);
+            std::vector<double> out(n);
+            for (int i = 0; i < n; i++)
+                out[useLEIF ? i : toLeif[i]] = share[i] - a->ax.B[i];
+            return out;
+        };
+        const double scaleQ = maxOver(cells, q.data(), n), scaleP = maxOver(cells, p.data(), n);
+        const double eps = 1e-6;
+        for (bool useLEIF : {false, true}) {
+            SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+            for (int j = 0; j < n; j++) {
+                double *at[2] = {leif->coord[j].q, leif->coord[j].qp};
+                double d[2][vq::mbt::MaxCoords];
+                for (int r = 0; r < 2; r++) {
+                    *at[r] = eps;
+                    const std::vector<double> plus = shareOfB(useLEIF);
+                    *at[r] = -eps;
+                    const std::vector<double> minus = shareOfB(useLEIF);
+                    *at[r] = 0;
+                    for (int i = 0; i < n; i++)
+                        d[r][i] = (plus[i] - minus[i]) / (2 * eps);
+                }
+                for (const Torsion &t : torsions)
+                    if (t.row == j) {
+                        d[0][j] -= t.c;
+                        d[1][j] -= t.k;
+                    }
+                for (int i = j; i < n; i++) {
+                    const bool in = cells.count({i, j}) != 0;
+                    EXPECT_NEAR(in ? q[i * n + j] : 0.0, d[0][i], 1e-6 * scaleQ) << "Jq " << i << "," << j;
+                    EXPECT_NEAR(in ? p[i * n + j] : 0.0, d[1][i], 1e-6 * scaleP) << "Jp " << i << "," << j;
+                }
+            }
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AxleJacobianOfBTest,
                          testing::ValuesIn(kinds([](const EqKind &k) { return k.jacobianByRule; })), kindName);
 
 // At the design position, rates zero, the sides mirror each other in A and both Jacobians.

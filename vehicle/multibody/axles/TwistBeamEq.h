@@ -31,13 +31,13 @@ struct tCarrierJoint {
 
 // One side's bodies, coordinates, joints and points (index 0 left, 1 right). TwistBeam's arm turns on
 // a joint of the beam (its angles against the beam, the joint's spring and damper); TwistBeamExtend's
-// arm is free (its translations and angles against the vehicle) and held by a second bushing on the
-// beam.
+// arm is loose on the beam (its beam joint's travel in beam axes and its angles against the beam) and
+// held there by a second bushing.
 struct tSide {
     tBdy Carrier, TrailArm, Damper, Spring;
     tCarrierJoint WC;
     struct {
-        double t[3], v[3], a[3];               // TwistBeamExtend: against the design centre of mass
+        double t[3], v[3], a[3];               // TwistBeamExtend: the beam joint against the beam's, beam axes
         double r_zyx[3], rv_zyx[3], ra_zyx[3]; // x, y, z: Rz Ry Rx
         double TrBdy2Vhcl[3][3];
         tBushing Bush2Vhcl;

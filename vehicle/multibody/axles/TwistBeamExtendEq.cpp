@@ -1,10 +1,11 @@
 // TwistBeamExtendEq.cpp — the TwistBeamExtend axle's two equation sets as tables on the multibody
 // evaluator: the torsion beam free on the vehicle (three translations, then Rz Rx Ry), per side the
-// trailing arm free on the vehicle as well (three translations, then Rz Ry Rx), held by its bushing
-// on the vehicle and its bushing on the beam, with the carrier and wheel of the twist-beam kinds on
-// it. The explicit set writes the whole lower triangle and solves in natural order; the LEIF set
-// writes the pattern's cells, adds the Jacobian and eliminates the left arm's chain, the right arm's
-// and last the beam, so that nothing fills.
+// trailing arm on the beam with six coordinates (its beam joint's travel from the beam's joint point
+// along the beam's axes, then Rz Ry Rx against the beam), held by its bushing on the vehicle and its
+// bushing on the beam, with the carrier and wheel of the twist-beam kinds on it. The explicit set
+// writes the whole lower triangle and solves in natural order; the LEIF set writes the pattern's
+// cells, adds the Jacobian and eliminates the left arm's chain, the right arm's and last the beam,
+// so that nothing fills.
 #include "TwistBeamExtendEq.h"
 
 #include "AxleBuild.h"
@@ -51,7 +52,23 @@ void build(Eq &e, tSuspMBSModel &r)
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
         const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
-        const int A = frameFree(m, d.Vhcl2TrlArm0, rw.armT[s], 3, zyx, aRows, rotOut(d.TrlArm.TrBdy2Vhcl));
+        // The arm on the beam: its beam joint moves from the beam's joint point along the beam's
+        // axes (the bushing travel between arm and beam), then turns Rz Ry Rx against the beam.
+        FrameDef f;
+        f.kind = JointKind::General;
+        f.parent = TB;
+        f.jointPos = d.TrsBeam2TrlArm;
+        f.childOffset = d.TrlArm2TrsBeam;
+        f.nTrans = 3;
+        f.nRot = 3;
+        f.nOwn = 6;
+        for (int k = 0; k < 3; k++) {
+            f.coord[k] = rw.armT[s][k];
+            f.rotAxis[k] = zyx[k];
+            f.coord[3 + k] = aRows[k];
+        }
+        f.out = rotOut(d.TrlArm.TrBdy2Vhcl);
+        const int A = addFrame(m, f);
         twistbeam::armOnFrame(m, leif, A, d, ax.S[s], s, rw.wc[s]);
         point(m, sideName("TrlArmLBush2TorsBeam", "TrlArmRBush2TorsBeam", s), A, d.TrlArmBush2TorsBeam);
         point(m, sideName("TorsBeam2TrlArmL", "TorsBeam2TrlArmR", s), TB, d.TorsBeam2TrlArm);
@@ -66,8 +83,8 @@ void build(Eq &e, tSuspMBSModel &r)
                           nullptr, true);
         }
     }
-    // A free body's translations do not couple, and its first angle (about the vehicle's z) moves
-    // no mass along z.
+    // Translations along one body's orthogonal axes do not couple, and the first angle (about the
+    // axis of the third translation) moves no mass along it.
     auto freeZeros = [&](const int *t, int rz) {
         addZero(m, std::max(t[0], t[1]), std::min(t[0], t[1]));
         addZero(m, std::max(t[0], t[2]), std::min(t[0], t[2]));

@@ -1,6 +1,6 @@
 // TwistBeamExtendEq.h — the equations of motion of the TwistBeamExtend multibody axle (the twist-beam
-// axle whose trailing arms are free bodies between a bushing on the vehicle and a bushing on the
-// beam; 20 coordinates) on the twist-beam axles' record (TwistBeamEq.h) and the multibody evaluator:
+// axle whose trailing arms are loose on the beam, each held by a bushing on the vehicle and a bushing
+// on the beam; 20 coordinates) on the twist-beam axles' record (TwistBeamEq.h) and the multibody evaluator:
 // the explicit set (the whole lower triangle written, LDL^T in natural order) and the linear-implicit
 // set (LEIF order, the pattern's cells, the Jacobian of the four bushings and the carrier joints kept
 // per axle, LDL^T with the left arm, then the right arm, then the beam eliminated, so that nothing

@@ -110,11 +110,11 @@ void TwistBeamExtendAxle::printArmBushings() const
 void TwistBeamExtendAxle::declArmJoint(tDDefPrefix *p, tSide &d)
 {
     Bushing_DeclQuants(p, "2TorsBeam", &d.TrlArm.Bush2TorsBeam);
-    DDefMeaning("trailing arm's displacement from its design centre of mass against the vehicle, vehicle axes");
+    DDefMeaning("trailing arm's beam joint's displacement from the beam's joint point, beam axes");
     DDefDouble4_3x1c(p, "t", "m", d.TrlArm.t, DVA_None);
-    DDefMeaning("trailing arm's velocity against the vehicle, vehicle axes");
+    DDefMeaning("rate of the trailing arm's beam joint's displacement, beam axes");
     DDefDouble4_3x1c(p, "v", "m/s", d.TrlArm.v, DVA_None);
-    DDefMeaning("trailing arm's acceleration against the vehicle, vehicle axes");
+    DDefMeaning("acceleration of the trailing arm's beam joint's displacement, beam axes");
     DDefDouble4_3x1c(p, "a", "m/s^2", d.TrlArm.a, DVA_None);
 }
 
