@@ -597,6 +597,10 @@ int loadedEquilibrium()
         if (complete)
             break;
     }
+    if (AppStartInfo.CarTrace) { // the stage ends as every stage does
+        Log("nIteration: %d %d %s\n", nIteration, (int)coreState(), phaseName());
+        LogComment_GenCoord();
+    }
     evaluate();
     if (trace())
         printCar("Vehicle with extra loads");

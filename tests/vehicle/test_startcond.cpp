@@ -373,6 +373,9 @@ TEST_F(StartCondTest, TheTraceHeadsEveryStageOfTheStart)
                 line.find(": gls") != std::string::npos || line.find(", gls") != std::string::npos)
                 got.push_back(line);
     EXPECT_EQ(got, want);
+    // Each stage ends with its iteration count, the loaded one also after each of its solves.
+    EXPECT_EQ(log.count("nIteration: "), 7);
+    EXPECT_EQ(log.count(" G="), 1);
 }
 
 // A compliance kind that fails while the car is prepared, as a broken component would; and one
