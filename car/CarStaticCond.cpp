@@ -507,6 +507,8 @@ void applyStartConditions()
 // Stage: the unloaded equilibrium in the design position (without, then with mounted bodies).
 int designEquilibrium()
 {
+    if (AppStartInfo.CarTrace) // the stage's head, before the solve without mounted bodies too
+        Log("*** Vehicle SimPhasePrepModel: glsModel %s, %s\n", stateName(), phaseName());
     bool anyMounted = false;
     for (int k = 0; k < 3; k++)
         anyMounted = anyMounted || mounted(k) != nullptr;
@@ -540,8 +542,6 @@ int designEquilibrium()
         if (rc != 0)
             return -1;
     }
-    if (AppStartInfo.CarTrace)
-        Log("*** Vehicle SimPhasePrepModel: glsModel %s, %s\n", stateName(), phaseName());
     baseModel();
     if (solveStage(glsModel, "Calculating vehicle equilibrium state") != 0)
         return -1;
