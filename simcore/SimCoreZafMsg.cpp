@@ -452,15 +452,24 @@ void animWait(const char *msg, int len, int client)
     if (simCore.LogFlags[SCLog_AnmWait])
         Log("AnmWait: SyncAtStart who=%2d cmd=%c duration=%4gs simno=%u\n", client, cmd == 0 ? 'r' : 'w', duration,
             SimCore.StartNo);
+    // Before the start work's hand-over the duration is kept as this start's animation wait: the
+    // hand-over sets the deadline from it, so a request that comes meanwhile is not lost. Later
+    // the deadline alone counts, and the next start keeps its default wait.
+    bool handedOver = s != SCState_Start && s != SCState_StartWait;
     bool unassigned = SimCore_Sensors_GetStateByZafId(client) == SCSensor_Unused;
     if (cmd == 0 && !unassigned) {
         SimCore_Sensors_SetStateByZafId(client, SCSensor_Ready);
         SimCore.AnimWaitUntil = SimCore_Wait_MarkAsReady(client);
+        if (!handedOver)
+            SimCore.AnimWait = duration;
     } else if (cmd == 1 && !unassigned) {
         double until = SimCore.TimeWC + duration;
         SimCore_Wait_MarkAsBusy(client, until);
-        if (until > SimCore.AnimWaitUntil)
+        if (until > SimCore.AnimWaitUntil) {
             SimCore.AnimWaitUntil = until;
+            if (!handedOver)
+                SimCore.AnimWait = duration;
+        }
     }
     SimCore_ZafMsg_ForceSend();
 }

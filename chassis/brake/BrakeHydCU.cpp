@@ -63,7 +63,7 @@ void declBasic(HydBasic *b, double *regCover, double *desired, double *dTrq)
         DDefMeaning("brake torque the driver's demand asks of the wheel");
         snprintf(name, sizeof name, "desiredTrq_%s", pos);
         DDefDouble(p, name, "Nm", &desired[i], DVA_None);
-        DDefMeaning("friction brake torque left to the wheel's brake after the regenerative share");
+        DDefMeaning("torque error: the torque the pedal asks for less regenerative and hydraulic torque");
         snprintf(name, sizeof name, "dTrq_%s", pos);
         DDefDouble(p, name, "Nm", &dTrq[i], DVA_None);
     }

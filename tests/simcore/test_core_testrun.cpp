@@ -80,6 +80,40 @@ TEST_F(CoreRun, StartWaitsForClientsOnlyWhileOneIsConnected)
     EXPECT_GE(startTime[1], 0.5);
 }
 
+// An animation client that asks to wait while the start work still runs gets its wait after the
+// hand-over, not the default one; its "ready" ends the wait, and the next start waits the default.
+TEST_F(CoreRun, AWaitAskedDuringTheStartWorkHoldsTheAnimationWait)
+{
+    startUp();
+    zaftest::Client client([] { ZafsPoll(ZafGetTime_s()); });
+    ASSERT_TRUE(client.connect(zaftest::loopback(), ntohs(zafs.AnchorAddr.sin_port)));
+    auto waitMsg = [&](unsigned cmd, unsigned tenths) {
+        uint8_t m[6];
+        zaftest::put16(m, 1001);
+        zaftest::put16(m + 2, cmd);
+        zaftest::put16(m + 4, tenths);
+        ASSERT_TRUE(client.sendAppMsg(1, m, sizeof m));
+    };
+    start("Short");
+    ASSERT_TRUE(cycleUntilState(SCState_StartWait));
+    waitMsg(1, 30); // 3 s
+    ASSERT_TRUE(cycleUntilState(SCState_StartWaitAnim));
+    EXPECT_GT(SimCore.AnimWaitUntil - SimCore.TimeWC, 2.5);
+    EXPECT_EQ(SimCore.AnimWait, SimCore.AnimWaitDefault);
+    waitMsg(0, 0);
+    double t0 = SysGetMonotonicTime();
+    ASSERT_TRUE(cycleUntilState(SCState_StartSim));
+    EXPECT_LT(SysGetMonotonicTime() - t0, 2.0);
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && simCore_NextState() == SCState_Idle; }));
+
+    start("Short");
+    ASSERT_TRUE(cycleUntilState(SCState_StartWaitAnim));
+    // At most the default from the hand-over on, however long the cycles take on a loaded machine.
+    EXPECT_LE(SimCore.AnimWaitUntil - SimCore.TimeWC, SimCore.AnimWaitDefault + 1e-9);
+    EXPECT_EQ(SimCore.AnimWait, SimCore.AnimWaitDefault);
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && simCore_NextState() == SCState_Idle; }));
+}
+
 struct ReloadCase {
     const char *name;
     const char *mode;

@@ -58,6 +58,25 @@ inline void addRanges(Cells &cells, int row, const Ranges &cols, int base = 0)
             cells.insert({row - base, c - base});
 }
 
+// Cells given as groups of rows that share their column ranges; kThisRow in a range stands for
+// each row itself.
+constexpr int kThisRow = -1;
+using RowGroups = std::vector<std::pair<std::vector<int>, Ranges>>;
+inline Cells cellsOfRowGroups(const RowGroups &groups)
+{
+    Cells cells;
+    for (const auto &[rows, cols] : groups)
+        for (int r : rows) {
+            Ranges c = cols;
+            for (auto &[a, b] : c) {
+                a = a == kThisRow ? r : a;
+                b = b == kThisRow ? r : b;
+            }
+            addRanges(cells, r, c);
+        }
+    return cells;
+}
+
 // Cells of one set moved into another's rows: row i there is to[i].
 inline Cells moved(const Cells &cells, const int *to)
 {

@@ -40,8 +40,8 @@ int mirrorSign(int i)
 // and its first angle (about the vehicle's z) without its z translation.
 Cells mvCells()
 {
-    const int D = -1; // "the row itself"
-    const std::vector<std::pair<std::vector<int>, Ranges>> rows = {
+    const int D = kThisRow;
+    const RowGroups rows = {
         {{0, 1, 2}, {{D, D}}},
         {{3}, {{0, 3}}},
         {{4}, {{0, 4}}},
@@ -67,17 +67,7 @@ Cells mvCells()
         {{40, 41}, {{0, 5}, {38, 38}, {40, D}}},
         {{42, 43}, {{0, 5}, {39, 39}, {42, D}}},
     };
-    Cells cells;
-    for (const auto &[rs, cols] : rows)
-        for (int r : rs) {
-            Ranges c = cols;
-            for (auto &[a, b] : c) {
-                a = a == D ? r : a;
-                b = b == D ? r : b;
-            }
-            addRanges(cells, r, c);
-        }
-    return cells;
+    return cellsOfRowGroups(rows);
 }
 
 // The LEIF cells below and on the diagonal: per left row its columns (the carrier's translations

@@ -23,8 +23,8 @@ constexpr auto rec = recordIn<tSuspMBSModel>;
 // The explicit set's structurally nonzero cells, row by row (MV order).
 Cells mvCells()
 {
-    const int D = -1; // "the row itself"
-    const std::vector<std::pair<std::vector<int>, Ranges>> rows = {
+    const int D = kThisRow;
+    const RowGroups rows = {
         {{0, 1, 2}, {{D, D}}},
         {{3, 4}, {{0, D}}},
         {{5}, {{0, 1}, {3, 5}}},
@@ -47,17 +47,7 @@ Cells mvCells()
         {{37, 38}, {{0, 5}, {35, 35}, {37, D}}},
         {{39, 40}, {{0, 5}, {36, 36}, {39, D}}},
     };
-    Cells cells;
-    for (const auto &[rs, cols] : rows)
-        for (int r : rs) {
-            Ranges c = cols;
-            for (auto &[a, b] : c) {
-                a = a == D ? r : a;
-                b = b == D ? r : b;
-            }
-            addRanges(cells, r, c);
-        }
-    return cells;
+    return cellsOfRowGroups(rows);
 }
 
 // The LEIF pattern, 1-based rows as listed, into 0-based cells.
