@@ -116,7 +116,7 @@ public:
     {
         if (readList(true) < 0 || readList(false) < 0)
             return -1;
-        return failed_ ? -1 : 0;
+        return failed_ || errors_.failed() ? -1 : 0;
     }
 
 private:
@@ -314,6 +314,12 @@ private:
                 reinterpret_cast<tSuspKnCDeclQuantsFunc>(ops[SuspKnCSlot_DeclQuants])(mdl);
             if (fromFile && firstKinLeft)
                 markFileForBinding(fileId);
+            // An error logged meanwhile (a required key a kind read, say) fails the axle here, also
+            // when the kind still made its instance: no later model is built on it.
+            if (errors_.failed()) {
+                rc = -1;
+                break;
+            }
             if (side == 0 && entry.DoubleSided) {
                 // The right wheel takes the answers, and later models of its side start from them.
                 applyAnswers(opp, cfg, isKin);
@@ -356,6 +362,7 @@ private:
         axle_->KnCFileBound = 1;
     }
 
+    const LogErrorScope errors_; // what this thread logged since the lists began to be read
     tInfos *inf_;
     tSuspAxle *axle_;
     std::string pre_;

@@ -88,6 +88,15 @@ void *testFailNew(tInfos *, tSuspKnC_CfgIF *, const char *, const char *prefix)
     return nullptr;
 }
 
+// Reads a key it needs and makes its instance whatever the read gave: the list must fail on the
+// error the read logged.
+void *testNeedsKeyNew(tInfos *inf, tSuspKnC_CfgIF *, const char *, const char *prefix)
+{
+    auto *m = new TestCom{iGetDbl(inf, (std::string(prefix) + "Needed").c_str())};
+    counters.alive++;
+    return m;
+}
+
 void registerTestKinds()
 {
     tModelDescr com{};
@@ -105,6 +114,9 @@ void registerTestKinds()
     tModelDescr fail = axle;
     fail.Std.New = reinterpret_cast<tModelOp>(testFailNew);
     Model_Register(ModelClass_SuspKnC_Kin, "TestFail", &fail);
+    tModelDescr needsKey = com;
+    needsKey.Std.New = reinterpret_cast<tModelOp>(testNeedsKeyNew);
+    Model_Register(ModelClass_SuspKnC_Com, "TestNeedsKey", &needsKey);
 }
 
 class KnCListTest : public SuspTest {
@@ -346,6 +358,22 @@ TEST_F(KnCListTest, ComplianceExcludedForOneSideLeavesThatWheelWithout)
     ASSERT_EQ(cycle(0.001), 0);
     EXPECT_NEAR(m(0)->Com[SuspKin_tz], 0.001, 1e-15);
     EXPECT_EQ(m(1)->Com[SuspKin_tz], 0);
+}
+
+// A kind that logs an error and still gives an instance fails the axle at that wheel: the other
+// wheel and the later models are not made, and what was made is freed with the axle.
+TEST_F(KnCListTest, ErrorLoggedByAKindThatStillMadeItsInstanceFailsTheAxle)
+{
+    tInfos *inf = defaultCar();
+    InfoSetStr(inf, "SuspF.Com.N", "2");
+    InfoSetStr(inf, "SuspF.Com.0.Kind", "TestNeedsKey");
+    InfoSetStr(inf, "SuspF.Com.1.Kind", "TestCom");
+    EXPECT_EQ(Car_Susp_NewPre(inf), -4);
+    EXPECT_TRUE(logged("'SuspF.Com.0.Needed'")) << testing::PrintToString(problems());
+    ASSERT_EQ(car.AxleF.ComModels.n, 1);
+    EXPECT_NE(car.AxleF.ComModels.Entries[0].MdlLeft, nullptr);
+    EXPECT_EQ(car.AxleF.ComModels.Entries[0].MdlRight, nullptr);
+    EXPECT_EQ(counters.alive, 1);
 }
 
 TEST_F(KnCListTest, FailedCreationKeepsEarlierEntriesForTheDeletion)
