@@ -148,7 +148,9 @@ int collect_values(const char *text, double *v, int n)
 
 int Car_StartCond_New(tInfos *extra)
 {
-    // Success is decided by what this call found, not by the process-wide error counts.
+    // Success is decided by what this call found and the errors its reads logged on this thread
+    // (a getter that refuses a value goes on with the default), not by the process-wide counts.
+    const LogErrorScope reads;
     bool ok = true;
     tCarStartCond &sc = car.StartCond;
     memset(&sc, 0, sizeof sc);
@@ -178,7 +180,7 @@ int Car_StartCond_New(tInfos *extra)
     }
     for (int i = 0; i < wheelCount(); i++)
         ok = readWheel(sets, i, sc.Kind) && ok;
-    return ok ? 0 : -1;
+    return ok && !reads.failed() ? 0 : -1;
 }
 
 } // extern "C"

@@ -39,6 +39,7 @@ int refal_perm[kMaxUnknowns];
 int nIteration;
 double kinCfgL0[8];    // spring lengths at a kinematic stage's first residual call
 bool componentFailed;  // a component failed during a residual call: the stage stops
+int errorsAtEntry;     // errors this thread had logged when the calculation began
 unsigned stateAtEntry; // the core's state when the calculation began
 
 // The loads taken out of the model while the unloaded equilibrium is sought.
@@ -201,10 +202,16 @@ void printCar(const char *title)
     Log("\n");
 }
 
+// A component failed, or logged an error and went on: the start cannot go on from what follows.
+bool failedSinceEntry()
+{
+    return componentFailed || LogThreadErrorCount() != errorsAtEntry;
+}
+
 // Residuals of a stage that stopped: all zero, so the solver ends at once.
 bool stopped(double *f)
 {
-    if (!componentFailed)
+    if (!failedSinceEntry())
         return false;
     for (int i = 0; i < refal_n; i++)
         f[i] = 0;
@@ -383,10 +390,10 @@ int solveStage(tMRefalFunc fn, const char *failure, bool wheels = false)
     return 0;
 }
 
-// After a stage: -1 after a component's failure, -2 when the core's state changed, else 0.
+// After a stage: -1 after a component's failure or a logged error, -2 when the core's state changed, else 0.
 int check()
 {
-    if (componentFailed)
+    if (failedSinceEntry())
         return -1;
     if (coreState() != stateAtEntry)
         return -2;
@@ -500,6 +507,8 @@ void applyStartConditions()
 // Stage: the unloaded equilibrium in the design position (without, then with mounted bodies).
 int designEquilibrium()
 {
+    if (AppStartInfo.CarTrace) // the stage's head, before the solve without mounted bodies too
+        Log("*** Vehicle SimPhasePrepModel: glsModel %s, %s\n", stateName(), phaseName());
     bool anyMounted = false;
     for (int k = 0; k < 3; k++)
         anyMounted = anyMounted || mounted(k) != nullptr;
@@ -533,8 +542,6 @@ int designEquilibrium()
         if (rc != 0)
             return -1;
     }
-    if (AppStartInfo.CarTrace)
-        Log("*** Vehicle SimPhasePrepModel: glsModel %s, %s\n", stateName(), phaseName());
     baseModel();
     if (solveStage(glsModel, "Calculating vehicle equilibrium state") != 0)
         return -1;
@@ -590,16 +597,25 @@ int loadedEquilibrium()
         if (complete)
             break;
     }
+    if (AppStartInfo.CarTrace) { // the stage ends as every stage does
+        Log("nIteration: %d %d %s\n", nIteration, (int)coreState(), phaseName());
+        LogComment_GenCoord();
+    }
     evaluate();
     if (trace())
         printCar("Vehicle with extra loads");
     return check();
 }
 
-int wheelSpeeds(const char *failure)
+// The wheel speeds on the plane (first) and in the start position; their trace heads differ.
+int wheelSpeeds(const char *failure, bool inStartPosition)
 {
-    if (AppStartInfo.CarTrace)
-        Log("*** Vehicle: glsTireSlip %s, %s\n", stateName(), phaseName());
+    if (AppStartInfo.CarTrace) {
+        if (inStartPosition)
+            Log("*** Vehicle: %s, glsTireSlip, %s\n", phaseName(), stateName());
+        else
+            Log("*** Vehicle: glsTireSlip %s, %s\n", stateName(), phaseName());
+    }
     baseTireSlip();
     return solveStage(glsTireSlip, failure, true);
 }
@@ -708,7 +724,7 @@ int calculate()
         Vehicle.Cfg.Wheel_rotv0[w] = car.StartCond.Whl[w].rotv;
     if (solveAll) {
         evaluate();
-        if ((rc = wheelSpeeds("Calculating equilibrium state for wheels/slip")) != 0)
+        if ((rc = wheelSpeeds("Calculating equilibrium state for wheels/slip", false)) != 0)
             return rc;
         if (trace())
             printCar("Equilibrium for powertrain and wheels");
@@ -735,7 +751,7 @@ int calculate()
 
     car_SimPhase_Set(SP_PrepWhlRoad);
     if (solveAll) {
-        if ((rc = wheelSpeeds("Calculating equilibrium state for powertrain/wheels in start position")) != 0)
+        if ((rc = wheelSpeeds("Calculating equilibrium state for powertrain/wheels in start position", true)) != 0)
             return rc;
         for (int w = 0; w < wheelCount(); w++)
             Vehicle.Cfg.Wheel_rotv0[w] = car.pTire[w]->IF.Rim_rotv;
@@ -757,6 +773,7 @@ void resetSolverState()
     refal_n = 0;
     nIteration = 0;
     componentFailed = false;
+    errorsAtEntry = LogThreadErrorCount();
     for (LoadGroup &G : loadGroups)
         G = LoadGroup{};
 }

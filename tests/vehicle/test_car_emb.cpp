@@ -318,6 +318,29 @@ TEST_F(CarEMB, SettlesOnSpringsAndMounts)
     }
 }
 
+// With the trace switch the design stage's head comes first, before its solve without the mounted
+// body and its solve with it; each of the two ends with its iteration count.
+TEST_F(CarEMB, DesignStageTraceHeadsBothSolves)
+{
+    ASSERT_EQ(create(engineGen), 0) << testing::PrintToString(log.problems());
+    AppStartInfo.CarTrace = 1;
+    log.clear();
+    start();
+    AppStartInfo.CarTrace = 0;
+    std::string text;
+    for (const auto &l : log.lines())
+        text += l.text;
+    const size_t head = text.find("*** Vehicle SimPhasePrepModel: glsModel");
+    const size_t loaded = text.find("*** Vehicle " + std::string(Vhcl_SimPhase_Str(SP_PrepModel)) + ": glsModel");
+    ASSERT_NE(head, std::string::npos);
+    ASSERT_NE(loaded, std::string::npos);
+    EXPECT_EQ(text.find("nIteration: "), text.find("nIteration: ", head)); // none before the head
+    int design = 0;
+    for (size_t at = text.find("nIteration: ", head); at < loaded; at = text.find("nIteration: ", at + 1))
+        design++;
+    EXPECT_EQ(design, 2);
+}
+
 TEST_F(CarEMB, CabMovesAgainstTheBodyAfterABump)
 {
     ASSERT_EQ(create(cab + plf), 0);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +167,13 @@ TEST_F(StartCondTest, KindFromTestRunOverVehicleAndItsFaults)
         {"", "VhclStartCond.Kind = substmodel\nVhclStartCond.SuspFL.Frc:\n\t0.2\n\t0\n", -1, StartCond_SubstModel,
          "Start Conditions: Force characteristic c=0 <=0, key 'VhclStartCond.SuspFL.Frc'"},
         {"", "VhclStartCond.Kind = Value\n", -1, StartCond_Default, "Start Conditions: Unsupported mode, 'Value'"},
+        // A wheel speed that is no number fails the read, as the getter's error says, in either kind.
+        {"",
+         "VhclStartCond.Kind = value\nVhclStartCond.WFL.rotv = fast\nVhclStartCond.WFR.rotv = 2\n"
+         "VhclStartCond.WRL.rotv = 3\nVhclStartCond.WRR.rotv = 4\n",
+         -1, StartCond_Value, "Value of 'VhclStartCond.WFL.rotv' is not a number"},
+        {"", "VhclStartCond.WRR.rotv = fast\n", -1, StartCond_Default,
+         "Value of 'VhclStartCond.WRR.rotv' is not a number"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.testRun);
@@ -338,6 +346,38 @@ TEST_F(StartCondTest, KinematicConfigurationAdaptsTheSpringsToTheGivenPose)
     }
 }
 
+// With the trace switch each stage of the start begins with a line naming it, the core's state and
+// the vehicle phase; the wheel speeds on the plane and in the start position are told apart.
+TEST_F(StartCondTest, TheTraceHeadsEveryStageOfTheStart)
+{
+    InfoSetStr(testRun, "VhclStartCond.Kind", "KinCfg");
+    ASSERT_EQ(create(), 0);
+    AppStartInfo.CarTrace = 1;
+    log.lines().clear();
+    start();
+    AppStartInfo.CarTrace = 0;
+    const std::string st = SimCore_State_Str(SCState_Simulate);
+    auto ph = [](int phase) { return std::string(Vhcl_SimPhase_Str(phase)); };
+    const std::vector<std::string> want = {
+        "*** Vehicle SimPhasePrepModelKO: glsKinCfg " + st + ", " + ph(SP_PrepModelKO),
+        "*** Vehicle SimPhasePrepModel: glsModel " + st + ", " + ph(SP_PrepModelKO),
+        "*** Vehicle " + ph(SP_PrepModel) + ": glsModel, " + st, // no loads: one loaded solve
+        "*** Vehicle: glsTireSlip " + st + ", " + ph(SP_PrepWhlPlane),
+        "*** Vehicle: " + ph(SP_PrepOrientation) + ", glsModel, " + st,
+        "*** Vehicle: " + ph(SP_PrepWhlRoad) + ", glsTireSlip, " + st,
+    };
+    std::vector<std::string> got; // the stage heads, not the car's prints titled alike
+    for (const auto &l : log.lines())
+        for (size_t at = l.text.find("*** Vehicle"); at != std::string::npos; at = l.text.find("*** Vehicle", at + 1))
+            if (const std::string line = l.text.substr(at, l.text.find('\n', at) - at);
+                line.find(": gls") != std::string::npos || line.find(", gls") != std::string::npos)
+                got.push_back(line);
+    EXPECT_EQ(got, want);
+    // Each stage ends with its iteration count, the loaded one also after each of its solves.
+    EXPECT_EQ(log.count("nIteration: "), 7);
+    EXPECT_EQ(log.count(" G="), 1);
+}
+
 // A compliance kind that fails while the car is prepared, as a broken component would; and one
 // that stops the start (the core's state changes) while the loads are stepped in.
 int failingCalc(void *, tSuspKnCIF *, tSuspKnCIF *, double)
@@ -368,6 +408,34 @@ void registerCompliance(const char *kind, int (*calc)(void *, tSuspKnCIF *, tSus
     d.Std.DeclQuants = reinterpret_cast<tModelOp>(+[](void *) {});
     d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
     Model_RegisterKVT(ModelClass_SuspKnC_Com, kind, &d);
+}
+
+// A compliance kind that reports an error in the loaded stage but goes on computing.
+int complainingCalc(void *, tSuspKnCIF *, tSuspKnCIF *, double)
+{
+    static bool told;
+    if (Car.SimPhase != SP_PrepModel)
+        told = false;
+    else if (!told) {
+        told = true;
+        LogErrF(EC_Sim, "Complaining: compliance map left");
+    }
+    return 0;
+}
+
+// An error a component logs during the start ends it, also when the component goes on: the car
+// does not start from a state computed past the error.
+TEST_F(StartCondTest, ErrorLoggedDuringTheStartFailsIt)
+{
+    registerCompliance("Complaining", complainingCalc);
+    InfoSetStr(testRun, "VehicleLoad.0.mass", "80");
+    ASSERT_EQ(create("SuspF.Com.N = 1\nSuspF.Com.0.Kind = Complaining\n"), 0);
+    SimCore.State = SCState_Simulate;
+    log.lines().clear();
+    EXPECT_EQ(Car_StaticCond_Calc(), -1);
+    EXPECT_EQ(log.count("Complaining: compliance map left"), 1); // the first stage after it ends the start
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_End);
+    EXPECT_EQ(car.A.Load.mass, 80); // the loads are back
 }
 
 TEST_F(StartCondTest, StopDuringTheLoadedStageEndsTheStart)
