@@ -95,7 +95,7 @@ const char *posixGetEnv(const char *name)
     return std::getenv(name);
 }
 
-const ZafListRules kPosixRules = {'/', posixGetEnv, nullptr, readableRegularFile, readableDirectory};
+const ZafListRules kPosixRules = {'/', posixGetEnv, nullptr, readableRegularFile, readableDirectory, 254};
 
 // Searches a list like _zaf_ust_pathfind, but takes only regular executable files, "!" or not:
 // what is found here gets executed.
@@ -229,7 +229,8 @@ int zafExpandListItem(const char *src, char *dst, int len, const ZafListRules &r
                     return -1;
                 out += value;
             } else {
-                const char *value = name.size() > 255 ? nullptr : rules.getEnv(name.c_str());
+                // A longer name than the platform's limit is refused, set or not.
+                const char *value = name.size() > rules.maxName ? nullptr : rules.getEnv(name.c_str());
                 if (!value)
                     return -1;
                 out += value;

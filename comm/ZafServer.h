@@ -124,6 +124,7 @@ struct ZafListRules {
     int (*registry)(const char *key, const char *value, char *buf, int size); // none: no registry
     bool (*fileOk)(const char *path);
     bool (*dirOk)(const char *path);
+    size_t maxName; // longest variable name an item may hold
 };
 int zafExpandListItem(const char *src, char *dst, int len, const ZafListRules &rules);
 char *zafListPathFind(const char *list, const char *name, const char *fallback, const ZafListRules &rules);

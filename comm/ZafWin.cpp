@@ -39,7 +39,7 @@ bool winReadable(const char *path)
     return PlatformCalls()->access(path, 4) == 0;
 }
 
-const ZafListRules kWinRules = {'\\', winGetEnv, winRegistry, winReadable, winReadable};
+const ZafListRules kWinRules = {'\\', winGetEnv, winRegistry, winReadable, winReadable, 255};
 
 std::string searched(const char *list)
 {

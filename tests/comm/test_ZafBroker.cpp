@@ -118,8 +118,13 @@ TEST(ZafBroker, DirectoryListsAndExpansion)
             EXPECT_STREQ(c.expect, out);
         }
     }
-    const std::string longName = "$(" + std::string(255, 'V') + ")";
-    EXPECT_EQ(-1, _zaf_ust_expand_path(longName.c_str(), out, sizeof out));
+    // Names of up to 254 characters expand; a longer one fails although its variable is set.
+    const std::string longest(254, 'V'), tooLong(255, 'V');
+    env.set(longest.c_str(), "/v");
+    env.set(tooLong.c_str(), "/v");
+    EXPECT_EQ(0, _zaf_ust_expand_path(("$(" + longest + ")").c_str(), out, sizeof out));
+    EXPECT_STREQ("/v", out);
+    EXPECT_EQ(-1, _zaf_ust_expand_path(("$(" + tooLong + ")").c_str(), out, sizeof out));
 
     // An unset variable skips its element; "!" takes an element without checks.
     char *p = _zaf_ust_pathfind("$(ZAF_TEST_UNSET)/bin:!/no/such/dir", "zafbrokerd", nullptr);
