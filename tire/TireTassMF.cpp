@@ -202,7 +202,8 @@ void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     if (lib.handle == nullptr) {
         if (lib.debug)
             Log(":::     Loading TASS MF-Tyre/MF-Swift library\n");
-        const std::string path = libraryPath(sim != nullptr ? iGetStrOpt(sim, "TASS_MF.LibPath", "") : "",
+        // A key given empty names the project directory, as any other value is joined to it.
+        const std::string path = libraryPath(sim != nullptr ? iGetStrOpt(sim, "TASS_MF.LibPath", nullptr) : nullptr,
                                              SimCore.AppDir, SimCore.ProductDir);
         if (LoadDll(path) != 0)
             return nullptr;

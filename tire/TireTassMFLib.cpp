@@ -19,8 +19,11 @@ const double *timeSource = nullptr;
 
 std::string libraryPath(const char *libPathKey, const char *projectDir, const char *productDir)
 {
-    if (libPathKey != nullptr && *libPathKey != '\0')
-        return PathJoin(2, projectDir != nullptr ? projectDir : "", libPathKey);
+    if (libPathKey != nullptr) {
+        const std::string path = PathJoin(2, projectDir != nullptr ? projectDir : "", libPathKey);
+        // Nothing left names the current directory; the loader would take an empty name for the program.
+        return path.empty() ? std::string(".") : path;
+    }
     return PathJoin(3, productDir != nullptr ? productDir : "", "lib64", kLibraryFile);
 }
 

@@ -211,7 +211,12 @@ TEST_F(TassMF, RefusesWhatItCannotRun)
         {"TASS_MF 1", "/nonexistent/libmf.so", "TASS MF-Tyre/MF-Swift: Could not load library '/nonexistent/libmf.so'"},
         {"TASS_MF 1", "/usr/lib/x86_64-linux-gnu/libm.so.6",
          "TASS MF-Tyre/MF-Swift: tyremain() function not found in library"},
+        // A key given empty is joined to the project directory like any value, not taken as missing.
+        {"TASS_MF 1", "", "TASS MF-Tyre/MF-Swift: Could not load library '/nonexistent/project':"},
     };
+    char project[] = "/nonexistent/project";
+    char *const appDir = SimCore.AppDir;
+    SimCore.AppDir = project;
     for (const Case &c : cases) {
         log.clear();
         Params p(std::string("TASS_MF.LibPath = ") + (c.lib != nullptr ? c.lib : VQ_FAKE_MFTYRE) + "\n");
@@ -221,6 +226,18 @@ TEST_F(TassMF, RefusesWhatItCannotRun)
         EXPECT_FALSE(fakeLoaded());
         SimCore.SimParam = *sim;
     }
+    // Without a project directory the empty key names the current one, which is no library either.
+    char none[] = "";
+    SimCore.AppDir = none;
+    {
+        log.clear();
+        Params p("TASS_MF.LibPath =\n");
+        SimCore.SimParam = p;
+        EXPECT_EQ(create(""), nullptr);
+        EXPECT_NE(logText().find("TASS MF-Tyre/MF-Swift: Could not load library '.':"), std::string::npos) << logText();
+        SimCore.SimParam = *sim;
+    }
+    SimCore.AppDir = appDir;
     // With debugging on, a load says what it loads, also one that fails.
     log.clear();
     Params p("TASS_MF.Debug = 1\nTASS_MF.LibPath = /nonexistent/libmf.so\n");
