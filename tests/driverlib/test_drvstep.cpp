@@ -206,15 +206,18 @@ TEST(DrvStep, AfterAStopTheOutputsFadeOutOverTwoSeconds)
     tKVTDrv *r = d.rec();
     const double ang = r->Act.FadeAng, T = r->Act.FadeT;
     ASSERT_NE(ang, 0.0);
+    // A held brake lever (as a rider's) fades with the pedals, then stays where the fade left it.
+    r->Act.FadeLever = 300.0;
     struct Point {
-        double after, factor;
+        double after, factor, lever;
     };
-    for (Point p : {Point{1.0, 0.5}, Point{2.0, 0.0}, Point{3.0, 0.0}}) {
+    for (Point p : {Point{1.0, 0.5, 150.0}, Point{2.0, 0.0, 150.0}, Point{3.0, 0.0, 150.0}}) {
         d.t = T + p.after;
         d.sense();
         EXPECT_EQ(KVTDrv_Eval(d.drv), 300);
         EXPECT_NEAR(d.drv->StWhlAngOut, ang * p.factor, 1e-9) << p.after;
         EXPECT_EQ(d.drv->StWhlAngVelOut, 0.0);
+        EXPECT_NEAR(d.drv->BrakeLever, p.lever, 1e-9) << p.after;
     }
 }
 

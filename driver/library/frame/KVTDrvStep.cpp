@@ -209,8 +209,8 @@ void fadeOut(tKVTDrv *drv)
         d.Brake = a.FadeBrake * f;
         d.BrakeLever = a.FadeLever * f;
     } else {
+        // The lever stays where the fade left it; handing back its stored force would pull it again.
         d.StWhlAngOut = d.Gas = d.Brake = 0.0;
-        d.BrakeLever = a.FadeLever;
     }
     d.ErrIndOut = drv->ErrInd;
 }
