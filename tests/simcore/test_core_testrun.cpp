@@ -4,6 +4,8 @@
 #include "core_run_util.h"
 
 #include "DataDict.h"
+#include "InfoUtils.h"
+#include "ParamGet.h"
 #include "Scratchpad.h"
 
 #include <atomic>
@@ -53,6 +55,22 @@ TEST_F(CoreRun, StartGivesUpOnStuckEndWorkAfterItsLimit)
     std::string log = sessionLog();
     EXPECT_TRUE(has(log, "Couldn't start testrun, old threads won't finish (Postprocessing / -)")) << log;
     EXPECT_FALSE(has(log, "SIMULATE\tShort")) << log;
+}
+
+// A start in a state that asks for none (Idle) is refused with a warning and the result 0, before it
+// renews any of the run's handles: the test run read last stays as it was.
+TEST_F(CoreRun, StartOutsideTheStartStatesIsRefusedAndTouchesNothing)
+{
+    startUp();
+    ASSERT_EQ(SimCore.State, (unsigned)SCState_Idle);
+    ASSERT_NE(SimCore.TestRun, nullptr);
+    InfoSetStr(SimCore.TestRun, "Probe", "kept");
+    const int errors = LogGetErrorCount();
+    EXPECT_EQ(SimCore_TestRun_Start(), 0);
+    EXPECT_STREQ(iGetStrOpt(SimCore.TestRun, "Probe", ""), "kept");
+    EXPECT_EQ(LogGetErrorCount(), errors);
+    std::string log = sessionLog();
+    EXPECT_TRUE(has(log, "TestRun start aborted because of state (SimCore.State=Idle)")) << log;
 }
 
 // The start waits for clients to take the new dictionary (0.5 s) and for animation clients
