@@ -489,7 +489,9 @@ int TransmCU_DCT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
                 thresholds(t, cur, tcu->Load, up, down);
                 t.PredetGear = brake > 0.45 || !(t.RotvRefSpeed > down + 0.1 * (up - down)) ? cur - 1 : cur + 1;
             } else if (sel == 2) {
-                t.PredetGear = brake > 0.45 || (req != (int)PT_NOTSET && req < cur) ? cur - 1 : cur + 1;
+                // No request (its mark lies below every gear) preselects the gear below, as a
+                // request for a lower gear does.
+                t.PredetGear = brake > 0.45 || req < cur ? cur - 1 : cur + 1;
             } else {
                 t.PredetGear = 0;
             }

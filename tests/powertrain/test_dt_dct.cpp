@@ -399,6 +399,31 @@ TEST_F(DCTChangeOver, ChoosesSpeedFirstOnlyForADownShiftUnderDriveWithoutBrakeOr
     EXPECT_EQ(unit().Pos2, 1);
 }
 
+// Manual shifting in third, deciding (no launch or change-over running), the output turning so that
+// second and fourth both keep the engine in its range: the gear preselected on the idle shaft
+// follows the driver's request, the brake, and without a request lies below.
+TEST_F(DCTChangeOver, ManualShiftingPreselectsByTheRequestAndTheBrake)
+{
+    struct Case {
+        int request;
+        double brake;
+        int predet;
+    };
+    for (const Case c : {Case{4, 0, 4}, Case{2, 0, 2}, Case{3, 0, 4}, Case{(int)PT_NOTSET, 0, 2}, Case{4, 0.5, 2}}) {
+        SCOPED_TRACE(testing::Message() << "request " << c.request << ", brake " << c.brake);
+        ASSERT_EQ(create({}, 3), 0);
+        changingTo(2, 160, 40, c.brake);
+        tTransmCU_DCT &t = unit();
+        t.ShiftFlag = 0;
+        t.DClPhase = 1;
+        tcu.SelectorCtrl = 2;
+        tcu.GearBoxIn.rotv_out = 100;
+        tcu.GearBoxOut.GearNoTrg = c.request;
+        ASSERT_EQ(TransmCU_DCT_Calc(powerTrain.PTTransmCU.Inst, &tcu, 0.001), 0);
+        EXPECT_EQ(t.PredetGear, c.predet);
+    }
+}
+
 // Half way through a change-over the engine falls to half its least speed: both clutches open at
 // Grad_open_minrotv (10/s) or faster, the on-coming one too (the up-shift's handover would close
 // it at 15/s), and once both are open the change-over is booked as done (the old gear
