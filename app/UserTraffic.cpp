@@ -116,7 +116,7 @@ int UserManeuver_Get(tInfos *inf, tUserManeuver *man, const char *prefix)
 int UserTraffic_New(tInfos *inf)
 {
     UserTraffic_Delete();
-    const int n = inf != nullptr ? iGetCountOpt(inf, "Traffic.N", 0, 100000) : 0;
+    const int n = inf != nullptr ? Traffic_ObjCount(inf) : 0;
     if (n <= 0)
         return n < 0 ? -1 : 0;
     userTraffic.Objs = static_cast<tUserTrafficObj *>(calloc((size_t)n, sizeof(tUserTrafficObj)));

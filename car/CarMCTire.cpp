@@ -136,7 +136,7 @@ extern "C" int DoMC_Tire(tInfos *mc)
         {&Inputs::mu, &Inputs::alpha, &Inputs::Fz, 1000, {"muRoad", "Slp", "Alpha", "Frc_W.z"}},
     };
 
-    // One calculation with the check's inputs.
+    // One calculation with the check's inputs; only the rows' calculations advance the time.
     auto calc = [&](double step) {
         IF.Frc_W[2] = in.Fz.value;
         IF.muRoad = in.mu.value;
@@ -145,7 +145,6 @@ extern "C" int DoMC_Tire(tInfos *mc)
         IF.Rim_turnv = in.turn.value;
         IF.CalcMode = TireCalcSteadyState;
         tire->Calc(tire->Inst, &IF, step);
-        row.Time += step;
     };
     auto setInputs = [&] {
         IF.P_v0_W[0] = vx;
@@ -265,8 +264,10 @@ extern "C" int DoMC_Tire(tInfos *mc)
                     L2.select(k);
                     setInputs();
                     const int calls = i == 5 && k == 0 ? 100 : 5;
-                    for (int c = 0; c < calls; c++)
+                    for (int c = 0; c < calls; c++) {
                         calc(dt);
+                        row.Time += dt;
+                    }
                     row.Frc_W2Frc_z = IF.Frc_W[2] != 0 ? std::hypot(IF.Frc_W[0], IF.Frc_W[1]) / IF.Frc_W[2] : 0;
                     OutQuant_PutVec();
                 }

@@ -155,8 +155,8 @@ int DVA_WriteRequest(const char *name, int mode, int count, int rampCycles, doub
         offset = 0;
         break;
     }
-    if (mode < 4 || mode > 7)
-        rampCycles = 0;
+    // A ramp given with an unramped mode still blends in (user code may ask for one); an
+    // absolute job alone never ramps.
     if (rampCycles < 0)
         rampCycles = 0;
 

@@ -50,18 +50,21 @@ struct ParamFile {
     int64_t *modTime;
     unsigned char *dirty;
     unsigned char *changed;
+    int fileId; // parameter-file id the handle is bound to
 };
 
 ParamFile simParamFile()
 {
-    return ParamFile{"SimParameters",          "SimParamFName",        &SimCore.SimParamFName,  &SimCore.SimParam,
-                     &SimCore.SimParamModTime, &SimCore.SimParamDirty, &SimCore.SimParamChanged};
+    return ParamFile{"SimParameters",          "SimParamFName",          &SimCore.SimParamFName,
+                     &SimCore.SimParam,        &SimCore.SimParamModTime, &SimCore.SimParamDirty,
+                     &SimCore.SimParamChanged, InfoParam_SimParameters};
 }
 
 ParamFile ecuParamFile()
 {
-    return ParamFile{"ECUParameters",          "ECUParamFName",        &SimCore.ECUParamFName,  &SimCore.ECUParam,
-                     &SimCore.ECUParamModTime, &SimCore.ECUParamDirty, &SimCore.ECUParamChanged};
+    return ParamFile{"ECUParameters",          "ECUParamFName",          &SimCore.ECUParamFName,
+                     &SimCore.ECUParam,        &SimCore.ECUParamModTime, &SimCore.ECUParamDirty,
+                     &SimCore.ECUParamChanged, InfoParam_ECUParameters};
 }
 
 std::string configDir()
@@ -93,6 +96,9 @@ bool rereadIfChanged(const ParamFile &f)
     if (*f.handle != nullptr)
         InfoDelete(*f.handle);
     *f.handle = fresh;
+    // The binding must not name the deleted handle while the update goes on: the user's hook
+    // reads its parameters through it.
+    InfoParam_Bind(f.fileId, fresh);
     if (iRead2(nullptr, fresh, path, f.kind) < 0)
         return false; // the time stays old: the next update tries again
     *f.modTime = mtime;

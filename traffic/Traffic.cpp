@@ -225,6 +225,17 @@ int failNew()
 
 } // namespace
 
+// A negative count switches the traffic off as 0 does; anything else but a whole number up to the
+// limit is refused.
+int Traffic_ObjCount(tInfos *testRun)
+{
+    const char *v = iGetStrOpt(testRun, "Traffic.N", "");
+    char *end = nullptr;
+    if (strtol(v, &end, 10) < 0 && end != v && strspn(end, " \t\r\n") == strlen(end))
+        return 0;
+    return iGetCountOpt(testRun, "Traffic.N", 0, kMaxObjects);
+}
+
 int Traffic_New(tInfos *testRun, tRoad *road)
 {
     if (SimCore.Reconfig) {
@@ -235,7 +246,7 @@ int Traffic_New(tInfos *testRun, tRoad *road)
     }
     deleteObjects(false);
     traffic.HalfDeltaT = 0.5 * SimCore.DeltaT;
-    const int n = testRun != nullptr ? iGetCountOpt(testRun, "Traffic.N", 0, kMaxObjects) : 0;
+    const int n = testRun != nullptr ? Traffic_ObjCount(testRun) : 0;
     if (n < 0)
         return -1;
     if (n == 0)

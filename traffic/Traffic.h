@@ -73,6 +73,8 @@ typedef struct tTrafficObj {
 int Traffic_Init(void);
 int Traffic_New(struct tInfos *testRun, struct tRoad *road); // negative: failure
 int Traffic_Calc(double dt);                                 // negative: failure
+// The test run's "Traffic.N": a negative count is no traffic (0); -1 when it is no whole number.
+int Traffic_ObjCount(struct tInfos *testRun);
 void Traffic_Delete(void);
 void Traffic_Cleanup(void);
 int Traffic_ObjId2TrfId(int objId);               // traffic index, -1 none

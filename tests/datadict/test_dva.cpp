@@ -98,7 +98,10 @@ TEST_F(DvaTest, ModesAtTheirWritePoints)
         {"ramped additive", 5, 3, 2, 9, 4, 1, {3, 5, 5, 1}},
         {"ramped scale", 6, 2, 2, 3, 9, 2, {4, 6, 2}},
         {"ramped scale and offset", 7, 4, 4, 2, 2, 1, {1.75, 2.5, 3.25, 4, 1}},
-        {"unknown mode writes zero", 9, 1, 5, 3, 3, 1, {0, 1}},
+        {"additive with a ramp blends in", 1, 3, 2, 9, 4, 1, {3, 5, 5, 1}},
+        {"scale and offset with a ramp blends in", 3, 2, 4, 2, 2, 1, {1.75, 2.5, 1}},
+        {"unknown mode writes zero", 9, 1, 0, 3, 3, 1, {0, 1}},
+        {"unknown mode with a ramp blends towards zero", 9, 2, 2, 3, 3, 4, {2, 0, 4}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -295,6 +295,31 @@ TEST_F(SimParam, FileChangedOnDiskIsReadAgainAtTheNextStart)
     EXPECT_EQ(SimCore.StartTimeLimit, 33.0);
 }
 
+// The user's hook runs when a file was read again; what it reads through the parameter-file
+// binding must be the new contents, not the handle the re-read replaced.
+TEST_F(SimParam, UserHookReadsTheReReadFileThroughItsBinding)
+{
+    static std::vector<double> seen;
+    seen.clear();
+    static tSimCoreAppHooks hooks;
+    hooks = *simCore_App();
+    hooks.UserParamGet = [] {
+        const double fallback = -1;
+        double *v = InfoParam_ReadKey(InfoParam_SimParameters, "User.Gain", 1, &fallback);
+        seen.push_back(v != nullptr ? v[0] : -2);
+        free(v);
+        return 0;
+    };
+    SimCore_SetAppHooks(&hooks);
+
+    writeSimParams("User.Gain = 1.5\n");
+    ASSERT_EQ(SimCore_Param_Update_Get(), 0);
+    writeSimParams("User.Gain = 2.5\n");
+    ASSERT_EQ(SimCore_Param_Update_Get(), 0);
+    EXPECT_EQ(seen, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(InfoParam_GetInf(InfoParam_SimParameters), SimCore.SimParam);
+}
+
 TEST_F(SimParam, ChangedParametersAreWrittenBackWithTheFileComments)
 {
     const std::string body = "## Simulation parameters of the test rig\n"

@@ -272,11 +272,17 @@ TEST_F(Objects, PrintListsTheObjectsAndTheirManeuvers)
     EXPECT_TRUE(log.has(R"(s_abs=400\ta=1\t\t\tsin=0.2 1.5708\t)"));
 }
 
-// No objects: nothing to do, and the start reports it.
+// No objects: nothing to do, and the start reports it. A negative count is no traffic as well; a
+// count that is no whole number is refused.
 TEST_F(Objects, NoObjectsIsNoFailure)
 {
     EXPECT_EQ(start("Traffic.N = 0\n"), 1);
     EXPECT_EQ(Traffic.nObjs, 0);
+    EXPECT_EQ(start("Traffic.N = -1\n"), 1);
+    EXPECT_EQ(Traffic.nObjs, 0);
+    EXPECT_FALSE(log.has("Traffic.N"));
+    EXPECT_EQ(start("Traffic.N = 1.5\n"), -1);
+    EXPECT_TRUE(log.has("Traffic.N"));
 }
 
 // The centre of mass starts zCoM above the road at the start coordinates; a car moving at a

@@ -267,6 +267,9 @@ TEST(ModelCheckE2E, MFTiredCarComponentChecksMatchTheirReferences)
     ASSERT_EQ(lon.rows, 3u);
     EXPECT_TRUE(near6(lon["Slp"][2], 2));
     EXPECT_TRUE(near6(lon["Frc_W.x"][2], 2016.6198422738012));
+    // The first file's time: five calculations of 1000 s a row, the pre-run before them not counted.
+    for (size_t k = 0; k < lon.rows; k++)
+        EXPECT_TRUE(near6(lon["Time"][k], 5000.0 * (k + 1))) << k;
     const std::string info = apptest::slurpFile(dir / "Tire_Fz000_Slp_m000.dat.info");
     EXPECT_NE(info.find("Tire.No =          0"), std::string::npos) << info;
     EXPECT_NE(info.find("Tire.PosStr =      front left"), std::string::npos);
