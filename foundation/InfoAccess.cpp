@@ -26,8 +26,9 @@ double info::toDouble(const char *s)
         if (*q == '+' || *q == '-')
             return 0.0;
     }
-    // hexadecimal numbers and anything unusual take the slow, complete path
-    if (q[0] == '0' && (q[1] | 0x20) == 'x')
+    // hexadecimal numbers, with either sign, and anything unusual take the slow, complete path
+    const char *digits = *q == '-' ? q + 1 : q;
+    if (digits[0] == '0' && (digits[1] | 0x20) == 'x')
         return std::strtod(s, nullptr);
     double v = 0.0;
     auto res = std::from_chars(q, q + std::strlen(q), v);

@@ -14,12 +14,19 @@ TEST(InfoAccess, NumberConversions)
 {
     Handle h;
     readText(h, kHead11 + "d = 0.5e1\nh = 0x10\nj = 12abc\nw = abc\np = +3\nbig = 1e999\nn = -7\n"
-                          "huge = 99999999999\ns =  \t 4.25\n");
+                          "huge = 99999999999\ns =  \t 4.25\nnh = -0x10\nph = +0X1p3\n");
     double d = 0;
     EXPECT_EQ(InfoGetDbl(&d, h, "d"), 0);
     EXPECT_EQ(d, 5.0);
-    InfoGetDbl(&d, h, "h");
-    EXPECT_EQ(d, 16.0); // the standard conversion reads hexadecimal numbers too
+    // the standard conversion reads hexadecimal numbers too, with either sign
+    const struct {
+        const char *key;
+        double want;
+    } hex[] = {{"h", 16.0}, {"nh", -16.0}, {"ph", 8.0}};
+    for (const auto &c : hex) {
+        InfoGetDbl(&d, h, c.key);
+        EXPECT_EQ(d, c.want) << c.key;
+    }
     int i = -1;
     EXPECT_EQ(InfoGetInt(&i, h, "j"), 0);
     EXPECT_EQ(i, 12);
