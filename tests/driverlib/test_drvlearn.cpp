@@ -322,6 +322,29 @@ TEST(LearnRun, ATruckWheelLiftingOffEndsTheSteeringRamp)
     EXPECT_LE(std::fabs(d.rec()->LatDyn.Ang), reached + 1e-9); // held, not turned further
 }
 
+// The gear's steering angle is the angle the ramp has reached: a larger value left in the entry
+// before the maneuver (by earlier knowledge) is not kept, so the hold does not jump to it.
+TEST(LearnRun, TheGearsSteeringAngleIsWhatTheRampReached)
+{
+    LearnDriver d;
+    ASSERT_EQ(d.start([](tKVTDrvParam *p) {
+        shortRun(p);
+        p->Learn.VehicleLimits = 1;
+        p->Knowl.Vehicle.LimitSpeed = 25.0;
+    }),
+              0);
+    d.runUntil(900, [&]() { return d.rec()->LearnPhase == 410 && d.rec()->SDV.Test.EndFlag == 2; });
+    ASSERT_EQ(d.rec()->LearnPhase, 410);
+    const tDrvLearnProc &P = d.rec()->LearnProc;
+    double &entry = d.rec()->Learn.StWhlA_ayMax[P.Gear];
+    entry = 20.0;
+    d.runUntil(1.0);
+    ASSERT_EQ(P.kritflag, 0);
+    ASSERT_LT(d.t - P.tMan, d.rec()->PrmWork.tRampOLSteer); // still turning up
+    EXPECT_GT(std::fabs(d.rec()->LatDyn.Ang), 0.0);
+    EXPECT_NEAR(entry, std::fabs(d.rec()->LatDyn.Ang), 1e-12);
+}
+
 // A host step above 0.011 s during the pedal steps is said: the response times it gives are
 // coarse.
 TEST(LearnRun, AHostStepAbove11msDuringThePedalStepsIsSaid)

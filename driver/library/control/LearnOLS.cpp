@@ -384,7 +384,8 @@ double openLoop(tKVTDrv *drv, int l)
     }
     if (tm < D) {
         const double st = R * (1.0 - std::cos(kPi * tm / std::max(0.001, D))) / 2.0;
-        lr.StWhlA_ayMax[l] = std::max(lr.StWhlA_ayMax[l], std::fabs(st));
+        // The angle the ramp has reached, whatever the entry held before the maneuver.
+        lr.StWhlA_ayMax[l] = std::fabs(st);
         if (!acc)
             return st;
         if (jobIdle(drv, DrvTh_LearnAero))
