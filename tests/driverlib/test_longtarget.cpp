@@ -280,3 +280,30 @@ TEST(LongTarget, LimitDrivingStretchesThePreviewInTightTurns)
         EXPECT_NEAR(S.aT, std::min(2.0 * S.aLimA, (S.vT - 20.0) / S.Peff), 1e-9);
     }
 }
+
+// When the target turns to braking the preview moves at 1 s/s from the accelerating preview to the
+// braking one and ends on it, not a step short; a time step that does not divide the way lands on
+// the bound too. Back to accelerating it returns to the accelerating preview.
+TEST(LongTarget, PreviewMovesOntoTheOtherPreview)
+{
+    const struct {
+        double dt;
+        double profile; // m/s, the car rolls at 10 m/s
+        double P;       // preview after 0.5 s
+    } cases[] = {
+        {0.001, 0.0, 1.125},
+        {0.0007, 0.0, 1.125},
+        {0.001, 20.0, 1.5},
+    };
+    for (const auto &c : cases) {
+        LongRig rig(false);
+        tKVTDrv *d = rig.drv.get();
+        rig.dt = d->dt = c.dt, d->rdt = 1.0 / c.dt;
+        d->LongDyn.S.Pt = d->LongDyn.SC.Pt = c.profile > 10.0 ? 1.125 : 1.5;
+        rig.car.v = 10.0;
+        rig.prof.v1 = c.profile;
+        rig.run(0.5);
+        EXPECT_DOUBLE_EQ(rig.state().Pt, c.P) << c.dt << " " << c.profile;
+        EXPECT_EQ(rig.state().PDir, 0) << c.dt << " " << c.profile;
+    }
+}

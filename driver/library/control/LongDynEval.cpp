@@ -235,8 +235,9 @@ void previewTime(tKVTDrv *drv)
         S.TaDir = 0;
     if (S.PDir != 0) {
         const double goal = S.PDir > 0 ? L.tPreAcc : L.tPreBra;
+        // The goal is one of the bounds: the move ends on it, also when dt does not divide the way.
         S.Pt += (goal >= S.Pt ? 1.0 : -1.0) * dt;
-        if (S.Pt <= lo || S.Pt >= hi || std::fabs(S.Pt - goal) <= dt) {
+        if (S.Pt <= lo || S.Pt >= hi) {
             S.Pt = std::clamp(S.Pt, lo, hi);
             S.PDir = 0;
         }
