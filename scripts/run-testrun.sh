@@ -155,7 +155,7 @@ else
   timing="nothing simulated, $wall s"
 fi
 
-# The laps of the run, one session-log line each ("Lap 1: 49.14 s").
+# The laps of the run, one session-log line each ("Lap 1: 49.24 s").
 lapTimes=$(runText | sed -n 's/^[[:space:]]*Lap [0-9]*: \([0-9.]*\) s$/\1 s/p' | paste -sd, - | sed 's/,/, /g')
 laps=""
 if [ -n "$lapTimes" ]; then
