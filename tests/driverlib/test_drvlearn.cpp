@@ -31,6 +31,22 @@ void shortRun(tKVTDrvParam *p)
     p->Learn.MinimizeYFlag = 0;
 }
 
+// A learning of the vehicle limits (of a truck when asked) run up to its first gear's open-loop
+// steering maneuver; fails the test when it does not get there.
+void toOpenLoopSteering(LearnDriver &d, bool truck = false)
+{
+    ASSERT_EQ(d.start([truck](tKVTDrvParam *p) {
+        shortRun(p);
+        if (truck)
+            p->VehicleClass = 1;
+        p->Learn.VehicleLimits = 1;
+        p->Knowl.Vehicle.LimitSpeed = 25.0;
+    }),
+              0);
+    d.runUntil(900, [&]() { return d.rec()->LearnPhase == 410 && d.rec()->SDV.Test.EndFlag == 2; });
+    ASSERT_EQ(d.rec()->LearnPhase, 410);
+}
+
 // Whether the phases `want` occur in `seen` in their order.
 bool inOrder(const std::vector<int> &seen, const std::vector<int> &want)
 {
@@ -267,14 +283,9 @@ TEST(LearnRun, TheRollAngleDuringTheOpenLoopSteering)
         SCOPED_TRACE(roll);
         LearnDriver d;
         d.dt = 0.004;
-        ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-            shortRun(p);
-            p->Learn.VehicleLimits = 1;
-            p->Knowl.Vehicle.LimitSpeed = 25.0;
-        }),
-                  0);
-        d.runUntil(900, [&]() { return d.rec()->LearnPhase == 410 && d.rec()->SDV.Test.EndFlag == 2; });
-        ASSERT_EQ(d.rec()->LearnPhase, 410);
+        toOpenLoopSteering(d);
+        if (HasFatalFailure())
+            return;
         d.rollOffset = roll * kDeg1;
         const int rc = d.step();
         if (roll > 45.0) {
@@ -299,15 +310,9 @@ TEST(LearnRun, ATruckWheelLiftingOffEndsTheSteeringRamp)
 {
     LearnDriver d;
     d.dt = 0.004;
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-        shortRun(p);
-        p->VehicleClass = 1;
-        p->Learn.VehicleLimits = 1;
-        p->Knowl.Vehicle.LimitSpeed = 25.0;
-    }),
-              0);
-    d.runUntil(900, [&]() { return d.rec()->LearnPhase == 410 && d.rec()->SDV.Test.EndFlag == 2; });
-    ASSERT_EQ(d.rec()->LearnPhase, 410);
+    toOpenLoopSteering(d, true);
+    if (HasFatalFailure())
+        return;
     const tDrvLearnProc &P = d.rec()->LearnProc;
     const double D = d.rec()->PrmWork.tRampOLSteer;
     d.runUntil(1.0);
@@ -327,14 +332,9 @@ TEST(LearnRun, ATruckWheelLiftingOffEndsTheSteeringRamp)
 TEST(LearnRun, TheGearsSteeringAngleIsWhatTheRampReached)
 {
     LearnDriver d;
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) {
-        shortRun(p);
-        p->Learn.VehicleLimits = 1;
-        p->Knowl.Vehicle.LimitSpeed = 25.0;
-    }),
-              0);
-    d.runUntil(900, [&]() { return d.rec()->LearnPhase == 410 && d.rec()->SDV.Test.EndFlag == 2; });
-    ASSERT_EQ(d.rec()->LearnPhase, 410);
+    toOpenLoopSteering(d);
+    if (HasFatalFailure())
+        return;
     const tDrvLearnProc &P = d.rec()->LearnProc;
     double &entry = d.rec()->Learn.StWhlA_ayMax[P.Gear];
     entry = 20.0;
