@@ -686,7 +686,7 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
         return -1;
     }
     // An object of no size is a point the sensors and drivers still see; a negative size turns its
-    // outline inside out (the following driver's speed difference became NaN).
+    // outline inside out, and a driver following it gets a speed difference that is no number.
     if (!(o.Length >= 0 && o.Width >= 0 && o.Height >= 0)) {
         LogErrF(EC_Init, "%s: dimensions must not be negative", name);
         return -1;
