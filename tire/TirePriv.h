@@ -110,8 +110,9 @@ int parseTireFileIdent(const char *ident, std::string &kind, int &version);
 
 // Data made for one side ("left", "right") on a tire of the other side are mirrored.
 bool mirrorForSide(const char *dataSide, int tireSide);
-// The side of the data is "left", "right" or not given; false after refusing another value.
-bool dataSideKnown(KeyReader &keys, const char *dataSide);
+// The side of the data is "left", "right" or not given; another value is warned of (and mirrors
+// nothing).
+void warnUnknownDataSide(KeyReader &keys, const char *dataSide);
 
 // "<word>.[Tr.|Tr2.]<position>[.Twin]." for a tire number.
 std::string quantPrefix(const char *word, int tireNo, int twin);
