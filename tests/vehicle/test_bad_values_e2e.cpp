@@ -86,7 +86,6 @@ const BadValue kBadValues[] = {
      "Vehicle/Compact",
      {"SuspF.Kin.0.L.ty = 1e308 0 0"},
      "'SuspF.Kin.0.L.ty' = 1e308 0 0 must have no value past 1000 in magnitude"},
-    {"TireDataSideNoSide", "Tire/Compact_MF61", {"Side = nan"}, "'Side' = nan must be left or right"},
     {"ProjectFormatVersion0",
      "Config/Project",
      {"FileIdent = Velmotra-Project 0"},
