@@ -22,8 +22,8 @@ namespace {
 constexpr double kPi = 3.14159265358979, kG = 9.81, kWheelbase = 2.6, kSteerRatio = 16;
 const char *const kCars[] = {"Compact", "CompactEV"};
 
-const char *const kBraking[] = {"Time",         "DM.ManNo",     "Vhcl.v",          "Car.Distance",
-                                "Car.Pitch",    "VC.Brake",     "Car.FzRL",        "Car.FzRR",
+const char *const kBraking[] = {"Time",           "DM.ManNo",       "Vhcl.v",         "Car.Distance",
+                                "Car.Pitch",      "VC.Brake",       "Car.FzRL",       "Car.FzRR",
                                 "Car.LongSlipFL", "Car.LongSlipFR", "Car.LongSlipRL", "Car.LongSlipRR"};
 const char *const kTurn[] = {"Time", "DM.ManNo", "Vhcl.v", "Car.ay", "Car.YawRate", "Car.SideSlipAngle"};
 const char *const kSteer[] = {"Time", "DM.ManNo", "Vhcl.v", "Car.ay", "Car.YawRate"};
@@ -47,9 +47,10 @@ template <size_t N> void runAll(std::vector<HandlingRun> &runs, const char *cons
         const fs::path file = project / "Data/TestRun" / r.name;
         const std::string shipped = fs::exists(file) ? apptest::slurpFile(file) : "";
         apptest::writeFile(project / "Data/TestRun/Run",
-                           shipped.empty() ? "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\n" +
-                                                 apptest::withKeys("", keys)
-                                           : apptest::withKeys(shipped, keys));
+                           shipped.empty()
+                               ? "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\n" +
+                                     apptest::withKeys("", keys)
+                               : apptest::withKeys(shipped, keys));
         threads.emplace_back([&r, project, &quantities] { r.result.run(project, "Run", 900000, quantities); });
     }
     for (std::thread &t : threads)
@@ -154,7 +155,8 @@ TEST(Handling, BrakingInATurnTightensTheLineWithoutASpin)
         const double before = c.at("Car.YawRate")[b[0] - 1], ay = c.at("Car.ay")[b[0] - 1];
         EXPECT_GT(ay, 3.5);
         EXPECT_LT(ay, 4.8);
-        const size_t after = *std::find_if(b.begin(), b.end(), [&](size_t i) { return c.at("Time")[i] >= c.at("Time")[b[0]] + 1; });
+        const size_t after =
+            *std::find_if(b.begin(), b.end(), [&](size_t i) { return c.at("Time")[i] >= c.at("Time")[b[0]] + 1; });
         EXPECT_GT(c.at("Car.YawRate")[after] / before, 0.8);
         EXPECT_LT(c.at("Car.YawRate")[after] / before, 2);
         double slip = 0;
@@ -173,11 +175,11 @@ TEST(Handling, BrakingInATurnTightensTheLineWithoutASpin)
 TEST(Handling, UndersteerGradientOfACompactCarAndTheDriverHoldsTheRing)
 {
     std::vector<HandlingRun> steers, rings;
-    const std::vector<std::string> steer = {"DrivMan.nDMan = 3", "DrivMan.0.TimeLimit = 6", "DrivMan.1.TimeLimit = 5",
-                                            "DrivMan.1.LongDyn = VelControl 32", "DrivMan.2.TimeLimit = 5",
-                                            "DrivMan.2.LongDyn = VelControl 45"};
-    const std::vector<std::string> ring = {"DrivMan.Init.Velocity = 55", "DrivMan.nDMan = 1", "DrivMan.0.TimeLimit = 12",
-                                           "DrivMan.0.LongDyn = VelControl 55"};
+    const std::vector<std::string> steer = {"DrivMan.nDMan = 3",       "DrivMan.0.TimeLimit = 6",
+                                            "DrivMan.1.TimeLimit = 5", "DrivMan.1.LongDyn = VelControl 32",
+                                            "DrivMan.2.TimeLimit = 5", "DrivMan.2.LongDyn = VelControl 45"};
+    const std::vector<std::string> ring = {"DrivMan.Init.Velocity = 55", "DrivMan.nDMan = 1",
+                                           "DrivMan.0.TimeLimit = 12", "DrivMan.0.LongDyn = VelControl 55"};
     for (const char *car : kCars) {
         steers.push_back({"ConstantSteer", car, steer, {}});
         rings.push_back({"SteadyStateCircle", car, ring, {}});
@@ -245,7 +247,8 @@ TEST(Handling, ARollingStartUnderTheSpeedControllerHoldsTheSpeed)
 {
     std::vector<HandlingRun> runs;
     for (const char *car : kCars)
-        runs.push_back({"Rolling", car,
+        runs.push_back({"Rolling",
+                        car,
                         {"DrivMan.Init.Velocity = 100", "DrivMan.nDMan = 1", "DrivMan.0.TimeLimit = 3",
                          "DrivMan.0.LatDyn = Step 0", "DrivMan.0.LongDyn = VelControl 100", "DStore.dtFile = 0.01",
                          "DStore.OutQuants = Time Vhcl.v"},

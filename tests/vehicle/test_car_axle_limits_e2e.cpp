@@ -451,9 +451,9 @@ std::string movedAxle(const std::string &text, double dx, double dy)
         const size_t eq = line.find(" = ");
         const std::string key = eq != std::string::npos ? line.substr(0, eq) : "";
         double x, y, z;
-        if (key.find('.') != std::string::npos && (key.rfind(".pos") == key.size() - 4 ||
-                                                   key.rfind(".pntaxis") == key.size() - 8 ||
-                                                   key.rfind(".pntplane") == key.size() - 9) &&
+        if (key.find('.') != std::string::npos &&
+            (key.rfind(".pos") == key.size() - 4 || key.rfind(".pntaxis") == key.size() - 8 ||
+             key.rfind(".pntplane") == key.size() - 9) &&
             sscanf(line.c_str() + eq + 3, "%lf %lf %lf", &x, &y, &z) == 3) {
             char moved[96];
             snprintf(moved, sizeof moved, " = %.6g %.6g %.6g", x + dx, y > 0 ? y - dy : y + dy, z);
@@ -482,9 +482,10 @@ fs::path compactProject(const std::string &tag, const std::string &springL0, con
         keys.push_back("SuspF.Spring.l0 = " + springL0);
     keys.insert(keys.end(), vehicleKeys.begin(), vehicleKeys.end());
     apptest::writeFile(project / "Data/Vehicle/Compact", apptest::withKeys(out, keys));
-    apptest::writeFile(project / "Data/Chassis/DoubleWishbone",
-                       apptest::withKeys(movedAxle(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), 0.8, 0.25),
-                                         axleKeys));
+    apptest::writeFile(
+        project / "Data/Chassis/DoubleWishbone",
+        apptest::withKeys(movedAxle(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), 0.8, 0.25),
+                          axleKeys));
     return project;
 }
 

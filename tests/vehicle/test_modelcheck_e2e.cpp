@@ -174,12 +174,13 @@ fs::path mfProject()
         const std::string key = "Tire." + std::to_string(i) + " = Compact_MF61";
         vehicle.replace(vehicle.find(key), key.size(), "Tire." + std::to_string(i) + " = Ref_MF61");
     }
-    apptest::writeFile(p / "Data/Vehicle/Compact",
-                       apptest::withKeys(vehicle, {"Aero.Kind = Coeff6x1 1", "Aero.Ax = 2.2", "Aero.lReference = 2.6",
-                                                   "Aero.pos = 1.3 0 0.4", "Aero.Marker.pos = 1.3 0 0.4",
-                                                   "Aero.Coeff:\n\t-180 -0.3 0 0.1 0 -0.05 0\n\t-90 0 -1.2 0.2 0.1 0 0.3\n"
-                                                   "\t0 0.3 0 0.1 0 0.05 0\n\t90 0 1.2 0.2 -0.1 0 -0.3\n"
-                                                   "\t180 -0.3 0 0.1 0 -0.05 0"}));
+    apptest::writeFile(
+        p / "Data/Vehicle/Compact",
+        apptest::withKeys(vehicle, {"Aero.Kind = Coeff6x1 1", "Aero.Ax = 2.2", "Aero.lReference = 2.6",
+                                    "Aero.pos = 1.3 0 0.4", "Aero.Marker.pos = 1.3 0 0.4",
+                                    "Aero.Coeff:\n\t-180 -0.3 0 0.1 0 -0.05 0\n\t-90 0 -1.2 0.2 0.1 0 0.3\n"
+                                    "\t0 0.3 0 0.1 0 0.05 0\n\t90 0 1.2 0.2 -0.1 0 -0.3\n"
+                                    "\t180 -0.3 0 0.1 0 -0.05 0"}));
     // Along x, so that the wind angles of the sweep are those against the car.
     apptest::writeFile(p / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
     apptest::addTestRun(p, "MC",
