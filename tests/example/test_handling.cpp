@@ -59,6 +59,15 @@ template <size_t N> void runAll(std::vector<HandlingRun> &runs, const char *cons
         ASSERT_TRUE(r.result.ok(quantities, 100)) << r.name << " " << r.car;
 }
 
+// The shipped run once for each example car, with the keys given in place of its own.
+std::vector<HandlingRun> forBothCars(const std::string &name, const std::vector<std::string> &keys = {})
+{
+    std::vector<HandlingRun> runs;
+    for (const char *car : kCars)
+        runs.push_back({name, car, keys, {}});
+    return runs;
+}
+
 // The samples of maneuver n.
 std::vector<size_t> maneuver(const apptest::ProgramRun &r, int n)
 {
@@ -101,11 +110,8 @@ double slope(const std::vector<double> &x, const std::vector<double> &y)
 // over 3 s both front wheels pass 20 % slip before either rear one does.
 TEST(Handling, FullBrakingStopsWithoutTippingAndTheFrontWheelsLockFirst)
 {
-    std::vector<HandlingRun> runs;
-    for (const char *car : kCars) {
-        runs.push_back({"Braking", car, {}, {}});
-        runs.push_back({"BrakingRamp", car, {}, {}});
-    }
+    std::vector<HandlingRun> runs = forBothCars("Braking"), ramps = forBothCars("BrakingRamp");
+    runs.insert(runs.end(), ramps.begin(), ramps.end());
     runAll(runs, kBraking);
     for (const HandlingRun &r : runs) {
         SCOPED_TRACE(r.name + " " + r.car);
@@ -143,9 +149,7 @@ TEST(Handling, FullBrakingStopsWithoutTippingAndTheFrontWheelsLockFirst)
 // front-driven car's lift-off tuck-in), the side slip stays small, and the car comes to rest.
 TEST(Handling, BrakingInATurnTightensTheLineWithoutASpin)
 {
-    std::vector<HandlingRun> runs;
-    for (const char *car : kCars)
-        runs.push_back({"BrakeInTurn", car, {}, {}});
+    std::vector<HandlingRun> runs = forBothCars("BrakeInTurn");
     runAll(runs, kTurn);
     for (const HandlingRun &r : runs) {
         SCOPED_TRACE(r.car);
@@ -174,16 +178,13 @@ TEST(Handling, BrakingInATurnTightensTheLineWithoutASpin)
 // start (8 s), holds it on its course without weaving: the steering wheel within 1 deg.
 TEST(Handling, UndersteerGradientOfACompactCarAndTheDriverHoldsTheRing)
 {
-    std::vector<HandlingRun> steers, rings;
     const std::vector<std::string> steer = {"DrivMan.nDMan = 3",       "DrivMan.0.TimeLimit = 6",
                                             "DrivMan.1.TimeLimit = 5", "DrivMan.1.LongDyn = VelControl 32",
                                             "DrivMan.2.TimeLimit = 5", "DrivMan.2.LongDyn = VelControl 45"};
     const std::vector<std::string> ring = {"DrivMan.Init.Velocity = 55", "DrivMan.nDMan = 1",
                                            "DrivMan.0.TimeLimit = 12", "DrivMan.0.LongDyn = VelControl 55"};
-    for (const char *car : kCars) {
-        steers.push_back({"ConstantSteer", car, steer, {}});
-        rings.push_back({"SteadyStateCircle", car, ring, {}});
-    }
+    std::vector<HandlingRun> steers = forBothCars("ConstantSteer", steer),
+                             rings = forBothCars("SteadyStateCircle", ring);
     std::thread ringRuns([&rings] { runAll(rings, kRing); });
     runAll(steers, kSteer);
     ringRuns.join();
@@ -222,9 +223,7 @@ TEST(Handling, UndersteerGradientOfACompactCarAndTheDriverHoldsTheRing)
 // straight, settles: 1.75 s after the steering ends the yaw rate is below a fifth of its peak.
 TEST(Handling, TheSineWithDwellSettles)
 {
-    std::vector<HandlingRun> runs;
-    for (const char *car : kCars)
-        runs.push_back({"SineWithDwell", car, {}, {}});
+    std::vector<HandlingRun> runs = forBothCars("SineWithDwell");
     runAll(runs, kTurn);
     for (const HandlingRun &r : runs) {
         SCOPED_TRACE(r.car);
@@ -245,14 +244,10 @@ TEST(Handling, TheSineWithDwellSettles)
 // does: the controller starts from the pedal that holds it, not at 0, which cost it 0.5 m/s.
 TEST(Handling, ARollingStartUnderTheSpeedControllerHoldsTheSpeed)
 {
-    std::vector<HandlingRun> runs;
-    for (const char *car : kCars)
-        runs.push_back({"Rolling",
-                        car,
-                        {"DrivMan.Init.Velocity = 100", "DrivMan.nDMan = 1", "DrivMan.0.TimeLimit = 3",
-                         "DrivMan.0.LatDyn = Step 0", "DrivMan.0.LongDyn = VelControl 100", "DStore.dtFile = 0.01",
-                         "DStore.OutQuants = Time Vhcl.v"},
-                        {}});
+    std::vector<HandlingRun> runs =
+        forBothCars("Rolling", {"DrivMan.Init.Velocity = 100", "DrivMan.nDMan = 1", "DrivMan.0.TimeLimit = 3",
+                                "DrivMan.0.LatDyn = Step 0", "DrivMan.0.LongDyn = VelControl 100",
+                                "DStore.dtFile = 0.01", "DStore.OutQuants = Time Vhcl.v"});
     runAll(runs, kRolling);
     for (const HandlingRun &r : runs) {
         SCOPED_TRACE(r.car);
