@@ -131,6 +131,9 @@ public:
     virtual const char *heightName() const { return "tz_RefWheel2WishLow"; }
     // A steered kind: the rack's travel side s's map is evaluated at (the other record's).
     virtual double mapRack(tSuspKnCIF *rec[2], int s) const { return rec[1 - s]->qSteer; }
+    // Around every static solve, of the rest position and of the closure (on, then off): a kind
+    // whose bodies turn freely about an axis of their own holds them there while it solves.
+    virtual void holdFreeTurns(bool) {}
 
     // ---- the frame ---------------------------------------------------------------------------------
     // Creation in the kind's order; null after the message (the instance is deleted).
