@@ -209,8 +209,9 @@ protected:
     // A hard point, refused beyond vq::bushing::kFarthest of the vehicle's origin.
     static bool readPos(struct tInfos *inf, const char *key, double out[3]);
     // A joint's rotational stiffness or damping (three values): none negative, component needed (0
-    // to 2; -1 none) positive; false after the message.
-    static bool readRates(struct tInfos *inf, const char *key, double out[3], int needed = -1);
+    // to 2; -1 none) positive; zOnly: a joint about z, whose x and y act on nothing and are not
+    // judged. False after the message.
+    static bool readRates(struct tInfos *inf, const char *key, double out[3], int needed = -1, bool zOnly = false);
     // A body's mass and inertia; a moving one's must be positive, one only counted for the carrier's
     // mass (a spring, a damper beside the equations) 0 or more; false after the message.
     static bool readBody(struct tInfos *inf, const char *name, tBdy &b, bool moving = true);
