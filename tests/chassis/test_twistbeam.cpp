@@ -136,6 +136,26 @@ TEST_P(TwistBeamKindTest, RefusesWhatItCannotBuild)
     }
 }
 
+// Asked for the right module of an axle, the kind answers with a record of that module alone: no
+// key read, nothing logged, and its deletion frees only the record.
+TEST_P(TwistBeamKindTest, ARightModuleGetsABareRecord)
+{
+    const tModelDescr *d = Model_Lookup(ModelClass_SuspKnC, kind.c_str());
+    ASSERT_NE(d, nullptr);
+    tInfos *empty = InfoNew();
+    tSuspKnC_CfgIF cfg{};
+    cfg.SuspNo = 3;
+    capture->clear();
+    void *bare = reinterpret_cast<tSuspKnCNewFunc>(d->Std.New)(empty, &cfg, "FileIdent", "");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(capture->lines().empty()) << testing::PrintToString(problems());
+    EXPECT_EQ(cfg.DoubleSided, 1);
+    EXPECT_EQ(cfg.FrcFrame, 2);
+    EXPECT_EQ(cfg.Use_qCompOpp, 1);
+    reinterpret_cast<void (*)(void *)>(d->Std.Delete)(bare);
+    InfoDelete(empty);
+}
+
 // Front and rear axles of one kind with different vehicle bushings: each keeps the Jacobian of its
 // own bushings, and stepping one leaves the other's alone.
 TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)

@@ -492,6 +492,13 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     const char *name = a->kind.name;
     // One model serves both wheels: the framework makes it for the left module only.
     if (c->SuspNo % 2 != 0) {
+        if (a->bareForRightModule()) {
+            c->DoubleSided = 1;
+            c->FrcFrame = 2;
+            c->Use_qCompOpp = 1;
+            ax.SuspNo = c->SuspNo;
+            return owned.release();
+        }
         LogErrF(EC_Init, "%s: Made for the left module of an axle only, not for module %d", name, c->SuspNo);
         return nullptr;
     }

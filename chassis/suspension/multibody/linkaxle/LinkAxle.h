@@ -131,6 +131,9 @@ public:
     virtual const char *heightName() const { return "tz_RefWheel2WishLow"; }
     // A steered kind: the rack's travel side s's map is evaluated at (the other record's).
     virtual double mapRack(tSuspKnCIF *rec[2], int s) const { return rec[1 - s]->qSteer; }
+    // Asked for the right module of an axle, the kind answers with a record that holds the module
+    // alone (never stepped; deleting it frees only itself) rather than refusing.
+    virtual bool bareForRightModule() const { return false; }
     // Around every static solve, of the rest position and of the closure (on, then off): a kind
     // whose bodies turn freely about an axis of their own holds them there while it solves.
     virtual void holdFreeTurns(bool) {}
