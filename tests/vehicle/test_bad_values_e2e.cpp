@@ -95,10 +95,10 @@ const BadValue kBadValues[] = {
      {"SuspForceEl.VelForce.SuspRL.q0p = 1e308 1"},
      "'SuspForceEl.VelForce.SuspRL.q0p' = 1e308 1 must be two numbers, start and end, within -100 and 100 m/s",
      {"-mc"}},
-    {"SweepRangeOfOneNumber",
+    {"SweepRangeOfThreeNumbers",
      "Misc/ModelCheck",
-     {"SuspKnC.Steering.qSteer = 0.05"},
-     "'SuspKnC.Steering.qSteer' = 0.05 must be two numbers, start and end, within -1 and 1 m",
+     {"SuspKnC.Parallel.SuspFL.q0 = -0.05 0 0.05"},
+     "'SuspKnC.Parallel.SuspFL.q0' = -0.05 0 0.05 must be two numbers, start and end, within -1 and 1 m",
      {"-mc"}},
 };
 

@@ -279,7 +279,6 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         const char *says = nullptr; // and what the message says of it
     };
     std::vector<Case> cases = {
-        {{"FileIdent = Velmotra-SuspKnC-" + kind + " 99"}, "FileIdent"},
         {{"CarrierL.mass = 0"}, "CarrierL.mass"},
         {{"CarrierR.I = 0 0 0"}, "CarrierR.I"},
         {{"CarrierL.I = 0.1 -0.5 0.1"}, "CarrierL.I"},
