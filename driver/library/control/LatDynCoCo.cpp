@@ -302,6 +302,9 @@ void newLap(tKVTDrv *drv)
     // A barrier before which no overtaking starts moves into the coordinates of the new lap.
     if (drv->OvertakeBarrier > 0.0)
         drv->OvertakeBarrier += s - L.VehC.s;
+    // So does the speed preview point: it only ever moves on, and left a lap ahead it would hold
+    // the speed of the lap end for the rest of the run.
+    drv->LongDyn.S.sPrevPos += s - L.VehC.s;
     L.VehC.s = s;
     L.sPMaxC = L.PreC.s = L.sPC;
     C.nLap++;
