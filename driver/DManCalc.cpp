@@ -184,12 +184,16 @@ extern "C" int DrivMan_Calc(double dt)
             if (DrivMan.Init.OperationState != -1)
                 DrivMan.OperationState_trg = (unsigned)DrivMan.Init.OperationState;
         } else if (state == SCState_EndIdleGet) {
+            if (DrivMan.DriverModelOn)
+                Driver_ReportOffRoad();
             idleSettings();
             result = drivMan.VhclOp.Finished ? 2 : 0;
         } else if (state >= SCState_EndIdleSet && state <= SCState_EndLastCycle) {
             idleSettings();
-            if (DrivMan.DriverModelOn)
+            if (DrivMan.DriverModelOn) {
+                Driver_ReportOffRoad();
                 Driver_Out_SetIdle();
+            }
         }
         // The end-of-run maneuver: a last maneuver with TimeLimit 0 starts once after the run.
         step = step && state > SCState_Simulate && drivMan.iMan != drivMan.nMan - 1 &&
