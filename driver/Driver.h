@@ -133,8 +133,9 @@ void Driver_Vision_Calc(void);
 
 /* ---- per cycle ---------------------------------------------------------------------------------------- */
 int Driver_Calc(struct tDManeuver *man, double dt); /* 0, -1 library error */
-/* At the run's end: an error naming the driver's limits when the car stands off the road. */
-void Driver_ReportOffRoad(void);
+/* At the run's end: an error naming the driver's limits when the car stands off the road after a
+   maneuver (the one the run ended in, or null) the driver model steered. */
+void Driver_ReportOffRoad(const struct tDManeuver *man);
 void Driver_Lat_CalcStart(void);
 void Driver_Long_CalcStart(struct tDManeuver *man, double dt);
 void Driver_SetPassiveLatFlag(void);

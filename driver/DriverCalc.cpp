@@ -264,29 +264,37 @@ bool wheelOffRoad()
 
 extern "C" {
 
-void Driver_ReportOffRoad(void)
+void Driver_ReportOffRoad(const tDManeuver *man)
 {
     const tDriver &d = driver;
-    // Only a run the car's leaving the road has already failed: a wheel lifted beyond the edge
-    // ends nothing.
-    if (offRoadReported || d.Drv == nullptr || !d.LatActive || d.LearnLimits ||
+    // Only a run the car's leaving the road has already failed, in a maneuver the driver model
+    // steered: a wheel lifted beyond the edge ends nothing.
+    if (offRoadReported || man == nullptr || man->LatKind != 1 || d.Drv == nullptr || !d.LatActive || d.LearnLimits ||
         LogGetErrorCount() <= SimCore.StartNError || !wheelOffRoad())
         return;
     offRoadReported = true;
     // The limits the driver plans its speeds and its steering with are what the user sets: the
     // error names them, the tire's only where the car went.
     const tKVTDrvParam &p = driver_Prm.Prm;
-    if (p.Learn.Remember)
+    if (man->LongKind != 1) {
+        // Another sets the speed: the driver steers no tighter than its limit at that speed.
+        LogErrF(EC_Sim,
+                "Driver: the car left the road while the driver model steered it at the speed of the maneuver, "
+                "no tighter than its limit Driver.Long.ayMax = %g m/s^2: raise it to the curves' lateral "
+                "acceleration at that speed, or lower the speed",
+                p.Long.ayMax);
+    } else if (p.Learn.Remember) {
         LogErrF(EC_Sim,
                 "Driver: the car left the road while the driver model drove it at its known limits "
                 "(Driver.Knowl.Vehicle.Aero, Driver.Knowl.Vehicle.Aero.Factor_ay = %g, "
                 "Driver.Knowl.Vehicle.Aero.Factor_axDecel = %g): lower them to what the car and the road give",
                 p.Knowl.Vehicle.Aero.Factor_ay, p.Knowl.Vehicle.Aero.Factor_axDecel);
-    else
+    } else {
         LogErrF(EC_Sim,
                 "Driver: the car left the road while the driver model drove it at its limits (Driver.Long.ayMax "
                 "= %g m/s^2, Driver.Long.axMin = %g m/s^2): lower them to what the car and the road give",
                 p.Long.ayMax, p.Long.axMin);
+    }
 }
 
 int Driver_Calc(tDManeuver *man, double)

@@ -137,12 +137,15 @@ TEST(DriverLimitsE2E, PullsAwayAtAnAccelerationLimitBeyondTheCars)
 }
 
 // Up to near the Compact's grip each rise of the lateral limit gives a faster lap; beyond it the
-// car leaves the road, and the run fails with an error that names the limit.
+// car leaves the road, and the run fails with an error that names the limit, to be lowered. At a
+// speed the maneuver sets the same limit keeps the steering wider than the arcs need (4.6 m/s² at
+// 50 km/h), and the error names it to be raised.
 TEST(DriverLimitsE2E, FasterLapsAsTheLateralLimitRisesAndAnErrorBeyondTheGrip)
 {
     std::vector<LapRun> runs;
     for (const char *ay : {"5", "6", "7", "10"})
         runs.push_back({std::string("aymax_") + ay, 2, {{"Driver.Long.ayMax", ay}}, {}});
+    runs.push_back({"velcontrol_50", 2, {{"DrivMan.0.LongDyn", "VelControl 50"}}, {}});
     runAll(runs);
     double before = 1e9;
     for (size_t i = 0; i < 3; i++) {
@@ -159,6 +162,11 @@ TEST(DriverLimitsE2E, FasterLapsAsTheLateralLimitRisesAndAnErrorBeyondTheGrip)
     EXPECT_NE(beyond.result.output.find("driver model drove it at its limits (Driver.Long.ayMax = 10 m/s^2"),
               std::string::npos)
         << beyond.result.output;
+    const LapRun &wider = runs[4];
+    EXPECT_EQ(wider.result.exitCode, 1);
+    EXPECT_NE(wider.result.output.find("no tighter than its limit Driver.Long.ayMax = 4 m/s^2: raise it"),
+              std::string::npos)
+        << wider.result.output;
 }
 
 } // namespace
