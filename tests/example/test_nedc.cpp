@@ -116,6 +116,19 @@ void expectReplayedGears(const apptest::ProgramRun &r, double offset)
     EXPECT_GT((double)inGear / (double)moving, 0.95) << inGear << " of " << moving;
 }
 
+// The test run with the quantities of a fuel or an electric car stored; it ended well with more
+// than minRows of each.
+testing::AssertionResult runCycle(const fs::path &project, const char *testRun, bool electric, size_t minRows,
+                                  apptest::ProgramRun &r)
+{
+    if (electric) {
+        r.run(project, testRun, 600000, kElec);
+        return r.ok(kElec, minRows);
+    }
+    r.run(project, testRun, 600000, kFuel);
+    return r.ok(kFuel, minRows);
+}
+
 // One part of the cycle with one car: its test run with the replay cut to the part, and the band
 // of what the car uses there (l/100 km or kWh/100 km) and of the share braking feeds back.
 struct Part {
@@ -134,11 +147,7 @@ TEST_P(NEDCPart, FollowsTheCycleAndUsesWhatACompactCarOfItsKindUsesThere)
     const fs::path testRun = project / "Data/TestRun" / p.testRun;
     apptest::writeFile(testRun, apptest::slurpFile(testRun) + p.window);
     apptest::ProgramRun r;
-    if (electric)
-        r.run(project, p.testRun, 600000, kElec);
-    else
-        r.run(project, p.testRun, 600000, kFuel);
-    ASSERT_TRUE(electric ? r.ok(kElec, 1000) : r.ok(kFuel, 1000));
+    ASSERT_TRUE(runCycle(project, p.testRun, electric, 1000, r));
     // The run ends with the part of the recording: no time limit, no -tstop.
     EXPECT_NEAR(r.columns.at("Time").back(), p.seconds, 0.05);
     expectFollows(r);
@@ -204,11 +213,7 @@ TEST_P(NEDCWhole, EndsWithTheCycleAndThePageReadsItsFigures)
     const bool electric = std::string(w.testRun) == "NEDCEV";
     const fs::path project = apptest::copyExample(std::string("nedc_whole_") + w.testRun);
     apptest::ProgramRun r;
-    if (electric)
-        r.run(project, w.testRun, 600000, kElec);
-    else
-        r.run(project, w.testRun, 600000, kFuel);
-    ASSERT_TRUE(electric ? r.ok(kElec, 10000) : r.ok(kFuel, 10000));
+    ASSERT_TRUE(runCycle(project, w.testRun, electric, 10000, r));
     EXPECT_NEAR(r.columns.at("Time").back(), 1180, 0.05);
     expectFollows(r);
     const char *used = electric ? "PT.Control.Consump.Elec.Abs" : "PT.Control.Consump.Fuel.Abs";
