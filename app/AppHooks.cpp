@@ -124,13 +124,18 @@ void ignitionOff()
 }
 
 // The maneuver list can end by itself: its last maneuver has a time or distance limit or an end
-// condition (jumps aside).
+// condition, or a kind that ends it: a replayed speed when the recording ends and a reduced
+// driver's PreEnd (both with the driver model on, which drives them), a speed controller told to
+// end once it holds its speed; jumps aside.
 int maneuversEnd()
 {
     if (drivMan.nMan <= 0)
         return 0;
     const tDManeuver &last = drivMan.Man[drivMan.nMan - 1];
-    return last.TimeLimit != DBL_MAX || last.DistLimit != DBL_MAX || last.EndCondition != nullptr ? 1 : 0;
+    const bool driven = DrivMan.DriverModelOn != 0;
+    const bool kindEnds = (last.LongKind == 4 && driven) || (last.LongKind == 8 && last.VelCtrl.End) ||
+                          ((last.LongKind == 2 || last.LongKind == 3) && last.LongPreEnd.On && driven);
+    return last.TimeLimit != DBL_MAX || last.DistLimit != DBL_MAX || last.EndCondition != nullptr || kindEnds ? 1 : 0;
 }
 
 void runFigures(tSimCoreRunFigures *f)

@@ -9,6 +9,7 @@
 #include "ExtInp.h"
 #include "InfoUtils.h"
 #include "LinMap.h"
+#include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "Vehicle.h"
@@ -123,6 +124,29 @@ int replayNew()
     drivMan.nMan += n;
     drivMan.JumpOffset = n;
     return 0;
+}
+
+void replayShifting()
+{
+    if (gearBoxKind() != 1 || !ExtInp_File_Enabled)
+        return;
+    const bool gear = ExtInp_File_ChannelExist(ExtInpCh_GearNo) != 0;
+    const bool clutch = ExtInp_File_ChannelExist(ExtInpCh_Clutch) != 0;
+    for (int k = 0; k < drivMan.nMan; k++) {
+        tDManeuver &m = drivMan.Man[k];
+        const bool byDriverModel = m.LongKind >= 1 && m.LongKind <= 6;
+        if (byDriverModel && gear && !clutch && m.ExtInpMode != 4) {
+            // The replayed gear is the driver model's gear request: only a driver that shifts follows it.
+            m.ShiftByDriver = 1;
+        } else if (m.LongKind == 4 && !m.ShiftByDriver && !gear && !clutch && DrivMan.DriverModelOn) {
+            LogWarnF(EC_Init,
+                     "Man %d: 'VelExtInput' on a manual gearbox with shiftManual 0 and neither 'GearNo' nor "
+                     "'Clutch' replayed: nobody shifts or works the clutch, they stay as the maneuver finds "
+                     "them (the run starts in gear %d with the clutch %s); shiftManual 1 lets the driver "
+                     "model shift",
+                     m.Number, DrivMan.Init.GearNo, DrivMan.Init.Clutch > 0.5 ? "pressed" : "released");
+        }
+    }
 }
 
 void replayApply(double dt, double prevAng, double prevAngVel)

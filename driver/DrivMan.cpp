@@ -174,6 +174,33 @@ void rollingStartGear()
     VehicleStruct_Cfg_Update();
 }
 
+// The driver model works only on a route: without one, the kinds it drives do nothing. Each
+// maneuver with such a kind is named, and one that can then never end is told of, since the run
+// would go on until -tstop.
+void warnDriverOffRoute()
+{
+    static const char *const latKinds[] = {"", "Driver", "AccTarget"};
+    static const char *const longKinds[] = {"", "Driver", "VelTarget", "AccTarget", "VelExtInput", "Stop", "Backward"};
+    for (int k = 0; k < drivMan.nMan; k++) {
+        const tDManeuver &m = drivMan.Man[k];
+        const bool lat = m.LatKind == 1 || m.LatKind == 2, lon = m.LongKind >= 1 && m.LongKind <= 6;
+        if (!lat && !lon)
+            continue;
+        std::string kinds = lat ? std::string("LatDyn '") + latKinds[m.LatKind] + "'" : "";
+        if (lon)
+            kinds += (lat ? " and LongDyn '" : "LongDyn '") +
+                     std::string(m.UserDriver ? "UserDriver" : longKinds[m.LongKind]) + "'";
+        const bool endless = lon && m.TimeLimit == kNoLimit && m.EndCondition == nullptr;
+        LogWarnF(EC_Init,
+                 "Man %d: %s need%s the driver model, which works only on a route (Road.FName, Road.VhclRoute): "
+                 "%s nothing in this run%s",
+                 m.Number, kinds.c_str(), lat && lon ? "" : "s", lat && lon ? "they do" : "it does",
+                 endless ? "; without a TimeLimit or an EndCondition the maneuver, and with it the run, never ends "
+                           "(but for -tstop)"
+                         : "");
+    }
+}
+
 void freeManeuver(tDManeuver &m)
 {
     cmdsFree(&m);
@@ -708,6 +735,7 @@ int DrivMan_New(void)
         return -1;
     }
     usageFlags(tr);
+    bool driverOffRoute = false;
     if ((drivMan.LatFull || drivMan.LatLite || drivMan.LongFull || drivMan.LongLite) && !d.DriverModelOn) {
         if (!onRoute()) {
             Log("Maneuver using KVTDriver disabled (works only on route)\n");
@@ -717,6 +745,7 @@ int DrivMan_New(void)
                          "Driver adaption (%s) off: it needs a road to drive on (Road.FName), the test run "
                          "names none; nothing is learned",
                          key);
+            driverOffRoute = true;
             drivMan.LatFull = drivMan.LatLite = drivMan.LongFull = drivMan.LongLite = 0;
             d.DriverModelOn = 0;
         } else {
@@ -746,7 +775,10 @@ int DrivMan_New(void)
         failed = true;
     if (drivMan.nMan > 0 && drivMan.Man[0].LatKind != 0)
         d.SteerBy = drivMan.Man[0].SteerBy;
+    if (driverOffRoute)
+        warnDriverOffRoute();
     replayNew();
+    replayShifting();
     rollingStartGear();
     if (drivMan.DebugMode & DMDebug_Man)
         for (int k = 0; k < drivMan.nMan; k++)

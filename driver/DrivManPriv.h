@@ -128,6 +128,9 @@ bool routeEnded();
 // Replayed inputs: the replay modes and start maneuvers of the list (at its reading; 0 or -1),
 // and the replayed channels taking over the driver's outputs each cycle in Simulate.
 int replayNew();
+// On a manual gearbox: a replayed gear without the clutch lets the driver model shift in every
+// maneuver it drives; a replayed speed that nobody shifts for is warned of.
+void replayShifting();
 void replayApply(double dt, double prevAng, double prevAngVel);
 
 // The label's maneuver number, or -1.

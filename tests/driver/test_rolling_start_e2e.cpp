@@ -74,8 +74,9 @@ std::vector<apptest::ProgramRun> runAll(const std::vector<Case> &cases)
     for (const Case &c : cases) {
         const fs::path dir = apptest::copyExample(std::string("rolling_") + c.name);
         apptest::writeFile(dir / "Data/Road/Straight.rd6", apptest::kStraight3km);
-        if (std::string(c.vehicle) != "Compact")
-            fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "automatic" / c.vehicle, dir / "Data/Vehicle" / c.vehicle);
+        if (std::string(c.vehicle) != "Compact") // in place of the example's car of that name
+            fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "automatic" / c.vehicle, dir / "Data/Vehicle" / c.vehicle,
+                          fs::copy_options::overwrite_existing);
         apptest::addTestRun(dir, "Run", testRun(c));
         projects.push_back(dir);
     }

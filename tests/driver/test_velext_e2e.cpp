@@ -2,7 +2,9 @@
 // road of tests/data/velext follows a recorded speed with the reduced driver. A recording of
 // 40 km/h is held; a recording of 30, 60 and 40 km/h is followed with the replayed target in
 // DM.v.Trgt, and the maneuver ends where the recording does; one recording replayed by several
-// maneuvers goes on where the last stopped unless a maneuver restarts it.
+// maneuvers goes on where the last stopped unless a maneuver restarts it. A recorded gear without
+// the clutch is shifted to by the driver model; a replayed speed nobody shifts for, and a kind of the
+// driver model off its route, are warned of at the start.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +21,24 @@ constexpr double kKmh = 1 / 3.6;
 const char *const kQuants[] = {"Time", "DM.ManNo", "DM.ManTime", "DM.v.Trgt", "Vhcl.v", "Vhcl.Distance"};
 
 // The example project with the road, the recordings and the test runs of tests/data/velext.
-apptest::ProgramRun replay(const char *testRun)
+fs::path velextProject(const std::string &tag)
 {
-    const fs::path project = apptest::copyExample(std::string("velext_") + testRun);
+    const fs::path project = apptest::copyExample("velext_" + tag);
     fs::copy(fs::path(VQ_TEST_DATA_DIR) / "velext", project,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return project;
+}
+
+template <size_t N> apptest::ProgramRun replay(const char *testRun, const char *const (&quants)[N])
+{
     apptest::ProgramRun run;
-    run.run(project, testRun, 300000, kQuants);
+    run.run(velextProject(testRun), testRun, 300000, quants);
     return run;
+}
+
+apptest::ProgramRun replay(const char *testRun)
+{
+    return replay(testRun, kQuants);
 }
 
 // The rows of maneuver man.
@@ -131,6 +143,77 @@ TEST(VelExtInputRun, ManeuversReplayOneRecordingOnOrFromItsStart)
     const std::vector<size_t> braking = rowsOf(r, 4);
     ASSERT_GT(braking.size(), 200u);
     EXPECT_LT(r.columns.at("Vhcl.v")[braking.back()], 20 * kKmh);
+}
+
+// Gears.dat asks for gear 1 at 1 s, 2 at 6 s and 3 at 11 s while the speed rises to 30 km/h by
+// 8 s, with no clutch channel; the maneuver's shiftManual is 0. The driver model shifts: each
+// gear is in within 1 s of its request and stays in until the next, and the car holds 30 km/h.
+TEST(VelExtInputRun, ShiftsAManualCarToTheReplayedGears)
+{
+    const char *const q[] = {"Time", "DM.ManTime", "Vhcl.v", "PT.GearBox.GearNo"};
+    const apptest::ProgramRun r = replay("Gears", q);
+    ASSERT_TRUE(r.ok(q, 1000));
+    EXPECT_EQ(r.output.find("shiftManual"), std::string::npos) << r.output;
+    // It ends with the recording: no word of a run that nothing ends.
+    EXPECT_EQ(r.output.find("has no maneuver that ends"), std::string::npos) << r.output;
+    const auto &t = r.columns.at("DM.ManTime"), &v = r.columns.at("Vhcl.v"), &gear = r.columns.at("PT.GearBox.GearNo");
+    const struct {
+        double from, to;
+        int gear;
+    } asked[] = {{1, 6, 1}, {6, 11, 2}, {11, 16, 3}};
+    for (const auto &a : asked)
+        for (size_t i = 0; i < t.size(); i++)
+            if (t[i] > a.from + 1 && t[i] < a.to - 0.01) {
+                ASSERT_EQ(gear[i], a.gear) << "at " << t[i] << " s";
+            }
+    for (size_t i = 0; i < t.size(); i++)
+        if (t[i] > 10) {
+            ASSERT_NEAR(v[i] / kKmh, 30, 2) << "at " << t[i] << " s";
+        }
+}
+
+// The start's warnings, each naming the maneuver and why: a replayed speed on the manual gearbox
+// with nobody to shift, and the driver model's kinds without a route
+// (Road.FName missing), with the run that then never ends told so, until -tstop ends it.
+TEST(VelExtInputRun, WarnsAtTheStartOfWhatNobodyCanDrive)
+{
+    const struct {
+        const char *name, *keys, *warning, *notSaid;
+    } cases[] = {
+        {"NoShift",
+         "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 20 -1.75 0\n"
+         "DrivMan.OW.Active = 1\nDrivMan.OW.Quantities = Velocity\nDrivMan.OW.FName = Ramp.dat\n"
+         "DrivMan.OW.StartVelocity = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 3\nDrivMan.0.LatDyn = Driver\n"
+         "DrivMan.0.LongDyn = VelExtInput 0 0\n",
+         "Man 0: 'VelExtInput' on a manual gearbox with shiftManual 0 and neither 'GearNo' nor 'Clutch' replayed: "
+         "nobody shifts or works the clutch",
+         "works only on a route ("},
+        {"NoRoadReplay",
+         "Vehicle = Compact\nDrivMan.OW.Active = 1\nDrivMan.OW.Quantities = Velocity\nDrivMan.OW.FName = Ramp.dat\n"
+         "DrivMan.OW.StartVelocity = 0\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\n"
+         "DrivMan.0.LongDyn = VelExtInput 0 1\n",
+         "Man 0: LongDyn 'VelExtInput' needs the driver model, which works only on a route (Road.FName, "
+         "Road.VhclRoute): it does nothing in this run; without a TimeLimit or an EndCondition the maneuver, and "
+         "with it the run, never ends",
+         "shiftManual"},
+        {"NoRoadSteer",
+         "Vehicle = Compact\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 3\nDrivMan.0.LatDyn = Driver\n"
+         "DrivMan.0.LongDyn = VelControl 30\n",
+         "Man 0: LatDyn 'Driver' needs the driver model, which works only on a route (Road.FName, Road.VhclRoute): it "
+         "does nothing in this run\n",
+         "never ends"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = velextProject(c.name);
+        apptest::addTestRun(project, c.name, c.keys);
+        apptest::AppProcess app(project, {"-tstop", "4", c.name});
+        ASSERT_EQ(app.wait(300000), 0) << app.output();
+        const std::string out = app.output() + apptest::sessionLog(project);
+        EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.notSaid), std::string::npos) << out;
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    }
 }
 
 } // namespace

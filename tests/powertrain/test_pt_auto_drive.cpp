@@ -26,10 +26,11 @@ class AutoDrive : public testing::Test {
 protected:
     static void run()
     {
-        // The example project with the automatic car and its test run added.
+        // The example project with the automatic car of the test data (in place of the example's
+        // car of that name) and its test run added.
         const fs::path project = apptest::copyExample("auto");
         const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "automatic";
-        fs::copy_file(data / "CompactAuto", project / "Data/Vehicle/CompactAuto");
+        fs::copy_file(data / "CompactAuto", project / "Data/Vehicle/CompactAuto", fs::copy_options::overwrite_existing);
         fs::copy_file(data / "AutoDrive", project / "Data/TestRun/AutoDrive");
         run_.run(project, "AutoDrive", 300000, kQuantities);
     }

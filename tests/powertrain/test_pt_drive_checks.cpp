@@ -58,8 +58,6 @@ Drive drive(const std::string &tag, Edit edit, const std::string &carKeys, const
     return d;
 }
 
-const auto kAsIs = [](const std::string &s) { return s; };
-
 } // namespace
 
 // Power curves that begin at the idle speed (800 rpm) and no stall speed of their own: the
@@ -88,11 +86,14 @@ TEST(DriveChecks, EngineMapFromIdleWithoutAStallSpeedIsRefused)
 
 
 // 20 Nm written onto the engine shaft from outside shift the engine unit's limits by 20 Nm, in
-// every cycle of five sub-steps alike; the Compact's engine has no optimal-torque curve, so its
-// optimal torque is the 20 Nm alone (it grew by 20 Nm every sub-step).
+// every cycle of five sub-steps alike; the Compact's engine without its fuel map has no
+// optimal-torque curve, so its optimal torque is the 20 Nm alone (it grew by 20 Nm every sub-step).
 TEST(DriveChecks, OutsideEngineTorqueShiftsTheLimitsOnce)
 {
-    const Drive d = drive("ext2e", kAsIs, "",
+    const auto noFuelMap = [](const std::string &s) {
+        return replaced(s, "PowerTrain.Engine.FuelConsume = 1", "PowerTrain.Engine.FuelConsume = 0");
+    };
+    const Drive d = drive("ext2e", noFuelMap, "",
                           "DrivMan.Init.Velocity = 50\nDrivMan.Init.GearNo = 3\nDrivMan.nDMan = 1\n"
                           "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n"
                           "DrivMan.0.Cmds:\n\tDVAwr PT.Engine.Trq_Ext2E Abs 2000 20\n",

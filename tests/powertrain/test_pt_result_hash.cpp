@@ -109,7 +109,7 @@ TEST_F(ResultHash, BatteryElectricOnTheFrontAndAllWheels)
 
 TEST_F(ResultHash, ParallelHybridP2)
 {
-    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x49c2176379a26a4full);
+    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x1a607901b2cfc083ull);
 }
 
 // The other kinds sharing their sub-steps: two motors, serial, power split and axle split.
@@ -119,9 +119,9 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
         const char *keys;
         uint64_t hash;
     } cases[] = {{"BEV2Keys", 0x93d9872da9f4bb48ull},
-                 {"SerialKeys", 0xf59a07ed0c709740ull},
-                 {"PowerSplitKeys", 0x948d993cd1c69f34ull},
-                 {"AxleSplitKeys", 0x0576c6359552c446ull}};
+                 {"SerialKeys", 0x39653fed80fc23cdull},
+                 {"PowerSplitKeys", 0x681cd33b3a7e0d6aull},
+                 {"AxleSplitKeys", 0x140238a5ad631fa6ull}};
     for (const auto &c : cases)
         EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
 }

@@ -191,7 +191,8 @@ TEST_P(TakenInputs, AreTakenAsTheModelReadsThemAndTheRunGoesOn)
 {
     const Case &c = GetParam();
     const fs::path project = apptest::copyExample(std::string("taken-") + c.name);
-    fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "automatic/CompactAuto", project / "Data/Vehicle/CompactAuto");
+    fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "automatic/CompactAuto", project / "Data/Vehicle/CompactAuto",
+                  fs::copy_options::overwrite_existing);
     for (const Edit &e : c.edits) {
         const fs::path file = project / "Data" / e.file;
         apptest::writeFile(file, apptest::withKeys(apptest::slurpFile(file), e.keys));

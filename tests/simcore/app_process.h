@@ -65,12 +65,16 @@ inline fs::path copyProject(const fs::path &data, const std::string &name, const
     return dir;
 }
 
-// A copy of the shipped example project (its data, not the output of earlier local runs); for a
-// test program that the build tells where it made the example's sensor-model FMU, with that FMU
-// and its wiring file in the copy's Plugins, as scripts/run.sh puts them into the project.
+// A copy of the shipped example project (its data and its replay files in SimInput, not the output
+// of earlier local runs); for a test program that the build tells where it made the example's
+// sensor-model FMU, with that FMU and its wiring file in the copy's Plugins, as scripts/run.sh
+// puts them into the project.
 inline fs::path copyExample(const std::string &tag = "")
 {
     const fs::path dir = copyProject(fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "Data", "QuickStart", tag);
+    for (const auto &e : fs::directory_iterator(fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "SimInput"))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+            fs::copy_file(e.path(), dir / "SimInput" / e.path().filename());
 #ifdef VQ_EXAMPLE_FMU_DIR
     fs::create_directories(dir / "Plugins");
     fs::copy_file(fs::path(VQ_EXAMPLE_FMU_DIR) / "DistanceSensor.fmu", dir / "Plugins/DistanceSensor.fmu");
