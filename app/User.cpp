@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 tUser User;
 double UserOut[10];
@@ -58,12 +59,15 @@ char **User_ScanCmdLine(int argc, char **argv)
             return nullptr;
         }
     }
-    // The core took its own options wherever they stood; one left behind the test run's name would
-    // be lost.
+    // The walk ends at the test run's name; the core took its own options wherever they stood, and
+    // one of ours left behind the name is not read, which the user is told.
+    std::string behind;
     for (int k = i + 1; k < argc && argv[k] != nullptr; k++)
         if (argv[k][0] == '-')
-            SimCore_CmdLineError(argv[0], "Option '%s' after the test run's name '%s': options go before it", argv[k],
-                                 argv[i]);
+            behind += std::string(behind.empty() ? "'" : ", '") + argv[k] + "'";
+    if (!behind.empty())
+        LogWarnF(EC_General, "Options after the test run's name '%s' are not read: %.200s (options go before it)",
+                 argv[i], behind.c_str());
     if (IO_CountSelected() > 1) {
         LogErrF(EC_Init, "Selection of more than one I/O configuration not allowed");
         return nullptr;

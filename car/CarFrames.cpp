@@ -92,6 +92,16 @@ void roadPoint(tCarRoad &r, const double xyz[3], const double normal[3])
     copy3(r.Normal, normal);
 }
 
+// The road point, its geographic position and the normal by the geometric evaluation; its result.
+int geoRoadPoint(tCarRoad &r)
+{
+    tRoadGeoEvalResult g;
+    const int rc = RoadGeoEval(car.RoadSensor.Geo, "RoadSensor Geo: ", r.Q, &g);
+    if (rc == 0)
+        roadPoint(r, g.xyz, g.normal);
+    return rc;
+}
+
 void laneInfo(tVhclLaneInfo &dst, const tLaneInfo &src)
 {
     dst.LaneId = src.LaneId;
@@ -183,16 +193,11 @@ int Vhcl_Frames_FrR_Calc(void)
         r.Normal[2] = 1;
         return 0;
     }
-    if (car.RoadSensor.Route == nullptr) {
-        tRoadGeoEvalResult g;
-        int rc = RoadGeoEval(car.RoadSensor.Geo, "RoadSensor Geo: ", r.Q, &g);
-        if (rc != 0)
-            return rc;
-        roadPoint(r, g.xyz, g.normal);
-        return 0;
-    }
+    if (car.RoadSensor.Route == nullptr)
+        return geoRoadPoint(r);
     // On a route the route's evaluation of the point gives its road point and normal as well:
-    // one evaluation of the point per cycle.
+    // one evaluation of the point per cycle. Off the route (an arm of a junction the route does
+    // not take) the road under the point is still found by the geometry.
     tRoadRouteEvalIn in{};
     in.s = r.sRoad;
     in.t = 0;
@@ -207,8 +212,10 @@ int Vhcl_Frames_FrR_Calc(void)
                  ? RoadRouteEvalExt(car.RoadSensor.Route, "RoadSensor Route: ", 2, &in, &e)
                  : RoadRouteEvalExtAndPath(car.RoadSensor.Route, car.RoadSensor.Path,
                                            "RoadSensor Route: ", "RoadSensor Path: ", 2, &in, &e, &p, &pathRc);
-    if (rc != 0)
-        return rc;
+    if (rc != 0) {
+        const int geoRc = geoRoadPoint(r);
+        return geoRc != 0 ? geoRc : rc;
+    }
     roadPoint(r, e.xyz, e.normal);
     r.sRoad = e.st[0];
     r.Route.DevDist = e.st[1];

@@ -94,21 +94,33 @@ struct Span {
     double most;
     const char *need;
 };
-constexpr Span kTravel = {1, "must be two numbers, start and end, within -1 and 1 m"}; // also the rack's
+constexpr Span kTravel = {1, "must be two numbers, start and end, within -1 and 1 m"};
+constexpr Span kRack = {1, "must be one or two numbers, start and end (0 when not given), within -1 and 1 m"};
 constexpr Span kRate = {100, "must be two numbers, start and end, within -100 and 100 m/s"};
 constexpr Span kForce = {1e6, "must be two numbers, start and end, within -1e+06 and 1e+06 N or Nm"};
 
-// The two values of a "start end" key; an absent key keeps the defaults (false). Any other count,
-// or a value past the span, is refused naming key, value and file (false; the check stops at the
-// error), unless quiet (a key read once more for the second axles).
-bool readPair(tInfos *mc, const std::string &key, const Span &span, double &s, double &e, bool quiet = false)
+// The two values of a "start end" key; an absent key keeps the defaults (false). One value is the
+// start of a sweep that ends at 0 where oneIsStart (the rack's), and is ignored with a warning
+// elsewhere (false): a sweep needs both ends. Three values or more, or a value past the span, are
+// refused naming key, value and file (false; the check stops at the error). Quiet: a key read once
+// more for the second axles.
+bool readPair(tInfos *mc, const std::string &key, const Span &span, double &s, double &e, bool oneIsStart = false,
+              bool quiet = false)
 {
     double buf[3];
     int rows = 0;
     const int rv = iGetTableOpt(mc, key.c_str(), buf, 3, 1, &rows);
     if (rv == 1 || rv == -2) // absent, or no numbers (the getter said so)
         return false;
-    if (rv != 0 || rows != 2 || !(std::fabs(buf[0]) <= span.most && std::fabs(buf[1]) <= span.most)) {
+    if (rv == 0 && rows == 1 && !oneIsStart) {
+        if (!quiet)
+            LogWarnF(EC_Init, "'%s' = %g: a sweep takes two numbers, start and end; the key is ignored, file '%s'",
+                     key.c_str(), buf[0], iGetFilename(mc));
+        return false;
+    }
+    if (rv == 0 && rows == 1)
+        buf[1] = 0;
+    if (rv != 0 || rows > 2 || !(std::fabs(buf[0]) <= span.most && std::fabs(buf[1]) <= span.most)) {
         if (!quiet)
             iLogBadValue(mc, key.c_str(), nullptr, span.need);
         return false;
@@ -142,7 +154,7 @@ void iGetVariation(tInfos *mc, const std::string &pre, int N, int mode)
         s = tSuspVariation{};
 
     double q[2] = {0, 0};
-    readPair(mc, pre + ".qSteer", kTravel, q[0], q[1]);
+    readPair(mc, pre + ".qSteer", kRack, q[0], q[1], true);
     if (q[0] != 0) {
         // The steering-wheel angles that bring the rack to the start and the end, in whole
         // degrees; bounded, as a rack that stops short of the value would never get there.
@@ -200,12 +212,12 @@ void iGetVariation(tInfos *mc, const std::string &pre, int N, int mode)
         tSuspVariation &v = Susp[i];
         const std::string w = pre + ".Susp" + keyPos(i) + ".";
         const bool again = i >= 4; // the second axles read the first axles' keys
-        if (readPair(mc, w + "q0", kTravel, s, e, again))
+        if (readPair(mc, w + "q0", kTravel, s, e, false, again))
             v.q0in.pair(s, e, d);
-        if (readPair(mc, w + "q0p", kRate, s, e, again))
+        if (readPair(mc, w + "q0p", kRate, s, e, false, again))
             v.q0pin.pair(s, e, d);
         for (int k = 0; k < 6; k++)
-            if (readPair(mc, w + frcKeys[k], kForce, s, e, again))
+            if (readPair(mc, w + frcKeys[k], kForce, s, e, false, again))
                 (k < 3 ? v.Frc[k] : v.Trq[k - 3]).pair(s, e, d);
     }
     for (int i = 0; i < nW; i++) {

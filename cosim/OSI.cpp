@@ -58,15 +58,15 @@ const char *fileOf(tInfos *inf)
     return name != nullptr ? name : "(vehicle parameters)";
 }
 
-// A range of the sensor view: a positive number of metres, else an error naming the key and the
-// file, and the default in its place.
+// A range of the sensor view as it is read; one that is not positive leaves no object in the view,
+// which a warning naming the key and the file tells.
 double rangeKey(tInfos *vhcl, const char *key, double def)
 {
     const double v = iGetDblOpt(vhcl, key, def);
-    if (std::isfinite(v) && v > 0)
-        return v;
-    LogErrF(EC_Init, "%s = %g in file '%s' must be a positive number of metres", key, v, fileOf(vhcl));
-    return def;
+    if (!(v > 0))
+        LogWarnF(EC_Init, "%s = %g in file '%s' is not a positive number of metres: no object is in the OSI view", key,
+                 v, fileOf(vhcl));
+    return v;
 }
 
 double sampleDistKey(tInfos *vhcl)
@@ -178,10 +178,10 @@ const char *collectRouteFrames(tRoad *road)
     return nullptr;
 }
 
-// The ego's dimensions from the outer skin (rear lower and front upper corner, vehicle frame);
-// false, with an error naming the key, its value and the file, when the vehicle's key is not six
-// numbers (the car then falls back to a box of its own) or a corner is not a finite point, or the
-// box has no extent.
+// The ego's dimensions from the vehicle's outer skin (rear lower and front upper corner, vehicle
+// frame), which the car derives from its wheels when its key is not six numbers (said in a
+// warning naming the key, its value and the file); false, with an error, when a corner is not a
+// finite point or the box has no extent.
 bool egoDimensions()
 {
     const double *skin = Vehicle.Cfg.OuterSkin;
@@ -194,13 +194,11 @@ bool egoDimensions()
         double *t = InfoGetTable(vhcl, key, 1, &n); // none where a value is no finite number
         const bool read = t != nullptr;
         free(t);
-        if (!read || n != 6) {
-            LogErrF(EC_Init,
-                    "%s = %s in file '%s' must be six finite numbers, the rear lower and the front upper corner "
-                    "(x y z each): the OSI output has no bounding box of the ego",
-                    key, text, fileOf(vhcl));
-            return false;
-        }
+        if (!read || n != 6)
+            LogWarnF(EC_Init,
+                     "%s = %s in file '%s' is not six numbers, the rear lower and the front upper corner (x y z "
+                     "each): the OSI output's box of the ego is the one the car derives from its wheels",
+                     key, text, fileOf(vhcl));
     }
     for (int k = 0; k < 6; k++)
         if (!std::isfinite(skin[k])) {

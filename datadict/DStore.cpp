@@ -509,6 +509,15 @@ void uncountOpen(tDStore *s)
     }
 }
 
+// A save has ended, its file closed: it is no longer counted, and the exit a signal handler left
+// runs, before the store reads Ready. A caller waiting for Ready may delete the store or end the
+// program itself, so nothing of the store is touched after.
+void readyAfterSave(tDStore *s)
+{
+    uncountOpen(s);
+    setState(s, DStore_Ready);
+}
+
 void registerInline(tDStore *s, bool on)
 {
     for (auto &slot : InlineFiles) {
@@ -722,8 +731,7 @@ void *writerMain(void *)
             s->active = false;
             debug("DStore: %p: State=Ready (kicked out, nActiveFiles=%d)\n", static_cast<void *>(s),
                   int(ActiveFiles.size()));
-            s->state.store(DStore_Ready, std::memory_order_release); // last access of the writer
-            uncountOpen(s);
+            readyAfterSave(s); // the writer's last access of the store
         }
         writerPause(seen);
     }
@@ -1182,13 +1190,11 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
         if (startWriter())
             return 0;
         dropClaim(s, s->openWith);
-        setState(s, DStore_Ready); // no writer: later runs can still start
-        uncountOpen(s);
+        readyAfterSave(s); // no writer: later runs can still start
         return -1;
     }
     if (!openFile(s)) {
-        setState(s, DStore_Ready);
-        uncountOpen(s);
+        readyAfterSave(s);
         return -1;
     }
     setState(s, DStore_Write);
@@ -1243,8 +1249,7 @@ int DStoreSaveEnd(tDStore *store, int abort)
     }
     setState(s, DStore_Close);
     closeFile(s);
-    setState(s, DStore_Ready);
-    uncountOpen(s);
+    readyAfterSave(s);
     return DStore_Ready;
 }
 

@@ -275,9 +275,10 @@ int DMan_TaskCmd_New_Txt(tDManeuver *man, char **lines)
             break;
         }
         std::string line = trim(raw);
-        if (tooLong(p.manNo, "Command line", line.size(), kMaxCmdLine)) {
-            failed = true;
-            break;
+        if (line.size() > kMaxCmdLine) {
+            LogWarnF(EC_Init, "Man %d: command line of %zu characters cut to %zu: '%.40s...'", p.manNo, line.size(),
+                     kMaxCmdLine, line.c_str());
+            line.resize(kMaxCmdLine);
         }
         tDManCmd c{};
         c.tTrigger = c.sTrigger = -1;

@@ -257,14 +257,12 @@ int readFile(const char *path, FileRecord &rec, int refCh)
             notNumber[(size_t)col] = ok ? std::string() : std::string(w.substr(0, 40));
             return ++col <= lastCol;
         });
-        // A time that is no number would be taken as 0 and then fail for the wrong reason ("must
-        // increase"); other values that are none count as 0.
+        // A value that is no number counts as 0; in the time column that is told, since the time
+        // must then still increase.
         for (const Fed &f : fed)
-            if (f.ch == ExtInpCh_Time && !notNumber[(size_t)f.col].empty()) {
-                LogErrF(EC_Init, "ExtInput: File '%s', line %d: '%s' in column '%s' is no number", path, in.lineNo(),
-                        notNumber[(size_t)f.col].c_str(), names[(size_t)f.col].c_str());
-                return -1;
-            }
+            if (f.ch == ExtInpCh_Time && !notNumber[(size_t)f.col].empty())
+                LogWarnF(EC_Init, "ExtInput: File '%s', line %d: '%s' in column '%s' is no number, taken as 0", path,
+                         in.lineNo(), notNumber[(size_t)f.col].c_str(), names[(size_t)f.col].c_str());
         if (count >= maxSamples) {
             LogErrF(EC_Init, "ExtInput: File '%s', line %d: more than %ld samples", path, in.lineNo(), maxSamples);
             return -1;

@@ -16,8 +16,8 @@
 namespace {
 
 // The simulated time a start has waited for the vehicle to reach the demanded operation state: a
-// powertrain that never reports its engine running would hold the start until the core's time-out
-// of minutes, with a message that does not say why.
+// powertrain that never reports its engine running holds the start until the core's time-out of
+// minutes, whose message does not say why; after this long the cause is told.
 double startWaited = 0;
 constexpr double kStartWaitMax = 30; // s: an engine start takes a second or two
 
@@ -257,14 +257,14 @@ int VhclOperator_Calc(double dt)
     if (state == SCState_StartSim && !s.Finished) {
         SimCore.FirstCalcDone = 0; // the start waits until the vehicle is in the demanded state
         startWaited += dt;
-        if (rc >= 0 && startWaited > kStartWaitMax && startWaited - dt <= kStartWaitMax) { // said once
+        // The start goes on waiting until the core's start time-out; what holds it is told once.
+        if (rc >= 0 && startWaited > kStartWaitMax && startWaited - dt <= kStartWaitMax) {
             const int trg = (int)DrivMan.OperationState_trg, now = Vehicle.OperationState;
-            LogErrF(EC_Init,
-                    "DrivMan.VhclOperator: the vehicle is not in the demanded state '%s' after %g s of the "
-                    "start: the powertrain reports '%s'%s; the start can't finish",
-                    stateName(trg), kStartWaitMax, stateName(now),
-                    trg == VhclOpState_Drive && now < VhclOpState_Drive ? " (its engine never runs)" : "");
-            rc = -1;
+            LogWarnF(EC_Init,
+                     "DrivMan.VhclOperator: the vehicle is not in the demanded state '%s' after %g s of the "
+                     "start: the powertrain reports '%s'%s; the start waits for it until 'SimStart.TimeLimit'",
+                     stateName(trg), kStartWaitMax, stateName(now),
+                     trg == VhclOpState_Drive && now < VhclOpState_Drive ? " (its engine never runs)" : "");
         }
     }
     return rc;

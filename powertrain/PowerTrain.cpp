@@ -565,8 +565,13 @@ int PowerTrain_CalcPost(double)
     pt::calcPowerTerms();
     const tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
     Vehicle.Engine_rotv = IF.Engine_rotv;
-    Vehicle.Engine_TrqFull = PowerTrain.EngineCU_IF.TrqFull;
-    Vehicle.Engine_TrqDrag = PowerTrain.EngineCU_IF.TrqDrag;
+    // The drive torque span of the accelerator pedal, which the speed controller takes over a
+    // rolling car with: the engine's, from drag to full load; without an engine, that of a pedal
+    // read as a torque demand (an electric car's motor), else such a car starts at pedal 0.
+    const tGasInterpret &pedal = ptControl.GasInterpret;
+    const bool pedalAsTorque = !(PowerTrain.EngineCU_IF.TrqFull > PowerTrain.EngineCU_IF.TrqDrag) && pedal.TrqRange > 0;
+    Vehicle.Engine_TrqFull = pedalAsTorque ? pedal.TrqFull : PowerTrain.EngineCU_IF.TrqFull;
+    Vehicle.Engine_TrqDrag = pedalAsTorque ? pedal.TrqZero : PowerTrain.EngineCU_IF.TrqDrag;
     Vehicle.Ignition = IF.Ignition;
     Vehicle.DL_iDiff_mean = IF.DL_iDiff_mean;
     Vehicle.OperationState = IF.OperationState;

@@ -146,7 +146,7 @@ int readSensor(tInfos *inf, int i, double &reach)
     reach = std::max(reach, std::fabs(s.bs.pos[0]) + s.range);
     double alpha = iGetDbl(inf, key(i, ".alpha").c_str());
     if (alpha > 180) {
-        LogErrF(EC_Init, "%s: max. horizontal aperture is %ddeg. Value is limited to %ddeg", who, 180, 180);
+        LogWarnF(EC_Init, "%s: max. horizontal aperture is %ddeg. Value is limited to %ddeg", who, 180, 180);
         alpha = 180;
     }
     if (alpha <= 0) {
@@ -157,7 +157,7 @@ int readSensor(tInfos *inf, int i, double &reach)
     }
     double theta = iGetDbl(inf, key(i, ".theta").c_str());
     if (theta > 180) {
-        LogErrF(EC_Init, "%s: max. vertical aperture is %ddeg. Value is limited to %ddeg", who, 180, 180);
+        LogWarnF(EC_Init, "%s: max. vertical aperture is %ddeg. Value is limited to %ddeg", who, 180, 180);
         theta = 180;
     }
     if (!(theta > 0)) {

@@ -11,6 +11,8 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace simcore {
@@ -116,7 +118,23 @@ namespace {
 char kindKeyBuf[simcore::kMaxKindName + 1];
 char extIdentBuf[simcore::kMaxKindName + 1];
 
-// Reports through the error output when one is given, else into the log (class 1).
+// True the first time in this start that this is said: the four tires of a car read one file, and
+// within its window a class's fourth warning counts as an error and ends the start.
+bool firstTimeThisStart(const std::string &said)
+{
+    static std::mutex lock;
+    static unsigned startNo = 0;
+    static std::set<std::string> saidThisStart;
+    const std::lock_guard<std::mutex> held(lock);
+    if (startNo != SimCore.StartNo) {
+        startNo = SimCore.StartNo;
+        saidThisStart.clear();
+    }
+    return saidThisStart.insert(said).second;
+}
+
+// Reports through the error output when one is given, else into the log (class 1). With an error
+// output nothing is logged, warnings neither.
 struct Reporter {
     int *error;
     template <class... A> void fail(int code, const char *fmt, A... args)
@@ -125,6 +143,17 @@ struct Reporter {
             *error = code;
         else
             LogErrF(EC_Init, fmt, args...);
+    }
+    // What stands behind the kind and its version is not read: said once a start for each file
+    // and text, so that the user learns the rest changes nothing.
+    void ignoredRest(tInfos *inf, const char *who, const char *key, const char *text, const std::string &readAs)
+    {
+        const char *file = iGetFilename(inf);
+        if (error != nullptr || !firstTimeThisStart(std::string(file) + '\n' + key + '\n' + text))
+            return;
+        LogWarnF(EC_Init, "%s: '%s' holds more than %s: '%.80s', read as %s, the rest is ignored, file '%s'", who, key,
+                 std::strcmp(key, "FileIdent") == 0 ? "the kind and its version" : "a kind and its version", text,
+                 readAs.c_str(), file);
     }
 };
 
@@ -215,13 +244,10 @@ const char *SimCore_ParseKindKeyNoLogErr(tInfos *inf, const char *prefix, const 
         r.fail(-2, "%s: Illegal value for key '%s'", prefix, key.c_str());
         return nullptr;
     }
-    // "<kind> <version>" and nothing more: a word behind them, or a version that is no whole
-    // number ("Classic 1.5"), would be dropped without a word.
-    if (kw.more) {
-        r.fail(-2, "%s: Illegal value for key '%s': '%.80s' holds more than a kind and its version, file '%s'", prefix,
-               key.c_str(), text, iGetFilename(inf));
-        return nullptr;
-    }
+    // Read as "%s %d": a word behind the version, or a version that is no whole number
+    // ("Classic 1.5"), is not read.
+    if (kw.more)
+        r.ignoredRest(inf, prefix, key.c_str(), text, "'" + kw.word + " " + std::to_string(kw.version) + "'");
     if (version != nullptr)
         *version = kw.version;
     if (!versionInRange(r, prefix, kw.version, lowest, highest))
@@ -249,12 +275,9 @@ int SimCore_ParseFileIdent(tInfos *inf, const char *name, int lowest, int highes
     }
     std::string fixed = std::string("Velmotra-") + name;
     simcore::IdentMatch m = simcore::matchIdent(ident, fixed, false);
-    if (m.status == simcore::IdentMatch::More) {
-        r.fail(-2, "%s: 'FileIdent' holds more than the file kind and its version: '%.80s', file '%s'", name, ident,
-               iGetFilename(inf));
-        return -1;
-    }
-    if (m.status != simcore::IdentMatch::Ok) {
+    if (m.status == simcore::IdentMatch::More)
+        r.ignoredRest(inf, name, "FileIdent", ident, "version " + std::to_string(m.version));
+    else if (m.status != simcore::IdentMatch::Ok) {
         r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", name, ident, (fixed + "...").c_str());
         return -1;
     }
@@ -282,12 +305,10 @@ const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className
     }
     std::string fixed = std::string("Velmotra-") + className;
     simcore::IdentMatch m = simcore::matchIdent(ident, fixed + "-", true);
-    if (m.status == simcore::IdentMatch::More) {
-        r.fail(-2, "%s: 'FileIdent' holds more than the kind and its version: '%.80s', file '%s'", className, ident,
-               iGetFilename(inf));
-        return nullptr;
-    }
-    if (m.status != simcore::IdentMatch::Ok) {
+    if (m.status == simcore::IdentMatch::More)
+        r.ignoredRest(inf, className, "FileIdent", ident,
+                      "kind '" + m.kind + "', version " + std::to_string(m.version));
+    else if (m.status != simcore::IdentMatch::Ok) {
         r.fail(-2, "%s: Unsupported file format (got '%s', expected '%s')", className, ident, (fixed + "...").c_str());
         return nullptr;
     }

@@ -1,8 +1,8 @@
 // SimCoreCmdLine.cpp — the core's command-line options: they set fields of the core records, of
 // AppStartInfo and of the thread-kind table; the information options print and end the program.
 // Arguments the core does not know are handed on to User_ScanCmdLine. An option without its value,
-// or with a value that is not a number of the option's range, ends the program with its usage, the
-// reason naming the option, and exit code 1.
+// or with a value that is not a number (or a priority or buffer size this machine cannot have),
+// ends the program with its usage, the reason naming the option, and exit code 1.
 #include "SimCorePriv.h"
 
 #include "DStore.h"
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -310,20 +310,26 @@ long long wholeInRange(const char *program, const std::string &option, const cha
     return v;
 }
 
-// A real number from low to high, or the command-line error naming the option.
-double realInRange(const char *program, const std::string &option, const char *text, double low, double high,
-                   const char *what)
+// A real number, or the command-line error naming the option: a value that is no number would
+// run on 0 without a word.
+double realOf(const char *program, const std::string &option, const char *text)
 {
     double v = 0.0;
     if (!parseReal(text, &v))
         SimCore_CmdLineError(program, "Option '%s': '%.64s' is not a number", option.c_str(), text);
-    if (!(v >= low && v <= high) && high == DBL_MAX)
-        SimCore_CmdLineError(program, "Option '%s': '%.64s' is out of range: %g%s or more, finite", option.c_str(),
-                             text, low, what);
-    if (!(v >= low && v <= high))
-        SimCore_CmdLineError(program, "Option '%s': '%.64s' is out of range: %g to %g%s", option.c_str(), text, low,
-                             high, what);
     return v;
+}
+
+// The time acceleration within the limits the simulation parameters put on it (their reading
+// takes the option's value as its default), with a warning where it is limited.
+double timeAccelerationOf(const char *program, const std::string &option, const char *text)
+{
+    const double v = realOf(program, option, text), low = 0.001, high = 1000.0;
+    const double limited = std::min(std::max(v, low), high);
+    if (limited != v)
+        LogWarnF(EC_General, "Option '%s': '%.64s' is out of range: %g to %g (the time acceleration), taken as %g",
+                 option.c_str(), text, low, high, limited);
+    return limited;
 }
 
 // The thread priorities Linux knows, over its scheduling policies: 0 for the normal ones, 1 to 99
@@ -338,10 +344,6 @@ long long priorityMax()
     return std::max(
         {sched_get_priority_max(SCHED_OTHER), sched_get_priority_max(SCHED_FIFO), sched_get_priority_max(SCHED_RR)});
 }
-
-// A busy wait of more than a second a cycle is no load to debug with: a run of minutes would
-// take days.
-constexpr double kSimLoadMax_ms = 1000.0;
 
 // "-v" alone or followed by digits only.
 bool isVerbose(const std::string &a, int &level)
@@ -430,26 +432,29 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             break;
         case Opt::LogFile: setPath(&AppStartInfo.LogFName, v); break;
         case Opt::DStoreBufSize:
-            SimCore.DStoreBufSize =
-                wholeInRange(args[0].c_str(), a, v, 1, simCore_BufSizeMax_kB(), " kB (the memory of this machine)");
+            // 0 or below: the storage's default buffer
+            SimCore.DStoreBufSize = wholeInRange(args[0].c_str(), a, v, LLONG_MIN, simCore_BufSizeMax_kB(),
+                                                 " kB (the memory of this machine)");
             break;
         case Opt::HostDir: simCore_SetStr(&SimCore.HostDir, v); break;
         case Opt::ConfigExt: simCore_SetStr(&SimCore.ConfigExt, v); break;
-        case Opt::TAccel:
-            // The range of SimParam.TAccel; 0.01 and below start the run paused.
-            SimCore.TAccel = realInRange(args[0].c_str(), a, v, 0.001, 1000.0, " (the time acceleration)");
+        case Opt::TAccel: SimCore.TAccel = timeAccelerationOf(args[0].c_str(), a, v); break;
+        case Opt::TStop:
+            simCore.TStop = realOf(args[0].c_str(), a, v);
+            if (simCore.TStop < 0.0)
+                LogWarnF(EC_General, "Option '%s': '%.64s' is below 0 s: the run has no stop time", a.c_str(), v);
             break;
-        case Opt::TStop: simCore.TStop = realInRange(args[0].c_str(), a, v, 0.0, DBL_MAX, " s"); break;
         case Opt::SimLoad: {
             // "+<t>" prolongs the cycle's CPU time by t, "<t>" makes it t; one sign at most.
             const bool prolong = v[0] == '+';
             double t = 0.0;
             if (!parseReal(prolong ? v + 1 : v, &t) || (prolong && v[1] == '+'))
                 SimCore_CmdLineError(args[0].c_str(), "Option '%s': '%.64s' is not a number", a.c_str(), v);
-            if (!(t >= 0.0 && t <= kSimLoadMax_ms))
+            // An endless busy wait would never end the cycle, and no stop signal would be seen.
+            if (!std::isfinite(t))
                 SimCore_CmdLineError(args[0].c_str(),
-                                     "Option '%s': '%.64s' is out of range: 0 to %g ms (a busy wait every cycle)",
-                                     a.c_str(), v, kSimLoadMax_ms);
+                                     "Option '%s': '%.64s' is not a finite number of ms (a busy wait every cycle)",
+                                     a.c_str(), v);
             SimCore.SimLoadMode = prolong ? 1 : 2;
             SimCore.SimLoadTime = t;
             break;

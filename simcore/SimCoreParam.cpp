@@ -179,17 +179,7 @@ int readCoreKeys(tInfos *p)
     if (simCore.BenchMode == 2)
         l.TSInterval = 1;
 
-    // A step outside this range gives no usable run: a tiny one never gets through the start, a
-    // large one makes the models unstable. Refused at the start, naming the key, not bent to fit.
-    const double stepMin = 1e-5, stepMax = 0.1;
-    double step = iGetDblOpt(p, "SimParam.DeltaT", 0.001);
-    if (!(step >= stepMin && step <= stepMax)) {
-        LogErrF(EC_Init, "Value of '%s' is out of range: %g, expected %g to %g s, file '%s'", "SimParam.DeltaT", step,
-                stepMin, stepMax, iGetFilename(p));
-        step = 0.001;
-        rc = -1;
-    }
-    SimCore.DeltaT = step;
+    SimCore.DeltaT = clampedParam(p, "SimParam.DeltaT", 0.001, 1e-8, 1.0);
     l.GetIdleTimeLimit = iGetDblOpt(p, "GetIdle.TimeLimit", 200.0);
     l.GetIdleExtend = 0.0;
     l.GetIdleSkip = iGetIntOpt(p, "GetIdle.Skip", 1) != 0 || simCore.BenchMode != 0;

@@ -146,18 +146,14 @@ void workStartLastCycle(double dt)
         return;
     }
     bool paused = SimCore.TAccel <= 0.01;
-    // A command-line run has no front end to continue a pause: it would wait for ever.
-    if (SimCore.SingleRun && paused) {
-        LogErrF(EC_General,
-                "Testrun '%s' would start paused (time acceleration %g, -taccel or SimParam.TAccel at 0.01 or "
-                "below), and a command-line run has no front end to continue it",
-                SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
-        SimCore_State_Set(SCState_End);
-        return;
-    }
     SimCore_State_Set(paused ? SCState_Pause : SCState_Simulate);
     // A command-line run that nothing in it can end says so, instead of waiting without a word.
-    if (SimCore.SingleRun && simCore.TStop < 0.0 && !app().ManeuversEnd())
+    if (SimCore.SingleRun && paused)
+        LogWarnF(EC_General,
+                 "Testrun '%s' starts paused (time acceleration %g, -taccel or SimParam.TAccel at 0.01 or below): it "
+                 "waits for a front end to continue or stop it",
+                 SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
+    else if (SimCore.SingleRun && simCore.TStop < 0.0 && !app().ManeuversEnd())
         LogWarnF(EC_General,
                  "Testrun '%s' has no maneuver that ends and no stop time (-tstop): it runs until it is "
                  "stopped",

@@ -190,8 +190,7 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     InfoSetDbl(inf, "NomRadius", Rfree);
     InfoSetDbl(inf, "AspectRatio", c.ASPECT_RATIO);
     InfoSetDbl(inf, "RimRadius", c.RIM_RADIUS);
-    if (!dataSideKnown(keys, dataSide.c_str()))
-        return nullptr;
+    warnUnknownDataSide(keys, dataSide.c_str());
     if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
         LogErrF(EC_Init, "%s: Initialization failed", label.c_str());
         return nullptr;

@@ -351,8 +351,7 @@ void *Tire_RT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
     t->inclin2TrqX = keys.opt("InclinAngle2Trq_x", 0);
 
     const char *dataSide = keys.str("Side", "");
-    if (!dataSideKnown(keys, dataSide))
-        return nullptr;
+    warnUnknownDataSide(keys, dataSide);
     t->mirror = mirrorForSide(dataSide, side);
     if (t->mirror) {
         t->camberFy = -t->camberFy;

@@ -3,25 +3,13 @@
 #include "Tire.h"
 #include "TirePriv.h"
 
-#include "Log.h"
-#include "ParamGet.h"
-
 #include <cstdlib>
-#include <string>
 
 extern "C" {
 
-void *Dummy_New(tInfos *inf, const char *, int tireNo, int side, int twin)
+// Any version of the file will do: the kind reads nothing of it.
+void *Dummy_New(tInfos *, const char *, int tireNo, int side, int twin)
 {
-    // Version 1 is the kind's; 0 stands for any, as for the other kinds.
-    const char *ident = inf != nullptr ? iGetStrOpt(inf, "FileIdent", "") : "";
-    std::string kind;
-    int version = 0;
-    if (inf != nullptr && vq::tire::parseTireFileIdent(ident, kind, version) == 2 && version != 1 && version != 0) {
-        LogErrF(EC_Init, "Tire %d Dummy: Wrong version (got '%s', expected 'Velmotra-Tire-Dummy 1'), file '%s'", tireNo,
-                ident, vq::tire::infoFileName(inf));
-        return nullptr;
-    }
     auto *head = static_cast<tTireHead *>(std::calloc(1, sizeof(tTireHead)));
     if (head == nullptr)
         return nullptr;

@@ -133,15 +133,17 @@ bool mirrorForSide(const char *dataSide, int tireSide)
            (std::strcmp(dataSide, "right") == 0 && tireSide >= 0);
 }
 
-bool dataSideKnown(KeyReader &keys, const char *dataSide)
+void warnUnknownDataSide(KeyReader &keys, const char *dataSide)
 {
     if (dataSide == nullptr || *dataSide == '\0' || std::strcmp(dataSide, "left") == 0 ||
         std::strcmp(dataSide, "right") == 0)
-        return true;
-    // Another word would leave the data unmirrored on the other side's tires without a word.
-    iLogBadValue(keys.inf(), "Side", nullptr, "must be left or right");
-    keys.fail();
-    return false;
+        return;
+    // Data of no known side are mirrored on no tire, which the user is told; once a start, as every
+    // tire of the car reads the file.
+    const std::string file = infoFileName(keys.inf());
+    if (firstTimeThisStart(file + "\nSide\n" + dataSide))
+        LogWarnF(EC_Init, "'Side' = %.64s is neither left nor right: the data are mirrored on no tire, file '%s'",
+                 dataSide, file.c_str());
 }
 
 const char *tireNoStr(int tireNo)

@@ -183,23 +183,36 @@ void *Tire_Korvelo_New(tInfos *inf, const char *, int tireNo, int side, int twin
         return nullptr;
     }
     // Values the tire cannot do without: refused here naming key and file, not found later by the
-    // library or the integrator.
-    const struct {
-        const char *key;
-        double value;
-    } required[] = {{"InfPress", t->press}, {"Radial.VertStiffness", t->cVert}, {"NomRadius", t->head.NomRadius}};
+    // library or the integrator. A pressure or a stiffness at zero pressure of 0 is a tire (the
+    // library takes at least 0.5 bar); a radial stiffness of 0 or below would carry no load.
     bool ok = true;
-    for (const auto &r : required)
-        if (!(r.value > 0 && std::isfinite(r.value))) {
-            LogErrF(EC_Init, "Tire %d '%s': '%s' must be finite and greater than 0 (%g), file '%s'", tireNo, kKind,
-                    r.key, r.value, iGetFilename(inf));
-            ok = false;
-        }
+    if (!(t->head.NomRadius > 0 && std::isfinite(t->head.NomRadius))) {
+        LogErrF(EC_Init, "Tire %d '%s': '%s' must be finite and greater than 0 (%g), file '%s'", tireNo, kKind,
+                "NomRadius", t->head.NomRadius, iGetFilename(inf));
+        ok = false;
+    }
+    const double radial = t->cPress * t->press + t->cVert;
+    if (!(radial > 0 && std::isfinite(radial))) {
+        LogErrF(EC_Init,
+                "Tire %d '%s': the radial stiffness 'Radial.PresStiffness' x 'InfPress' + 'Radial.VertStiffness' = %g "
+                "x %g + %g = %g N/m must be finite and greater than 0, file '%s'",
+                tireNo, kKind, t->cPress, t->press, t->cVert, radial, iGetFilename(inf));
+        ok = false;
+    }
     if (!ok) {
         deleteInstance(t);
         return nullptr;
     }
-    t->head.Radial_Stiffness = t->cPress * t->press + t->cVert;
+    t->head.Radial_Stiffness = radial;
+    // The library takes "right" for right data and any other word for left ones; once a start, as
+    // every tire of the car reads the file.
+    const char *dataSide = iGetStrOpt(inf, "Side", "");
+    if (*dataSide != '\0' && std::strcmp(dataSide, "left") != 0 && std::strcmp(dataSide, "right") != 0 &&
+        firstTimeThisStart(std::string(infoFileName(inf)) + "\nSide\n" + dataSide))
+        LogWarnF(EC_Init,
+                 "Tire %d '%s': 'Side' = %.64s is neither left nor right: the data are taken as left ones, "
+                 "file '%s'",
+                 tireNo, kKind, dataSide, iGetFilename(inf));
 
     askLibraryKeys(inf);
     const int handle = korvelo_init(infoFileName(inf), tireNo % 2);

@@ -27,7 +27,9 @@ public:
     const std::string &path() const { return path_; }
     // text: "'MASS' in [INERTIA]: 'kg' is not a number"; overridden: the key keeps the parameter
     // file's value. An empty key: a line of no key (a syntax error), which is only ever warned of.
-    void add(const std::string &key, int line, std::string text, bool overridden);
+    // twice: a later line of a key the file gave before, whose first value stands; only warned of,
+    // also where the key is read.
+    void add(const std::string &key, int line, std::string text, bool overridden, bool twice = false);
     // The file set the key's value (the parameter file did not hold it).
     void setByFile(const std::string &key) { fromFile_.insert(key); }
     bool fromFile(const std::string &key) const { return fromFile_.count(key) != 0; }
@@ -43,7 +45,7 @@ private:
     struct Note {
         std::string key, text;
         int line;
-        bool overridden, told;
+        bool overridden, told, twice, read;
     };
     std::string path_;
     std::vector<Note> notes_; // in the order of the lines
@@ -108,8 +110,9 @@ int parseTireFileIdent(const char *ident, std::string &kind, int &version);
 
 // Data made for one side ("left", "right") on a tire of the other side are mirrored.
 bool mirrorForSide(const char *dataSide, int tireSide);
-// The side of the data is "left", "right" or not given; false after refusing another value.
-bool dataSideKnown(KeyReader &keys, const char *dataSide);
+// The side of the data is "left", "right" or not given; another value is warned of (and mirrors
+// nothing).
+void warnUnknownDataSide(KeyReader &keys, const char *dataSide);
 
 // "<word>.[Tr.|Tr2.]<position>[.Twin]." for a tire number.
 std::string quantPrefix(const char *word, int tireNo, int twin);

@@ -343,11 +343,11 @@ std::string storeText(tInfos *inf, const char *section, const char *subsection, 
 
 namespace vq::tire {
 
-void PropFileNotes::add(const std::string &key, int line, std::string text, bool overridden)
+void PropFileNotes::add(const std::string &key, int line, std::string text, bool overridden, bool twice)
 {
     if (!key.empty() && !byKey_.emplace(key, notes_.size()).second)
         return; // the first fault of a line of the key is the one to mend first
-    notes_.push_back(Note{key, std::move(text), line, overridden, false});
+    notes_.push_back(Note{key, std::move(text), line, overridden, false, twice, false});
 }
 
 bool PropFileNotes::refuse(const char *key)
@@ -356,7 +356,8 @@ bool PropFileNotes::refuse(const char *key)
     if (at == byKey_.end())
         return false;
     Note &n = notes_[at->second];
-    if (n.overridden)
+    n.read = true;
+    if (n.overridden || n.twice) // the parameter file's value, or the key's first one, stands
         return false;
     if (!n.told)
         LogErrF(EC_General, "Tire %s: File %s, line %d: %s", kLabel, path_.c_str(), n.line, n.text.c_str());
@@ -377,6 +378,8 @@ void PropFileNotes::warnRest(const char *reader)
         std::string item = note.key.empty() ? note.text : "line " + std::to_string(note.line) + ": " + note.text;
         if (note.overridden)
             item += ", and the tire parameter file's '" + note.key + "' stands in its place";
+        else if (note.twice && note.read)
+            item += ", and the first value stands";
         else if (reader != nullptr && !note.key.empty())
             item += std::string(", and ") + reader + " does not read '" + note.key + "'";
         said += std::to_string(note.line) + note.key + note.text + (note.overridden ? "+" : "-") + '\n';
@@ -420,11 +423,12 @@ int readLines(tInfos *inf, FILE *fp, const char *path, PropFileNotes &notes)
         InfoSetKeyOrigin(inf, key, path, where().c_str(), name);
         notes.setByFile(key);
     };
+    // A key stands where it is first given; a later line of it changes nothing.
     auto givenTwice = [&](const std::string &key, const First &first) {
         notes.add(key, lineNo,
                   std::string("'") + name + "' in " + where() + " is given twice (first in line " +
                       std::to_string(first.line) + ")",
-                  first.overridden);
+                  first.overridden, true);
     };
     auto closeTable = [&]() {
         if (!tableOpen)

@@ -592,12 +592,11 @@ int Traffic_ReadObjFirst(tInfos *inf, int i)
     snprintf(o.Name, sizeof o.Name, "%s", nm);
     if (strlen(nm) >= sizeof o.Name)
         LogWarnF(EC_Init, "Traffic %d: name '%s' too long; was renamed to '%s'", i, nm, o.Name);
-    // The name makes the object's quantities ("Traffic.<name>.sRoad"): none, or one another object
-    // has, would give quantities that fail to register or that two objects write.
-    if (o.Name[0] == '\0') {
-        LogErrF(EC_Init, "Traffic %d: no name: 'Traffic.%d.Name' names the object and its quantities", i, i);
-        return -1;
-    }
+    // The name makes the object's quantities ("Traffic.<name>.sRoad"): one another object has would
+    // give quantities that two objects write; none is taken, but told.
+    if (o.Name[0] == '\0')
+        LogWarnF(EC_Init,
+                 "Traffic %d: no name: 'Traffic.%d.Name' names the object and its quantities, now 'Traffic..*'", i, i);
     for (int k = 0; k < i; k++)
         if (strcmp(traffic.Objs[k].Name, o.Name) == 0) {
             LogErrF(EC_Init, "Traffic %d: name '%s' of 'Traffic.%d.Name' is traffic object %d's already", i, o.Name, i,
@@ -686,8 +685,10 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
         LogErrF(EC_Init, "%s: Wrong Offsets (z,lOff)", name);
         return -1;
     }
-    if (!(o.Length > 0 && o.Width > 0 && o.Height > 0)) {
-        LogErrF(EC_Init, "%s: dimensions must be positive", name);
+    // An object of no size is a point the sensors and drivers still see; a negative size turns its
+    // outline inside out, and a driver following it gets a speed difference that is no number.
+    if (!(o.Length >= 0 && o.Width >= 0 && o.Height >= 0)) {
+        LogErrF(EC_Init, "%s: dimensions must not be negative", name);
         return -1;
     }
     p.zCoM = 0.5 * o.Height + o.zOff;

@@ -149,8 +149,9 @@ typedef struct tVehicle {
     int SPMMActive;
     int SPMMPASMode;
     int SPMMRackLocked;
-    // The engine's full-load and drag torque at its present speed, Nm (0 without a running engine):
-    // what a driver needs to know of the engine to find the gas that holds a speed.
+    // The engine's full-load and drag torque at its present speed, Nm (0 without a running engine;
+    // without an engine, the span of a pedal read as a motor torque demand): what a driver needs to
+    // know of the drive to find the gas that holds a speed.
     double Engine_TrqFull, Engine_TrqDrag;
 } tVehicle;
 

@@ -85,14 +85,11 @@ double distance(const double a[3], const double b[3])
 }
 
 // The virtual hitch point of the trapezoid linkage (two bars between a base of width b2 and a
-// coupler of width b1 at distance ab) for articulation angles of 0 .. 89 degrees. False when a
-// length is not positive or the linkage has no real position for some of these angles: the
-// tables would hold NaN or stay 0 there, and the hitch point would jump.
+// coupler of width b1 at distance ab) for articulation angles of 0 .. 89 degrees; reached: the
+// entries the linkage has a real position for (the angles 0 .. reached - 1). False when it has none.
 bool trapezTables(double b1, double b2, double ab, double x[Trailer_nTrapez], double y[Trailer_nTrapez], int &reached)
 {
     reached = 0;
-    if (!(b1 > 0) || !(b2 > 0) || !(ab > 0))
-        return false;
     const double l = std::sqrt(ab * ab + 0.25 * (b2 - b1) * (b2 - b1));
     double beta = std::atan((b2 - b1) / (2 * ab));
     int j = 0;
@@ -122,7 +119,13 @@ bool trapezTables(double b1, double b2, double ab, double x[Trailer_nTrapez], do
         beta += 1e-4;
     }
     reached = j;
-    return j == Trailer_nTrapez;
+    // Where the linkage goes no further its hitch point stays (a table of zeros there would move
+    // it onto 'Hitch.pos' in one degree).
+    for (; j > 0 && j < Trailer_nTrapez; j++) {
+        x[j] = x[j - 1];
+        y[j] = y[j - 1];
+    }
+    return reached > 0;
 }
 
 // Per-direction overrides of a rate: "<key>_x", "_y", "_z"; a negative value is refused.
@@ -168,11 +171,7 @@ bool readHitchKind(tInfos *inf, tTrailerModel &tr)
 bool readHitchRates(tInfos *inf, tTrailerModel &tr)
 {
     const double nT = iGetDblOpt(inf, "Hitch.nTPoints", 60);
-    if (!(nT > 0)) {
-        LogErrF(EC_Init, "Trailer: 'Hitch.nTPoints' must be greater than zero (%g)", nT);
-        return false;
-    }
-    const double f = 1 / (nT * 0.001);
+    const double f = 1 / (nT * 0.001); // its square sets the rates: the sign of nT does not matter
     tr.Hitch.Freq = f;
     const double mv = tr.Index == 0 ? Vehicle.Cfg.BodyMass : Trailer.TotalMass;
     const double mt = tr.ConBdy1.mass;
@@ -196,6 +195,15 @@ bool readHitchRates(tInfos *inf, tTrailerModel &tr)
     }
     perDirection(inf, "Hitch.c", tr.Hitch.c, "Spring value of trailer hitch must be greater than zero");
     perDirection(inf, "Hitch.k", tr.Hitch.k, "Damper value of trailer hitch must be greater than zero");
+    // Without points the default rates are infinite: a hitch that keeps one of them has none.
+    for (int d = 0; d < 3; d++)
+        if (!std::isfinite(tr.Hitch.c[d]) || !std::isfinite(tr.Hitch.k[d])) {
+            LogErrF(EC_Init,
+                    "Trailer: 'Hitch.nTPoints' = %g gives the hitch no finite default rates; give 'Hitch.c' and "
+                    "'Hitch.k', file '%s'",
+                    nT, iGetFilename(inf));
+            return false;
+        }
     if (SimCore.LogVerbose != 0) {
         Log("TrailerMassBody:  \t%8.2f kg\n", tr.ConBdy1.mass);
         Log("TrailerMassTotal: \t%8.2f kg\n", tr.GenBdy1.mass);
@@ -216,18 +224,17 @@ bool readHitchKindParams(tInfos *inf, tTrailerModel &tr)
         h.Trapez_ab = iGetDbl(inf, "Hitch.Trapez.ab");
         int reached = 0;
         if (!trapezTables(h.Trapez_b1, h.Trapez_b2, h.Trapez_ab, h.TrapezX, h.TrapezY, reached)) {
-            if (!(h.Trapez_b1 > 0) || !(h.Trapez_b2 > 0) || !(h.Trapez_ab > 0))
-                LogErrF(EC_Init,
-                        "Trailer: the trapezoid hitch needs positive lengths 'Hitch.Trapez.b1', 'b2' and "
-                        "'ab' (%g, %g, %g)",
-                        h.Trapez_b1, h.Trapez_b2, h.Trapez_ab);
-            else
-                LogErrF(EC_Init,
-                        "Trailer: the trapezoid hitch (b1 %g, b2 %g, ab %g) has no linkage position for "
-                        "articulation angles of %d deg and more",
-                        h.Trapez_b1, h.Trapez_b2, h.Trapez_ab, reached);
+            LogErrF(EC_Init,
+                    "Trailer: the trapezoid hitch (b1 %g, b2 %g, ab %g) has no linkage position for "
+                    "articulation angles of 0 deg and more ('Hitch.Trapez.b1', 'b2', 'ab', file '%s')",
+                    h.Trapez_b1, h.Trapez_b2, h.Trapez_ab, iGetFilename(inf));
             return false;
         }
+        if (reached < Trailer_nTrapez)
+            LogWarnF(EC_Init,
+                     "Trailer: the trapezoid hitch (b1 %g, b2 %g, ab %g) reaches %d deg of articulation; beyond, "
+                     "its hitch point stays where it is at %d deg ('Hitch.Trapez.b1', 'b2', 'ab', file '%s')",
+                     h.Trapez_b1, h.Trapez_b2, h.Trapez_ab, reached - 1, reached - 1, iGetFilename(inf));
         return true;
     }
     case TrHitch_BallFric: {

@@ -227,18 +227,6 @@ private:
                         kind.c_str(), i, ident != nullptr ? "FileIdent" : kindKey.c_str(), iGetFilename(h));
                 return -1;
             }
-            // A multibody kind's file names the version its keys are written for: the kind must read it
-            // (the kinematics kinds of maps read their versions themselves).
-            const int version = ident != nullptr && multibody ? std::atoi(kindText.c_str() + b + kind.size()) : 0;
-            if (version != 0 && (version < d->CompatVersionId || version > d->VersionId)) {
-                const char *file = InfoGetFilename(h);
-                LogErrF(EC_Init,
-                        "%s: 'FileIdent' = '%s' names version %d of the kind %s, which reads versions %d to "
-                        "%d, file '%s'",
-                        msg_.c_str(), ident, version, kind.c_str(), d->CompatVersionId, d->VersionId,
-                        file != nullptr ? file : "");
-                return -1;
-            }
             if (createEntry(d, isKin, i, h, kindKey) < 0)
                 return -1;
         }

@@ -70,10 +70,11 @@ void frictionRead(KindParams &p, FrictionClutch &f)
     }
 
     double trqMax = p.dblOpt("Trq_max", 300), slopeDef;
-    if (!(trqMax > 0)) { // a clutch that passes no torque leaves the car standing with the engine running
-        iLogBadValue(p.inf, p.key("Trq_max").c_str(), nullptr, "must be greater than 0 Nm");
-        p.failedRead();
-    }
+    // Below 1 Nm the capacity is 1 Nm; none at all is told, since such a clutch leaves the car
+    // standing with the engine running.
+    if (!(trqMax > 0))
+        LogWarnF(EC_Init, "'%s' = %g is no capacity: the clutch passes at most 1 Nm, file '%s'",
+                 p.key("Trq_max").c_str(), trqMax, iGetFilename(p.inf));
     if (trqMax < 1) {
         trqMax = 1;
         slopeDef = 0.1;

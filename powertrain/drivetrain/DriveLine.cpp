@@ -151,11 +151,16 @@ int DriveLine_GetCfgOutIF(tInfos *inf, tPTDriveLine_CfgIF *cfg, const char *kind
     pt::KindParams p(inf, "PowerTrain.DL.");
     std::string who = std::string("PowerTrain.DL ") + (kindName != nullptr ? kindName : "");
     cfg->iDiff_mean = p.dblOpt("iDiff_mean", 3);
+    // The count only says how many positions are read: below 0 none is; the record holds 8.
     long n = p.longOpt("nDriveSource", 1);
-    if (n > kMaxDriveSources || n < 0) {
+    if (n < 0) {
+        LogWarnF(EC_Init, "%s: %s = %ld is below 0: no drive source position is read", who.c_str(),
+                 p.key("nDriveSource").c_str(), n);
+        n = 0;
+    } else if (n > kMaxDriveSources) {
         p.error("%s: %s = %ld is out of range (0 .. %d)", who.c_str(), p.key("nDriveSource").c_str(), n,
                 kMaxDriveSources);
-        n = std::clamp(n, 0L, (long)kMaxDriveSources);
+        n = kMaxDriveSources;
     }
     static const struct {
         const char *name;

@@ -105,14 +105,12 @@ double engineInertia(KindParams &p)
     const double inertia = p.dblOpt("I", base);
     const std::string own = p.key("I");
     const std::string read = iEntryExists(p.inf, own.c_str()) ? own : std::string("PowerTrain.Engine.I");
-    // A heavy truck's engine with its flywheel has a few kgm^2; one far past any engine's never
-    // spins up, and the start waits for it in vain.
+    // A heavy truck's engine with its flywheel has a few kgm^2; one far past any engine's is taken,
+    // but told: it spins up slowly, and the start may wait for it until its time-out.
     constexpr double kMost = 100;
-    if (inertia > kMost) {
-        iLogBadValue(p.inf, read.c_str(), nullptr, "must be at most 100 kgm^2");
-        p.failedRead();
-        return 0.1;
-    }
+    if (inertia > kMost)
+        LogWarnF(EC_Init, "'%s' = %g kgm^2 is far past any engine's (a few kgm^2): it spins up slowly, file '%s'",
+                 read.c_str(), inertia, iGetFilename(p.inf));
     return p.positiveOf(inertia, read, "Engine inertia", 0.1);
 }
 

@@ -107,9 +107,12 @@ void *dva_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const cha
     pt::KindParams p(inf, pt::kindPrefix("GearBox", suffix));
     p.inertias(g->I_in, g->I_out, "Gearbox", 0.0001, 0.05);
     long nF = p.longOpt("nForwardGears", 5), nB = p.longOpt("nBackwardGears", 1);
+    // The configuration holds 0 .. 42 gears each way: counts beyond are taken at the nearest.
     if (nF < 0 || nF > PT_MAX_GEARS || nB < 0 || nB > PT_MAX_GEARS) {
-        LogErrF(EC_Init, "PowerTrain.GearBox DVA: Wrong number of gears (%ld forward, %ld backward; 0 .. %d each)", nF,
-                nB, PT_MAX_GEARS);
+        LogWarnF(EC_Init,
+                 "PowerTrain.GearBox DVA: Wrong number of gears (%ld forward, %ld backward; 0 .. %d each), %ld and %ld "
+                 "are used",
+                 nF, nB, PT_MAX_GEARS, std::clamp(nF, 0L, (long)PT_MAX_GEARS), std::clamp(nB, 0L, (long)PT_MAX_GEARS));
         nF = std::clamp(nF, 0L, (long)PT_MAX_GEARS);
         nB = std::clamp(nB, 0L, (long)PT_MAX_GEARS);
     }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <new>
 
 namespace {
@@ -68,14 +67,11 @@ bool ratioTable(KindParams &p, const char *name, bool required, double *dst, int
 {
     if (!gearTable(p, name, required, dst, n, who))
         return false;
-    // A gear of ratio 0 would turn nothing and divide by zero where speeds go back through it.
+    // The ratios are taken as given; in a gear of ratio 0 the input turns freely, as in neutral.
     for (int k = 1; k <= n; k++)
-        if (!std::isfinite(dst[k]) || dst[k] == 0) {
-            p.error("%s: gear %d of table '%s' has the ratio %g: a gear needs a finite ratio other than 0", who, k,
-                    p.key(name).c_str(), dst[k]);
-            n = 0;
-            return false;
-        }
+        if (dst[k] == 0)
+            LogWarnF(EC_Init, "%s: gear %d of table '%s' has the ratio 0: in that gear the input turns freely", who, k,
+                     p.key(name).c_str());
     return true;
 }
 

@@ -44,21 +44,25 @@ bool readLinear(tInfos *inf, tShiftCtrl &sc, const std::string &key, const char 
         LogErrF(EC_Init, "%s: Wrong parametrization of GearBox-Control shift limits for Linear", unitName);
         return false;
     }
+    // Row k is gear k whatever its gear column says, and the speeds are taken as given: where a
+    // down-shift speed lies above its up-shift speed and both hold, the down-shift wins. Both are
+    // told once, since they are seldom meant.
     const double *gear = t.get(), *down = t.get() + rows, *up = t.get() + 2 * rows;
-    // Row k is gear k: a row of another gear, or a gear that shifts down above its up-shift
-    // speed, would be taken without a word and shift at speeds nobody asked for.
-    for (int r = 0; r < std::min(rows, PT_MAX_GEARS); r++) {
+    const int used = std::min(rows, PT_MAX_GEARS);
+    for (int r = 0; r < used; r++)
         if (gear[r] != r + 1) {
-            LogErrF(EC_Init, "%s: '%s': row %d is for gear %g, but the rows must be the gears 1, 2, 3, ... in order",
-                    unitName, key.c_str(), r + 1, gear[r]);
-            return false;
+            LogWarnF(EC_Init, "%s: '%s': row %d names gear %g; the rows are taken as the gears 1, 2, 3, ... in order",
+                     unitName, key.c_str(), r + 1, gear[r]);
+            break;
         }
+    for (int r = 0; r < used; r++)
         if (down[r] > up[r]) {
-            LogErrF(EC_Init, "%s: '%s': gear %d shifts down at %g rpm, above its up-shift speed of %g rpm", unitName,
-                    key.c_str(), r + 1, down[r], up[r]);
-            return false;
+            LogWarnF(EC_Init,
+                     "%s: '%s': gear %d shifts down at %g rpm, above its up-shift speed of %g rpm: where both hold it "
+                     "shifts down",
+                     unitName, key.c_str(), r + 1, down[r], up[r]);
+            break;
         }
-    }
     for (int g = 1; g <= PT_MAX_GEARS; g++) {
         const int r = std::min(g, std::min(rows, PT_MAX_GEARS)) - 1;
         sc.DownSpeed[g] = sc.DownSpeedB[g] = down[r] * kRpm2RadS;
@@ -135,6 +139,14 @@ bool readGearBlocks(tInfos *inf, const std::string &key, const char *unitName, c
         return false;
     }
     const double *gear = t.get(), *gas = gear + rows, *colB = gear + 2 * rows, *colA = gear + 3 * rows;
+    // The speeds are taken as given; a down-shift (unlock) speed above the up-shift (lock) speed is
+    // told once, since the gear (the clutch) may then switch to and fro.
+    for (int r = 0; r < rows; r++)
+        if (colB[r] > colA[r]) {
+            LogWarnF(EC_Init, "%s: %s gear %g: the %s speed %g rpm is above the %s speed %g rpm at gas %g ('%s')",
+                     unitName, tag, gear[r], nameB, colB[r], nameA, colA[r], gas[r], key.c_str());
+            break;
+        }
     int row = 0, last = 0;
     for (int g = 1; row < rows && g <= PT_MAX_GEARS; g++) {
         if (gear[row] != g) {
@@ -158,13 +170,6 @@ bool readGearBlocks(tInfos *inf, const std::string &key, const char *unitName, c
             x[k] = (float)gas[row + k];
             a[k] = (float)(colA[row + k] * kRpm2RadS);
             b[k] = (float)(colB[row + k] * kRpm2RadS);
-            // The down-shift (unlock) speed above the up-shift (lock) speed would make the gear
-            // (the clutch) switch to and fro.
-            if (colB[row + k] > colA[row + k]) {
-                LogErrF(EC_Init, "%s: %s gear %d: the %s speed %g rpm is above the %s speed %g rpm at gas %g ('%s')",
-                        unitName, tag, g, nameB, colB[row + k], nameA, colA[row + k], gas[row + k], key.c_str());
-                return false;
-            }
         }
         A[g] = LMInit(x.data(), a.data(), n, 0);
         AB[g] = LMInit(x.data(), a.data(), n, 0);

@@ -105,16 +105,14 @@ void *newUnit(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindKey, const ch
     t->LockUpRotvRef = strcmp(ref, "Engine") == 0        ? ShiftCtrl_Ref_Engine
                        : strcmp(ref, "GearBox_Out") == 0 ? ShiftCtrl_Ref_GearBoxOut
                                                          : ShiftCtrl_Ref_GearBoxIn;
-    // The lock-up closes in nFit ms: none, or a quarter of an hour and more, is no closing time.
+    // The lock-up closes in nFit ms; less than 1 ms counts as 1.
     const long nFit = iGetLongOpt(inf, key("LockUp.nFit").c_str(), 200);
-    bool ok = true;
-    if (nFit < 1 || nFit > 1000000) {
-        LogErrF(EC_Init, "%s: '%s' must be from 1 to 1000000 (ms the lock-up takes to close), not %ld", unit.c_str(),
-                key("LockUp.nFit").c_str(), nFit);
-        ok = false;
-    }
+    if (nFit < 1)
+        LogWarnF(EC_Init, "%s: '%s' = %ld is below 1 ms; the lock-up closes in 1 ms", unit.c_str(),
+                 key("LockUp.nFit").c_str(), nFit);
     t->LockUpRate = 1000.0 / (double)std::max(nFit, 1L);
-    if (ok && t->LockUpKind)
+    bool ok = true;
+    if (t->LockUpKind)
         ok = pt::readGearBlocks(inf, key("LockUp.nLock"), unit.c_str(), "Clutch-LockUp", "lock", "unlock", t->LockMap,
                                 t->LockMapB, t->UnlockMap, t->UnlockMapB, PT_MAX_GEARS, PT_MAX_GEARS);
     if (ok)

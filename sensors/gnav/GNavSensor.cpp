@@ -148,8 +148,9 @@ bool rinexPath(int year, int yday, char *out)
     return true;
 }
 
-// The start in GPS time from the environment's local date and time; false for an offset to UTC
-// beyond a day.
+// The start in GPS time from the environment's local date and time, shifted by the offset to UTC:
+// weeks and days counted down as well as up, however far the shift reaches. False when the shift
+// leaves the years a date can have.
 bool startTime()
 {
     tGNavSensor &s = GNavSensor;
@@ -157,32 +158,28 @@ bool startTime()
     tGpsTime g{};
     convertToGpsTime(Env.StartYear, Env.StartMonth, Env.StartDay, tod / 3600, tod % 3600 / 60, tod % 60, &g);
     const double shift = std::round(3600 * (Env.DeltaUTC + Env.DST));
-    if (!(std::fabs(shift) <= 86400)) {
-        LogErrF(EC_Init, "GNavSensor: Env.StartTime.DeltaUTC and Env.StartTime.DST shift the start by more than a day");
+    constexpr double kMostShift = 3.2e11; // s: some 10000 years
+    const auto floorDiv = [](long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); };
+    long long total = 0, weeks = 0;
+    int D = g.yday, year = Env.StartYear;
+    if (std::fabs(shift) <= kMostShift) {
+        total = g.secsOfWeek + (long long)shift;
+        weeks = floorDiv(total, kWeek);
+        D += (int)(floorDiv(total, 86400) - g.secsOfWeek / 86400);
+        while (D > yearLength(year) && year <= 9999)
+            D -= yearLength(year++);
+        while (D < 1 && year >= 1)
+            D += yearLength(--year);
+    }
+    if (!(std::fabs(shift) <= kMostShift) || year < 1 || year > 9999) {
+        LogErrF(EC_Init, "GNavSensor: Env.StartTime.DeltaUTC and Env.StartTime.DST shift the start out of the years "
+                         "1 .. 9999");
         return false;
-    }
-    int W = g.GPSWeek, D = g.yday, year = Env.StartYear;
-    int sow = g.secsOfWeek + (int)shift;
-    if (sow < 0) {
-        W -= 1;
-        sow += kWeek;
-        D -= 1;
-    } else {
-        W += sow / kWeek;
-        D += sow / 86400 - g.secsOfWeek / 86400;
-        sow %= kWeek;
-    }
-    if (D > yearLength(year)) {
-        D -= yearLength(year);
-        year++;
-    } else if (D < 1) {
-        year--;
-        D += yearLength(year);
     }
     s.Year = year;
     s.yday = D;
-    s.GPSWeek = W;
-    s.secsOfWeek = sow;
+    s.GPSWeek = g.GPSWeek + (int)weeks;
+    s.secsOfWeek = (int)(total - weeks * kWeek);
     return true;
 }
 

@@ -516,7 +516,7 @@ int radar::loadGainMap(tInfos *inf, tRadarSensor *s)
         LogErrF(EC_Init, "Radarsensor: Wrong file type for antenna gain map '%s'\n", file);
         return -1;
     }
-    // Full fields of view: a negative or endless one is no aperture (the animation draws them).
+    // Full fields of view, shown only by the animation: one that no aperture has is told and kept.
     const struct {
         const char *key;
         double def, max;
@@ -524,11 +524,9 @@ int radar::loadGainMap(tInfos *inf, tRadarSensor *s)
     } fovs[] = {{"AzimuthFoV", 20, 360, &s->AzimuthFoV}, {"ElevationFoV", 15, 180, &s->ElevationFoV}};
     for (const auto &f : fovs) {
         const double deg = iGetDblOpt(inf, f.key, f.def);
-        if (!(deg > 0 && deg <= f.max)) {
-            LogErrF(EC_Init, "AntennaGainMap: '%s' must be above 0 and at most %g deg, not %g, file '%s'", f.key, f.max,
-                    deg, file);
-            return -1;
-        }
+        if (!(deg > 0 && deg <= f.max))
+            LogWarnF(EC_Init, "AntennaGainMap: '%s' = %g deg is no field of view (above 0 and at most %g), file '%s'",
+                     f.key, deg, f.max, file);
         *f.out = deg * kDeg;
     }
     std::vector<float> az = column(inf, "Azimuth");

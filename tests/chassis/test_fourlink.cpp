@@ -1,5 +1,5 @@
 // The FourLink axle kind on the car's rear axle, made from the chassis test data: its keys and their
-// refusals (among them the map node counts, a link free about its own axis), the static angles and
+// refusals (among them the map node counts), links free about their own axis, the static angles and
 // the bar halves, the rest solution and the generalised carrier mass, the three calculation modes
 // against each other, the maps against the closure solution, the search for a stable oversampling
 // rate, the continuation point of each axle, the instability report, the residual log, the
@@ -161,9 +161,6 @@ TEST_F(FourLinkKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
          nullptr,
          "FourLink MBS Model: Rotational stiffness of the bushing 'WishLow.Bush2Vhcl' y-axis must have an important "
          "value"},
-        // A link on two ball joints with nothing about its own axis.
-        {{"WishUppL.Bush2Vhcl.cT"}, nullptr, "'WishUppL.Bush2Vhcl.cT' must give it a rotational stiffness"},
-        {{"SteerRodR.Bush2Vhcl.cT=20 0 20"}, nullptr, "'SteerRodR.Bush2Vhcl.cT' must give it a rotational stiffness"},
         {{}, "SuspR.Spring.l0", "Spring length l0 of suspension module 2 must be initialized for FourLink model"},
     };
     for (const auto &c : cases) {
@@ -180,7 +177,7 @@ TEST_F(FourLinkKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
 }
 
 // The lower links' rotational check holds unless spring, damper and stabilizer links all act on
-// the carrier; a link free about its own axis is refused all the same.
+// the carrier; then lower links free about their own axis are taken.
 TEST_F(FourLinkKindTest, LowerLinksRotationalStiffness)
 {
     const std::vector<std::string> onCarrier = {"Vehicle.SpringFrcOnWC=1", "Vehicle.DamperFrcOnWC=1",
@@ -191,20 +188,83 @@ TEST_F(FourLinkKindTest, LowerLinksRotationalStiffness)
     } cases[] = {
         {{"WishLowL.Bush2Vhcl.cT=20 1 20", "WishLowR.Bush2Vhcl.cT=20 1 20"}, true},
         {{"WishLowL.Bush2Vhcl.cT=20 1 20", "WishLowR.Bush2Vhcl.cT=20 0.99 20"}, false},
+        {{"WishLowL.Bush2Vhcl.cT=200 0.5 300"}, true},
+        {{"WishLowL.Bush2Vhcl.cT", "WishLowR.Bush2Vhcl.cT=0 0 0"}, true},
     };
     for (const auto &c : cases) {
+        const bool carrier = c.keys.size() == 1 || c.keys[0] == "WishLowL.Bush2Vhcl.cT";
+        std::vector<std::string> keys = coarseWith(c.keys);
+        if (carrier)
+            keys.insert(keys.end(), onCarrier.begin(), onCarrier.end());
         resetAxle();
-        EXPECT_EQ(make(coarseWith(c.keys)), c.made) << testing::PrintToString(c.keys);
+        EXPECT_EQ(make(keys), c.made) << testing::PrintToString(keys) << testing::PrintToString(problems());
     }
-    std::vector<std::string> keys = coarseWith(onCarrier);
-    keys.push_back("WishLowL.Bush2Vhcl.cT=200 0.5 300");
-    resetAxle();
-    EXPECT_TRUE(make(keys)) << testing::PrintToString(problems());
-    keys.back() = "WishLowL.Bush2Vhcl.cT";
-    resetAxle();
-    capture->clear();
-    EXPECT_FALSE(make(keys));
-    EXPECT_TRUE(logged("The link 'WishLowL' turns freely about its own axis")) << testing::PrintToString(problems());
+}
+
+// Links on two ball joints without rotational stiffness or damping at their bushings (a link of
+// no length among them) turn freely about their own axis while the axle moves; the static solves
+// hold that turn: in mode Stat the links turn no more and the closure takes no more evaluations
+// than with stiff bushings, and the carrier follows the wheel in every mode.
+TEST_F(FourLinkKindTest, LinksFreeAboutTheirOwnAxis)
+{
+    std::vector<std::string> free = {"Vehicle.SpringFrcOnWC=1", "Vehicle.DamperFrcOnWC=1", "StabiLink.BushFrcOnWC=1"};
+    for (const char *l : {"WishLowL", "WishLowR", "WishUppL", "WishUppR", "SteerRodL", "SteerRodR"})
+        for (const char *k : {".Bush2Vhcl.cT=0 0 0", ".Bush2Vhcl.kT=0 0 0"})
+            free.push_back(std::string(l) + k);
+    std::vector<std::string> noLength = free;
+    noLength.push_back("WishUppR.Bush2Vhcl.pos=0.1 -0.88 0.45"); // at its carrier joint
+    const struct {
+        const char *mode, *integ;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"Stat", "LEIF", {"Vehicle.SpringFrcOnWC=1", "Vehicle.DamperFrcOnWC=1", "StabiLink.BushFrcOnWC=1"}},
+        {"Stat", "LEIF", free},
+        {"Dyn", "LEIF", free},
+        {"Dyn", "Explicit", free},
+        {"Dyn", "LEIF", noLength},
+    };
+    int stiffMost = 0;
+    double stiffTurn = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.integ + (&c == &cases[0] ? " stiff" : " free"));
+        std::vector<std::string> keys = c.keys;
+        keys.push_back(std::string("CalcMode=") + c.mode);
+        keys.push_back(std::string("Integrator=") + c.integ);
+        resetAxle();
+        tInfos *inf = fourLinkCar(keys);
+        if (c.mode[1] == 't')
+            noDampers(inf);
+        ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+        a = axle();
+        EXPECT_EQ(cycle(0), 0);
+        SimCore.State = SCState_Simulate;
+        int most = 0;
+        double turn = 0;
+        for (int k = 0; k < 3000; k++) {
+            const double q = 0.02 * std::sin(k * 0.001 * 2 * M_PI * 1.3);
+            car.pSuspMod[2]->q0 = q;
+            car.pSuspMod[3]->q0 = -0.5 * q;
+            ASSERT_EQ(cycle(0.001), 0) << k << ": " << testing::PrintToString(problems());
+            most = std::max(most, a->solver.nIteration);
+            for (const tSide &d : a->m.S)
+                for (const tLink3 *l : {&d.WshLow, &d.WshUpp, &d.StrRod}) {
+                    ASSERT_TRUE(std::isfinite(l->r_zxy[1]));
+                    turn = std::max(turn, std::fabs(l->r_zxy[1])); // about y, the links' own axis
+                }
+            if (k == 192) { // a quarter period: 2 cm up (the moving axle a little behind)
+                EXPECT_GT(tot(2, SuspKin_tz), 0.01);
+                EXPECT_LT(tot(2, SuspKin_tz), 0.02);
+            }
+        }
+        SimCore.State = SCState_Idle;
+        if (&c == &cases[0]) {
+            stiffMost = most;
+            stiffTurn = turn;
+        } else if (c.mode[1] == 't') {
+            EXPECT_LE(most, stiffMost);
+            EXPECT_LT(turn, 1.5 * stiffTurn);
+        }
+    }
 }
 
 TEST_F(FourLinkKindTest, StaticAnglesAndBarHalves)

@@ -109,10 +109,13 @@ TEST_P(TwistBeamKindTest, RefusesWhatItCannotBuild)
         {{"TrailArmL.Bush2Vhcl.c_y=-5"}, "Negative stiffness is set for 'TrailArmL.Bush2Vhcl.c_y'"},
         // The joints' torsion (the Extend kind's arm joins the beam in a bushing): none negative, it
         // would feed the motion; the base kind's carrier turn about z has nothing else to hold it.
+        // Of the carriers' only z acts: x and y are taken as they are.
         {{"TrailArmR.kT=20 -5 20"}, extended(kind) ? "" : "'TrailArmR.kT' = 20 -5 20 must not be negative, file"},
-        {{"CarrierL.cT=0 0 -1"}, "'CarrierL.cT' = 0 0 -1 must not be negative"},
+        {{"CarrierL.cT=0 0 -1"}, "'CarrierL.cT' = 0 0 -1 must have "},
         {{"CarrierR.cT=1 1 0"},
-         extended(kind) ? "" : "'CarrierR.cT' = 1 1 0 must not be negative, its z positive, file"},
+         extended(kind) ? "" : "'CarrierR.cT' = 1 1 0 must have a positive z (x and y have no effect), file"},
+        {{"CarrierL.cT=-7 -3 50000"}, ""},
+        {{"CarrierR.kT=-1 -1 50"}, ""},
         // A map's node counts below 3 leave no step; an even count leaves the last node at 0.
         {{"Cfg.nSteps_qComp=2"}, "'Cfg.nSteps_qComp' = 2 must be odd and >= 3"},
         {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be odd and >= 3"},
@@ -131,6 +134,26 @@ TEST_P(TwistBeamKindTest, RefusesWhatItCannotBuild)
         EXPECT_TRUE(logged(c.message)) << testing::PrintToString(problems());
         EXPECT_EQ(linkAxle(), nullptr);
     }
+}
+
+// Asked for the right module of an axle, the kind answers with a record of that module alone: no
+// key read, nothing logged, and its deletion frees only the record.
+TEST_P(TwistBeamKindTest, ARightModuleGetsABareRecord)
+{
+    const tModelDescr *d = Model_Lookup(ModelClass_SuspKnC, kind.c_str());
+    ASSERT_NE(d, nullptr);
+    tInfos *empty = InfoNew();
+    tSuspKnC_CfgIF cfg{};
+    cfg.SuspNo = 3;
+    capture->clear();
+    void *bare = reinterpret_cast<tSuspKnCNewFunc>(d->Std.New)(empty, &cfg, "FileIdent", "");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(capture->lines().empty()) << testing::PrintToString(problems());
+    EXPECT_EQ(cfg.DoubleSided, 1);
+    EXPECT_EQ(cfg.FrcFrame, 2);
+    EXPECT_EQ(cfg.Use_qCompOpp, 1);
+    reinterpret_cast<void (*)(void *)>(d->Std.Delete)(bare);
+    InfoDelete(empty);
 }
 
 // Front and rear axles of one kind with different vehicle bushings: each keeps the Jacobian of its

@@ -647,9 +647,10 @@ TEST_F(OsiRun, FailedSetUpGivesTheEgoAlone)
     EXPECT_GT(truth(sensorData()).lane_size(), 0);
 }
 
-// OSI parameters out of bounds, named with their file: a range that is not a positive number is an
-// error and its default serves; lane points closer than half a metre are spread to it with a
-// warning (not a message of megabytes); an outer skin that is not finite is an error.
+// OSI parameters out of bounds, named with their file: a range that is not a positive number is
+// taken as it is, with a warning (no object is in the view); lane points closer than half a metre
+// are spread to it with a warning (not a message of megabytes); an outer skin the car derives is
+// warned of, one that is not finite is an error.
 TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
 {
     road(roadText());
@@ -659,11 +660,13 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
         int kind;
         double radius, height, sDist;
     } cases[] = {
-        {"OSI_Param.Radius = -100\n", "OSI_Param.Radius = -100 in file '%s' must be a positive number of metres",
-         LogKind_Err, 300, 20, 7.5},
-        {"OSI_Param.Height = -5\n", "OSI_Param.Height = -5 in file '%s' must be a positive number of metres",
-         LogKind_Err, 300, 20, 7.5},
-        {"OSI_Param.Radius = 0\n", "OSI_Param.Radius = 0 in file '%s' must be", LogKind_Err, 300, 20, 7.5},
+        {"OSI_Param.Radius = -100\n",
+         "OSI_Param.Radius = -100 in file '%s' is not a positive number of metres: no object is in the OSI view",
+         LogKind_Warn, -100, 20, 7.5},
+        {"OSI_Param.Height = -5\n",
+         "OSI_Param.Height = -5 in file '%s' is not a positive number of metres: no object is in the OSI view",
+         LogKind_Warn, 300, -5, 7.5},
+        {"OSI_Param.Radius = 0\n", "OSI_Param.Radius = 0 in file '%s' is not a positive", LogKind_Warn, 0, 20, 7.5},
         {"OSI_Param.SampleDist = 0.01\n",
          "OSI_Param.SampleDist = 0.01 in file '%s' is below the least distance of the lane points, 0.5 m, which is "
          "used",
@@ -672,10 +675,11 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
          0.5},
         {"OSI_Param.SampleDist = -2\n", "OSI_Param.SampleDist = -2 in file '%s' must be a positive number",
          LogKind_Warn, 300, 20, 7.5},
-        // An outer skin of five numbers: the car falls back to a box of its own, the OSI output has
-        // none it could trust.
+        // An outer skin of five numbers: the car derives a box of its own, which the OSI output takes.
         {"Vehicle.OuterSkin = 0.5 0.9 0.2 4.5 -0.9\n",
-         "Vehicle.OuterSkin = 0.5 0.9 0.2 4.5 -0.9 in file '%s' must be six finite numbers", LogKind_Err, 300, 20, 7.5},
+         "Vehicle.OuterSkin = 0.5 0.9 0.2 4.5 -0.9 in file '%s' is not six numbers, the rear lower and the front "
+         "upper corner (x y z each): the OSI output's box of the ego is the one the car derives from its wheels",
+         LogKind_Warn, 300, 20, 7.5},
         {"OSI_Param.Radius = 100\nOSI_Param.Height = 5\nOSI_Param.SampleDist = 0.5\n", nullptr, 0, 100, 5, 0.5},
     };
     for (const auto &c : cases) {
@@ -697,6 +701,7 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
         EXPECT_EQ(radius, c.radius);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(s_dist, c.sDist);
+        EXPECT_EQ(ego_vhcl.Length, Vehicle.Cfg.OuterSkin[3] - Vehicle.Cfg.OuterSkin[0]); // the car's box
     }
     // Half a metre apart: the window of 200 m, [0, 200], in 401 points.
     egoAt(100);

@@ -88,7 +88,6 @@ TEST_F(DMCmds, LinesAreStoredWithTheirTriggers)
 
 TEST_F(DMCmds, BadLinesAreRefusedWithAMessage)
 {
-    std::string longLine = "Log \"" + std::string(5000, 'x') + "\"";
     struct Case {
         std::string line, message;
     } cases[] = {
@@ -104,8 +103,8 @@ TEST_F(DMCmds, BadLinesAreRefusedWithAMessage)
         {"Log x", "Man 3: Log cmd syntax error"},
         {"Fly away", "Man 3: Unknown command 'Fly away'"},
         {"[1 +] Log \"x\"", "Man 3, cmd line 1"},
-        // Longer than the texts the module keeps: refused, never cut or overrun.
-        {longLine, "Man 3: Command line too long (5006 characters, at most 4095)"},
+        // Texts longer than the module keeps: refused, never cut or overrun (only a whole command
+        // line is cut to its length, below).
         {"Log \"" + std::string(300, 'm') + "\"", "Man 3: Log message too long (300 characters, at most 262)"},
         {"DVAwr " + std::string(201, 'q') + " 1", "Man 3: Quantity name too long (201 characters, at most 200)"},
         {"Debug " + std::string(260, 'd'), "Man 3: Vehicle command too long (266 characters, at most 255)"},
@@ -127,6 +126,16 @@ TEST_F(DMCmds, BadLinesAreRefusedWithAMessage)
     std::vector<std::string> block(1001, "Eval x = 1");
     EXPECT_EQ(parse(block), -1);
     EXPECT_TRUE(log.has("Man 3: Expression block too long (more than 1000 lines)", LogKind_Err));
+    // A command line longer than 4095 characters is cut to them and read, told.
+    vqtest::LogCapture::lines().clear();
+    const std::string cut = "DVAwr DM.Gas Abs 1000 0.3 #" + std::string(5000, 'x');
+    EXPECT_EQ(parse({cut}), 0) << errors();
+    EXPECT_TRUE(
+        log.has("Man 3: command line of 5027 characters cut to 4095: 'DVAwr DM.Gas Abs 1000 0.3 #xxxxxxxxxxxxx...'",
+                LogKind_Warn))
+        << errors();
+    ASSERT_EQ(man.nCmds, 1);
+    EXPECT_EQ(man.Cmds[0].Kind, 5);
     // A caller's text without a word is refused, never read past.
     char *stored = nullptr;
     EXPECT_EQ(CmdPrep_DVA(3, " ", &stored), -1);

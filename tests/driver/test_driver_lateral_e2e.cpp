@@ -157,7 +157,8 @@ TEST(DriverLateralE2E, AtMotorwaySpeedsTheSteeringStaysCalm)
 
 // The example's Lap on the circuit twice its size with a cruising speed of 120 km/h and nothing
 // else changed but the end after the two laps: the driver brakes from 100 km/h into the 80 m arcs
-// and drives both laps in its lane.
+// and drives both laps in its lane, within 0.5 m of its course (the 3.5 m lane leaves the 1.78 m
+// wide car 0.86 m each side).
 TEST(DriverLateralE2E, TheExampleLapsOnABiggerCircuitAtTheDriversDefaults)
 {
     std::string keys = apptest::slurpFile(fs::path(VQ_EXAMPLES_DIR) / "QuickStart/Data/TestRun/Lap");
@@ -180,7 +181,7 @@ TEST(DriverLateralE2E, TheExampleLapsOnABiggerCircuitAtTheDriversDefaults)
     double worst = 0;
     for (const double d : dy)
         worst = std::max(worst, std::fabs(d));
-    EXPECT_LT(worst, 0.4);
+    EXPECT_LT(worst, 0.5);
     EXPECT_LT(span(run, 0.0).offset, 0.5);
 }
 

@@ -99,11 +99,11 @@ void runLearn(const fs::path &dir, Result &r)
 
 // The vehicle limits first, then the controller dynamics with the knowledge the first run learned:
 // both run every phase to "Final" and end their maneuver list before its time limit. The car idles
-// at 800 rpm and is cut off at 6500 rpm; its centre of mass lies 0.558 m high (body 1000 kg at
-// 0.6 m, wheels and carriers 160 kg at 0.298 m). The estimates of the height are taken at new
+// at 800 rpm and is cut off at 6500 rpm; its centre of mass lies 0.533 m high (body 1000 kg at
+// 0.57 m, wheels and carriers 160 kg at 0.3 m). The estimates of the height are taken at new
 // acceleration maxima from the load the wheels shift, while the body, on its springs, still pitches
-// past its steady angle: they come out some 30 % high (0.72 m; on the stops that the car stood on
-// before, a few per cent low). The second run takes the limits over as known (it does not learn them again) and
+// past its steady angle: they come out some 8 % high (0.574 m; 30 % on the shorter car of 1.8 m
+// wheelbase and softer pitch damping the example had before). The second run takes the limits over as known (it does not learn them again) and
 // hands them back unchanged with its response and preview times.
 TEST(DriverLearnE2E, TheVehicleLimitsThenTheControllerDynamicsWithTheLearnedKnowledge)
 {
@@ -121,7 +121,7 @@ TEST(DriverLearnE2E, TheVehicleLimitsThenTheControllerDynamicsWithTheLearnedKnow
     EXPECT_NEAR(r.num("Learn.nEngineMax"), 6500.0, 200.0);
     EXPECT_NEAR(r.num("Learn.vMax"), 100.0, 5.0); // km/h: the absolute limit ends the run up
     EXPECT_EQ(r.num("Learn.PT_Kind"), 0);
-    EXPECT_NEAR(r.num("Learn.PT_h_COG"), 0.72, 0.1 * 0.72);
+    EXPECT_NEAR(r.num("Learn.PT_h_COG"), 0.575, 0.1 * 0.575);
     // Per gear (the first three, which reach 100 km/h): the speeds at half engine speed rise with
     // the gear, the acceleration falls.
     for (int g = 0; g + 1 < 3; g++) {

@@ -66,16 +66,19 @@ TEST_F(Replay, FileChannelsAfterHeaderLimitsFilterAndBounds)
 }
 
 // A first line without "#" is data; its columns are named by number. Text that is no number counts
-// as 0, missing trailing values keep the previous line's, comment lines are skipped.
+// as 0 (told in the time column), missing trailing values keep the previous line's, comment lines
+// are skipped.
 TEST_F(Replay, NumberedColumnsAndLooseValues)
 {
-    std::string path = file("loose.csv", "0 0.2 7\n# a remark\n\n1 nan\n2 abc 9\n3,0.4\n");
+    std::string path = file("loose.csv", "zero 0.2 7\n# a remark\n\n1 nan\n2 abc 9\n3,0.4\n");
     ASSERT_EQ(startWith(path, "DrivMan.OW.Quantities = Gas User2\nDrivMan.OW.Time.Name = 0\n"
                               "DrivMan.OW.Gas.Name = 1\nDrivMan.OW.User2.Name = 2\n"),
               0)
         << errors();
     EXPECT_EQ(channel(ExtInpCh_Gas), (std::vector<double>{0.2, 0, 0, 0.4, 0.4}));
     EXPECT_EQ(channel(ExtInpCh_User1 + 1), (std::vector<double>{7, 7, 9, 9, 9}));
+    EXPECT_EQ(channel(ExtInpCh_Time)[0], 0);
+    EXPECT_TRUE(log.has("loose.csv', line 1: 'zero' in column '0' is no number, taken as 0", LogKind_Warn)) << errors();
 }
 
 TEST_F(Replay, HostileFilesFailTheStartNamingFileAndLine)
@@ -96,7 +99,8 @@ TEST_F(Replay, HostileFilesFailTheStartNamingFileAndLine)
         {"twice", "#Name Time Gas\n0 0\n0.01 0\n0.01 0\n", "",
          "ExtInput: Time channel must increase monotonous (t=0.01)"},
         {"one", "#Name Time Gas\n0 0\n", "", "ExtInput: Too few values (found 1, needed 2)"},
-        {"nan", "#Name Time Gas\n0 0\nnan 0\n", "", "nan', line 3: 'nan' in column 'Time' is no number"},
+        // A time that is no number counts as 0, told: after 0 it does not increase.
+        {"nan", "#Name Time Gas\n0 0\nnan 0\n", "", "ExtInput: Time channel must increase monotonous (t=0)"},
         {"ref", "#Name Time Gas\n0 0\n1 0\n", "DrivMan.OW.RefCh = Speed", "ExtInput: Unknown reference channel"},
         {"filter", "#Name Time Gas\n0 0\n1 0\n", "DrivMan.OW.Gas.Filter = Median 3",
          "ExtInput: Wrong filter parameter for quantity 'Gas'"},

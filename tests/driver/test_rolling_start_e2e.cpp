@@ -162,10 +162,10 @@ void check(const Case &c, const apptest::ProgramRun &r)
 
 // The speed controller on the circuit's home straight from neutral takes the highest gear whose
 // engine speed lies between its shift speeds (1500 and 4500 rpm), the engine turning with it from
-// the start; a given gear stays; after coasting in neutral it puts that gear in and lets the
-// clutch in. Below its start-off speed (15 km/h) it keeps gear 1: at town pace it lets the clutch
-// in with the engine brought up first (against the idling engine it braked the car at 3 m/s^2 at
-// 14 km/h), at walking pace it carries the car on the slipping clutch (the start-off at full gas
+// the start; a given gear stays; after coasting in neutral for 2 s (the drag takes some 2 km/h) it
+// puts that gear in and lets the clutch in. Below its start-off speed (15 km/h) it keeps gear 1: at
+// town pace it lets the clutch in with the engine brought up first (against the idling engine it
+// braked the car at 3 m/s^2 at 14 km/h), at walking pace it carries the car on the slipping clutch (the start-off at full gas
 // shot past 3 and 5 km/h, braked back and crept on at the idling engine's 6.6 km/h); the automatic
 // and the CVT take over at these speeds too (the automatic from 5 km/h: at 3 km/h its creep carries
 // it 3.3 km/h past the target before the controller's brake holds it).
@@ -200,7 +200,7 @@ TEST(RollingStartE2E, TheSpeedControllerTakesOverInTheGearThatFits)
         {"vc100", Who::SpeedControl, 100, 0, true, 0, 5, true, 4},
         {"vc30_2", Who::SpeedControl, 30, 2, true, 0, 2, true, 4},
         {"vc80_4", Who::SpeedControl, 80, 4, true, 0, 4, true, 4},
-        {"vc80_coasted", Who::SpeedControl, 80, 0, false, 3, 5, true, 8},
+        {"vc80_coasted", Who::SpeedControl, 80, 0, false, 2, 5, true, 8},
     };
     const std::vector<apptest::ProgramRun> runs = runAll(cases);
     for (size_t i = 0; i < cases.size(); i++)

@@ -152,26 +152,24 @@ TEST_F(Operator, AUserStateDemandedAtTheStartEndsTheStartAtOnce)
     EXPECT_EQ(SimCore.FirstCalcDone, 0);
 }
 
-// A powertrain that never reports its engine running would hold the start until the core's time-out
-// of minutes: after 30 s of the start it ends, saying why.
-TEST_F(Operator, AnEngineThatNeverRunsEndsTheStartNamingTheCause)
+// A powertrain that never reports its engine running holds the start until the core's time-out of
+// minutes: after 30 s of the start the operator tells why, once, and the start keeps waiting.
+TEST_F(Operator, AnEngineThatNeverRunsHoldsTheStartNamingTheCause)
 {
     pt.starts = false;
     Vehicle.OperationState = 0;
     demand(4);
-    int rc = 0;
-    double waited = 0;
-    for (; rc >= 0 && waited < 60; waited += dt)
-        rc = cycle(SCState_StartSim);
-    EXPECT_LT(rc, 0);
-    EXPECT_NEAR(waited, 30, 0.01);
-    EXPECT_TRUE(log.has("DrivMan.VhclOperator: the vehicle is not in the demanded state 'drive' after 30 s of the "
-                        "start: the powertrain reports 'poweron' (its engine never runs); the start can't finish",
-                        LogKind_Err))
-        << errors();
-    // An engine that runs starts within the limit, as before.
+    for (double waited = 0; waited < 60; waited += dt) {
+        ASSERT_EQ(cycle(SCState_StartSim), 0);
+        ASSERT_EQ(SimCore.FirstCalcDone, 0) << waited;
+    }
+    const std::string message = "DrivMan.VhclOperator: the vehicle is not in the demanded state 'drive' after 30 s of "
+                                "the start: the powertrain reports 'poweron' (its engine never runs); the start waits "
+                                "for it until 'SimStart.TimeLimit'";
+    EXPECT_TRUE(log.has(message, LogKind_Warn)) << errors();
+    EXPECT_EQ(log.count(message), 1);
+    // An engine that runs at last finishes the start.
     pt.starts = true;
-    SimCore.Time = 0;
     startSim(30);
     EXPECT_EQ(Vehicle.OperationState, 4);
 }

@@ -71,13 +71,13 @@ AssistRun motorway(const std::string &tag, const std::string &keys, const char *
     return r;
 }
 
-// One car of the traffic in the right lane, `gap` m ahead of the Compact's front (x 3.1 m), at
+// One car of the traffic in the right lane, `gap` m ahead of the Compact's front (x 3.58 m), at
 // `kmh`, with its maneuvers.
 std::string lead(double gap, double kmh, const std::string &maneuvers)
 {
     return "Traffic.N = 1\nTraffic.SpeedUnit = kmh\nTraffic.0.Name = Lead\nTraffic.0.ObjectClass = Car\n"
            "Traffic.0.Basics.Dimension = 4.2 1.8 1.5\nTraffic.0.Init.Road = " +
-           std::to_string(103.1 + gap) + " -5.625\nTraffic.0.Init.v = " + std::to_string(kmh) + "\n" + maneuvers;
+           std::to_string(103.58 + gap) + " -5.625\nTraffic.0.Init.v = " + std::to_string(kmh) + "\n" + maneuvers;
 }
 
 // From 10 s the car ahead brakes at 3 m/s^2 from 80 km/h to a stop and stands; then, when asked,

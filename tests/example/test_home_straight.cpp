@@ -84,7 +84,7 @@ TEST_F(HomeStraight, PullsAwayShiftsUpAndHoldsTheSpeed)
     }
 }
 
-// Pedal 0.4 gives 40 bar and 600 / 280 Nm at a front / rear wheel; with the clutch pressed the car
+// Pedal 0.4 gives 40 bar and 722 / 158 Nm at a front / rear wheel (82 % at the front); with the clutch pressed the car
 // slows at sum(T) / (Re (m + sum(Iyy) / Re^2)) = 1760 / (0.3028 (1160 + 4 / 0.3028^2)) = 4.83 m/s^2
 // (plus rolling resistance), no wheel locking, and stands still before the maneuver ends.
 TEST_F(HomeStraight, BrakesToAStop)
@@ -92,8 +92,8 @@ TEST_F(HomeStraight, BrakesToAStop)
     const auto [first, end] = maneuver(2);
     const std::vector<double> &v = col("Vhcl.v"), &t = col("Time");
     ASSERT_EQ(end, v.size());
-    EXPECT_NEAR(col("Brake.Trq_WB_FL")[first + 100], 600, 1);
-    EXPECT_NEAR(col("Brake.Trq_WB_RL")[first + 100], 280, 1);
+    EXPECT_NEAR(col("Brake.Trq_WB_FL")[first + 100], 721.6, 1);
+    EXPECT_NEAR(col("Brake.Trq_WB_RL")[first + 100], 158.4, 1);
     size_t at15 = first, at5;
     while (at15 < end && v[at15] > 15)
         at15++;
@@ -116,7 +116,7 @@ TEST_F(HomeStraight, StaysInItsLaneOnTheStraight)
         ASSERT_NEAR(yaw[k], 0, 1e-3) << col("Time")[k];
     }
     const std::vector<double> &x = col("Car.Fr1.tx");
-    EXPECT_LT(x.back() + 1.9, kFirstTurnX - 10);
+    EXPECT_LT(x.back() + 2.7, kFirstTurnX - 10);
     EXPECT_GT(x.back() - x.front(), 100);
 }
 

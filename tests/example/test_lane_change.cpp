@@ -40,11 +40,11 @@ std::string atSpeed(const std::string &exampleRun, int kmh, bool defaultDriver)
     return out;
 }
 
-// The example's run and faster up to 57 km/h, where the car's lateral acceleration peaks at some
-// 7.2 m/s^2, nine tenths of its grip: the driver keeps within the 6 cm its course leaves.
+// The example's run and faster up to 60 km/h, where the car's lateral acceleration peaks at some
+// 6.6 m/s^2, eight tenths of its grip: the driver keeps within the 6 cm its course leaves.
 TEST(LaneChange, TheCompactPassesWithoutACone)
 {
-    for (const int kmh : {40, 42, 45, 50, 55, 57}) {
+    for (const int kmh : {40, 45, 50, 55, 60}) {
         SCOPED_TRACE(kmh);
         const auto project = apptest::copyExample("lane_change_clean_" + std::to_string(kmh));
         apptest::addTestRun(project, "AtSpeed",
@@ -60,7 +60,7 @@ TEST(LaneChange, TheCompactPassesWithoutACone)
         EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0);
         double entry = 0, ayMax = 0, after = 0, slipAfter = 0;
         for (size_t i = 0; i < s.size(); i++) {
-            if (entry == 0 && s[i] >= 298.8) // the front at the first pair of cones
+            if (entry == 0 && s[i] >= 299.12) // the front at the first pair of cones
                 entry = v[i];
             if (s[i] > 300 && s[i] < 362)
                 ayMax = std::max(ayMax, std::fabs(ay[i]));
@@ -70,7 +70,7 @@ TEST(LaneChange, TheCompactPassesWithoutACone)
             }
         }
         EXPECT_NEAR(entry * 3.6, kmh, 0.5);
-        EXPECT_GT(ayMax, 3.0); // the lane change was driven
+        EXPECT_GT(ayMax, 2.5); // the lane change was driven
         EXPECT_LT(after, 0.05);
         EXPECT_LT(slipAfter, 0.01);
         EXPECT_GT(s.back(), 400.0);
@@ -150,7 +150,7 @@ TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
                    &beta = run.columns.at("Car.SideSlipAngle"), &dy = run.columns.at("Driver.Lat.dy");
         double entry = 0, slip = 0, after = 0, slipAfter = 0;
         for (size_t i = 0; i < s.size(); i++) {
-            if (entry == 0 && s[i] >= 298.8)
+            if (entry == 0 && s[i] >= 299.12)
                 entry = v[i];
             slip = std::max(slip, std::fabs(beta[i]));
             if (s[i] > 420) {

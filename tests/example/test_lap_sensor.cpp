@@ -27,9 +27,9 @@ const char *const kQuantities[] = {"Time",
                                    "FMU.DistanceSensor.Out.Received",
                                    "FMU.DistanceSensor.Out.Broken"};
 
-// The Compact's box: x from -0.9 to 3.1 in its vehicle frame; the slow car is 4.2 m long from its
+// The Compact's box: x from -0.68 to 3.58 in its vehicle frame; the slow car is 4.2 m long from its
 // reference point at its rear.
-constexpr double kEgoCentre = 1.1, kEgoLength = 4.0, kCarLength = 4.2;
+constexpr double kEgoCentre = 1.45, kEgoLength = 4.26, kCarLength = 4.2;
 
 TEST(LapSensor, TheSensorModelSeesTheLanesAndTheCarAheadInEveryCycle)
 {
@@ -72,7 +72,7 @@ TEST(LapSensor, TheSensorModelSeesTheLanesAndTheCarAheadInEveryCycle)
     EXPECT_EQ(offStamp, 0u);
     EXPECT_EQ(missed, 0u);
     // Followed for many seconds, and the gap of the boxes' middles within a few centimetres (the
-    // ego box's middle, 0.87 m up, moves sideways as the body rolls on its springs, which the
+    // ego box's middle, 0.8 m up, moves sideways as the body rolls on its springs, which the
     // plane figure here leaves out: 5.5 cm at the most).
     EXPECT_GT(found, 2000u);
     EXPECT_LT(worst, 0.06);

@@ -87,12 +87,13 @@ TEST_F(LapTrailer, TheHitchForceIsInFr0AndCarriesTheTrailersNose)
     EXPECT_GT(-fz[1], 400);
     EXPECT_LT(-fz[1], 700);
     // Pulled on the home straight (heading +x) and on the back straight (heading -x): the force on
-    // the car points backwards, so its x in Fr0 changes sign with the heading; it is the pull.
+    // the car points backwards, so its x in Fr0 changes sign with the heading; it is the pull (where
+    // the pull holds steady from one sample to the next, not in the jolts of pulling away).
     size_t home = 0, back = 0;
     double strongest = 0;
     for (size_t i = 0; i < t.size(); i++) {
         strongest = std::max(strongest, std::hypot(fx[i], fy[i]));
-        if (pull[i] < 500)
+        if (pull[i] < 500 || i == 0 || std::fabs(pull[i] - pull[i - 1]) > 0.05 * pull[i])
             continue;
         const double heading = wrapped(yaw[i]);
         if (std::fabs(heading) < 0.02) {

@@ -1,7 +1,7 @@
 // test_info_values_app.cpp — values of the example's parameter files cut by a control character or
 // followed by more than their key reads, through velmotra-app: each start is refused at once,
 // naming the file and the key, where the run went on with the value read in part ("0.<NUL>01" as
-// 0, "Classic 1 more words" as Classic).
+// 0).
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +33,6 @@ TEST(InfoValuesApp, ValuesCutOrFollowedByMoreAreRefusedNamingFileAndKey)
          "Value of 'DStore.dtFile' holds a control character: '0.\\x0b01', file '././Data/TestRun/HomeStraight'"},
         {"FormFeedInAMass", "Vehicle/Compact", "Body.mass", "Body.mass = 10\f00",
          "Value of 'Body.mass' holds a control character: '10\\x0c00', file './Data/Vehicle/Compact'"},
-        {"SimParametersVersionAndMore", "Config/SimParameters", "FileIdent",
-         "FileIdent = Velmotra-SimParameters 3 9999",
-         "SimParameters: 'FileIdent' holds more than the file kind and its version: 'Velmotra-SimParameters 3 "
-         "9999', file 'Data/Config/SimParameters'"},
-        {"KindAndMore", "Vehicle/Compact", "Steering.Kind", "Steering.Kind = Classic 1 more words",
-         "Steering: Illegal value for key 'Steering.Kind': 'Classic 1 more words' holds more than a kind and its "
-         "version, file './Data/Vehicle/Compact'"},
         {"LatDynAndMore", "TestRun/HomeStraight", "DrivMan.1.LatDyn", "DrivMan.1.LatDyn = Step 0 1 2 abs 0 extra",
          "Man 1: key 'DrivMan.1.LatDyn' holds 7 words, of which 'Step' reads 6: 'extra' and after, file "
          "'././Data/TestRun/HomeStraight'"},

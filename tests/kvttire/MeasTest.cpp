@@ -220,6 +220,30 @@ TEST_F(Meas, UnreadableFilesBlocksAndFitsFailWithoutEndingTheProgram)
     }
 }
 
+// A third input given in some blocks only is no input of the fits: they run over wheel load and
+// slip, with a warning; it refused the tire once.
+TEST_F(Meas, AThirdInputOfSomeBlocksOnlyIsLeftOutOfTheFits)
+{
+    std::ostringstream first, second;
+    for (double fz : {2000.0, 4000.0})
+        for (double k : {-0.1, -0.05, 0.0, 0.05, 0.1}) {
+            first << fz << " " << k << " 0 " << synFx(fz, k) << "\n";
+            second << fz + 1000 << " " << k << " " << synFx(fz + 1000, k) << "\n";
+        }
+    const std::string path = writeFile(dir, "third.itf",
+                                       "**MEASURCHANNELS\nFZ\nLONGSLIP\nINCLANGL\nFXC\n**MEASURDATA\n" + first.str() +
+                                           "**MEASURCHANNELS\nFZ\nLONGSLIP\nFXC\n**MEASURDATA\n" + second.str());
+    tITTire *t = TireCreate(path.c_str(), nullptr, nullptr, nullptr, nullptr, capture, nullptr);
+    ASSERT_NE(t, nullptr) << all();
+    EXPECT_EQ(TireMeasPool[0].Data->nInputs[ITChar_Fx], 2);
+    EXPECT_EQ(count("The third input of the longitudinal measurements is given in some blocks only (10 of 20 points): "
+                    "the fits do not use it",
+                    KVTMsg_Warning),
+              1)
+        << all();
+    TireDelete(t);
+}
+
 TEST_F(Meas, SupportPointsAtZeroLoadSpanTheSlips)
 {
     struct Case {

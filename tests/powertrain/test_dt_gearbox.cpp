@@ -238,12 +238,6 @@ TEST_F(GearBox, TablesAreBoundedAndEveryErrorRefusesTheGearBox)
         {"malformed backward",
          {{"PowerTrain.GearBox.iBackwardGears", "-3.2 abc"}},
          "Wrong number of elements or syntax error in 'PowerTrain.GearBox.iBackwardGears'"},
-        {"ratio 0",
-         {{"PowerTrain.GearBox.iForwardGears", "3.5\n0\n1.4"}},
-         "PowerTrain.GearBox Manual: gear 2 of table 'PowerTrain.GearBox.iForwardGears' has the ratio 0"},
-        {"backward ratio 0",
-         {{"PowerTrain.GearBox.iBackwardGears", "0"}},
-         "gear 1 of table 'PowerTrain.GearBox.iBackwardGears' has the ratio 0"},
         {"input inertia",
          {{"PowerTrain.GearBox.I_in", "0"}},
          "Gearbox input inertia isn't allowed to be zero or negative"},
@@ -368,8 +362,9 @@ TEST_F(GearBox, DvaRatioIsWrittenFromOutside)
     setQuant("PT.GearBox.DVA.i", 1); // the name outlives the instance
 
     ASSERT_EQ(create({{"PowerTrain.GearBox.Kind", "DVA"}, {"PowerTrain.GearBox.nForwardGears", "50"}}), 0);
-    EXPECT_TRUE(capture->has("PowerTrain.GearBox DVA: Wrong number of gears (50 forward, 1 backward; 0 .. 42 each)",
-                             LogKind_Err))
+    EXPECT_TRUE(capture->has("PowerTrain.GearBox DVA: Wrong number of gears (50 forward, 1 backward; 0 .. 42 each), "
+                             "42 and 1 are used",
+                             LogKind_Warn))
         << problems();
     EXPECT_EQ(cfg.nFGears, 42);
 }

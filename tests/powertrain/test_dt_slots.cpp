@@ -398,6 +398,16 @@ TEST_F(Slots, DriveLineReaderRefusesUnknownPositionsAndTooManySources)
         << problems();
     EXPECT_EQ(cfg.ds[0].Pos, PTDSPos_Rear);
     EXPECT_EQ(cfg.ds[1].Pos, PTDSPos_NoPosition);
+
+    // A count below 0 reads no position, told.
+    capture->clear();
+    cfg = tPTDriveLine_CfgIF{};
+    key("PowerTrain.DL.nDriveSource", "-1");
+    EXPECT_EQ(DriveLine_GetCfgOutIF(inf, &cfg, "Gen"), 0) << problems();
+    EXPECT_TRUE(capture->has("PowerTrain.DL Gen: PowerTrain.DL.nDriveSource = -1 is below 0: no drive source position "
+                             "is read",
+                             LogKind_Warn));
+    EXPECT_EQ(cfg.ds[0].Pos, PTDSPos_NoPosition);
 }
 
 TEST_F(Slots, EngineReaderReplacesBadSpeedsAndBuildsItsCurves)

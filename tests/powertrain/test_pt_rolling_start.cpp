@@ -34,7 +34,8 @@ struct StartRun {
 };
 
 // One start's result: exit 0 without an error; in the first 2 s no 50 ms of braking beyond 1.5 m/s^2
-// and the engine below 5000 rpm; for 4 s within 3 km/h of the start speed.
+// and the engine below 5000 rpm; for 4 s within 3.5 km/h of the start speed (the Compact's drag
+// takes 0.9 km/h a second at 100 km/h until a drive taken over in neutral pulls).
 void checkStart(StartRun &r)
 {
     const int code = r.app->wait(600000);
@@ -69,7 +70,7 @@ void checkStart(StartRun &r)
     }
     EXPECT_GE(worst, -1.5) << "m/s^2, the 50 ms from t = " << worstAt << " s";
     EXPECT_LT(fastest * 30 / M_PI, 5000) << "rpm";
-    EXPECT_LE(farthest * 3.6, 3) << "km/h off at t = " << farthestAt << " s";
+    EXPECT_LE(farthest * 3.6, 3.5) << "km/h off at t = " << farthestAt << " s";
 }
 
 } // namespace

@@ -139,22 +139,23 @@ TEST_F(ShiftCtrlTest, DriveEngagedWhileRollingTakesTheGearThatFits)
     }
 }
 
-// Rows that would shift at speeds nobody meant are refused naming the key: a gear that shifts down
-// above its up-shift speed, and a row of another gear than its place.
-TEST_F(ShiftCtrlTest, RowsThatShiftAtSpeedsNobodyMeantAreRefused)
+// The rows are taken as given, each told once: row k is gear k whatever its gear column says, and
+// where a gear's down-shift speed lies above its up-shift speed and both hold, the down-shift wins.
+TEST_F(ShiftCtrlTest, RowsAreTakenAsGivenAndTold)
 {
-    const struct {
-        const char *rows, *message;
-    } cases[] = {
-        {"1 0 3000\n2 2500 2000", "'PowerTrain.TCU.ShiftCtrl.nShift': gear 2 shifts down at 2500 rpm, above its "
-                                  "up-shift speed of 2000 rpm"},
-        {"1 0 3000\n2000000000 1000 3000", "'PowerTrain.TCU.ShiftCtrl.nShift': row 2 is for gear 2e+09, but the rows "
-                                           "must be the gears 1, 2, 3, ... in order"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(read({{"PowerTrain.TCU.ShiftCtrl.nShift", c.rows}}), -1) << c.rows;
-        EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << testing::PrintToString(capture->problems());
-    }
+    ASSERT_EQ(read({{"PowerTrain.TCU.ShiftCtrl.nShift", "1 0 3000\n7 2500 2000\n3 1000 3000"}}), 0) << problems();
+    EXPECT_TRUE(capture->has("'PowerTrain.TCU.ShiftCtrl.nShift': row 2 names gear 7; the rows are taken as the gears "
+                             "1, 2, 3, ... in order",
+                             LogKind_Warn))
+        << problems();
+    EXPECT_TRUE(capture->has("'PowerTrain.TCU.ShiftCtrl.nShift': gear 2 shifts down at 2500 rpm, above its up-shift "
+                             "speed of 2000 rpm: where both hold it shifts down",
+                             LogKind_Warn));
+    EXPECT_FALSE(capture->has("", LogKind_Err)) << problems();
+    EXPECT_NEAR(sc.UpSpeed[2], 2000 * kRpm, 1e-9);
+    EXPECT_EQ(decide(2, 1, 2200, 1), 1); // both hold: down
+    EXPECT_EQ(decide(2, 1, 2600, 1), 3); // above the down-shift speed: up
+    EXPECT_EQ(decide(3, 1, 3100, 1), 4); // gear 3 from the third row, the later gears from it too
 }
 
 TEST_F(ShiftCtrlTest, ManualRequests)
@@ -413,27 +414,36 @@ TEST_F(AutoUnit, AStartAtSpeedTakesTheGearThatFitsWithItsLockUp)
     EXPECT_EQ(PowerTrain.TransmCU_IF.ClutchOut.Pos, 0);
 }
 
-// A lock-up that closes in no time or in ages, or that would open above its closing speed, is refused
-// naming the key.
-TEST_F(AutoUnit, LockUpKeysThatCannotWorkAreRefusedNamingTheKey)
+// A lock-up time below 1 ms closes in 1 ms, a long one is taken, and an unlock speed above the lock
+// speed is taken: each made by the unit, the doubtful ones told.
+TEST_F(AutoUnit, LockUpKeysAreTakenAsGiven)
 {
     const struct {
-        const char *nFit, *lock, *message;
+        const char *nFit, *lock, *warning;
+        double rate; // 1/s
     } cases[] = {
-        {"0", "1 0 1200 1600\n1 1 1200 1600", "'PowerTrain.TCU.LockUp.nFit' must be from 1 to 1000000"},
-        {"2000000000", "1 0 1200 1600\n1 1 1200 1600", "'PowerTrain.TCU.LockUp.nFit' must be from 1 to 1000000"},
+        {"0", "1 0 1200 1600\n1 1 1200 1600",
+         "'PowerTrain.TCU.LockUp.nFit' = 0 is below 1 ms; the lock-up closes in 1 ms", 1000},
+        {"2000000000", "1 0 1200 1600\n1 1 1200 1600", nullptr, 5e-7},
         {"200", "1 0 1700 1600\n1 1 1200 1600",
          "Clutch-LockUp gear 1: the unlock speed 1700 rpm is above the lock speed 1600 rpm at gas 0 "
-         "('PowerTrain.TCU.LockUp.nLock')"},
+         "('PowerTrain.TCU.LockUp.nLock')",
+         5},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(create("Automatic 1", PTClKind_Converter, PTClKind_Closed,
+        SCOPED_TRACE(c.nFit);
+        ASSERT_EQ(create("Automatic 1", PTClKind_Converter, PTClKind_Closed,
                          {{"PowerTrain.TCU.LockUp.Kind", "Linear2D"},
                           {"PowerTrain.TCU.LockUp.nLock", c.lock},
                           {"PowerTrain.TCU.LockUp.nFit", c.nFit}}),
-                  -1);
-        EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << problems();
+                  0)
+            << problems();
+        const auto &t = *static_cast<const tTransmCU_Automatic *>(powerTrain.PTTransmCU.Inst);
+        EXPECT_DOUBLE_EQ(t.LockUpRate, c.rate);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(capture->has(c.warning, LogKind_Warn)) << problems();
+        }
+        EXPECT_FALSE(capture->has("", LogKind_Err)) << problems();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,12 @@ inline SensorRunResult run(const std::string &tag, const std::string &vehicleKey
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\n" +
                            storing + simKeys);
-    const std::string car = apptest::slurpFile(r.project / "Data/Vehicle/Compact");
+    // The test's own outline, when it gives one, in place of the car's
+    std::string car;
+    std::istringstream in(apptest::slurpFile(r.project / "Data/Vehicle/Compact"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Vehicle.OuterSkin ", 0) != 0 || vehicleKeys.find("Vehicle.OuterSkin") == std::string::npos)
+            car += line + "\n";
     apptest::writeFile(r.project / "Data/Vehicle/SensorCar", car + vehicleKeys);
     apptest::addTestRun(r.project, "Run", "Vehicle = SensorCar\n" + testRunKeys);
     apptest::AppProcess app(r.project, {"-dstore", "Run"});

@@ -474,6 +474,14 @@ TEST_F(Receiver, StartTimesAndTheirFiles)
         const std::string path = GNavSensor.RinexPath;
         EXPECT_EQ(path.substr(path.size() - strlen(c.file)), c.file);
     }
+    // An offset of more than a day back counts the days back too: from Sunday 5 January 00:30 by
+    // 30 h to Friday 3 January 18:30, day 3 (one day back only would be day 4).
+    fs::copy_file(kFixture, project / "Data/Sensor/EphemRinex/rinex_2014/brdc0030.14n");
+    start(2014, 1, 5, 1800, -30);
+    ASSERT_EQ(GNavSensor_New(vehicle), 0) << ::testing::PrintToString(log.problems());
+    EXPECT_EQ(GNavSensor.yday, 3);
+    EXPECT_EQ(GNavSensor.GPSWeek, 1773);
+    EXPECT_EQ(GNavSensor.secsOfWeek - GNavSensor.LeapSecs, 5 * 86400 + 18 * 3600 + 1800);
     fs::remove(project / "Data/Sensor/EphemRinex/rinex_2013/brdc3650.13n");
     start(2014, 1, 1, 1800);
     EXPECT_EQ(GNavSensor_New(vehicle), -1);
@@ -496,11 +504,12 @@ TEST_F(Receiver, ParametersThatFailTheStart)
         EXPECT_EQ(GNavSensor_New(vehicle), -1) << c.keys;
         EXPECT_TRUE(log.has(c.message, LogKind_Err)) << c.message;
     }
-    // An offset to UTC of more than a day is no time zone.
+    // An offset to UTC that leaves the years a date can have.
     keys("");
-    start(2014, 1, 1, 12 * 3600, 1e6);
+    start(2014, 1, 1, 12 * 3600, 1e8);
     EXPECT_EQ(GNavSensor_New(vehicle), -1);
-    EXPECT_TRUE(log.has("GNavSensor: Env.StartTime.DeltaUTC and Env.StartTime.DST shift the start by more than a day",
+    EXPECT_TRUE(log.has("GNavSensor: Env.StartTime.DeltaUTC and Env.StartTime.DST shift the start out of the years "
+                        "1 .. 9999",
                         LogKind_Err));
     start(2014, 1, 1, 12 * 3600);
     // A clock error of no deviation is off.

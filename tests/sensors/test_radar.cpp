@@ -119,10 +119,6 @@ TEST(RadarMaps, FilesAndTheirRefusals)
          "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t1\n\t0\n"
          "Elevation:\n\t0\n\t1\nGain:\n\t0 0\n\t1 1\n",
          "AntennaGainMap: LM2DInit failed: 'Azimuth' must increase from its first value to its last, file '"},
-        {"negative field of view", "FileIdent = Velmotra-AntennaGainMap\nAzimuthFoV = -60\n",
-         "AntennaGainMap: 'AzimuthFoV' must be above 0 and at most 360 deg, not -60, file '"},
-        {"endless field of view", "FileIdent = Velmotra-AntennaGainMap\nElevationFoV = 1e308\n",
-         "AntennaGainMap: 'ElevationFoV' must be above 0 and at most 180 deg, not 1e+308, file '"},
     };
     for (const auto &c : gain) {
         SCOPED_TRACE(c.what);

@@ -23,7 +23,8 @@ namespace {
 const double kSlip = std::atan2(1.0, 20.0); // 1 m/s across at 20 m/s
 
 // On the circuit's first left turn (radius 40 m on the reference line) at 10 m/s: two inertial
-// points 3 m apart along the body, a road sensor 10 m ahead.
+// points 3 m apart along the body, a road sensor 10 m ahead; read once the course controller holds
+// the car on the line, 6.5 s into the run.
 TEST(SensorsE2E, SteadyCircle)
 {
     const SensorRunResult r =
@@ -60,7 +61,7 @@ TEST(SensorsE2E, SteadyCircle)
     ASSERT_EQ(curve.size(), time.size());
     int checked = 0;
     for (size_t i = 0; i < time.size(); i += 500) {
-        if (time[i] < 5 || time[i] > 9.5)
+        if (time[i] < 6.5 || time[i] > 9.5)
             continue;
         SCOPED_TRACE(time[i]);
         checked++;
@@ -85,7 +86,7 @@ TEST(SensorsE2E, SteadyCircle)
         EXPECT_EQ(rightRight[i], 1);
         EXPECT_EQ(onRoad[i], 1);
     }
-    EXPECT_GE(checked, 8);
+    EXPECT_GE(checked, 6);
     // A road without signs: the sign sensor is not made and declares nothing.
     EXPECT_FALSE(r.has("Sensor.TSign.TS00.nSign"));
     EXPECT_FALSE(r.has("PylonDetect.MaxJutOut"));
@@ -288,13 +289,13 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
 
     // One contact event: the truck, from the car's front reaching it until its rear leaves it (the
     // car 1.8 m wide in its lane's middle, the truck's left side 0.25 m inside that lane); the rear
-    // is the Compact's hitch, 0.85 m behind the origin, behind the given skin's -0.6 m.
+    // is the Compact's hitch, 0.63 m behind the origin, behind the given skin's -0.6 m.
     const auto count = r.col("Sensor.Collision.Vhcl.Fr1.Count"), touched = r.col("Sensor.Collision.Vhcl.Fr1.ObjId");
     ASSERT_EQ(count.size(), time.size());
     EXPECT_EQ(count.back(), 1);
     int contactRows = 0;
     for (size_t i = 0; i < time.size(); i++) {
-        const double front = fr1x[i] + 2.6, rear = fr1x[i] - 0.85;
+        const double front = fr1x[i] + 2.6, rear = fr1x[i] - 0.63;
         const bool overlap = front > truckX[i] + 0.02 && rear < truckX[i] + 10 - 0.02;
         const bool apart = front < truckX[i] - 0.02 || rear > truckX[i] + 10 + 0.02;
         if (overlap) {

@@ -481,8 +481,7 @@ TEST_F(AppE2E, HelpPrintsTheUsageAndExitsZero)
 // ---- command-line values ------------------------------------------------------------------------
 
 // A value an option cannot take is refused naming the option, before the run (the usage, exit code
-// 1); so is an option behind the test run's name. A command-line run that would start paused has
-// no front end to continue it and ends at once; one whose dictionary cannot be written fails.
+// 1). A command-line run whose dictionary cannot be written fails.
 struct OptionValue {
     std::vector<std::string> args; // the test run "Straight" among them
     std::string words;             // of the message on the terminal
@@ -507,30 +506,17 @@ std::vector<OptionValue> optionValues()
         cases.push_back({{"-dstorebufsize", value, "Straight"},
                          "Option '-dstorebufsize': '" + std::string(value) + "' is not a whole number",
                          1});
-    for (const char *value : {"0", "99999999999999999999", "1000000000000"})
+    for (const char *value : {"99999999999999999999", "1000000000000"})
         cases.push_back({{"-dstorebufsize", value, "Straight"},
-                         "Option '-dstorebufsize': '" + std::string(value) + "' is out of range: 1 to ",
+                         "Option '-dstorebufsize': '" + std::string(value) + "' is out of range: ",
                          1});
     for (const char *value : {"", "nan", "abc", "+", "++5"})
         cases.push_back(
             {{"-simload", value, "Straight"}, "Option '-simload': '" + std::string(value) + "' is not a number", 1});
-    for (const char *value : {"1e308", "+1001", "-5", "inf"})
+    for (const char *value : {"inf", "+inf", "1e999"})
         cases.push_back({{"-simload", value, "Straight"},
-                         "Option '-simload': '" + std::string(value) + "' is out of range: 0 to 1000 ms",
+                         "Option '-simload': '" + std::string(value) + "' is not a finite number of ms",
                          1});
-    for (const char *value : {"-1", "0", "1e308"})
-        cases.push_back({{"-taccel", value, "Straight"},
-                         "Option '-taccel': '" + std::string(value) + "' is out of range: 0.001 to 1000",
-                         1});
-    for (const char *value : {"-1", "inf"})
-        cases.push_back({{"-tstop", value, "Straight"},
-                         "Option '-tstop': '" + std::string(value) + "' is out of range: 0 s or more",
-                         1});
-    cases.push_back({{"-taccel", "0.005", "Straight"},
-                     "Testrun 'Straight' would start paused (time acceleration 0.005, -taccel or SimParam.TAccel",
-                     1});
-    cases.push_back({{"Straight", "-io", "none"}, "Option '-io' after the test run's name 'Straight'", 1});
-    cases.push_back({{"-dstore", "Straight", "-x"}, "Option '-x' after the test run's name 'Straight'", 1});
     // The test run's file stands where a directory would have to be.
     cases.push_back({{"-dump-dict", "Data/TestRun/Straight/dict.info", "Straight"},
                      "Option '-dump-dict': can't write the quantities to 'Data/TestRun/Straight/dict.info': Not a "

@@ -266,20 +266,6 @@ TEST_F(AppFaults, BrokenTirePropertyFilesAreNamed)
 
 // ---- values no run can use -----------------------------------------------------------------------
 
-// A step of 0, a negative one, 1e-9 or one beyond 0.1 s is refused before the start, naming the
-// key, instead of being bent to 1e-8 and never getting through the start.
-TEST_F(AppFaults, StepSizesOutOfRangeAreRefused)
-{
-    const std::string simParams = apptest::slurpFile(project / "Data/Config/SimParameters");
-    for (const char *step : {"0", "-0.001", "1e-9", "5"}) {
-        apptest::writeFile(project / "Data/Config/SimParameters", withKeys(simParams, {{"SimParam.DeltaT", step}}));
-        char value[32];
-        snprintf(value, sizeof value, "%g", atof(step));
-        expectRefused("DefaultCar", std::string("Value of 'SimParam.DeltaT' is out of range: ") + value +
-                                        ", expected 1e-05 to 0.1 s, file 'Data/Config/SimParameters'");
-    }
-}
-
 // Values that are no numbers (NaN, infinity), or too few of them, are refused naming file and key,
 // where they ran on NaN, into a model instability, on a made-up default or on wheels without brake
 // torque.

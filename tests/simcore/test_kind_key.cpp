@@ -17,6 +17,12 @@ std::vector<std::string> one(const std::string &msg)
     return msg.empty() ? std::vector<std::string>{} : std::vector<std::string>{msg};
 }
 
+// The logged line of an expected message: an error of class 1 unless it is marked a warning.
+std::string logged(const std::string &msg)
+{
+    return msg.empty() || msg.rfind("W1 ", 0) == 0 ? msg : "E1 " + msg;
+}
+
 struct KindCase {
     const char *label;
     const char *value; // of "Tire.Kind"; kMissing: no such key
@@ -31,15 +37,19 @@ struct KindCase {
 const KindCase kindCases[] = {
     {"kind only", "RTTire", nullptr, -1, -1, "RTTire", 0, 0, ""},
     {"kind and version", "MF52 3", nullptr, 1, 3, "MF52", 3, 0, ""},
-    // Behind the kind and its version nothing more: it would be dropped without a word.
-    {"version glued to garbage", "MF52 12abc", nullptr, -1, -1, nullptr, -99, -2,
-     "Tire: Illegal value for key 'Tire.Kind': 'MF52 12abc' holds more than a kind and its version, file ''"},
-    {"version that is no whole number", "MF52 1.5", nullptr, -1, -1, nullptr, -99, -2,
-     "Tire: Illegal value for key 'Tire.Kind': 'MF52 1.5' holds more than a kind and its version, file ''"},
-    {"a word behind the version", "MF52 3 more", nullptr, -1, -1, nullptr, -99, -2,
-     "Tire: Illegal value for key 'Tire.Kind': 'MF52 3 more' holds more than a kind and its version, file ''"},
-    {"a word in place of the version", "MF52 three", nullptr, -1, -1, nullptr, -99, -2,
-     "Tire: Illegal value for key 'Tire.Kind': 'MF52 three' holds more than a kind and its version, file ''"},
+    // Read as "%s %d": what stands behind is not read, and the user is told so.
+    {"version glued to garbage", "MF52 12abc", nullptr, -1, -1, "MF52", 12, 0,
+     "W1 Tire: 'Tire.Kind' holds more than a kind and its version: 'MF52 12abc', read as 'MF52 12', the rest is "
+     "ignored, file ''"},
+    {"version that is no whole number", "MF52 1.5", nullptr, -1, -1, "MF52", 1, 0,
+     "W1 Tire: 'Tire.Kind' holds more than a kind and its version: 'MF52 1.5', read as 'MF52 1', the rest is "
+     "ignored, file ''"},
+    {"a word behind the version, checked", "MF52 3 more", nullptr, 2, 3, "MF52", 3, 0,
+     "W1 Tire: 'Tire.Kind' holds more than a kind and its version: 'MF52 3 more', read as 'MF52 3', the rest is "
+     "ignored, file ''"},
+    {"a word in place of the version", "MF52 three", nullptr, -1, -1, "MF52", 0, 0,
+     "W1 Tire: 'Tire.Kind' holds more than a kind and its version: 'MF52 three', read as 'MF52 0', the rest is "
+     "ignored, file ''"},
     {"blanks behind the version", "MF52 3 \t", nullptr, -1, -1, "MF52", 3, 0, ""},
     {"no version against a range", "RTTire", nullptr, 1, 3, nullptr, 0, -3,
      "Tire: Unsupported version (got 0, expected 1..3)"},
@@ -66,6 +76,8 @@ protected:
         InfoDelete(inf);
         CoreTest::TearDown();
     }
+    // A start of its own: what a start said once it says again.
+    void newStart() { SimCore.StartNo++; }
 };
 
 TEST_F(KindKey, KindKeysParseOrFailWithTheirMessage)
@@ -77,11 +89,12 @@ TEST_F(KindKey, KindKeysParseOrFailWithTheirMessage)
             InfoSetStr(inf, "Tire.Kind", c.value);
 
         capture->clear();
+        newStart();
         int version = -99;
         const char *kind = SimCore_ParseKindKey(inf, "Tire", c.defText, c.lowest, c.highest, &version);
         EXPECT_EQ(kind != nullptr ? std::string(kind) : "(null)", c.wantKind ? c.wantKind : "(null)");
         EXPECT_EQ(version, c.wantVersion);
-        EXPECT_EQ(capture->problems(), one(c.wantMsg[0] ? std::string("E1 ") + c.wantMsg : ""));
+        EXPECT_EQ(capture->problems(), one(logged(c.wantMsg)));
 
         capture->clear();
         int error = 1;
@@ -126,6 +139,7 @@ struct IdentCase {
     int wantRc;
     int wantVersion;
     const char *wantMsg;
+    const char *wantWarning = ""; // logged before wantMsg
 };
 
 const IdentCase identCases[] = {
@@ -142,11 +156,17 @@ const IdentCase identCases[] = {
     {"leading blank", " Velmotra-SimParameters 3", 2, 3, -1, 0,
      "SimParameters: Unsupported file format (got ' Velmotra-SimParameters 3', expected 'Velmotra-SimParameters...')"},
     {"missing", kMissing, 2, 3, -1, 0, "SimParameters: Missing FileIdent"},
-    {"a number behind the version", "Velmotra-SimParameters 3 9999", 2, 3, -1, 0,
-     "SimParameters: 'FileIdent' holds more than the file kind and its version: 'Velmotra-SimParameters 3 9999', "
-     "file ''"},
-    {"version glued to garbage", "Velmotra-SimParameters 3x", 2, 3, -1, 0,
-     "SimParameters: 'FileIdent' holds more than the file kind and its version: 'Velmotra-SimParameters 3x', file ''"},
+    // Read as "Velmotra-SimParameters %d": what stands behind the version is not read.
+    {"a number behind the version", "Velmotra-SimParameters 3 9999", 2, 3, 0, 3, "",
+     "W1 SimParameters: 'FileIdent' holds more than the kind and its version: 'Velmotra-SimParameters 3 9999', read "
+     "as version 3, the rest is ignored, file ''"},
+    {"version glued to garbage", "Velmotra-SimParameters 3x", 2, 3, 0, 3, "",
+     "W1 SimParameters: 'FileIdent' holds more than the kind and its version: 'Velmotra-SimParameters 3x', read as "
+     "version 3, the rest is ignored, file ''"},
+    {"a word behind a version out of range", "Velmotra-SimParameters 7 copy", 2, 3, -1, 0,
+     "SimParameters: Unsupported version (got 7, expected 2..3)",
+     "W1 SimParameters: 'FileIdent' holds more than the kind and its version: 'Velmotra-SimParameters 7 copy', read "
+     "as version 7, the rest is ignored, file ''"},
     {"blanks behind the version", "Velmotra-SimParameters 3  ", 2, 3, 0, 3, ""},
 };
 
@@ -158,10 +178,15 @@ TEST_F(KindKey, SimulationFileIdentsParseOrFailWithTheirMessage)
         if (c.ident != kMissing)
             InfoSetStr(inf, "FileIdent", c.ident);
         capture->clear();
+        newStart();
         int version = -99;
         EXPECT_EQ(SimCore_ParseFileIdent(inf, "SimParameters", c.lowest, c.highest, &version), c.wantRc);
         EXPECT_EQ(version, c.wantVersion);
-        EXPECT_EQ(capture->problems(), one(c.wantMsg[0] ? std::string("E1 ") + c.wantMsg : ""));
+        std::vector<std::string> want;
+        for (const char *m : {c.wantWarning, c.wantMsg})
+            if (m[0] != '\0')
+                want.push_back(logged(m));
+        EXPECT_EQ(capture->problems(), want);
     }
 }
 
@@ -188,13 +213,15 @@ TEST_F(KindKey, ComponentFileIdentsParseOrFailWithTheirMessage)
         {"other class", "Velmotra-Aero-Coeff6x1 1", -1, -1, nullptr, 0, -2,
          "Tire: Unsupported file format (got 'Velmotra-Aero-Coeff6x1 1', expected 'Velmotra-Tire...')"},
         {"overlong kind", "Velmotra-Tire-" + longKind + " 1", -1, -1, nullptr, 0, -2, nullptr},
-        {"a version that is no whole number", "Velmotra-Tire-Dummy 1e308", -1, -1, nullptr, 0, -2,
-         "Tire: 'FileIdent' holds more than the kind and its version: 'Velmotra-Tire-Dummy 1e308', file ''"},
+        {"a version that is no whole number", "Velmotra-Tire-Dummy 1e308", -1, -1, "Dummy", 1, 0,
+         "W1 Tire: 'FileIdent' holds more than the kind and its version: 'Velmotra-Tire-Dummy 1e308', read as kind "
+         "'Dummy', version 1, the rest is ignored, file ''"},
     };
     for (const ExtCase &c : cases) {
         SCOPED_TRACE(c.label);
         InfoSetStr(inf, "FileIdent", c.ident.c_str());
         capture->clear();
+        newStart();
         int version = -99;
         const char *kind = SimCore_ParseExtFileIdent(inf, "Tire", c.lowest, c.highest, &version);
         EXPECT_EQ(kind != nullptr ? std::string(kind) : "(null)", c.wantKind ? c.wantKind : "(null)");
@@ -202,7 +229,7 @@ TEST_F(KindKey, ComponentFileIdentsParseOrFailWithTheirMessage)
         std::string msg = c.wantMsg
                               ? c.wantMsg
                               : "Tire: Unsupported file format (got '" + c.ident + "', expected 'Velmotra-Tire...')";
-        EXPECT_EQ(capture->problems(), one(msg.empty() ? "" : "E1 " + msg));
+        EXPECT_EQ(capture->problems(), one(logged(msg)));
 
         capture->clear();
         int error = 1;
@@ -214,6 +241,20 @@ TEST_F(KindKey, ComponentFileIdentsParseOrFailWithTheirMessage)
     int error = 0;
     EXPECT_EQ(SimCore_ParseExtFileIdentNoLogErr(inf, "Tire", -1, -1, nullptr, &error), nullptr);
     EXPECT_EQ(error, -1);
+}
+
+// The tires of a car read one file: what its FileIdent holds beyond the version is said once a
+// start, and again at the next.
+TEST_F(KindKey, WhatAFileIdentHoldsBeyondItsVersionIsSaidOnceAStart)
+{
+    InfoSetStr(inf, "FileIdent", "Velmotra-Tire-Dummy 1 copy");
+    newStart();
+    for (int start = 0; start < 2; start++, newStart()) {
+        capture->clear();
+        for (int tire = 0; tire < 4; tire++)
+            EXPECT_STREQ(SimCore_ParseExtFileIdent(inf, "Tire", -1, -1, nullptr), "Dummy");
+        EXPECT_EQ(capture->problems().size(), 1u) << start;
+    }
 }
 
 TEST_F(KindKey, KindInfoTakesEitherRoad)

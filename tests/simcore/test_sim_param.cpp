@@ -84,10 +84,6 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
         return std::string("W1 Value of '") + key + "' is " + from + ", taken as " + to + ", file '" + config +
                "/SimParameters'";
     };
-    auto refused = [this](const char *key, const char *value) {
-        return std::string("E1 Value of '") + key + "' is out of range: " + value +
-               ", expected 1e-05 to 0.1 s, file '" + config + "/SimParameters'";
-    };
     const KeyCase cases[] = {
         {"defaults",
          "",
@@ -128,29 +124,24 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
          },
          {changed("SimParam.TAccel", "out of range: 0", "0.001"),
           changed("SimParam.TAccelIdle", "out of range: 0", "0.001")}},
-        // A step outside 1e-5 .. 0.1 s is refused, naming key and file; the default stands meanwhile.
+        // A step is limited to 1e-8 .. 1 s, with a warning naming key and file.
         {"step of zero",
          "SimParam.DeltaT = 0\n",
-         -1,
-         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
-         {refused("SimParam.DeltaT", "0")}},
+         0,
+         [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); },
+         {changed("SimParam.DeltaT", "out of range: 0", "1e-08")}},
         {"negative step",
          "SimParam.DeltaT = -0.001\n",
-         -1,
-         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
-         {refused("SimParam.DeltaT", "-0.001")}},
-        {"tiny step",
-         "SimParam.DeltaT = 1e-9\n",
-         -1,
-         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
-         {refused("SimParam.DeltaT", "1e-09")}},
+         0,
+         [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); },
+         {changed("SimParam.DeltaT", "out of range: -0.001", "1e-08")}},
         {"step of five",
          "SimParam.DeltaT = 5\n",
-         -1,
-         [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
-         {refused("SimParam.DeltaT", "5")}},
-        {"smallest step", "SimParam.DeltaT = 1e-5\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-5); }, {}},
-        {"largest step", "SimParam.DeltaT = 0.1\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 0.1); }, {}},
+         0,
+         [] { EXPECT_EQ(SimCore.DeltaT, 1.0); },
+         {changed("SimParam.DeltaT", "out of range: 5", "1")}},
+        {"smallest step", "SimParam.DeltaT = 1e-8\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); }, {}},
+        {"largest step", "SimParam.DeltaT = 1\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1.0); }, {}},
         {"step not a number",
          "SimParam.DeltaT = abc\n",
          -1,

@@ -582,15 +582,13 @@ TEST_F(KorveloKind, RefusesWhatItDoesNotSupport)
         {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-MF61 1",
          "Tire 0: Wrong Kind (got 'Velmotra-Tire-MF61 1', expected 'Korvelo 1')"},
         {"\t3.1\n", "\t3.0\n", "Korvelo FL returns error -3: Wrong version of the tire parameters (file '"},
-        // Values the tire cannot do without, and a side that is neither, named with key and file.
+        // Values the tire cannot do without, named with key and file: a radial stiffness that would
+        // carry no load (-36000 N/m at -1 bar), a tire of no radius.
         {"InfPress = 2.2", "InfPress = -1",
-         "Tire 0 'Korvelo': 'InfPress' must be finite and greater than 0 (-1), file '"},
-        {"Radial.VertStiffness = 55000", "Radial.VertStiffness = 0",
-         "Tire 0 'Korvelo': 'Radial.VertStiffness' must be finite and greater than 0 (0), file '"},
+         "Tire 0 'Korvelo': the radial stiffness 'Radial.PresStiffness' x 'InfPress' + 'Radial.VertStiffness' = "
+         "91000 x -1 + 55000 = -36000 N/m must be finite and greater than 0, file '"},
         {"NomRadius = 0.316", "NomRadius = 0",
          "Tire 0 'Korvelo': 'NomRadius' must be finite and greater than 0 (0), file '"},
-        {"Side = left", "Side = up",
-         "Korvelo FL returns error -9: Side must be left or right, not 'up'; Reading tire infofile failed (file '"},
     };
     for (const Case &c : cases) {
         log.clear();
@@ -603,6 +601,59 @@ TEST_F(KorveloKind, RefusesWhatItDoesNotSupport)
     EXPECT_EQ(create(whole.substr(0, whole.find("ModelCoeff:\n") + 40)), nullptr);
     EXPECT_NE(logText().find("Korvelo FL returns error -2: Wrong tire parameters. Maybe"), std::string::npos)
         << logText();
+}
+
+// What the tire and its library give a meaning is taken so: no inflation pressure (the library
+// takes 0.5 bar; the shell the stiffness at zero pressure), no stiffness at zero pressure, and a
+// side of another word, which are left data, with a warning. Each refused the tire once.
+TEST_F(KorveloKind, TakesAZeroPressureAZeroStiffnessAndAnotherSideWord)
+{
+    // Right tires each (odd numbers), each of its own quantities.
+    const struct {
+        const char *from, *to;
+        int tireNo;
+        double radialStiffness;
+        const char *warning; // none: nothing logged
+    } cases[] = {
+        {"InfPress = 2.2", "InfPress = 0", 3, 55000, nullptr},
+        {"Radial.VertStiffness = 55000", "Radial.VertStiffness = 0", 11, 91000 * 2.2, nullptr},
+        {"Side = left", "Side = up", 13, 91000 * 2.2 + 55000,
+         "Tire 13 'Korvelo': 'Side' = up is neither left nor right: the data are taken as left ones"},
+    };
+    tTireIF left = driving(20, 0.1, 20 / 0.31, 4000);
+    {
+        Instance t(create(file(), 1), Tire_Korvelo_Delete);
+        ASSERT_TRUE(t) << logText();
+        for (int i = 0; i < 50; i++)
+            ASSERT_EQ(Tire_Korvelo_Calc(t.p, &left, 0.001), 0) << logText();
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        log.clear();
+        SimCore.StartNo++;
+        tTireIF IF = driving(20, 0.1, 20 / 0.31, 4000);
+        {
+            Instance t(create(file(c.from, c.to), c.tireNo), Tire_Korvelo_Delete);
+            ASSERT_TRUE(t) << logText();
+            EXPECT_EQ(t.head()->Radial_Stiffness, c.radialStiffness);
+            for (int i = 0; i < 50; i++)
+                ASSERT_EQ(Tire_Korvelo_Calc(t.p, &IF, 0.001), 0) << logText();
+        }
+        EXPECT_TRUE(std::isfinite(IF.Frc_W[1]));
+        if (c.warning != nullptr) {
+            EXPECT_EQ(IF.Frc_W[1], left.Frc_W[1]); // the right tire mirrors them as left data
+        }
+        // What the tires say (the quantities of one test's several tires meet in the dictionary,
+        // which no start commits between them).
+        std::vector<std::string> said;
+        for (const std::string &p : log.problems())
+            if (p.find("Korvelo'") != std::string::npos)
+                said.push_back(p);
+        EXPECT_EQ(said, c.warning != nullptr ? std::vector<std::string>{std::string("W1 ") + c.warning + ", file '" +
+                                                                        casePath("kv_kind_13") + "'"}
+                                             : std::vector<std::string>{})
+            << logText();
+    }
 }
 
 TEST_F(KorveloKind, WarnsOncePerTireAndFollowsThePressure)

@@ -353,8 +353,7 @@ EditedTir editTir(const std::string &set, const std::string &so, const std::stri
 }
 
 // A line of a key the kind reads that is no value as written refuses the tire, naming the property
-// file, the line and the key, as does a second value of such a key (a second [DIMENSION] with
-// another radius, which before took the later radius).
+// file, the line and the key.
 TEST_F(MagicFormula, PropertyFileLinesOfKeysTheKindReadsAreRefusedNamingTheLine)
 {
     const struct {
@@ -368,8 +367,6 @@ TEST_F(MagicFormula, PropertyFileLinesOfKeysTheKindReadsAreRefusedNamingTheLine)
         {"PDY1 ", "PDY1 = 1e308", 4, 0,
          "'PDY1' in [LATERAL_COEFFICIENTS]: 1e308 is beyond what a tire has (a magnitude below 1e+06)"},
         {"QBRP1 ", "QBRP1 = -inf", 5, 0, "'QBRP1' in [TURNSLIP_COEFFICIENTS]: '-inf' is not a number"},
-        {"", "\n[DIMENSION]\nUNLOADED_RADIUS = 0.35\n", 4, 2,
-         "'UNLOADED_RADIUS' in [DIMENSION] is given twice (first in line 27)"},
         {"ANGLE ", "ANGLE = degrees", 4, 0,
          "'ANGLE' in [UNITS]: 'degrees' stands without quotes, so it is read as an empty value"},
         {"FITTYP ", "FITTYP = 61 61", 4, 0, "'FITTYP' in [MODEL]: more than one value: '61 61'"},
@@ -395,7 +392,9 @@ TEST_F(MagicFormula, PropertyFileLinesOfKeysTheKindReadsAreRefusedNamingTheLine)
 // given twice, a quoted text among the coefficients, a unit word in [INERTIA], an unused
 // coefficient of no number, a number given twice. Each evaluates to the forces of the file without
 // it, with one warning naming the file, the line and the key where a word is due (none for a text in
-// quotes or the same number again). Since the grammar round each of them refused the file.
+// quotes or the same number again). Since the grammar round each of them refused the file. A second
+// value of a key the kind reads changes nothing either: the first stands (a second [DIMENSION] with
+// another radius took the later radius once, and was refused after).
 TEST_F(MagicFormula, PropertyFileLinesTheKindDoesNotReadChangeNothing)
 {
     const struct {
@@ -415,6 +414,8 @@ TEST_F(MagicFormula, PropertyFileLinesTheKindDoesNotReadChangeNothing)
         {"FNOMIN ", "FNOMIN = 4850\nFNOMIN = 4.85e3 $ once more", "", -1, nullptr, nullptr},
         {"IXX ", "IXX = 0.391\nIXX = 0.5", "", 1, "'IXX' in [INERTIA] is given twice (first in line 39)",
          "Inertia.IXX"},
+        {"", "\n[DIMENSION]\nUNLOADED_RADIUS = 0.35\n", "", 2,
+         "'UNLOADED_RADIUS' in [DIMENSION] is given twice (first in line 27)", nullptr},
     };
     Params plainKeys(propertyFileTire("mf61_a", 4));
     Instance plain(newMF(plainKeys), MagicFormula_Delete);
@@ -430,10 +431,12 @@ TEST_F(MagicFormula, PropertyFileLinesTheKindDoesNotReadChangeNothing)
         if (c.offset < 0) {
             EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
         } else {
-            EXPECT_EQ(log.problems(), std::vector<std::string>{"W0 Tire MagicFormula: File " + tir.path +
-                                                               ": lines that change nothing: line " +
-                                                               std::to_string(tir.line + c.offset) + ": " + c.why +
-                                                               ", and Tire 0 MF61 does not read '" + c.key + "'"});
+            const std::string why = c.key != nullptr ? ", and Tire 0 MF61 does not read '" + std::string(c.key) + "'"
+                                                     : std::string(", and the first value stands");
+            EXPECT_EQ(log.problems(),
+                      std::vector<std::string>{"W0 Tire MagicFormula: File " + tir.path +
+                                               ": lines that change nothing: line " +
+                                               std::to_string(tir.line + c.offset) + ": " + c.why + why});
         }
         expectSameForces(plain.p, t.p, plain.head()->KinRollRadius);
     }

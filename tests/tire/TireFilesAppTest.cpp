@@ -1,7 +1,7 @@
 // TireFilesAppTest.cpp — the example's tire files with one line broken, through velmotra-app: a line
 // the tire reads refuses the start at once, naming the file and the line or the key, where the car
-// ran before on a value read in part ("4850 9999" as 4850) or on the later of two radii; a line it
-// never reads only warns, and the car drives.
+// ran before on a value read in part ("4850 9999" as 4850); a line it never reads only warns, and
+// the car drives.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,6 @@ TEST(TireFilesApp, LinesThatCannotMeanWhatTheyStandForAreRefusedNamingFileAndLin
          "Q_V1 = 7.\0"
          "7e-4"s,
          "HomeStraight", tir + "56: a NUL byte in the line: 'Q_V1 = 7.'"},
-        {"SecondDimension", "Compact_205_60R15.tir", "[VERTICAL]", "[DIMENSION]\nUNLOADED_RADIUS = 0.35\n[VERTICAL]",
-         "HomeStraight", tir + "47: 'UNLOADED_RADIUS' in [DIMENSION] is given twice (first in line 27)"},
         {"KeyBeforeSection", "Compact_205_60R15.tir", "[MDI_HEADER]", "FNOMIN = 4850\n[MDI_HEADER]", "HomeStraight",
          tir + "1: 'FNOMIN = 4850' stands before any section"},
         {"OpenQuote", "Compact_205_60R15.tir", "TYRESIDE ", "TYRESIDE = 'LEFT", "HomeStraight",
@@ -49,12 +47,6 @@ TEST(TireFilesApp, LinesThatCannotMeanWhatTheyStandForAreRefusedNamingFileAndLin
         {"ReadInTheTireFile", "Compact_MF61", "Side ", "Side = left\nLat.PDY1 = -inf", "HomeStraight",
          "Tire 0 MF61: Value of 'Lat.PDY1' is not a finite number: '-inf', file './Data/Tire/Compact_MF61', "
          "property file './Data/Tire/Compact_205_60R15.tir'"},
-        {"DummyVersionNoNumber", "Dummy", "FileIdent ", "FileIdent = Velmotra-Tire-Dummy 1e308", "Straight",
-         "Tire: 'FileIdent' holds more than the kind and its version: 'Velmotra-Tire-Dummy 1e308', file "
-         "'./Data/Tire/Dummy'"},
-        {"DummyVersion", "Dummy", "FileIdent ", "FileIdent = Velmotra-Tire-Dummy 7", "Straight",
-         "Tire 0 Dummy: Wrong version (got 'Velmotra-Tire-Dummy 7', expected 'Velmotra-Tire-Dummy 1'), file "
-         "'./Data/Tire/Dummy'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -62,7 +62,7 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
     } cases[] = {
         {"Traffic.0.Basics.Dimension = 4 2\n", "Traffic object 0: Wrong Dimension parameter"},
         {"Traffic.0.Basics.Offset = high\n", "Traffic object 0: Wrong Offsets (z,lOff)"},
-        {"Traffic.0.Basics.Dimension = 0 2 1\n", "Traffic object 0: dimensions must be positive"},
+        {"Traffic.0.Basics.Dimension = -4 2 1\n", "Traffic object 0: dimensions must not be negative"},
         {"Traffic.0.Route = Nowhere 0\n", "Traffic object 0: Wrong route name 'Nowhere'"},
         {"Traffic.0.Route = -1 0\n", "Traffic object 0: RouteId must be positive"},
         {"Traffic.0.Route = 0\n", "Traffic object 0: Wrong number of route parameter"},
@@ -181,18 +181,18 @@ TEST_F(Objects, AStartAngleAgainstTheRouteIsWarnedOnce)
     }
 }
 
-// An object's name makes its quantities ("Traffic.<name>.sRoad"): an object without one, or with
-// one another object has (also once cut to its length), is refused naming the key.
+// An object's name makes its quantities ("Traffic.<name>.sRoad"): an object with one another object
+// has (also once cut to its length, or none as another's) is refused naming the key.
 TEST_F(Objects, ObjectsNeedANameOfTheirOwn)
 {
     const struct {
         const char *keys, *message;
     } cases[] = {
-        {"Traffic.0.Name = Lead\n", "Traffic 1: no name: 'Traffic.1.Name' names the object and its quantities"},
         {"Traffic.0.Name = Lead\nTraffic.1.Name = Lead\n",
          "Traffic 1: name 'Lead' of 'Traffic.1.Name' is traffic object 0's already"},
         {"Traffic.0.Name = LongName1\nTraffic.1.Name = LongName12\n",
          "Traffic 1: name 'LongName1' of 'Traffic.1.Name' is traffic object 0's already"},
+        {"", "Traffic 1: name '' of 'Traffic.1.Name' is traffic object 0's already"},
     };
     for (const auto &c : cases) {
         log.clear();

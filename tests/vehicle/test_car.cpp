@@ -1,8 +1,8 @@
 // The built-in car: its body equations through the variant Car, dropping and settling on its
 // springs, coasting with and without aerodynamics, virtual forces and standby modes, jacks and
 // limits, the failures of creation and a car step after them, the data set (body split, loads,
-// flexible joint map, jack and skin defaults, track widths), the default data set, quantities and
-// the distance of a reconfigured run.
+// flexible joint map, jack and skin defaults, track widths), the default data set, quantities, the
+// distance of a reconfigured run and the road under the road sensor on and off its route.
 #include "car_test_util.h"
 
 #include "VqTestScratch.h"
@@ -10,7 +10,10 @@
 #include "Car_Susp.h"
 #include "DataDict.h"
 #include "DrivManRecord.h"
+#include "GeoConv.h"
 #include "LinMap.h"
+#include "RoadEval.h"
+#include "RoadFile.h"
 #include "VhclMV.h"
 
 #include <cmath>
@@ -692,6 +695,113 @@ TEST_F(CarOutputs, FrameOnTheContactPointsAndTheBodyAgainstIt)
     Vhcl_Frames_FrX_Calc();
     EXPECT_NEAR(car.A.Pitch_X, 0.1, 1e-9);
     EXPECT_GT(car.A.Roll_X, 0.04);
+}
+
+} // namespace
+
+namespace {
+
+// A junction at x = 100 with its route coming from the west and going on east; its north arm, a
+// climbing link, is no part of the route.
+constexpr const char *kJunctionRoad =
+    "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+    "Junction.0.Knot = 100 0 0\nJunction.0.Arm.0 = 0 0 8\nJunction.0.Arm.1 = 90 0 8\n"
+    "Junction.0.Arm.2 = 180 0 8\nJunction.0.MainArms = 0 2\n"
+    "Link.0.Junctions = -1 -1 0 2\nLink.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
+    "Link.0.Seg.0.Param = 100\nLink.0.LaneSection.0.Start = 0\n"
+    "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\nLink.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.1.Junctions = 0 0 -2 -1\nLink.1.Seg.0.Type = Straight\nLink.1.Seg.0.Param = 100\n"
+    "Link.1.LaneSection.0.Start = 0\nLink.1.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.1.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.2.Junctions = 0 1 -2 -1\nLink.2.Seg.0.Type = Straight\nLink.2.Seg.0.Param = 60\n"
+    "Link.2.LaneSection.0.Start = 0\nLink.2.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.2.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.2.ElevationProfile.Params = 1 0\nLink.2.ElevationProfile:\n\t0 0 0.1\n\t60 6 0.1\n"
+    "Route.0.Name = Main\nRoute.0.LinkList:\n\t0 0\n\t1 0\n";
+
+class CarRoadSensor : public CarTest {
+protected:
+    void SetUp() override
+    {
+        CarTest::SetUp();
+        const auto path = vqtest::ScratchDir() / "junction.rd6";
+        std::ofstream(path) << kJunctionRoad;
+        Env.Road = RoadNew();
+        ASSERT_EQ(RoadReadInfoFile(Env.Road, path.string().c_str()), 0);
+        Env.RouteId = RoadRouteGetIdByName(Env.Road, "Main");
+        ASSERT_GE(Env.RouteId, 0);
+        Env.StartS = 10;
+        const double ref0[3] = {0, 0, 0}, refGCS[3] = {8.4, 49, 110};
+        GCS_Init(ref0, refGCS, GCS_FlatEarth);
+        GCSOn = 1;
+        ASSERT_EQ(create(), 0);
+        geo = RoadNewRoadEval(Env.Road, 0, 1, "test geo");
+    }
+    void TearDown() override
+    {
+        RoadDeleteRoadEval(geo);
+        CarTest::TearDown();
+        RoadDelete(Env.Road);
+        Env.Road = nullptr;
+        Env.RouteId = -1;
+        GCSOn = 0;
+    }
+    // The road sensing with its point at (x, y) above the road.
+    int senseAt(double x, double y)
+    {
+        for (int k = 0; k < 3; k++)
+            for (int j = 0; j < 3; j++)
+                car.Fr1.Tr2Fr0[k][j] = k == j ? 1 : 0;
+        car.Fr1.t_0[0] = x - car.RoadSensor.Offset;
+        car.Fr1.t_0[1] = y;
+        car.Fr1.t_0[2] = 1.5;
+        return Vhcl_Frames_FrR_Calc();
+    }
+    // What the road's geometry alone finds under the sensor point.
+    void expectGeometricRoadPoint()
+    {
+        tRoadGeoEvalResult g;
+        ASSERT_EQ(RoadGeoEval(geo, nullptr, Car.Road.Q, &g), 0);
+        double gcs[3];
+        GCS_ConvFr0toGCS(g.xyz, gcs);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(Car.Road.t[k], g.xyz[k], 1e-9) << k;
+            EXPECT_NEAR(Car.Road.Normal[k], g.normal[k], 1e-9) << k;
+            EXPECT_NEAR(Car.Road.GCS[k], gcs[k], 1e-12) << k;
+        }
+    }
+    tRoadEval *geo = nullptr;
+};
+
+// On the route the route's evaluation gives the road point; on the junction's arm that the route
+// does not take the route's evaluation fails, yet the road point, its geographic position and the
+// normal follow the car up the arm, while the route's outputs keep their last values.
+TEST_F(CarRoadSensor, RoadUnderTheCarOnAnArmTheRouteDoesNotTake)
+{
+    ASSERT_EQ(senseAt(50, 0.5), 0);
+    EXPECT_NEAR(Car.Road.sRoad, 50, 1e-6);
+    EXPECT_NEAR(Car.Road.t[0], 50, 1e-9);
+    expectGeometricRoadPoint();
+    const double sRoad = Car.Road.sRoad, devDist = Car.Road.Route.DevDist;
+    const int linkId = Car.Road.LinkId;
+    double lastZ = 0;
+    for (double y : {20.0, 35.0, 50.0}) {
+        SCOPED_TRACE(y);
+        EXPECT_LT(senseAt(100.5, y), 0); // the route's evaluation finds no place there
+        EXPECT_NEAR(Car.Road.t[0], 100.5, 1e-6);
+        EXPECT_NEAR(Car.Road.t[1], y, 1e-6);
+        EXPECT_GT(Car.Road.t[2], lastZ + 1); // up the arm's 10 % slope
+        EXPECT_LT(Car.Road.Normal[1], -0.09);
+        expectGeometricRoadPoint();
+        lastZ = Car.Road.t[2];
+        EXPECT_EQ(Car.Road.sRoad, sRoad);
+        EXPECT_EQ(Car.Road.Route.DevDist, devDist);
+        EXPECT_EQ(Car.Road.LinkId, linkId);
+    }
+    ASSERT_EQ(senseAt(150, -0.5), 0); // back on the route, east of the junction
+    EXPECT_GT(Car.Road.sRoad, 140);
+    EXPECT_NEAR(Car.Road.t[2], 0, 1e-9);
+    expectGeometricRoadPoint();
 }
 
 } // namespace

@@ -279,7 +279,6 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         const char *says = nullptr; // and what the message says of it
     };
     std::vector<Case> cases = {
-        {{"FileIdent = Velmotra-SuspKnC-" + kind + " 99"}, "FileIdent"},
         {{"CarrierL.mass = 0"}, "CarrierL.mass"},
         {{"CarrierR.I = 0 0 0"}, "CarrierR.I"},
         {{"CarrierL.I = 0.1 -0.5 0.1"}, "CarrierL.I"},
@@ -441,9 +440,33 @@ TEST_P(SteeredKindCars, HoldsTheRackAtItsEndAndDrivesOnOnARampToFourTurns)
 INSTANTIATE_TEST_SUITE_P(Kinds, SteeredKindCars, ::testing::Values(kCars[0], kCars[1], kCars[6], kCars[7]),
                          [](const ::testing::TestParamInfo<KindCar> &p) { return std::string(p.param.kind); });
 
+// The axle file's text with every point (".pos", ".pntaxis", ".pntplane") moved by dx, and dy
+// towards the car's middle: the same axle for wheels that stand elsewhere.
+std::string movedAxle(const std::string &text, double dx, double dy)
+{
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find(" = ");
+        const std::string key = eq != std::string::npos ? line.substr(0, eq) : "";
+        double x, y, z;
+        if (key.find('.') != std::string::npos &&
+            (key.rfind(".pos") == key.size() - 4 || key.rfind(".pntaxis") == key.size() - 8 ||
+             key.rfind(".pntplane") == key.size() - 9) &&
+            sscanf(line.c_str() + eq + 3, "%lf %lf %lf", &x, &y, &z) == 3) {
+            char moved[96];
+            snprintf(moved, sizeof moved, " = %.6g %.6g %.6g", x + dx, y > 0 ? y - dy : y + dy, z);
+            line = key + moved;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The example Compact with the DoubleWishbone front axle of tests/data, its vehicle changed as the
 // documentation says: the axle file named, the map kinematics dropped; the spring's unloaded
-// length given (none when empty).
+// length given (none when empty). The axle, drawn for front wheels at x = 1.9, y = +-1.0, moves
+// to the Compact's at x = 2.7, y = +-0.75.
 fs::path compactProject(const std::string &tag, const std::string &springL0, const std::vector<std::string> &axleKeys,
                         const std::vector<std::string> &vehicleKeys)
 {
@@ -458,8 +481,10 @@ fs::path compactProject(const std::string &tag, const std::string &springL0, con
         keys.push_back("SuspF.Spring.l0 = " + springL0);
     keys.insert(keys.end(), vehicleKeys.begin(), vehicleKeys.end());
     apptest::writeFile(project / "Data/Vehicle/Compact", apptest::withKeys(out, keys));
-    apptest::writeFile(project / "Data/Chassis/DoubleWishbone",
-                       apptest::withKeys(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), axleKeys));
+    apptest::writeFile(
+        project / "Data/Chassis/DoubleWishbone",
+        apptest::withKeys(movedAxle(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), 0.8, 0.25),
+                          axleKeys));
     return project;
 }
 
@@ -488,9 +513,9 @@ TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTh
     const double l0 = std::atof(line.c_str() + hold + strlen("'SuspF.Spring.l0' = "));
     EXPECT_NE(line.find("(vehicle data set '"), std::string::npos) << line;
     EXPECT_NE(line.find("Data/Vehicle/Compact')"), std::string::npos) << line;
-    // By hand: 21 kN/m on a lever of 0.66, the front wheel's 3.4 kN of the car's weight and the
+    // By hand: 21 kN/m on a lever of 0.66, the front wheel's 3.35 kN of the car's weight and the
     // spring 0.377 m long at the design position.
-    EXPECT_NEAR(l0, 0.59, 0.01) << line;
+    EXPECT_NEAR(l0, 0.578, 0.01) << line;
     EXPECT_EQ(r.log.find("Roll angle too high"), std::string::npos) << r.log;
 
     char fit[32];
@@ -506,7 +531,7 @@ TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTh
 // laps and stops at the station.
 TEST(CompactWithDoubleWishbone, FittingSpringDrivesTheLaps)
 {
-    const fs::path project = compactProject("lap", "0.5909", {}, {});
+    const fs::path project = compactProject("lap", "0.5775", {}, {});
     apptest::writeFile(project / "Data/TestRun/Run", apptest::slurpFile(project / "Data/TestRun/Lap"));
     const AppRun r = runProject(project, {}, false);
     expectClean(r);
@@ -529,7 +554,7 @@ TEST(CompactWithDoubleWishbone, MissingOrShortSpringLengthIsNamed)
     const std::string line = none.log.substr(at, none.log.find('\n', at) - at);
     EXPECT_NE(line.find("Data/Vehicle/Compact'"), std::string::npos) << line;
 
-    const AppRun shortSpring = runCompact("short3cm", "0.56", {}, kStand, {"SuspF.Buf_Push.tz0 = 0.02"});
+    const AppRun shortSpring = runCompact("short3cm", "0.5475", {}, kStand, {"SuspF.Buf_Push.tz0 = 0.02"});
     expectClean(shortSpring);
     const size_t warn =
         shortSpring.log.find("the front left and front right wheels on their bump stops ('SuspF.Buf_Push', touching at "
@@ -547,7 +572,7 @@ TEST(CompactWithDoubleWishbone, MissingOrShortSpringLengthIsNamed)
 TEST(CompactWithDoubleWishbone, StiffDamperOnASteeringRampStaysPhysical)
 {
     const AppRun r =
-        runCompact("damper", "0.5909", {},
+        runCompact("damper", "0.5775", {},
                    "DrivMan.Init.Velocity = 56\nDrivMan.0.TimeLimit = 10\n"
                    "DrivMan.0.LongDyn = VelControl 56\nDrivMan.0.LatDyn = Step 360 0.5 9 abs 0\n",
                    {"SuspF.Damp_Push:\n\t0.0\t0.0\n\t1.0\t24000.0", "SuspF.Damp_Pull:\n\t0.0\t0.0\n\t1.0\t24000.0"});

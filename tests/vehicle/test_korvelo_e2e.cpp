@@ -92,9 +92,10 @@ testing::AssertionResult ranThrough(const CarRun &r)
     return testing::AssertionSuccess();
 }
 
-// Braking at 0.12 in a left turn (45 degrees at the wheel) for 2 s, then rolling straight on.
+// Braking at 0.12 in a left turn (75 degrees at the steering wheel, near the grip) for 2 s, then
+// rolling straight on.
 constexpr const char *kBrakedTurn =
-    "DrivMan.nDMan = 2\nDrivMan.0.LongDyn = Manual\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 45 0 0.5\n"
+    "DrivMan.nDMan = 2\nDrivMan.0.LongDyn = Manual\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 75 0 0.5\n"
     "DrivMan.0.Cmds:\n\tTime=0.2 DVAwr DM.Brake Abs 10000 0.12\n"
     "DrivMan.1.LongDyn = Manual\nDrivMan.1.TimeLimit = 4.5\nDrivMan.1.LatDyn = Step 0 0 0.5\n"
     "DrivMan.1.Cmds:\n\tTime=0 DVAwr DM.Brake Abs 10000 0\n";

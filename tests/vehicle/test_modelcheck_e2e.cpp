@@ -158,8 +158,9 @@ TEST(ModelCheckE2E, DefaultCarSweepsMatchItsLinearAxles)
     }
 }
 
-// The Compact with coefficient aerodynamics and the reference tire set of the Magic Formula 6.1
-// kind, with the tire check's ranges set so that rows land on reference states.
+// The Compact with coefficient aerodynamics over the whole circle of wind angles in place of its
+// own and the reference tire set of the Magic Formula 6.1 kind, with the tire check's ranges set so
+// that rows land on reference states.
 fs::path mfProject()
 {
     const fs::path p = apptest::copyExample("mc-mf");
@@ -173,12 +174,13 @@ fs::path mfProject()
         const std::string key = "Tire." + std::to_string(i) + " = Compact_MF61";
         vehicle.replace(vehicle.find(key), key.size(), "Tire." + std::to_string(i) + " = Ref_MF61");
     }
-    vehicle.replace(vehicle.find("Aero.Kind =\n"), 12,
-                    "Aero.Kind = Coeff6x1 1\nAero.Ax = 2.2\nAero.lReference = 2.6\nAero.pos = 1.3 0 0.4\n"
-                    "Aero.Marker.pos = 1.3 0 0.4\n"
-                    "Aero.Coeff:\n\t-180 -0.3 0 0.1 0 -0.05 0\n\t-90 0 -1.2 0.2 0.1 0 0.3\n"
-                    "\t0 0.3 0 0.1 0 0.05 0\n\t90 0 1.2 0.2 -0.1 0 -0.3\n\t180 -0.3 0 0.1 0 -0.05 0\n");
-    apptest::writeFile(p / "Data/Vehicle/Compact", vehicle);
+    apptest::writeFile(
+        p / "Data/Vehicle/Compact",
+        apptest::withKeys(vehicle, {"Aero.Kind = Coeff6x1 1", "Aero.Ax = 2.2", "Aero.lReference = 2.6",
+                                    "Aero.pos = 1.3 0 0.4", "Aero.Marker.pos = 1.3 0 0.4",
+                                    "Aero.Coeff:\n\t-180 -0.3 0 0.1 0 -0.05 0\n\t-90 0 -1.2 0.2 0.1 0 0.3\n"
+                                    "\t0 0.3 0 0.1 0 0.05 0\n\t90 0 1.2 0.2 -0.1 0 -0.3\n"
+                                    "\t180 -0.3 0 0.1 0 -0.05 0"}));
     // Along x, so that the wind angles of the sweep are those against the car.
     apptest::writeFile(p / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
     apptest::addTestRun(p, "MC",
@@ -221,11 +223,12 @@ TEST(ModelCheckE2E, MFTiredCarComponentChecksMatchTheirReferences)
         EXPECT_TRUE(near6(aero["cDragF"][k], 0.3 * (1 - f), 1e-6));
         EXPECT_TRUE(near6(aero["cSideF"][k], 1.2 * f * (tau < 0 ? -1 : 1), 1e-6));
         EXPECT_TRUE(near6(aero["cDragA"][k], 2.2 * 0.3 * (1 - f), 1e-6));
-        // Axles 0.6 m before and 1.2 m behind the aero marker (wheels at x 1.9 and 0.1, marker
-        // 1.3); the car's aerodynamic reference length is 2.5 m without an outer skin.
+        // Axles 1.4 m before and 1.2 m behind the aero marker (wheels at x 2.7 and 0.1, marker
+        // 1.3); the car's aerodynamic reference length runs from the marker to the outer skin's
+        // rear end at x = -0.68: 1.98 m.
         const double lift = 0.1 + 0.1 * f, pitch = 0.05 * (1 - f);
-        EXPECT_TRUE(near6(aero["cLiftF_front"][k], lift * 1.2 / 1.8 + pitch * 2.5 / 1.8));
-        EXPECT_TRUE(near6(aero["cLiftF_rear"][k], lift * 0.6 / 1.8 - pitch * 2.5 / 1.8));
+        EXPECT_TRUE(near6(aero["cLiftF_front"][k], lift * 1.2 / 2.6 + pitch * 1.98 / 2.6));
+        EXPECT_TRUE(near6(aero["cLiftF_rear"][k], lift * 1.4 / 2.6 - pitch * 1.98 / 2.6));
     }
 
     // Engine torque: full map 11 pedals x 101 speeds, the pedal and speed files, torque between

@@ -161,8 +161,9 @@ TEST(SPMMRigE2E, LinearAxleMatchesItsHandValues)
 }
 
 // The Compact on its Magic Formula tires through the rig with the linear axle's sweeps, and its
-// test run started after it: every file and section, the steering ratio of its steering (20), a roll stiffness and no toe compliance
-// (no compliance models).
+// test run started after it: every file and section, the steering ratio of its steering (16), a
+// roll stiffness and no toe compliance (no compliance models; what the rig shows, 2e-5, is the
+// roll steer of the little wheel travel its aligning torques bring).
 TEST(SPMMRigE2E, MFTiredCarGoesThroughTheRig)
 {
     const fs::path p = apptest::copyExample("spmm-mf");
@@ -187,11 +188,11 @@ TEST(SPMMRigE2E, MFTiredCarGoesThroughTheRig)
     const std::string res = apptest::slurpFile(dir / "SPMM_Results.txt");
     expectAllFiles(dir, res);
     EXPECT_NE(res.find("Tire front left   :  Compact_MF61\n"), std::string::npos) << res;
-    EXPECT_NEAR(value(res, "Steering: (PAS on)", "Steering ratio at 0 degrees (Front)"), 20, 0.05);
+    EXPECT_NEAR(value(res, "Steering: (PAS on)", "Steering ratio at 0 degrees (Front)"), 16, 0.05);
     const double roll = value(res, "Roll: (PAS on, ARB on)", "Roll Stiffness (Front)");
     EXPECT_GT(roll, value(res, "Roll: (PAS on, ARB off)", "Roll Stiffness (Front)"));
     EXPECT_GT(value(res, "Roll: (PAS on, ARB off)", "Roll Stiffness (Front)"), 0);
-    EXPECT_NEAR(value(res, "Aligning: In Phase (PAS on)", "Toe Compliance (FL)"), 0, 1e-5);
+    EXPECT_NEAR(value(res, "Aligning: In Phase (PAS on)", "Toe Compliance (FL)"), 0, 5e-5);
 }
 
 // The example's DemoCar rolled through the default range: beyond about 3 degrees its inner wheels

@@ -37,16 +37,13 @@ TEST_F(TrailerTest, CreationRefusesBrokenDataSetsWithTheirMessages)
         {"unknown hitch", "Hitch.Kind = Towbar", "Trailer: Unknown hitch kind 'Towbar'"},
         {"no hitch point", "-Hitch.pos", "No (1 x 3) table 'Hitch.pos'"},
         {"undamped hitch", "Hitch.c_k = 0", "Damping of trailer hitch must be greater than zero"},
-        {"no stiffness time", "Hitch.nTPoints = 0", "Trailer: 'Hitch.nTPoints' must be greater than zero (0)"},
-        {"trapezoid without width",
-         "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0\nHitch.Trapez.b2 = 1\nHitch.Trapez.ab = 0.6",
-         "Trailer: the trapezoid hitch needs positive lengths"},
+        {"no stiffness time", "Hitch.nTPoints = 0", "Trailer: 'Hitch.nTPoints' = 0 gives the hitch no finite default"},
         {"parallel trapezoid bars",
          "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 1\nHitch.Trapez.b2 = 1\nHitch.Trapez.ab = 0.5",
          "has no linkage position for articulation angles of 0 deg and more"},
-        {"trapezoid short of 89 deg",
-         "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0.4\nHitch.Trapez.b2 = 0.8\nHitch.Trapez.ab = 0.3",
-         "has no linkage position for articulation angles of 64 deg and more"},
+        {"trapezoid bars turned back",
+         "Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0.4\nHitch.Trapez.b2 = 0.8\nHitch.Trapez.ab = -0.3",
+         "has no linkage position for articulation angles of 0 deg and more"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,6 +58,35 @@ TEST_F(TrailerTest, CreationRefusesBrokenDataSetsWithTheirMessages)
     log.lines().clear();
     EXPECT_EQ(newTrailer("Tire.2 =\nTire.3 ="), -1);
     EXPECT_EQ(log.count("or empty entry"), 2); // one message per wheel
+}
+
+// Hitch data the formulas give a hitch for: a trapezoid with a coupler of no width is a fixed point,
+// one whose bars lock at 63 deg keeps its hitch point there beyond (with a warning); a negative
+// stiffness time gives the rates of the positive one, and none at all is taken with rates given.
+TEST_F(TrailerTest, HitchDataTheFormulasGiveAHitchFor)
+{
+    ASSERT_EQ(newTrailer("Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0\nHitch.Trapez.b2 = 1\nHitch.Trapez.ab = 0.6"), 0)
+        << ::testing::PrintToString(log.problems());
+    for (int j = 0; j < Trailer_nTrapez; j++)
+        ASSERT_TRUE(std::fabs(trailer.Hitch.TrapezX[j]) < 1e-12 && std::fabs(trailer.Hitch.TrapezY[j]) < 1e-12) << j;
+    log.lines().clear();
+    ASSERT_EQ(newTrailer("Hitch.Kind = Trapez\nHitch.Trapez.b1 = 0.4\nHitch.Trapez.b2 = 0.8\nHitch.Trapez.ab = 0.3"),
+              0);
+    EXPECT_TRUE(log.has("reaches 63 deg of articulation; beyond, its hitch point stays where it is", LogKind_Warn))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_LT(trailer.Hitch.TrapezX[63], -1); // the virtual point far behind the coupler near lock
+    for (int j = 64; j < Trailer_nTrapez; j++) {
+        EXPECT_EQ(trailer.Hitch.TrapezX[j], trailer.Hitch.TrapezX[63]) << j;
+        EXPECT_EQ(trailer.Hitch.TrapezY[j], trailer.Hitch.TrapezY[63]) << j;
+    }
+    ASSERT_EQ(newTrailer("Hitch.nTPoints = 60"), 0);
+    const double c = trailer.Hitch.c[0], k = trailer.Hitch.k[0];
+    ASSERT_EQ(newTrailer("Hitch.nTPoints = -60"), 0);
+    EXPECT_EQ(trailer.Hitch.c[0], c);
+    EXPECT_EQ(trailer.Hitch.k[0], k);
+    ASSERT_EQ(newTrailer("Hitch.nTPoints = 0\nHitch.c = 1e6\nHitch.k = 5e4"), 0);
+    EXPECT_EQ(trailer.Hitch.c[2], 1e6);
+    EXPECT_EQ(trailer.Hitch.k[2], 5e4);
 }
 
 // A negative per-direction rate is refused with its message; the creation goes on without it.

@@ -136,7 +136,7 @@ TEST(TrailerDrawbarE2E, FollowsALaneChangeAndItsTurntableSettles)
     Project p{"lanechange", "", "", "", "", {}};
     p.testRun = "Vehicle = Compact\nTrailer = Drawbar2Axle\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
                 "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 90\nDrivMan.Init.GearNo = 4\nDrivMan.nDMan = 1\n"
-                "DrivMan.0.TimeLimit = 8\nDrivMan.0.LatDyn = Sinus 8 period 2 1 1 abs 1\n"
+                "DrivMan.0.TimeLimit = 8\nDrivMan.0.LatDyn = Sinus 10 period 2 1 1 abs 1\n"
                 "DrivMan.0.LongDyn = VelControl 90\nDStore.dtFile = 0.001\n";
     p.trailers = {{"Drawbar2Axle", "Drawbar2Axle", gripTires(4) + "Pvt.Joint.c = 20000\nPvt.Joint.k = 2000\n"}};
     const AppRun r = runApp(p);

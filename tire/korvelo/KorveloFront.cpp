@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 using namespace vq::korvelo;
@@ -242,16 +241,9 @@ bool readKeyLine(TireParam &t, const char *line)
         if (const char *v = keyValue(line, k.key); v != nullptr && readInt(v, *k.field))
             return true;
     if (const char *v = keyValue(line, "Side"); v != nullptr && *v != '\0' && *v != '\n' && *v != '\r') {
+        // "right" is right, any other word left (the tire kind tells the user of a word that is neither)
         const size_t len = std::strcspn(v, " \t\r\n");
-        const bool right = len == 5 && std::strncmp(v, "right", 5) == 0;
-        const bool sideWord =
-            (len == 5 && strncasecmp(v, "right", 5) == 0) || (len == 4 && strncasecmp(v, "left", 4) == 0);
-        if (!sideWord) { // another word ("up") would be taken as left without a word
-            WriteErrStr("Side must be left or right, not '%.*s'", (int)std::min<size_t>(len, 40), v);
-            t.Side = -1;
-        } else {
-            t.Side = right ? 1 : 0;
-        }
+        t.Side = len == 5 && std::strncmp(v, "right", 5) == 0 ? 1 : 0;
         return true;
     }
     struct DblKey {
@@ -361,7 +353,7 @@ TireParam *ReadTireParam(const char *path)
     }
     const bool readError = std::ferror(fp) != 0;
     std::fclose(fp);
-    if (readError || t->Side < 0)
+    if (readError)
         ok = false;
     if (ok && !coeffs.empty()) {
         t->Coeffs = static_cast<double *>(std::malloc(coeffs.size() * sizeof(double)));

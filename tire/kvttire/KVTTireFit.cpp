@@ -134,7 +134,9 @@ tTpSpline *fit(int number, const tITModel *m, const tTireData *set, bool *failed
 }
 
 // The columns the fits use hold a value for every point of their set, or none: a channel missing
-// in some blocks of a set leaves its column short.
+// in some blocks of a set leaves its column short. A short load or slip column would leave a
+// characteristic without the inputs its evaluation feeds it; a short third input is no input of
+// the fits, which then run over load and slip alone.
 bool consistent(const tTireData *s, const char *setName)
 {
     const struct {
@@ -142,7 +144,6 @@ bool consistent(const tTireData *s, const char *setName)
         const char *name;
     } cols[] = {{s->nSlip, "slip"},
                 {s->nLoad, "wheel load"},
-                {s->nInclangl, "third input"},
                 {s->nZtorque, "aligning torque"},
                 {s->nXtorque, "overturning torque"}};
     for (const auto &c : cols)
@@ -151,6 +152,11 @@ bool consistent(const tTireData *s, const char *setName)
                     c.name, setName, c.count, s->nForce);
             return false;
         }
+    if (s->nInclangl != 0 && s->nInclangl != s->nForce)
+        KVT_MSG(KVTMsg_Warning,
+                "The third input of the %s measurements is given in some blocks only (%d of %d points): the fits do "
+                "not use it\n",
+                setName, s->nInclangl, s->nForce);
     return true;
 }
 

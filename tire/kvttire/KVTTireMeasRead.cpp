@@ -85,7 +85,7 @@ int valuesPerLine(const char *line, int len)
         return 0;
     char *end = nullptr;
     const long n = std::strtol(word, &end, 10);
-    return end != word && n > 0 && n <= kMaxChannels ? (int)n : 0;
+    return end != word && n > 0 && n <= INT_MAX ? (int)n : 0;
 }
 
 // Lateral points from index first on into the C axes.

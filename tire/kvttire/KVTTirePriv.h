@@ -44,7 +44,6 @@ namespace vq::kvttire {
 
 // Bounds of what a file may ask for: enough for any measured tire, small enough that no file
 // makes the library allocate or compute without end.
-constexpr int kMaxChannels = 128;     // channels of a block or of the file table
 constexpr int kMaxFileRows = 1000;    // rows of measurement files of a tire file
 constexpr int kMaxGridAxis = 2000;    // nodes along one input of a grid
 constexpr int kMinGridAxis = 4;       // the end conditions of a grid spline need four nodes

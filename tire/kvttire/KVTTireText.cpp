@@ -427,10 +427,6 @@ int StoreChan(const char *line, tITChanList *t)
 {
     if (t == nullptr)
         return -1;
-    if (t->n >= kMaxChannels) {
-        KVT_MSG(KVTMsg_Fatal, "StoreChan: more than %d channels\n", kMaxChannels);
-        return -1;
-    }
     if (t->n >= t->capacity - 1) {
         const int cap = t->capacity * 2;
         auto *name = static_cast<char **>(std::realloc(t->Name, (size_t)cap * sizeof(char *)));

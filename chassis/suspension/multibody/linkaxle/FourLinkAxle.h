@@ -29,6 +29,7 @@ public:
     void printParams() const override;
     void declGroups(tDDefPrefix *p, const char *base) override;
     int animMessage(unsigned char *out, int *msgKind) const override;
+    void holdFreeTurns(bool on) override;
 
 protected:
     FourLinkKind(tSuspMBSModel &record, const linkaxle::KindInfo &info) : LinkAxle(record.ax, info), m(record) {}
@@ -46,7 +47,16 @@ protected:
     virtual void printMore(PrintAt) const {}
 
 private:
-    bool spinHeld(const tLinkEnds &e, const char *link) const;
+    // A link whose bushing gives it (next to) no stiffness about the link's own axis, and what the
+    // closure solves add to its bushing's rotational stiffness.
+    struct FreeTurn {
+        tBushing *bush;
+        double add[3];
+        int rotOn;
+    };
+    FreeTurn freeTurns[6];
+    int nFreeTurns = 0;
+    void findFreeTurns();
 };
 
 class FourLinkAxle final : public FourLinkKind {

@@ -166,7 +166,7 @@ bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
     return vq::bushing::pointNearCar(key, out, iGetFilename(inf));
 }
 
-bool LinkAxle::readRates(tInfos *inf, const char *key, double out[3], int needed)
+bool LinkAxle::readRates(tInfos *inf, const char *key, double out[3], int needed, bool zOnly)
 {
     double *v = iGetFixedTable2(inf, key, 1, 3);
     if (v == nullptr)
@@ -174,14 +174,19 @@ bool LinkAxle::readRates(tInfos *inf, const char *key, double out[3], int needed
     copy3(out, v);
     free(v);
     // A negative stiffness or damping feeds the motion it should hold or take energy from; the
-    // component the kind needs holds a joint that nothing else holds.
-    const bool ok = out[0] >= 0 && out[1] >= 0 && out[2] >= 0 && (needed < 0 || out[needed] > 0);
+    // component the kind needs holds a joint that nothing else holds. Where only z acts, x and y
+    // are read and left alone.
+    bool ok = needed < 0 || out[needed] > 0;
+    for (int k = zOnly ? 2 : 0; k < 3; k++)
+        ok = ok && out[k] >= 0;
     if (!ok)
-        LogErrF(EC_Init, "'%s' = %g %g %g must not be negative%s, file '%s'", key, out[0], out[1], out[2],
-                needed < 0    ? ""
-                : needed == 2 ? ", its z positive"
-                : needed == 1 ? ", its y positive"
-                              : ", its x positive",
+        LogErrF(EC_Init, "'%s' = %g %g %g must %s, file '%s'", key, out[0], out[1], out[2],
+                zOnly         ? (needed == 2 ? "have a positive z (x and y have no effect)"
+                                             : "have no negative z (x and y have no effect)")
+                : needed < 0  ? "not be negative"
+                : needed == 2 ? "not be negative, its z positive"
+                : needed == 1 ? "not be negative, its y positive"
+                              : "not be negative, its x positive",
                 iGetFilename(inf));
     return ok;
 }
@@ -487,6 +492,13 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     const char *name = a->kind.name;
     // One model serves both wheels: the framework makes it for the left module only.
     if (c->SuspNo % 2 != 0) {
+        if (a->bareForRightModule()) {
+            c->DoubleSided = 1;
+            c->FrcFrame = 2;
+            c->Use_qCompOpp = 1;
+            ax.SuspNo = c->SuspNo;
+            return owned.release();
+        }
         LogErrF(EC_Init, "%s: Made for the left module of an axle only, not for module %d", name, c->SuspNo);
         return nullptr;
     }

@@ -131,6 +131,12 @@ public:
     virtual const char *heightName() const { return "tz_RefWheel2WishLow"; }
     // A steered kind: the rack's travel side s's map is evaluated at (the other record's).
     virtual double mapRack(tSuspKnCIF *rec[2], int s) const { return rec[1 - s]->qSteer; }
+    // Asked for the right module of an axle, the kind answers with a record that holds the module
+    // alone (never stepped; deleting it frees only itself) rather than refusing.
+    virtual bool bareForRightModule() const { return false; }
+    // Around every static solve, of the rest position and of the closure (on, then off): a kind
+    // whose bodies turn freely about an axis of their own holds them there while it solves.
+    virtual void holdFreeTurns(bool) {}
 
     // ---- the frame ---------------------------------------------------------------------------------
     // Creation in the kind's order; null after the message (the instance is deleted).
@@ -206,8 +212,9 @@ protected:
     // A hard point, refused beyond vq::bushing::kFarthest of the vehicle's origin.
     static bool readPos(struct tInfos *inf, const char *key, double out[3]);
     // A joint's rotational stiffness or damping (three values): none negative, component needed (0
-    // to 2; -1 none) positive; false after the message.
-    static bool readRates(struct tInfos *inf, const char *key, double out[3], int needed = -1);
+    // to 2; -1 none) positive; zOnly: a joint about z, whose x and y act on nothing and are not
+    // judged. False after the message.
+    static bool readRates(struct tInfos *inf, const char *key, double out[3], int needed = -1, bool zOnly = false);
     // A body's mass and inertia; a moving one's must be positive, one only counted for the carrier's
     // mass (a spring, a damper beside the equations) 0 or more; false after the message.
     static bool readBody(struct tInfos *inf, const char *name, tBdy &b, bool moving = true);

@@ -231,12 +231,18 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
 
 int LinkAxle::solveRest(tSuspKnCIF *L, tSuspKnCIF *R)
 {
-    return solveWith(solver, gls_staruh, kind.nRest, L, R);
+    holdFreeTurns(true);
+    const int rv = solveWith(solver, gls_staruh, kind.nRest, L, R);
+    holdFreeTurns(false);
+    return rv;
 }
 
 int LinkAxle::solveKin(tSuspKnCIF *L, tSuspKnCIF *R)
 {
-    return solveWith(solver, gls_Kin, ax.n, L, R);
+    holdFreeTurns(true);
+    const int rv = solveWith(solver, gls_Kin, ax.n, L, R);
+    holdFreeTurns(false);
+    return rv;
 }
 
 void LinkAxle::evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues])

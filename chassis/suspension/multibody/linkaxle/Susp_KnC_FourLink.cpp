@@ -53,32 +53,57 @@ tBdy &linkBody(tSide &d, int k)
 
 } // namespace
 
-// A link on two ball joints turns about the line between them; only its bushing's rotational
-// stiffness about that line holds it, else the rest and closure solutions get a zero row.
-bool FourLinkKind::spinHeld(const tLinkEnds &e, const char *link) const
+// A link on two ball joints turns about the line between them, held only by its bushing's
+// rotational stiffness about that line. Where the bushing gives it next to none (below 1 Nm/rad),
+// every turn about the line solves the static equations alike: the solver wanders along it (turns
+// of 1.9 rad and 1.6 times the evaluations per cycle in mode Stat), and the rest torque about the
+// bushing's y acts on nothing. The static solves lend such a bushing 100 Nm/rad about the line, some 1e-4 of what
+// its translational stiffness holds the link's tilt with; the motion runs with the bushing as given.
+void FourLinkKind::findFreeTurns()
 {
-    double u[3], ub[3];
-    sub(e.Bush2Vhcl.pos, e.Joint, u);
-    const double l = norm(u);
-    if (l == 0) {
-        LogErrF(EC_Init,
-                "%s MBS Model: The link '%s' has its bushing '%s.Bush2Vhcl.pos' at its carrier joint, file '%s'",
-                kind.name, link, link, file.c_str());
-        return false;
+    constexpr double kFree = 1, kHold = 100; // Nm/rad
+    nFreeTurns = 0;
+    for (tSide &d : m.S)
+        for (int k = 0; k < 3; k++) {
+            tLinkEnds &e = linkEnds(d, k);
+            double u[3], ub[3];
+            sub(e.Bush2Vhcl.pos, e.Joint, u);
+            const double l = norm(u);
+            const double *cT = e.Bush2Vhcl.cT;
+            double add[3] = {0, 0, 0};
+            if (l == 0) {
+                // A link of no length turns about every axis its bushing leaves free.
+                for (int a = 0; a < 3; a++)
+                    add[a] = cT[a] < kFree ? kHold : 0;
+            } else {
+                for (double &c : u)
+                    c /= l;
+                mulMtV(e.Bush2Vhcl.TrFrBush2Bdy, u, ub);
+                if (cT[0] * ub[0] * ub[0] + cT[1] * ub[1] * ub[1] + cT[2] * ub[2] * ub[2] < kFree)
+                    for (int a = 0; a < 3; a++)
+                        add[a] = kHold * ub[a] * ub[a];
+            }
+            if (add[0] == 0 && add[1] == 0 && add[2] == 0)
+                continue;
+            FreeTurn &f = freeTurns[nFreeTurns++];
+            f.bush = &e.Bush2Vhcl;
+            f.rotOn = e.Bush2Vhcl.RotOn;
+            copy3(f.add, add);
+        }
+}
+
+void FourLinkKind::holdFreeTurns(bool on)
+{
+    for (int i = 0; i < nFreeTurns; i++) {
+        const FreeTurn &f = freeTurns[i];
+        tBushing &b = *f.bush;
+        for (int a = 0; a < 3; a++)
+            b.cT[a] += on ? f.add[a] : -f.add[a];
+        b.RotOn = on ? 1 : f.rotOn;
+        if (!on && !f.rotOn)
+            for (int a = 0; a < 3; a++)
+                b.Trq[a] = b.TrqVhcl[a] = 0; // the bushing gives no torque while it moves
     }
-    for (double &c : u)
-        c /= l;
-    mulMtV(e.Bush2Vhcl.TrFrBush2Bdy, u, ub);
-    const double c =
-        e.Bush2Vhcl.cT[0] * ub[0] * ub[0] + e.Bush2Vhcl.cT[1] * ub[1] * ub[1] + e.Bush2Vhcl.cT[2] * ub[2] * ub[2];
-    if (c >= 1)
-        return true;
-    LogErrF(EC_Init,
-            "%s MBS Model: The link '%s' turns freely about its own axis: '%s.Bush2Vhcl.cT' must give it a "
-            "rotational stiffness about the axis from its carrier joint to its bushing (%g Nm/rad, at least 1), "
-            "file '%s'",
-            kind.name, link, link, c, file.c_str());
-    return false;
 }
 
 bool FourLinkKind::readBearings(tInfos *inf)
@@ -143,13 +168,7 @@ bool FourLinkKind::readKind(tInfos *inf)
                 kind.name, file.c_str());
         return false;
     }
-    for (int s = 0; s < 2; s++) {
-        const tSide &d = m.S[s];
-        const std::string x = sideSuffix(s);
-        if (!spinHeld(d.WshLow.e, ("WishLow" + x).c_str()) || !spinHeld(d.WshUpp.e, ("WishUpp" + x).c_str()) ||
-            !spinHeld(d.StrRod.e, ("SteerRod" + x).c_str()))
-            return false;
-    }
+    findFreeTurns();
     for (int s = 0; s < 2; s++) {
         ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper, false) && ok;
         ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring, false) && ok;

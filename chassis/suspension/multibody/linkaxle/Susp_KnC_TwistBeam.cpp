@@ -50,8 +50,8 @@ bool TwistBeamAxle::readKind(tInfos *inf)
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2TrailArm.pos").c_str(), d.JointCarrier) && ok;
         // In this kind nothing but its stiffness about z holds the carrier's turn on the arm.
-        ok = readRates(inf, (c + ".cT").c_str(), d.WC.cT, &kind == &kTwistBeam ? 2 : -1) && ok;
-        ok = readRates(inf, (c + ".kT").c_str(), d.WC.kT) && ok;
+        ok = readRates(inf, (c + ".cT").c_str(), d.WC.cT, &kind == &kTwistBeam ? 2 : -1, true) && ok;
+        ok = readRates(inf, (c + ".kT").c_str(), d.WC.kT, -1, true) && ok;
         ok = readStaticAngles(inf, s, c.c_str()) && ok;
     }
     for (int s = 0; s < 2; s++) {

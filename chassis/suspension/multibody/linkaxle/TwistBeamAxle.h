@@ -34,6 +34,7 @@ public:
     std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<TwistBeamAxle>(); }
     int defaultOSRate() const override { return 1; }
     const char *heightName() const override { return "tz_RefWheel2WC"; }
+    bool bareForRightModule() const override { return true; }
 
 protected:
     explicit TwistBeamAxle(const linkaxle::KindInfo &info) : LinkAxle(m.ax, info) {}
