@@ -170,6 +170,12 @@ void evalProgram(tUDF *&prog)
     }
 }
 
+// The maneuver being driven, null before the first.
+const tDManeuver *current()
+{
+    return drivMan.iMan >= 0 && drivMan.iMan < drivMan.nMan ? &drivMan.Man[drivMan.iMan] : nullptr;
+}
+
 } // namespace
 
 extern "C" int DrivMan_Calc(double dt)
@@ -184,12 +190,16 @@ extern "C" int DrivMan_Calc(double dt)
             if (DrivMan.Init.OperationState != -1)
                 DrivMan.OperationState_trg = (unsigned)DrivMan.Init.OperationState;
         } else if (state == SCState_EndIdleGet) {
+            if (DrivMan.DriverModelOn)
+                Driver_ReportOffRoad(current());
             idleSettings();
             result = drivMan.VhclOp.Finished ? 2 : 0;
         } else if (state >= SCState_EndIdleSet && state <= SCState_EndLastCycle) {
             idleSettings();
-            if (DrivMan.DriverModelOn)
+            if (DrivMan.DriverModelOn) {
+                Driver_ReportOffRoad(current());
                 Driver_Out_SetIdle();
+            }
         }
         // The end-of-run maneuver: a last maneuver with TimeLimit 0 starts once after the run.
         step = step && state > SCState_Simulate && drivMan.iMan != drivMan.nMan - 1 &&

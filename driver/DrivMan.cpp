@@ -711,6 +711,12 @@ int DrivMan_New(void)
     if ((drivMan.LatFull || drivMan.LatLite || drivMan.LongFull || drivMan.LongLite) && !d.DriverModelOn) {
         if (!onRoute()) {
             Log("Maneuver using KVTDriver disabled (works only on route)\n");
+            // An adaption run drives its test courses on a road: without one nothing is learned.
+            if (const char *key = Driver_Prm_AdaptionKey(tr))
+                LogWarnF(EC_Init,
+                         "Driver adaption (%s) off: it needs a road to drive on (Road.FName), the test run "
+                         "names none; nothing is learned",
+                         key);
             drivMan.LatFull = drivMan.LatLite = drivMan.LongFull = drivMan.LongLite = 0;
             d.DriverModelOn = 0;
         } else {

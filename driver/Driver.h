@@ -113,6 +113,8 @@ int Driver_ErrorHandler(int code, const char *format, ...)
 int Driver_Prm_Read_Wrap(tKVTDrvParam *prm);
 int Driver_Prm_Read(struct tInfos *inf, tKVTDrvParam *prm); /* 0, -2 unsupported ident */
 int Driver_Prm_IsAdaptionTestRun(struct tInfos *testRun);
+/* The first of the adaption switches the test run sets, or null. */
+const char *Driver_Prm_AdaptionKey(struct tInfos *testRun);
 int Driver_Prm_Write_Knowl_Wrap(tKVTDrvDr *drv, tKVTDrvParam *prm);
 int Driver_Prm_Write_Knowl(struct tInfos *inf, const char *prefix, tKVTDrvParam *prm, int fullOutput);
 int Driver_SDCV_Write(tKVTDrvDr *drv, tKVTDrvParam *prm);
@@ -131,6 +133,9 @@ void Driver_Vision_Calc(void);
 
 /* ---- per cycle ---------------------------------------------------------------------------------------- */
 int Driver_Calc(struct tDManeuver *man, double dt); /* 0, -1 library error */
+/* At the run's end: an error naming the driver's limits when the car stands off the road after a
+   maneuver (the one the run ended in, or null) the driver model steered. */
+void Driver_ReportOffRoad(const struct tDManeuver *man);
 void Driver_Lat_CalcStart(void);
 void Driver_Long_CalcStart(struct tDManeuver *man, double dt);
 void Driver_SetPassiveLatFlag(void);

@@ -246,12 +246,62 @@ void longOutputs(const tKVTDrvDr *drv, const tDManeuver *man)
 
 } // namespace drvhost
 
+namespace {
+
+bool offRoadReported = false; // once per run: the end states call the report every cycle
+
+// True when a wheel of the car stands beyond the road's outer limit (its roadside included).
+bool wheelOffRoad()
+{
+    const int n = std::clamp(Vehicle.Cfg.nWheels, 0, 8);
+    for (int i = 0; i < n; i++)
+        if (car.pSuspMod[i] != nullptr && car.pSuspMod[i]->TireCP.onRoad == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 extern "C" {
+
+void Driver_ReportOffRoad(const tDManeuver *man)
+{
+    const tDriver &d = driver;
+    // Only a run the car's leaving the road has already failed, in a maneuver the driver model
+    // steered: a wheel lifted beyond the edge ends nothing.
+    if (offRoadReported || man == nullptr || man->LatKind != 1 || d.Drv == nullptr || !d.LatActive || d.LearnLimits ||
+        LogGetErrorCount() <= SimCore.StartNError || !wheelOffRoad())
+        return;
+    offRoadReported = true;
+    // The limits the driver plans its speeds and its steering with are what the user sets: the
+    // error names them, the tire's only where the car went.
+    const tKVTDrvParam &p = driver_Prm.Prm;
+    if (man->LongKind != 1) {
+        // Another sets the speed: the driver steers no tighter than its limit at that speed.
+        LogErrF(EC_Sim,
+                "Driver: the car left the road while the driver model steered it at the speed of the maneuver, "
+                "no tighter than its limit Driver.Long.ayMax = %g m/s^2: raise it to the curves' lateral "
+                "acceleration at that speed, or lower the speed",
+                p.Long.ayMax);
+    } else if (p.Learn.Remember) {
+        LogErrF(EC_Sim,
+                "Driver: the car left the road while the driver model drove it at its known limits "
+                "(Driver.Knowl.Vehicle.Aero, Driver.Knowl.Vehicle.Aero.Factor_ay = %g, "
+                "Driver.Knowl.Vehicle.Aero.Factor_axDecel = %g): lower them to what the car and the road give",
+                p.Knowl.Vehicle.Aero.Factor_ay, p.Knowl.Vehicle.Aero.Factor_axDecel);
+    } else {
+        LogErrF(EC_Sim,
+                "Driver: the car left the road while the driver model drove it at its limits (Driver.Long.ayMax "
+                "= %g m/s^2, Driver.Long.axMin = %g m/s^2): lower them to what the car and the road give",
+                p.Long.ayMax, p.Long.axMin);
+    }
+}
 
 int Driver_Calc(tDManeuver *man, double)
 {
     tDriver &d = driver;
     tKVTDrvDr *drv = d.Drv;
+    offRoadReported = false;
     if (drv == nullptr)
         return 0;
     drv->MultiStepPhase = d.MultiStep > 0 ? d.CycleCount % d.MultiStep : 0;

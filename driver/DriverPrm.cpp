@@ -575,14 +575,19 @@ int Driver_Prm_Read_Wrap(tKVTDrvParam *prm)
     return rc != 0 ? -3 : 0;
 }
 
-int Driver_Prm_IsAdaptionTestRun(tInfos *inf)
+const char *Driver_Prm_AdaptionKey(tInfos *inf)
 {
     if (inf == nullptr)
-        return 0;
+        return nullptr;
     for (const char *key : {"Driver.Learn.VehicleLimits", "Driver.Learn.ControllerDyn", "Driver.Learn.MaxSpeed"})
         if (iGetIntOpt(inf, key, 0) != 0)
-            return 1;
-    return 0;
+            return key;
+    return nullptr;
+}
+
+int Driver_Prm_IsAdaptionTestRun(tInfos *inf)
+{
+    return Driver_Prm_AdaptionKey(inf) != nullptr;
 }
 
 } // extern "C"

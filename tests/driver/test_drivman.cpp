@@ -106,6 +106,35 @@ TEST_F(DMRun, KindsReadWithTheirDefaults)
     EXPECT_DOUBLE_EQ(drivMan.Man[2].StopDecel, 0.01);
 }
 
+// Without a road the driver model is off; an adaption run, which would learn the car on a road,
+// says so, naming its switch; a run that learns nothing stays quiet.
+TEST_F(DMRun, AnAdaptionRunWithoutARoadWarnsThatItIsOff)
+{
+    const std::string driver = "DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n";
+    const struct {
+        const char *keys, *key;
+    } cases[] = {{"Driver.Learn.VehicleLimits = 1\n", "Driver.Learn.VehicleLimits"},
+                 {"Driver.Learn.ControllerDyn = 1\n", "Driver.Learn.ControllerDyn"},
+                 {"Driver.Learn.MaxSpeed = 1\nDriver.Learn.Remember = 1\n", "Driver.Learn.MaxSpeed"},
+                 {"Driver.Learn.VehicleLimits = 0\n", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        vqtest::LogCapture::lines().clear();
+        InfoDelete(SimCore.TestRun);
+        SimCore.TestRun = InfoNew();
+        ASSERT_EQ(start("DrivMan.nDMan = 1\n" + driver + c.keys), 0) << errors();
+        EXPECT_TRUE(log.has("Maneuver using KVTDriver disabled (works only on route)"));
+        if (c.key != nullptr)
+            EXPECT_TRUE(log.has(std::string("Driver adaption (") + c.key +
+                                    ") off: it needs a road to drive on (Road.FName), the test run names none; "
+                                    "nothing is learned",
+                                LogKind_Warn));
+        else
+            EXPECT_FALSE(log.has("Driver adaption"));
+        DrivMan_Delete();
+    }
+}
+
 TEST_F(DMRun, ManeuversEndOnTimeDistanceAndConditionAndTheListReportsItsEnd)
 {
     ASSERT_EQ(start(list({std::string(kManual) + "TimeLimit = 2", std::string(kManual) + "TimeLimit = 0",

@@ -302,6 +302,13 @@ void newLap(tKVTDrv *drv)
     // A barrier before which no overtaking starts moves into the coordinates of the new lap.
     if (drv->OvertakeBarrier > 0.0)
         drv->OvertakeBarrier += s - L.VehC.s;
+    // So does the speed preview point, which only ever moves on: left a lap ahead it would hold the
+    // speed of the lap end for the rest of the run. It moves by the lap, as the car's station will
+    // once it is assigned anew, not by the jump to the lap start: that jump is short of a lap by
+    // the lateral preview, and the speed preview would then see every bend of the lap early.
+    const double lapShift = drv->Sit.DrivDir > 0 ? road.sLapStart - road.sLapEnd : s - L.VehC.s;
+    drv->LongDyn.S.sPrevPos += lapShift;
+    drv->LongDyn.SC.sPrevPos += lapShift;
     L.VehC.s = s;
     L.sPMaxC = L.PreC.s = L.sPC;
     C.nLap++;

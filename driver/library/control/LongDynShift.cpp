@@ -659,7 +659,11 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
     // Entering a start
     if (S.Phase == 0) {
         const double f = (mode == 2 || drv->Dr.ReCon.DriveMode == 4) ? 1.05 : 0.95;
-        if (std::min(v, S.vT) < vIdle && (S.nW <= f * idle || (S.c < 0.1 && S.n <= f * idle))) {
+        // The car's speed too low for the gear means a stall only while the clutch is pressed or
+        // the engine itself runs down: with the driver's clutch in and the engine well above idle
+        // the driven wheels spin, and the car is pulling away.
+        const bool carried = shifts && S.c < 0.1 && S.n > 1.1 * idle;
+        if (std::min(v, S.vT) < vIdle && ((S.nW <= f * idle && !carried) || (S.c < 0.1 && S.n <= f * idle))) {
             KVTDrv_LongDynStart_01(drv);
             // Standing, the start gear goes in once the clutch is down (phase 1 below); a car taken
             // over rolling in neutral gets it at once for its launch.
