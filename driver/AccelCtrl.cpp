@@ -17,6 +17,7 @@
 #include "VehicleControl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 tAccelCtrl AccelCtrl;
@@ -25,6 +26,9 @@ namespace {
 
 tDesrAccelFunc User_DesrAccelFunc = nullptr;
 double integrator = 0;
+// The pedals the law wrote in the last cycle; none while it did not control.
+bool controlled = false;
+vckind::Pedals wrote{};
 
 } // namespace
 
@@ -40,8 +44,19 @@ void DesrAccelFunc_ACC(void)
     tAccelCtrl &a = AccelCtrl;
     const tObjectSensorObj &tgt = ObjectSensor[a.RefObjSensorIdx].relvTgt;
     const double ds = tgt.NearPnt.ds_p, dv = tgt.NearPnt.dv_p, v = Vehicle.v;
-    if (DrivMan.Brake > a.BrakeThreshold)
-        a.ACC_IsActive = 0; // the driver's brake switches the cruise control off
+    if (DrivMan.Brake > a.BrakeThreshold && a.ACC_IsActive) {
+        // The driver's brake switches the cruise control off (also the vehicle operator's, when it
+        // starts a stalled engine again): the hand-over is said, since from here nothing of the
+        // kind looks ahead any more.
+        a.ACC_IsActive = 0;
+        char target[48] = "";
+        if (ObjectSensor[a.RefObjSensorIdx].dtct)
+            snprintf(target, sizeof target, ", the target %.1f m ahead", ds);
+        LogWarnF(EC_Sim,
+                 "AccelCtrl.ACC: switched off at %.1f km/h by the brake pedal (%.2f above "
+                 "AccelCtrl.ACC.BrakeThreshold %g)%s; the pedals are the driver's from here",
+                 v * 3.6, DrivMan.Brake, a.BrakeThreshold, target);
+    }
     a.Time2Collision = dv < 0 ? ds / -dv : 0;
     if (!a.ACC_IsActive) {
         a.ACC_DesiredAx = a.DesiredAx = 0;
@@ -65,6 +80,7 @@ void *AccelCtrl_New(tInfos *h, const char *)
     tAccelCtrl &a = AccelCtrl;
     a = tAccelCtrl{};
     integrator = 0;
+    controlled = false;
     a.p_gain = iGetDblOpt(h, "AccelCtrl.p_gain", 0.001);
     a.i_gain = iGetDblOpt(h, "AccelCtrl.i_gain", 0.001);
     a.ACC_IsActive = (char)(iGetIntOpt(h, "AccelCtrl.ACC.IsActive", 1) != 0);
@@ -103,10 +119,21 @@ int AccelCtrl_Calc(void *, double)
     tAccelCtrl &a = AccelCtrl;
     if (a.DesrAccelFunc != nullptr)
         a.DesrAccelFunc();
-    if (a.DesiredAx == 0)
+    if (a.DesiredAx == 0) {
         integrator = VehicleControl.Gas;
-    else
-        vclong::piLaw(a.DesiredAx, a.p_gain, a.i_gain, integrator, VehicleControl);
+        controlled = false;
+        return 0;
+    }
+    if (controlled) {
+        // A model after this one (the emergency brake) or a write from outside gave the vehicle
+        // other pedals: the law goes on from those, not from a state wound up against them.
+        const vckind::Pedals got = vckind::lastPedals();
+        if (got.gas != wrote.gas || got.brake != wrote.brake)
+            integrator = got.gas - got.brake;
+    }
+    vclong::piLaw(a.DesiredAx, a.p_gain, a.i_gain, integrator, VehicleControl);
+    wrote = {VehicleControl.Gas, VehicleControl.Brake};
+    controlled = true;
     return 0;
 }
 

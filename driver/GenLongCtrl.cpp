@@ -25,7 +25,10 @@ namespace {
 constexpr const char *kWho = "VehicleControl GenLongCtrl";
 
 struct GenLongCtrl {
-    double dDist, dVel, dVelPrev, dDecel;
+    double dDist, dVel, dDecel;
+    // The closing speed at the sensor's previous update and that update's time stamp: the sensor
+    // measures less often than the cycle, so the rate is taken between its updates.
+    double dVelPrev, stampPrev;
     double Decel_req, Time2Collision, Time2Brake;
     struct {
         int ObjId;
@@ -53,7 +56,7 @@ void declare(GenLongCtrl &g)
     DDefDouble4(p, "dDist", "m", &g.dDist, DVA_None);
     DDefMeaning("closing speed on the emergency braking's target, positive while the gap shrinks");
     DDefDouble4(p, "dVel", "m/s", &g.dVel, DVA_None);
-    DDefMeaning("rate of the closing speed (0 on a new target)");
+    DDefMeaning("rate of the closing speed between two updates of the object sensor (0 on a new target)");
     DDefDouble4(p, "dDecel", "m/s^2", &g.dDecel, DVA_None);
     DDefMeaning("deceleration that would stop the closing within the gap, -1 while none is computed");
     DDefDouble4(p, "Decel_req", "m/s^2", &g.Decel_req, DVA_None);
@@ -84,16 +87,26 @@ void declare(GenLongCtrl &g)
 
 // The collision figures of this step; true when braking cannot wait (too near, or a target that
 // brakes at least as hard as we can).
-bool collisionFigures(GenLongCtrl &g, const tTrafficObj &obj, double dt, bool sameTarget)
+bool collisionFigures(GenLongCtrl &g, const tTrafficObj &obj, bool sameTarget)
 {
-    const tObjectSensorObj &t = ObjectSensor[g.sensorIdx].relvTgt;
+    const tObjectSensor &s = ObjectSensor[g.sensorIdx];
+    const tObjectSensorObj &t = s.relvTgt;
     g.Target.Vel = obj.LongVel;
     const double at = obj.LongAcc;
     g.Target.Decel = -at;
     g.dDist = t.NearPnt.ds_p - g.sensor2Front;
     g.dVel = -t.NearPnt.dv_p;
-    g.dDecel = sameTarget && dt > 0 ? (g.dVel - g.dVelPrev) / dt : 0;
-    g.dVelPrev = g.dVel;
+    // Between two updates the sensor's values stand still: a difference per cycle would be 0 in
+    // most cycles and the whole change of an update in one, many times the true rate.
+    if (!sameTarget) {
+        g.dDecel = 0;
+        g.dVelPrev = g.dVel;
+        g.stampPrev = s.TimeStamp;
+    } else if (s.TimeStamp > g.stampPrev) {
+        g.dDecel = (g.dVel - g.dVelPrev) / (s.TimeStamp - g.stampPrev);
+        g.dVelPrev = g.dVel;
+        g.stampPrev = s.TimeStamp;
+    }
     if (g.dDist < g.dist_min) {
         g.Time2Brake = 0;
         g.Decel_req = g.Decel_max;
@@ -166,12 +179,14 @@ int GenLongCtrl_Calc(void *instance, double dt)
     const int prevId = g.Target.ObjId;
     g.Target.ObjId = ObjectSensor[g.sensorIdx].relvTgt.ObjId;
     const tTrafficObj *obj = Traffic_GetByObjId(g.Target.ObjId);
-    const bool now = obj != nullptr && collisionFigures(g, *obj, dt, prevId == g.Target.ObjId);
+    const bool now = obj != nullptr && collisionFigures(g, *obj, prevId == g.Target.ObjId);
     // Time2Collision -1: none computed, or no collision ahead.
     const bool collide = now || (g.Time2Collision >= 0 && g.Time2Collision < g.Time2Brake);
 
     tVehicleControl &vc = VehicleControl;
-    if (!g.SwitchedOn || g.Target.ObjId == -1) {
+    // A target lost while braking (the body pitched it out of the sensor's view) ends the braking
+    // only through the hold rule, as a danger that has passed does: not in the cycle it is lost.
+    if (!g.SwitchedOn || (g.Target.ObjId == -1 && !g.IsActive)) {
         g.IsActive = 0;
         g.Decel_trg = -1;
         g.I = vc.Gas;

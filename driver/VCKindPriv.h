@@ -1,5 +1,6 @@
 // VCKindPriv.h — the registration of a built-in vehicle-control kind: its operations in the slots
-// of the class's model descriptor.
+// of the class's model descriptor; and the pedals the vehicle got in the last cycle, after every
+// model of the chain and every write from outside.
 #pragma once
 
 #include "ModelManager.h"
@@ -22,5 +23,11 @@ inline void registerKind(const char *kind, tNewFunc create, tCalcFunc calc, tIns
     d.Std.ParamsChanged = reinterpret_cast<tModelOp>(paramsChanged);
     Model_RegisterKVT(ModelClass_VehicleControl, kind, &d);
 }
+
+struct Pedals {
+    double gas, brake;
+};
+// What the vehicle got in the last cycle (the driver's pedals before the first cycle).
+Pedals lastPedals();
 
 } // namespace vckind

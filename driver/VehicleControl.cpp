@@ -11,6 +11,7 @@
 #include "ParamGet.h"
 #include "PathUtils.h"
 #include "SimCore.h"
+#include "VCKindPriv.h"
 #include "Vehicle.h"
 
 #include <cmath>
@@ -39,6 +40,8 @@ struct {
 } IndCtrl;
 
 int VCL_Brake_SetManual = 0, VCL_Reverse_SetManual = 0;
+// The pedals of the last cycle as the vehicle got them.
+vckind::Pedals applied{};
 std::vector<tInfos *> ownHandles; // separate files of slots 1 to 4, freed with the chain
 
 void copyDriverControls()
@@ -315,6 +318,11 @@ void registerFMU()
 
 } // namespace
 
+vckind::Pedals vckind::lastPedals()
+{
+    return applied;
+}
+
 extern "C" {
 
 int VehicleControl_Init(void)
@@ -416,6 +424,7 @@ int VehicleControl_New(tInfos *testRun)
         Log("VehicleControl_New()\n");
     VehicleControl_Delete();
     copyDriverControls();
+    applied = {VehicleControl.Gas, VehicleControl.Brake};
     for (int i = 0; i < kSlots; i++)
         if (newSlot(testRun, i) < 0)
             return -1;
@@ -431,6 +440,7 @@ int VehicleControl_New(tInfos *testRun)
 int VehicleControl_Calc(void)
 {
     SimCore_SimLoad();
+    applied = {VehicleControl.Gas, VehicleControl.Brake};
     copyDriverControls();
     lights();
     for (int i = 0; i < kSlots; i++) {

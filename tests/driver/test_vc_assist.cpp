@@ -287,7 +287,8 @@ protected:
         target = Traffic_GetByTrfId(0);
         target->ObjId = 1000;
     }
-    // The target seen at distance ds from the vehicle front, closing at dv, braking with at.
+    // An update of the sensor: the target seen at distance ds from the vehicle front, closing at
+    // dv, braking with at.
     void see(double ds, double closing, double at = 0)
     {
         tObjectSensor &s = ObjectSensor[0];
@@ -295,7 +296,16 @@ protected:
         s.dtct = 1;
         s.relvTgt.NearPnt.ds_p = ds + Vehicle.Cfg.OuterSkin[3] - s.bs.pos[0];
         s.relvTgt.NearPnt.dv_p = -closing;
+        s.TimeStamp = SimCore.Time;
         target->LongAcc = at;
+    }
+    void lose()
+    {
+        tObjectSensor &s = ObjectSensor[0];
+        s.relvTgt = tObjectSensorObj{};
+        s.relvTgt.ObjId = s.relvTgtObjId = -1;
+        s.dtct = 0;
+        s.TimeStamp = SimCore.Time;
     }
 };
 
@@ -347,6 +357,54 @@ TEST_F(Braking, HardBrakingTargetsAndVanishingClosingSpeed)
     EXPECT_EQ(quant("LongCtrl.AEB.Time2Collision"), -1);
     EXPECT_EQ(quant("LongCtrl.AEB.IsActive"), 0);
     EXPECT_EQ(quant("LongCtrl.FCW.WarnLevel"), 0);
+}
+
+// A sensor that measures every 16 cycles (60 Hz) holds its values in between. A target 80 m ahead
+// brakes gently at 3 m/s^2, the vehicle keeps 22.2 m/s: the closing speed grows by 0.048 m/s from
+// one update to the next, and its rate reads 3 m/s^2 in every cycle, not 48 m/s^2 in one cycle and 0
+// in the fifteen others. Some 7 s to the collision against 0.3 s needed to brake: no braking.
+TEST_F(Braking, TheClosingRateIsTakenBetweenTheSensorsUpdates)
+{
+    Vehicle.v = 22.22;
+    double closing = 0, gap = 80;
+    for (int k = 0; k < 16 * 40; k++) {
+        if (k % 16 == 0)
+            see(gap, closing, -3);
+        cycle();
+        if (k >= 16) {
+            ASSERT_NEAR(quant("LongCtrl.AEB.dDecel"), 3, 1e-6) << "cycle " << k;
+        }
+        closing += 3 * dt;
+        gap -= closing * dt;
+    }
+    EXPECT_GT(quant("LongCtrl.AEB.Time2Collision"), 5);
+    EXPECT_NEAR(quant("LongCtrl.AEB.Time2Brake"), 0.2 + (3 * 0.2 + 3 * 0.016 * 39) / (2 * 3), 1e-6);
+    EXPECT_EQ(quant("LongCtrl.AEB.IsActive"), 0);
+    EXPECT_EQ(quant("LongCtrl.FCW.WarnLevel"), 0);
+    EXPECT_EQ(VehicleControl.Brake, 0);
+}
+
+// Braking for a stopped target, the sensor loses it (the body pitched it out of view): the braking
+// goes on for the hold's 0.25 s, as when the danger has passed, and only then do the driver's
+// pedals pass again.
+TEST_F(Braking, ATargetLostWhileBrakingEndsTheBrakingOnlyAfterTheHold)
+{
+    Vehicle.v = 15;
+    DrivMan.Gas = 1; // a speed controller far below its target
+    see(20, 15);
+    runFor(0.1);
+    ASSERT_EQ(quant("LongCtrl.AEB.IsActive"), 1);
+    lose();
+    for (int k = 0; k < 245; k++) {
+        cycle();
+        ASSERT_EQ(quant("LongCtrl.AEB.IsActive"), 1) << "cycle " << k;
+        ASSERT_EQ(VehicleControl.Gas, 0) << "cycle " << k;
+        ASSERT_GT(VehicleControl.Brake, 0.5) << "cycle " << k;
+    }
+    runFor(0.01);
+    EXPECT_EQ(quant("LongCtrl.AEB.IsActive"), 0);
+    EXPECT_EQ(quant("LongCtrl.AEB.Decel_trg"), -1);
+    EXPECT_EQ(VehicleControl.Gas, 1);
 }
 
 // Nearer than 5 m: immediate braking; stopped farther away the brake is released once the vehicle
@@ -406,14 +464,39 @@ TEST_F(Cruise, SpeedAndDistanceControl)
     EXPECT_NEAR(AccelCtrl.DesiredDist, 32.4, 1e-9);
     EXPECT_NEAR(AccelCtrl.DesiredAx, -2.0 / 2 + (30 - 32.4) / 36, 1e-9);
     EXPECT_NEAR(AccelCtrl.Time2Collision, 15, 1e-9);
-    // The driver's brake switches the control off; the wanted speed follows the vehicle's.
+    // The driver's brake switches the control off, once, and says so; the wanted speed follows the
+    // vehicle's.
     DrivMan.Brake = 0.3;
-    cycle();
+    runFor(0.1);
     EXPECT_EQ(AccelCtrl.ACC_IsActive, 0);
     EXPECT_EQ(AccelCtrl.DesiredAx, 0);
     EXPECT_EQ(AccelCtrl.DesiredSpd, 20);
     EXPECT_NEAR(VehicleControl.Brake, 0.3, 1e-12);
     EXPECT_EQ(VehicleControl.Gas, 0);
+    const std::string handOver = "AccelCtrl.ACC: switched off at 72.0 km/h by the brake pedal (0.30 above "
+                                 "AccelCtrl.ACC.BrakeThreshold 0.2), the target 30.0 m ahead; the pedals are the "
+                                 "driver's from here";
+    EXPECT_TRUE(log.has(handOver, LogKind_Warn)) << errors();
+    EXPECT_EQ(log.count(handOver), 1);
+}
+
+// A model after the control in the chain (the emergency brake) brakes hard while the control asks
+// for a little acceleration: the law follows the pedals the vehicle got, so that once the braking
+// ends it goes on from that brake, not from the full throttle it would have wound up to.
+TEST_F(Cruise, TheLawFollowsThePedalsALaterModelGave)
+{
+    Vehicle.v = 27;
+    Vehicle.PoI_a_1[0] = -8;
+    for (int k = 0; k < 1000; k++) {
+        cycle();
+        ASSERT_NEAR(AccelCtrl.DesiredAx, 3.0 / 13, 1e-9);
+        VehicleControl.Gas = 0;
+        VehicleControl.Brake = 0.9;
+    }
+    cycle();
+    EXPECT_EQ(VehicleControl.Gas, 0);
+    EXPECT_GT(VehicleControl.Brake, 0.85);
+    Vehicle.PoI_a_1[0] = 0;
 }
 
 TEST_F(Assist, AccelerationFromOutsideAndUnknownFunctions)

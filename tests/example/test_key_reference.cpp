@@ -17,15 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The page of the keys asked of the files below Data/<dir>, and a page whose rows may also hold
-// such a key: the traffic page has the test run's and the simulation parameters' traffic keys for
-// every kind of object and maneuver, of which the example's one car reads only some, so its rows
+// The page of the keys asked of the files below Data/<dir>, a second page of such keys whose rows
+// must be read too (the driver assistance has a page of its own), and a page whose rows may also
+// hold such a key: the traffic page has the test run's and the simulation parameters' traffic keys
+// for every kind of object and maneuver, of which the example's cars read only some, so its rows
 // need not all be read.
 struct Page {
     const char *dir, *doc;
     const char *also = nullptr;
+    const char *second = nullptr;
 };
-const Page kPages[] = {{"TestRun", "docs/testrun.md", "docs/traffic.md"},
+const Page kPages[] = {{"TestRun", "docs/testrun.md", "docs/traffic.md", "docs/adas.md"},
                        {"Vehicle", "docs/vehicle.md"},
                        {"Tire", "docs/tire.md"},
                        {"Config", "docs/simparameters.md", "docs/traffic.md"}};
@@ -199,7 +201,16 @@ TEST(KeyReference, EveryKeyTheExampleRunsReadHasARowAndEveryRowIsRead)
         SCOPED_TRACE(p.doc);
         const fs::path page = fs::path(VQ_SOURCE_DIR) / p.doc;
         ASSERT_TRUE(fs::is_regular_file(page));
-        const Reference ref = readReference(page);
+        Reference ref = readReference(page);
+        std::vector<const char *> rowPage(ref.rows.size(), p.doc);
+        if (p.second != nullptr) {
+            Reference second = readReference(fs::path(VQ_SOURCE_DIR) / p.second);
+            ref.errors.insert(ref.errors.end(), second.errors.begin(), second.errors.end());
+            for (Row &row : second.rows) {
+                ref.rows.push_back(std::move(row));
+                rowPage.push_back(p.second);
+            }
+        }
         for (const std::string &e : ref.errors)
             ADD_FAILURE() << e;
         Reference also;
@@ -223,19 +234,19 @@ TEST(KeyReference, EveryKeyTheExampleRunsReadHasARowAndEveryRowIsRead)
             }
             for (const Row &row : also.rows)
                 found = found || std::regex_match(key, row.whole);
-            for (const Reference *r : {&ref, static_cast<const Reference *>(&also)})
+            for (const Reference *r : {static_cast<const Reference *>(&ref), static_cast<const Reference *>(&also)})
                 for (size_t i = 0; i < r->rows.size() && !found; i++)
                     for (const std::regex &part : r->rows[i].parts)
                         found = found || std::regex_match(key, part);
             if (!found && missing.insert(withPlaceholders(key)).second)
                 ADD_FAILURE() << p.doc << " has no row for the key '" << key << "', which the program reads from "
                               << file << ": add a row for `" << withPlaceholders(key) << "` (unit, default, example, "
-                              << "meaning) to "
-                              << (p.also != nullptr && key.rfind("Traffic.", 0) == 0 ? p.also : p.doc);
+                              << "meaning) to " << (p.also != nullptr && key.rfind("Traffic.", 0) == 0 ? p.also : p.doc)
+                              << (p.second != nullptr ? std::string(" or ") + p.second : "");
         }
         for (size_t i = 0; i < ref.rows.size(); i++)
             if (!used[i])
-                ADD_FAILURE() << p.doc << " has a row for `" << ref.rows[i].pattern
+                ADD_FAILURE() << rowPage[i] << " has a row for `" << ref.rows[i].pattern
                               << "`, but no reader asked for such a key in the runs of examples/QuickStart: remove "
                                  "the row, or let a test run of the example use the key";
     }

@@ -478,7 +478,7 @@ struct ProgramRun {
 };
 
 // A reader of erg result files written apart from the storage: the values of one quantity of
-// type Double, Float, Int or UInt.
+// type Double, Float, Int, UInt, Short, UShort, Char or UChar.
 inline std::vector<double> ergColumn(const fs::path &erg, const std::string &quantity)
 {
     size_t offset = 0, rowSize = 0;
@@ -512,6 +512,12 @@ inline std::vector<double> ergColumn(const fs::path &erg, const std::string &qua
             float v;
             memcpy(&v, at, 4);
             values.push_back(v);
+        } else if (type == "Short" || type == "UShort") {
+            int16_t v;
+            memcpy(&v, at, 2);
+            values.push_back(type == "Short" ? (double)v : (double)(uint16_t)v);
+        } else if (type == "Char" || type == "UChar") {
+            values.push_back(type == "Char" ? (double)(signed char)*at : (double)(unsigned char)*at);
         }
     }
     return values;
