@@ -6,6 +6,7 @@
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "Vehicle.h"
+#include "VehicleControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +200,29 @@ bool holdsAtRest(const tDManVelCtrl &v, double vx)
     return v.Target == 0 && std::fabs(vx) < v.StartOffVel;
 }
 
+// Whether the vehicle is being braked: by this control or by a vehicle-control model after it (the
+// cruise control, the emergency brake), as the vehicle got the pedals in the last cycle.
+bool braked()
+{
+    return VehicleControl.Brake > 0 || DrivMan.Brake > 0;
+}
+
+// Braked on a manual gearbox in a gear that turns the engine below its idle speed, or with the
+// engine dragged below it (wheels locked), the clutch is pressed until the brake lets go, as when the
+// control stops the car itself. A cruise control that braked the car to a stop below this control
+// stalled the engine; the vehicle operator's brake that started it again switched the cruise
+// control off, and the car drove on into the car it had stopped behind.
+bool declutchBelowIdle(const tDManVelCtrl &v)
+{
+    const double idle = Vehicle.Cfg.Engine_rotv_idle;
+    if (gearBoxKind() != 1 || v.Backward || !(idle > 0) || drivMan.AutoShift.Target != 0)
+        return false;
+    if (v.Declutched)
+        return true;
+    const int g = DrivMan.GearNo;
+    return g >= 1 && g <= 42 && braked() && (engineSpeedIn(g) < idle || Vehicle.Engine_rotv < idle);
+}
+
 } // namespace
 
 namespace dman {
@@ -260,6 +284,14 @@ void velCtrlStep(tDManeuver *m, double dt)
         v.Target = drivMan.vTrgt;
         DMan_Long_VelCtrl_CalcStart(m);
         v.Reached = 0;
+    }
+    if (v.Declutched && !braked()) {
+        // The brake let go: the car pulls away again from the clutch pressed, in the gear that
+        // fits its speed, as at a start.
+        v.Declutched = 0;
+        if (v.AutoShift)
+            DrivMan.GearNo = velCtrlRollingGear(v, std::max(0.0, Vehicle.PoI_v_1[0]));
+        DMan_Long_VelCtrl_CalcStart(m);
     }
     double vx = Vehicle.PoI_v_1[0], ax = Vehicle.PoI_a_1[0];
     drivMan.vdeltaTrgt = vx - v.Target;
@@ -326,6 +358,9 @@ void velCtrlStep(tDManeuver *m, double dt)
             DrivMan.Shifting = 0;
         } else if (hold && gb == 1) {
             DrivMan.Clutch = 1;
+        } else if (declutchBelowIdle(v)) {
+            DrivMan.Clutch = 1;
+            v.Declutched = 1;
         } else {
             if (DrivMan.Clutch > 0)
                 DrivMan.Clutch -= dt / drivMan.tClutchRelease;
@@ -375,6 +410,7 @@ extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
     double vx = Vehicle.PoI_v_1[0];
     double w = v.Backward ? std::max(0.0, -vx) : std::max(0.0, vx);
     v.StartOff = 0;
+    v.Declutched = 0;
     if (w <= v.Target || std::fabs(w - v.Target) < std::max(0.1388888888888889, std::fabs(0.02 * v.Target))) {
         v.Approach = 1;
         if (w < v.StartOffVel && !rollsAboveIdle(v, w) && !holdsAtRest(v, vx)) {

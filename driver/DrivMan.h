@@ -89,6 +89,7 @@ typedef struct tDManVelCtrl {
     int StartOffCreep; // the start-off carries the car below the speed its gear turns the engine at idle
     double rotvPrev;
     int GearTrg, GearTrgState; // 0 none, 1 wait, 2 shift, 3 wait for the gear, 4 done
+    int Declutched;            // the clutch pressed while braked below the engine's idle speed in gear
 } tDManVelCtrl;
 
 typedef struct tDManeuver {

@@ -26,7 +26,8 @@ const char *const kQuantities[] = {"Time",
                                    "LongCtrl.FCW.WarnLevel",
                                    "Sensor.Object.RadarL.relvTgt.NearPnt.ds",
                                    "Sensor.Object.RadarL.relvTgt.dtct",
-                                   "Sensor.Collision.Vhcl.Fr1.Count"};
+                                   "Sensor.Collision.Vhcl.Fr1.Count",
+                                   "Vhcl.OperationState"};
 
 struct AssistRun {
     apptest::ProgramRun program;
@@ -36,6 +37,11 @@ struct AssistRun {
     {
         const auto &c = program.columns.at(q);
         return c.empty() ? NAN : *std::max_element(c.begin(), c.end());
+    }
+    double min(const char *q) const
+    {
+        const auto &c = program.columns.at(q);
+        return c.empty() ? NAN : *std::min_element(c.begin(), c.end());
     }
     // The first row from which the condition holds, or size().
     template <class F> size_t first(F holds) const
@@ -47,11 +53,35 @@ struct AssistRun {
     }
 };
 
-AssistRun example(const std::string &tag, const char *testRun)
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// The copied example's test run with each text of the edits replaced, and the engine's operation
+// state stored with its quantities.
+void editRun(const fs::path &project, const char *testRun, Edits edits)
+{
+    const fs::path file = project / "Data/TestRun" / testRun;
+    std::string run = apptest::slurpFile(file);
+    edits.emplace_back("DStore.OutQuants = ", "DStore.OutQuants = Vhcl.OperationState ");
+    for (const auto &[text, by] : edits) {
+        const size_t at = run.find(text);
+        ASSERT_NE(at, std::string::npos) << testRun << ": " << text;
+        run.replace(at, text.size(), by);
+    }
+    apptest::writeFile(file, run);
+}
+
+AssistRun simulate(const fs::path &project, const char *testRun)
 {
     AssistRun r;
-    r.program.run(apptest::copyExample(tag), testRun, 600000, kQuantities);
+    r.program.run(project, testRun, 600000, kQuantities);
     return r;
+}
+
+AssistRun example(const std::string &tag, const char *testRun)
+{
+    const fs::path project = apptest::copyExample(tag);
+    editRun(project, testRun, {});
+    return simulate(project, testRun);
 }
 
 // The example's CompactRadar (or another car) on the motorway in the right lane at 80 km/h, with
@@ -66,9 +96,7 @@ AssistRun motorway(const std::string &tag, const std::string &keys, const char *
     for (const char *q : kQuantities)
         run += std::string(" ") + q;
     apptest::addTestRun(project, "Run", run + "\n" + keys);
-    AssistRun r;
-    r.program.run(project, "Run", 600000, kQuantities);
-    return r;
+    return simulate(project, "Run");
 }
 
 // One car of the traffic in the right lane, `gap` m ahead of the Compact's front (x 3.58 m), at
@@ -138,43 +166,57 @@ TEST(CruiseControl, FollowsACarAndTakesOneThatCutsIn)
     }
 }
 
-// Stop and go behind a car that stops, stands and drives off. The electric car of AccStopGo stands
-// behind it, without the emergency brake, and drives off after it. The Compact with its manual
-// gearbox stalls its engine as it comes to a stop (nobody works the clutch); the vehicle operator's
-// brake, which starts it again, switches the cruise control off, which the log says, and then the
-// speed controller's 100 km/h drives on: the emergency brake keeps it off the car ahead.
-TEST(CruiseControl, StopAndGoEndsStandingBehindTheCarOrSaysTheHandOver)
+// Stop and go behind a car that stops, stands and drives off (AccStopGo): the cruise control stops
+// the car behind it, holds it there with the brake and drives off after it, on all along, the
+// engine running. The example's electric car stands in gear. On the Compact with its manual gearbox
+// and the cruise control alone the speed controller below presses the clutch as the car is braked
+// below the engine's idle speed in gear, and pulls away when the brake lets go; its engine stalled
+// at the stop, the vehicle operator's brake that started it again switched the cruise control off,
+// and the speed controller drove on into the car ahead.
+TEST(CruiseControl, StopAndGoEndsStandingBehindTheCarAndDrivesOffAfterIt)
 {
-    const AssistRun ev = example("accstopgo", "AccStopGo");
-    ASSERT_TRUE(ev.program.ok(kQuantities, 1000));
-    const auto &t = ev["Time"], &v = ev["Vhcl.v"], &gap = ev["Sensor.Object.RadarL.relvTgt.NearPnt.ds"];
-    size_t standing = 0;
-    double gapMin = 1e9;
-    for (size_t i = 0; i < ev.size(); i++) {
-        if (t[i] > 40 && t[i] < 51) { // the car ahead stands from 31.1 s to 51.1 s
-            EXPECT_LT(v[i], 0.05) << t[i];
-            standing++;
+    struct Case {
+        const char *tag;
+        Edits edits;
+    } cases[] = {{"accstopgo", {}},
+                 {"accstopgomanual",
+                  {{"Vehicle = CompactEVRadar\n", "Vehicle = CompactRadar\n"},
+                   {"VehicleControl.1.Kind = GenLongCtrl 1\n", ""}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path project = apptest::copyExample(c.tag);
+        editRun(project, "AccStopGo", c.edits);
+        const AssistRun r = simulate(project, "AccStopGo");
+        const char *const stored[] = {"Time",
+                                      "Vhcl.v",
+                                      "AccelCtrl.ACC.IsActive",
+                                      "Sensor.Object.RadarL.relvTgt.NearPnt.ds",
+                                      "Sensor.Object.RadarL.relvTgt.dtct",
+                                      "Sensor.Collision.Vhcl.Fr1.Count",
+                                      "Vhcl.OperationState"};
+        ASSERT_TRUE(r.program.ok(stored, 1000));
+        const auto &t = r["Time"], &v = r["Vhcl.v"], &gap = r["Sensor.Object.RadarL.relvTgt.NearPnt.ds"];
+        size_t standing = 0;
+        double gapMin = 1e9;
+        for (size_t i = 0; i < r.size(); i++) {
+            if (t[i] > 40 && t[i] < 51) { // the car ahead stands from 31.1 s to 51.1 s
+                EXPECT_LT(v[i], 0.05) << t[i];
+                standing++;
+            }
+            if (r["Sensor.Object.RadarL.relvTgt.dtct"][i] == 1)
+                gapMin = std::min(gapMin, gap[i]);
         }
-        if (ev["Sensor.Object.RadarL.relvTgt.dtct"][i] == 1)
-            gapMin = std::min(gapMin, gap[i]);
+        EXPECT_GT(standing, 1000u);
+        EXPECT_GT(gapMin, 3);
+        EXPECT_GT(v.back(), 50 * kKmh); // off again after it
+        if (c.edits.empty()) {          // the emergency brake of the example's run
+            EXPECT_EQ(r.max("LongCtrl.AEB.IsActive"), 0);
+        }
+        EXPECT_EQ(r.min("AccelCtrl.ACC.IsActive"), 1);
+        EXPECT_EQ(r.min("Vhcl.OperationState"), 4); // the engine ran all along
+        EXPECT_EQ(r.max("Sensor.Collision.Vhcl.Fr1.Count"), 0);
+        EXPECT_EQ(r.program.output.find("switched off"), std::string::npos) << r.program.output;
     }
-    EXPECT_GT(standing, 1000u);
-    EXPECT_GT(gapMin, 3);
-    EXPECT_GT(v.back(), 50 * kKmh); // off again after it
-    EXPECT_EQ(ev.max("LongCtrl.AEB.IsActive"), 0);
-    EXPECT_EQ(ev.max("AccelCtrl.ACC.IsActive"), 1);
-    EXPECT_EQ(ev["AccelCtrl.ACC.IsActive"].back(), 1);
-    EXPECT_EQ(ev.max("Sensor.Collision.Vhcl.Fr1.Count"), 0);
-
-    const AssistRun manual = motorway("manualstopgo", std::string("DrivMan.Init.GearNo = 5\nDrivMan.0.TimeLimit = 45\n"
-                                                                  "DrivMan.0.LongDyn = VelControl 100 0 1 0 1 0\n") +
-                                                          kBoth + lead(60, 80, stopsAt3(true)));
-    ASSERT_TRUE(manual.program.ok(kQuantities, 1000));
-    EXPECT_NE(manual.program.output.find("AccelCtrl.ACC: switched off at "), std::string::npos)
-        << manual.program.output;
-    EXPECT_EQ(manual["AccelCtrl.ACC.IsActive"].back(), 0);
-    EXPECT_EQ(manual.max("LongCtrl.AEB.IsActive"), 1);
-    EXPECT_EQ(manual.max("Sensor.Collision.Vhcl.Fr1.Count"), 0);
 }
 
 // Without the key the set speed is the start speed, 80 km/h, whatever the speed controller below
@@ -233,8 +275,9 @@ TEST(EmergencyBrake, QuietBehindACarThatStopsGently)
 
 // At 80 km/h towards a car that stands. 150 m ahead: the brake goes on where the time to the
 // collision falls below the time braking needs, 0.2 s + 22.2 m/s / (2 * 6 m/s^2), that is
-// 0.2 s * 22.2 m/s + 22.2^2 / 12 = 45.6 m ahead, and the car stops short of it. 30 m ahead: at once,
-// with the second warning level, at 6 m/s^2.
+// 0.2 s * 22.2 m/s + 22.2^2 / 12 = 45.6 m ahead, and the car stops short of it, its engine running:
+// the speed controller presses the clutch (it stalled at the stop, and again each time the vehicle
+// operator had started it). 30 m ahead: at once, with the second warning level, at 6 m/s^2.
 TEST(EmergencyBrake, BrakesForAStoppedCar)
 {
     struct Case {
@@ -259,6 +302,7 @@ TEST(EmergencyBrake, BrakesForAStoppedCar)
             EXPECT_NEAR(dist, 0.2 * v + v * v / 12, 1.0);
             EXPECT_EQ(r.max("Sensor.Collision.Vhcl.Fr1.Count"), 0);
             EXPECT_LT(r["Vhcl.v"].back(), 0.1);
+            EXPECT_EQ(r.min("Vhcl.OperationState"), 4);
         } else {
             EXPECT_LT(r["Time"][on], 0.05);
             const size_t hard = r.first([&](size_t k) { return r["Car.ax"][k] < -5; });
