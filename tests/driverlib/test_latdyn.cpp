@@ -1,6 +1,7 @@
 // The lateral controller's set-up, course control and steering step, case by case: the vehicle
 // state is written into the driver record directly (open loop) unless a case needs the vehicle
 // to answer.
+#include "LatDynPriv.h"
 #include "LatFixture.h"
 #include "MsgCapture.h"
 
@@ -316,6 +317,32 @@ TEST(LatDynCourse, TheCarsSteeringRatioIsLearnedFromItsFrontWheels)
         o.run(3000);
         EXPECT_NEAR(o.lat().SteerRatio, c.learned, 0.01 * c.learned);
     }
+}
+
+// The course's curvature is fed forward by how late the car's path follows its steering: the lag
+// between a ramp of the steering and the lateral acceleration of a single-track car of the
+// driver's mass, yaw inertia and axle distances (the Compact's), axles as stiff as their loads.
+// The figures come from integrating that car through a ramp; at 8 m/s its path leads the steering
+// and nothing is fed early. A car that understeers answers sooner at speed. Without the car's data
+// the knowledge's yaw response time sets it.
+TEST(LatDynCourse, TheCurvatureIsFedForwardByTheLagOfTheCarsPath)
+{
+    OpenLoop o(makeCourse(400, 100, 0));
+    o.motion(100, 0, 0, 10);
+    o.init();
+    tKVTDrv *drv = o.drv();
+    EXPECT_NEAR(latdyn::responseLag(drv, 20.0), 0.1, 1e-9);
+    drv->Vehicle.Mass = 1160;
+    drv->Vehicle.Izz = 1923;
+    drv->Vehicle.LenFront = 1.067;
+    drv->Vehicle.LenRear = 1.533;
+    const struct Case {
+        double v, lag;
+    } cases[] = {{8.0, 0.0}, {12.7, 0.0578}, {15.0, 0.1087}, {25.0, 0.2901}};
+    for (const Case &c : cases)
+        EXPECT_NEAR(latdyn::responseLag(drv, c.v), c.lag, 1e-3) << c.v;
+    o.lat().SteerUnder = 0.5; // rad of steering-wheel angle per g: 1.8 deg/g at the wheels
+    EXPECT_LT(latdyn::responseLag(drv, 25.0), 0.2);
 }
 
 TEST(LatDynCourse, HeadingAcrossTheCourseIsOffCourse)

@@ -175,10 +175,10 @@ bool motorcycle(tKVTDrv *drv)
     return true;
 }
 
-// The steering angle the course's curvature one yaw response time ahead needs, by the steering
-// per curvature of a car of the driver's wheelbase, or in a lane of gates the angle the car's
-// predicted path asks for: its change goes into the integrator, so the feedback only corrects what
-// that misses. The change of this step.
+// The steering angle the course's curvature needs as far ahead as the car's path lags, by the
+// steady-state steering per curvature the car has shown (its understeer included), or in a lane of
+// gates the angle the car's predicted path asks for: its change goes into the integrator, so the
+// feedback only corrects what that misses. The change of this step.
 double feedForward(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
