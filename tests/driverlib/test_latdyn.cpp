@@ -345,6 +345,48 @@ TEST(LatDynCourse, TheCurvatureIsFedForwardByTheLagOfTheCarsPath)
     EXPECT_LT(latdyn::responseLag(drv, 25.0), 0.2);
 }
 
+// The steering per curvature the car needs is learned from a steady turn while the car follows its
+// course: not from a car whose front tires slip more than a third beyond what they did in their
+// linear range (there more steering gives no more curvature), nor from one off its course.
+TEST(LatDynCourse, TheSteadySteeringIsLearnedWhileTheCarFollowsItsCourse)
+{
+    const struct Case {
+        double slipFactor, offset; // the front slip against the first turn's; off the course, m
+        bool learns;
+    } cases[] = {{1.0, 0.0, true}, {2.0, 0.0, false}, {1.0, 0.3, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.slipFactor * 10 + c.offset);
+        OpenLoop o(makeCourse(0, 100, M_PI));
+        const double v = 20, kappa = 0.01, slip = 0.025;
+        auto onArc = [&](double offset) {
+            const double r = 100 - offset;
+            o.motion(r * std::sin(0.5), 100 - r * std::cos(0.5), 0.5, v, v * v * kappa);
+        };
+        onArc(0);
+        o.init();
+        tKVTDrv *drv = o.drv();
+        drv->Vehicle.Mass = 1200;
+        drv->Vehicle.Izz = 2000;
+        drv->Vehicle.LenFront = 1.1;
+        drv->Vehicle.LenRear = 1.5;
+        drv->In.YawRate = v * kappa;
+        drv->Sit.SideSlip[0] = drv->Sit.SideSlip[1] = -slip;
+        drv->Sit.StWhlAng = 48.0 * kappa; // a first steady turn: 48 rad m of steering per curvature
+        o.run(20000);
+        const double first = o.lat().SteerPerCurv;
+        EXPECT_NEAR(first, 48.0, 1.0);
+        // The same turn with twice the steering.
+        onArc(c.offset);
+        drv->Sit.StWhlAng = 96.0 * kappa;
+        drv->Sit.SideSlip[0] = drv->Sit.SideSlip[1] = -slip * c.slipFactor;
+        o.run(20000);
+        if (c.learns)
+            EXPECT_NEAR(o.lat().SteerPerCurv, 96.0, 2.0);
+        else
+            EXPECT_NEAR(o.lat().SteerPerCurv, first, 1e-6);
+    }
+}
+
 TEST(LatDynCourse, HeadingAcrossTheCourseIsOffCourse)
 {
     MsgCapture msgs;

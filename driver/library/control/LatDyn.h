@@ -115,6 +115,7 @@ typedef struct tDrvLatDyn {
     int InGateLane;           /* the car is in or near a lane of pylon gates */
     double SteerPerCurv;      /* steady-state steering-wheel angle per path curvature at the speed, rad m */
     double SteerFF, SteerFFC; /* the steering angle fed forward */
+    double FFCurv, FFCurvC;   /* the curvature it was fed forward for (0: the predicted path's) */
     int SteerFFPrimed;        /* 0 until the first step after a set-up */
     int Predictive;           /* in a lane of gates the steering comes from the car's predicted path */
     double SteerPred;         /* that steering angle */
@@ -126,7 +127,8 @@ typedef struct tDrvLatDyn {
        curvature + SteerUnder x lateral acceleration in g; the sums of its least squares. */
     double SteadySum[5];
     double SteerKin, SteerUnder;
-    double Lead; /* s: the course's curvature is fed forward this far ahead, the car's lag */
+    double FrontSlipPerAy; /* rad per m/s^2: the front tires' least side slip per lateral acceleration */
+    double Lead;           /* s: the course's curvature is fed forward this far ahead, the car's lag */
 
     /* Preview-time learning */
     tDrvTP fKappa3;

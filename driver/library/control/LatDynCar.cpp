@@ -23,9 +23,16 @@ constexpr double kRatioMemory = 5.0, kRatioMinInfo = 1e-7, kRatioMin = 8.0, kRat
 // kSteadyTime). On a road driven at one speed the two cannot be told apart; a prior of a common
 // car's ratio and no understeer, worth kPriorKinTime seconds at a wheel angle of kPriorKinAngle
 // and kPriorUnderTime at kPriorUnderG, decides: the ratio stays near it and the understeer takes
-// what the car shows beyond it. A few tenths of a second of a steady arc outweigh the prior.
+// what the car shows beyond it. A few tenths of a second of a steady arc outweigh the prior. Not
+// below kLearnFrom (m/s).
 constexpr double kSteadyMemory = 5.0, kSteadyFrom = 1.0, kSteadyTime = 2.0, kLearnFrom = 5.0;
 constexpr double kPriorKinAngle = 0.05, kPriorKinTime = 2.0, kPriorUnderG = 0.5, kPriorUnderTime = 0.01;
+// Only what the car does while it follows its course counts: within kFollowDev of it, and with its
+// front tires short of their grip, their side slip per lateral acceleration at most kSlipLinear
+// times (plus kSlipNoise) the least they have shown from kSlipFrom of lateral acceleration on (their
+// linear range, which every turn passes on its way in). Near their grip more steering gives the car
+// no more curvature, and a steady state learned there would ask ever more steering of it.
+constexpr double kFollowDev = 0.1, kSlipLinear = 1.3, kSlipNoise = 0.005, kSlipFrom = 1.5;
 // rad of steering-wheel angle per g: from a car that oversteers a little to one at its grip.
 constexpr double kUnderMin = -1.0, kUnderMax = 3.0;
 // s: the course's curvature is fed forward at most this far ahead.
@@ -74,9 +81,15 @@ void learnSteadySteering(tKVTDrv *drv)
     const tDrvIn &in = drv->In;
     const double v = sit.v;
     if (sit.DrivDir <= 0 || v < kLearnFrom || sit.PassiveLat || sit.FzC[0] < 10.0 || sit.FzC[1] < 10.0 ||
-        L.OffState != DrvOff_Normal || L.SideSlipState != 0 || L.SteerLimState != DrvSteer_Free)
+        L.OffState != DrvOff_Normal || L.SideSlipState != 0)
         return;
     const double r = in.YawRate, angle = sit.StWhlAng;
+    const double frontSlip = 0.5 * (std::fabs(sit.SideSlip[0]) + std::fabs(sit.SideSlip[1]));
+    const double ay = std::fabs(sit.ay_act);
+    if (ay >= kSlipFrom)
+        L.FrontSlipPerAy = std::min(L.FrontSlipPerAy, frontSlip / ay);
+    if (std::fabs(L.LatDev) > kFollowDev || frontSlip > kSlipLinear * L.FrontSlipPerAy * ay + kSlipNoise)
+        return;
     const double x1 = carWheelbase(drv) * r / v, x2 = v * r / kG;
     const double unsteady = kSteadyTime * std::max(std::fabs(sit.StWhlAngVel) / std::max(std::fabs(angle), 0.02),
                                                    std::fabs(in.YawAcc) / std::max(std::fabs(r), 0.01));
@@ -121,6 +134,7 @@ void carInit(tDrvLatDyn &L)
         s = 0.0;
     L.SteerKin = kCommonSteerRatio;
     L.SteerUnder = 0.0;
+    L.FrontSlipPerAy = 1e9; // not seen yet
 }
 
 void learnCar(tKVTDrv *drv)

@@ -811,8 +811,17 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     // curvature forward, as far ahead as the car's path lags its steering and with the steering the
     // car has shown to need for it. Not while the controller's dynamics are learned: what is
     // learned is the preview rule's own response.
-    if (acc) // before what it gives is used, so that a repeated step uses what the accepted one did
+    // What the car is learned to need, before it is used (so that a repeated step uses what the
+    // accepted one did). Of the change it makes to the steering fed forward, only what the feedback
+    // has not already found (the steering beyond what was fed forward) goes in: taken in whole, what
+    // the feedback found would be steered twice.
+    if (acc) {
+        const double before = latdyn::steerPerCurvature(drv, v);
         latdyn::learnCar(drv);
+        const double change = (latdyn::steerPerCurvature(drv, v) - before) * L.FFCurvC;
+        const double found = std::clamp(L.AngC - L.SteerFFC, std::min(0.0, change), std::max(0.0, change));
+        L.SteerFFC += found;
+    }
     L.FeedForward = sit.DrivDir > 0 && !drv->Lite && !drv->Lat.TolDriveContraCourse && !mc && dx > 0.0 &&
                     !(drv->Learn.ControllerDyn && !drv->Learn.NoLaDy);
     if (L.FeedForward) {

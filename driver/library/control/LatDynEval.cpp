@@ -48,6 +48,7 @@ void commit(tKVTDrv *drv)
     L.TrqReqLastC = L.TrqReqLast;
     L.McIntegC = L.McInteg;
     L.SteerFFC = L.SteerFF;
+    L.FFCurvC = L.FFCurv;
     // A limit that ended last step: steering filter, angle history and integrator move so that
     // the output continues without a jump.
     if (L.PendingShift != 0.0) {
@@ -184,10 +185,12 @@ double feedForward(tKVTDrv *drv)
     tDrvLatDyn &L = drv->LatDyn;
     const tDrvSit &sit = drv->Sit;
     const bool along = L.FeedForward && !sit.PassiveLat && (drv->Course.State == 0 || drv->Course.State == 2);
-    if (along)
-        L.SteerFF = L.Predictive ? L.SteerPred - L.PredBias : L.SteerPerCurv * (L.KappaAhead + L.KappaCorr);
-    else
+    if (along) {
+        L.FFCurv = L.Predictive ? 0.0 : L.KappaAhead + L.KappaCorr;
+        L.SteerFF = L.Predictive ? L.SteerPred - L.PredBias : L.SteerPerCurv * L.FFCurv;
+    } else {
         L.SteerFF = L.SteerFFC;
+    }
     if (!L.SteerFFPrimed) {
         L.SteerFFC = L.SteerFF;
         L.SteerFFPrimed = drv->Accepted;

@@ -265,7 +265,7 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
         latdyn::carInit(L);
     L.SteerPerCurv = latdyn::steerPerCurvature(drv, sit.v);
     L.Lead = 0.0;
-    L.SteerFF = L.SteerFFC = 0.0;
+    L.SteerFF = L.SteerFFC = L.FFCurv = L.FFCurvC = 0.0;
     L.SteerFFPrimed = 0; // the first step takes the feed-forward over without a jump
     L.FeedForward = 0;
     L.KappaHere = L.KappaAhead = L.KappaCorr = L.KappaCorrLag = 0.0;
