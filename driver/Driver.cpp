@@ -47,7 +47,7 @@ struct AddQuant {
     const char *name, *unit, *meaning;
 };
 constexpr AddQuant kAddQuants[] = {
-    {1, "Lat.dy", "m", "lateral distance of the driver's preview point from its desired course"},
+    {1, "Lat.dy", "m", "lateral distance of the car from the driver's desired course, positive to the left"},
     {2, "Long.dv", "m/s", "speed of the car minus the driver's desired speed"},
     {-1, nullptr, nullptr, nullptr}};
 

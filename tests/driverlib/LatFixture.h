@@ -61,7 +61,7 @@ struct Bicycle {
     double uDot = 0; // its rate, for hosts that move the speed
     double X = 0, Y = 0, psi = 0, vy = 0, r = 0;
     double axG = 0, ayG = 0; // global acceleration of the last step
-    double alphaF = 0;
+    double alphaF = 0, rDot = 0;
 
     void step(double steerWheel, double dt)
     {
@@ -80,6 +80,7 @@ struct Bicycle {
         psi += r * dt;
         vy += vyDot * dt;
         r += rDot * dt;
+        this->rDot = rDot;
         u += uDot * dt;
     }
     double vxG() const { return u * std::cos(psi) - vy * std::sin(psi); }
@@ -172,6 +173,15 @@ public:
         sit.ay = sit.ay_act = b.ayG * sit.cosphi - b.axG * sit.sinphi;
         sit.SideSlipFront = b.alphaF;
         sit.AnticipationGain = drv->LatDyn.tPreDyn;
+        if (knowsCar_) { // and its yaw and front slip, as the host hands them over
+            tDrvIn &in = drv->In;
+            in.Yaw = b.psi;
+            in.YawRate = b.r;
+            in.YawAcc = b.rDot;
+            in.vx = vx;
+            in.vy = vy;
+            sit.SideSlip[0] = sit.SideSlip[1] = -b.alphaF;
+        }
         drv->tDrv = t;
         drv->Accepted = accepted;
         if (accepted) {
@@ -181,6 +191,15 @@ public:
         drv->dt = std::clamp(drv->dt, 1e-6, 0.02);
         drv->rdt = 1.0 / drv->dt;
         (void)dt;
+    }
+    // The driver is given the car's mass, yaw inertia and axle distances, as the host gives them.
+    void knowCar(const Bicycle &b)
+    {
+        drv->Vehicle.Mass = b.m;
+        drv->Vehicle.Izz = b.Iz;
+        drv->Vehicle.LenFront = b.lf;
+        drv->Vehicle.LenRear = b.lr;
+        knowsCar_ = true;
     }
     // The actual steering wheel follows the demand (an ideal steering system).
     void steeringFollows()
@@ -207,6 +226,7 @@ public:
     }
 
     CourseStandIn &course_;
+    bool knowsCar_ = false;
     std::vector<float> widthL_, widthR_, weights_;
     std::vector<int> flags_;
     DrvPtr drv;

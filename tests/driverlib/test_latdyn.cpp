@@ -1,6 +1,7 @@
 // The lateral controller's set-up, course control and steering step, case by case: the vehicle
 // state is written into the driver record directly (open loop) unless a case needs the vehicle
 // to answer.
+#include "LatDynPriv.h"
 #include "LatFixture.h"
 #include "MsgCapture.h"
 
@@ -315,6 +316,74 @@ TEST(LatDynCourse, TheCarsSteeringRatioIsLearnedFromItsFrontWheels)
         drv->Sit.StWhlAng = c.ratio * wheel;
         o.run(3000);
         EXPECT_NEAR(o.lat().SteerRatio, c.learned, 0.01 * c.learned);
+    }
+}
+
+// The course's curvature is fed forward by how late the car's path follows its steering: the lag
+// between a ramp of the steering and the lateral acceleration of a single-track car of the
+// driver's mass, yaw inertia and axle distances (the Compact's), axles as stiff as their loads.
+// The figures come from integrating that car through a ramp; at 8 m/s its path leads the steering
+// and nothing is fed early. A car that understeers answers sooner at speed. Without the car's data
+// the knowledge's yaw response time sets it.
+TEST(LatDynCourse, TheCurvatureIsFedForwardByTheLagOfTheCarsPath)
+{
+    OpenLoop o(makeCourse(400, 100, 0));
+    o.motion(100, 0, 0, 10);
+    o.init();
+    tKVTDrv *drv = o.drv();
+    EXPECT_NEAR(latdyn::responseLag(drv, 20.0), 0.1, 1e-9);
+    drv->Vehicle.Mass = 1160;
+    drv->Vehicle.Izz = 1923;
+    drv->Vehicle.LenFront = 1.067;
+    drv->Vehicle.LenRear = 1.533;
+    const struct Case {
+        double v, lag;
+    } cases[] = {{8.0, 0.0}, {12.7, 0.0578}, {15.0, 0.1087}, {25.0, 0.2901}};
+    for (const Case &c : cases)
+        EXPECT_NEAR(latdyn::responseLag(drv, c.v), c.lag, 1e-3) << c.v;
+    o.lat().SteerUnder = 0.5; // rad of steering-wheel angle per g: 1.8 deg/g at the wheels
+    EXPECT_LT(latdyn::responseLag(drv, 25.0), 0.2);
+}
+
+// The steering per curvature the car needs is learned from a steady turn while the car follows its
+// course: not from a car whose front tires slip more than a third beyond what they did in their
+// linear range (there more steering gives no more curvature), nor from one off its course.
+TEST(LatDynCourse, TheSteadySteeringIsLearnedWhileTheCarFollowsItsCourse)
+{
+    const struct Case {
+        double slipFactor, offset; // the front slip against the first turn's; off the course, m
+        bool learns;
+    } cases[] = {{1.0, 0.0, true}, {2.0, 0.0, false}, {1.0, 0.3, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.slipFactor * 10 + c.offset);
+        OpenLoop o(makeCourse(0, 100, M_PI));
+        const double v = 20, kappa = 0.01, slip = 0.025;
+        auto onArc = [&](double offset) {
+            const double r = 100 - offset;
+            o.motion(r * std::sin(0.5), 100 - r * std::cos(0.5), 0.5, v, v * v * kappa);
+        };
+        onArc(0);
+        o.init();
+        tKVTDrv *drv = o.drv();
+        drv->Vehicle.Mass = 1200;
+        drv->Vehicle.Izz = 2000;
+        drv->Vehicle.LenFront = 1.1;
+        drv->Vehicle.LenRear = 1.5;
+        drv->In.YawRate = v * kappa;
+        drv->Sit.SideSlip[0] = drv->Sit.SideSlip[1] = -slip;
+        drv->Sit.StWhlAng = 48.0 * kappa; // a first steady turn: 48 rad m of steering per curvature
+        o.run(20000);
+        const double first = o.lat().SteerPerCurv;
+        EXPECT_NEAR(first, 48.0, 1.0);
+        // The same turn with twice the steering.
+        onArc(c.offset);
+        drv->Sit.StWhlAng = 96.0 * kappa;
+        drv->Sit.SideSlip[0] = drv->Sit.SideSlip[1] = -slip * c.slipFactor;
+        o.run(20000);
+        if (c.learns)
+            EXPECT_NEAR(o.lat().SteerPerCurv, 96.0, 2.0);
+        else
+            EXPECT_NEAR(o.lat().SteerPerCurv, first, 1e-6);
     }
 }
 

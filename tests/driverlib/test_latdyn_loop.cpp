@@ -104,6 +104,32 @@ TEST(LatDynLoop, FollowsAStraightAndA100mArcAt20mps)
         ADD_FAILURE() << m.code << " " << m.text;
 }
 
+// A car that understeers (2 deg/g at the road wheels: at 4 m/s^2 and 20 m/s half as much steering
+// again as its wheelbase asks) into a 100 m arc, the host handing over its mass, yaw inertia, axle
+// distances, yaw and front slip: in the arc the driver learns the steering the car needs for its
+// path's curvature, understeer included, and the car's steering ratio at the front wheels.
+TEST(LatDynLoop, LearnsTheSteeringTheCarNeedsInTheArc)
+{
+    MsgCapture msgs;
+    CourseStandIn course = makeCourse(300, 100, M_PI);
+    LatDriver d(course);
+    Bicycle b;
+    d.knowCar(b);
+    const double commonCar = 16.0 * (b.lf + b.lr);
+    d.init(b, 0.0, 0.001);
+    EXPECT_NEAR(d.drv->LatDyn.SteerPerCurv, commonCar, 1e-9); // before it has driven the car
+    const LoopResult r = drive(d, b, true);
+    EXPECT_TRUE(r.repeatsIdentical);
+    const double wheelbase = b.lf + b.lr, understeer = b.m / wheelbase * (b.lr / b.Cf - b.lf / b.Cr);
+    const double need = b.ratio * (wheelbase + understeer * b.u * b.u); // rad per 1/m at 20 m/s
+    EXPECT_GT(need, 1.4 * commonCar);
+    const tDrvLatDyn &L = d.drv->LatDyn;
+    EXPECT_NEAR(L.SteerPerCurv, need, 0.005 * need);
+    EXPECT_NEAR(L.SteerRatio, b.ratio, 0.01 * b.ratio);
+    for (const Msg &m : msgs.messages())
+        ADD_FAILURE() << m.code << " " << m.text;
+}
+
 // An arc of 30 m radius at 20 m/s needs 13.3 m/s^2, the driver knows the car to manage 8: the
 // curvature it asks for stays within what it knows, unless it is driving the limits on purpose.
 TEST(LatDynLoop, AsksNoMoreLateralAccelerationThanItKnowsTheCarHas)

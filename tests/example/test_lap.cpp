@@ -45,21 +45,17 @@ protected:
 TEST_F(Lap, TwoLapsInTheLaneWithBrakingBeforeTheArcsAndShiftsBothWays)
 {
     const auto &lap = col("DM.Lap.No"), &man = col("DM.ManNo"), &v = col("Vhcl.v"), &brake = col("DM.Brake");
-    const auto &gear = col("PT.GearBox.GearNo"), &dy = col("Driver.Lat.dy"), &x = col("Vhcl.PoI.x"),
-               &y = col("Vhcl.PoI.y");
+    const auto &gear = col("PT.GearBox.GearNo"), &dy = col("Driver.Lat.dy"), &x = col("Vhcl.PoI.x");
     EXPECT_GE(lap.back(), 2.0);
     int up = 0, down = 0;
-    double vMax = 0, worstStraight = 0;
+    double vMax = 0, worst = 0;
     bool brakedBeforeArc = false;
     for (size_t i = 1; i < v.size(); i++) {
         up += gear[i] > gear[i - 1] && gear[i - 1] > 0;
         down += gear[i] < gear[i - 1] && gear[i] > 0;
         if (man[i] == 0 && v[i] > 5) {
             vMax = std::max(vMax, v[i]);
-            // The straights: home (y -1.75) and back (y 81.75), away from the arcs' ends.
-            const bool straight = std::fabs(x[i]) < 90 && (std::fabs(y[i] + 1.75) < 1 || std::fabs(y[i] - 81.75) < 1);
-            if (straight)
-                worstStraight = std::max(worstStraight, std::fabs(dy[i]));
+            worst = std::max(worst, std::fabs(dy[i]));
             // Braking on the last 40 m of a straight before an arc.
             brakedBeforeArc = brakedBeforeArc || (brake[i] > 0.1 && std::fabs(x[i]) > 60 && std::fabs(x[i]) < 100);
         }
@@ -68,7 +64,9 @@ TEST_F(Lap, TwoLapsInTheLaneWithBrakingBeforeTheArcsAndShiftsBothWays)
     EXPECT_GE(down, 1);
     EXPECT_GT(vMax, 70 / 3.6);
     EXPECT_TRUE(brakedBeforeArc);
-    EXPECT_LT(worstStraight, 0.5);
+    // Within a few centimetres of its course all round, where the car enters an arc too: its
+    // understeer (a fifth of the steering at 4 m/s^2, mostly roll steer) learned in the first one.
+    EXPECT_LT(worst, 0.03);
 }
 
 TEST_F(Lap, StopsAtTheStationOfItsCourse)

@@ -113,8 +113,9 @@ typedef struct tDrvLatDyn {
     double KappaCorrLag; /* the same as the car's path follows it, for the demand */
     tDrvTP fKappaCorr, fKappaCorrLag;
     int InGateLane;           /* the car is in or near a lane of pylon gates */
-    double SteerPerCurv;      /* steering-wheel angle per path curvature, rad m */
+    double SteerPerCurv;      /* steady-state steering-wheel angle per path curvature at the speed, rad m */
     double SteerFF, SteerFFC; /* the steering angle fed forward */
+    double FFCurv, FFCurvC;   /* the curvature it was fed forward for (0: the predicted path's) */
     int SteerFFPrimed;        /* 0 until the first step after a set-up */
     int Predictive;           /* in a lane of gates the steering comes from the car's predicted path */
     double SteerPred;         /* that steering angle */
@@ -122,6 +123,12 @@ typedef struct tDrvLatDyn {
     /* Steering ratio the car shows, steering-wheel angle per front-wheel angle, by least squares
        with a fading memory: its sums, and the estimate (the common ratio until there is enough). */
     double RatioSumUD, RatioSumDD, SteerRatio;
+    /* Steady-state steering the car shows: steering-wheel angle = SteerKin x wheelbase x path
+       curvature + SteerUnder x lateral acceleration in g; the sums of its least squares. */
+    double SteadySum[5];
+    double SteerKin, SteerUnder;
+    double FrontSlipPerAy; /* rad per m/s^2: the front tires' least side slip per lateral acceleration */
+    double Lead;           /* s: the course's curvature is fed forward this far ahead, the car's lag */
 
     /* Preview-time learning */
     tDrvTP fKappa3;

@@ -65,9 +65,6 @@ constexpr double kPredFrom = 0.2;    // s: the offset counts from here, the car'
 // car does not leave the horizon heading off; and each change of the steering between two knots
 // (a smooth steering, and one that does not chase the last centimetre with the wheel).
 constexpr double kPredHeadingWeight = 3.0, kPredSmooth = 1.5e-4;
-// 1/rad: the axles' lateral force per axle load and slip angle, a car tyre's; 14.6 reproduces the
-// Compact's yaw rate and side slip over its lane changes at 40 to 50 km/h, front and rear alike.
-constexpr double kCornerPerLoad = 14.6;
 // Toward its grip a tyre's force grows slower than its slip angle: the stiffness falls by
 // kSoften times the square of the part of the grip (a dry road's, kGrip) the course needs. Without
 // it the prediction asks the car at 55 km/h for more than it can follow.
@@ -78,37 +75,6 @@ constexpr double kSoften = 0.45, kGrip = 8.5;
 // soft there, the prediction turns in early and cuts toward the entry lane's last cones.
 constexpr double kLoadLead = 0.4;
 constexpr double kPi = 3.14159265358979323846;
-// The steering ratio: a fading memory of kRatioMemory; at least kRatioMinInfo (rad^2 s, a
-// thousandth of a radian at the wheels over a tenth of a second) before it counts.
-constexpr double kRatioMemory = 5.0, kRatioMinInfo = 1e-7, kRatioMin = 8.0, kRatioMax = 40.0;
-
-// The body's side slip angle, left positive, from the raw state (the situation's is filtered).
-double bodySlip(const tDrvIn &in)
-{
-    const double c = std::cos(in.Yaw), sn = std::sin(in.Yaw);
-    const double along = in.vx * c + in.vy * sn, across = in.vy * c - in.vx * sn;
-    return std::atan2(across, std::max(along, 1.0));
-}
-
-// The car's steering ratio from its front wheels: their angle is their side slip plus the
-// direction of travel at the front axle (body slip and yaw rate); least squares against the
-// steering-wheel angle. On accepted steps.
-void learnSteerRatio(tKVTDrv *drv)
-{
-    tDrvLatDyn &L = drv->LatDyn;
-    const tDrvSit &sit = drv->Sit;
-    const tDrvIn &in = drv->In;
-    if (sit.DrivDir <= 0 || sit.v < 3.0 || sit.PassiveLat || sit.FzC[0] < 10.0 || sit.FzC[1] < 10.0)
-        return;
-    const double wheel =
-        bodySlip(in) + drv->Vehicle.LenFront * in.YawRate / sit.v - 0.5 * (sit.SideSlip[0] + sit.SideSlip[1]);
-    const double keep = 1.0 - drv->dt / kRatioMemory;
-    L.RatioSumUD = keep * L.RatioSumUD + sit.StWhlAng * wheel * drv->dt;
-    L.RatioSumDD = keep * L.RatioSumDD + wheel * wheel * drv->dt;
-    if (L.RatioSumDD > kRatioMinInfo)
-        L.SteerRatio = std::clamp(L.RatioSumUD / L.RatioSumDD, kRatioMin, kRatioMax);
-}
-
 // The steering-wheel angle the predicted path asks for now. s: the vehicle's station.
 double predictiveSteering(tKVTDrv *drv, double s)
 {
@@ -134,7 +100,7 @@ double predictiveSteering(tKVTDrv *drv, double s)
     }
     const double lf = std::max(0.1, drv->Vehicle.LenFront), lr = std::max(0.1, drv->Vehicle.LenRear);
     const double m = std::max(100.0, drv->Vehicle.Mass), Iz = std::max(10.0, drv->Vehicle.Izz);
-    const double perLoad = kCornerPerLoad * 9.81 * m / (lf + lr), ratio = L.SteerRatio;
+    const double perLoad = latdyn::kCornerPerLoad * 9.81 * m / (lf + lr), ratio = L.SteerRatio;
     // The axles' stiffness factor at each step: the most the course needs up to kLoadLead later.
     double soft[S];
     {
@@ -157,7 +123,7 @@ double predictiveSteering(tKVTDrv *drv, double s)
         const bool free = j == 0;
         double y = free ? L.LatDev : 0.0;
         double psi = free ? std::remainder(in.Yaw - L.CourseAng, 2.0 * kPi) : 0.0;
-        double beta = free ? bodySlip(in) : 0.0, r = free ? in.YawRate : 0.0;
+        double beta = free ? latdyn::bodySlip(in) : 0.0, r = free ? in.YawRate : 0.0;
         for (int n = 0; n < S; n++) {
             const double t = (n + 1) * h - delay;
             const double delta = free ? 0.0 : std::max(0.0, 1.0 - std::fabs(t / tk - (j - 1))) / ratio;
@@ -842,8 +808,20 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     // course) is taken out of its curvature, and the course's curvature at the station joins the
     // demand, so that a bend is followed as it comes, not as the preview's average of it (which
     // cut every bend and lagged every change of curvature). The steering step feeds the course's
-    // curvature one yaw response time ahead forward. Not while the controller's dynamics are
-    // learned: what is learned is the preview rule's own response.
+    // curvature forward, as far ahead as the car's path lags its steering and with the steering the
+    // car has shown to need for it. Not while the controller's dynamics are learned: what is
+    // learned is the preview rule's own response.
+    // What the car is learned to need, before it is used (so that a repeated step uses what the
+    // accepted one did). Of the change it makes to the steering fed forward, only what the feedback
+    // has not already found (the steering beyond what was fed forward) goes in: taken in whole, what
+    // the feedback found would be steered twice.
+    if (acc) {
+        const double before = latdyn::steerPerCurvature(drv, v);
+        latdyn::learnCar(drv);
+        const double change = (latdyn::steerPerCurvature(drv, v) - before) * L.FFCurvC;
+        const double found = std::clamp(L.AngC - L.SteerFFC, std::min(0.0, change), std::max(0.0, change));
+        L.SteerFFC += found;
+    }
     L.FeedForward = sit.DrivDir > 0 && !drv->Lite && !drv->Lat.TolDriveContraCourse && !mc && dx > 0.0 &&
                     !(drv->Learn.ControllerDyn && !drv->Learn.NoLaDy);
     if (L.FeedForward) {
@@ -852,15 +830,14 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         if (along > 0.0)
             kappa -= 2.0 * across / (along * along + across * across);
         L.KappaHere = KVTDrv_SDCGetCurv(drv, &L.iCurvHere, 1, s);
-        const double yawLead = 5.0 * std::max(0.0, L.tYawPro);
-        const double lead =
-            L.InGateLane ? std::max(yawLead, std::min(kLeadMax, kLeadPerSpeed * std::fabs(v))) : yawLead;
-        L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * lead);
+        L.Lead = latdyn::responseLag(drv, v);
+        if (L.InGateLane)
+            L.Lead = std::max(L.Lead, std::min(kLeadMax, kLeadPerSpeed * std::fabs(v)));
+        L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * L.Lead);
+        L.SteerPerCurv = latdyn::steerPerCurvature(drv, v);
     } else {
         L.KappaHere = L.KappaAhead = 0.0;
     }
-    if (acc)
-        learnSteerRatio(drv);
     L.Predictive = L.FeedForward && L.InGateLane && std::fabs(v) > kTrimFrom;
     if (L.Predictive)
         L.SteerPred = predictiveSteering(drv, s);

@@ -48,6 +48,7 @@ void commit(tKVTDrv *drv)
     L.TrqReqLastC = L.TrqReqLast;
     L.McIntegC = L.McInteg;
     L.SteerFFC = L.SteerFF;
+    L.FFCurvC = L.FFCurv;
     // A limit that ended last step: steering filter, angle history and integrator move so that
     // the output continues without a jump.
     if (L.PendingShift != 0.0) {
@@ -175,19 +176,21 @@ bool motorcycle(tKVTDrv *drv)
     return true;
 }
 
-// The steering angle the course's curvature one yaw response time ahead needs, by the steering
-// per curvature of a car of the driver's wheelbase, or in a lane of gates the angle the car's
-// predicted path asks for: its change goes into the integrator, so the feedback only corrects what
-// that misses. The change of this step.
+// The steering angle the course's curvature needs as far ahead as the car's path lags, by the
+// steady-state steering per curvature the car has shown (its understeer included), or in a lane of
+// gates the angle the car's predicted path asks for: its change goes into the integrator, so the
+// feedback only corrects what that misses. The change of this step.
 double feedForward(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
     const tDrvSit &sit = drv->Sit;
     const bool along = L.FeedForward && !sit.PassiveLat && (drv->Course.State == 0 || drv->Course.State == 2);
-    if (along)
-        L.SteerFF = L.Predictive ? L.SteerPred - L.PredBias : L.SteerPerCurv * (L.KappaAhead + L.KappaCorr);
-    else
+    if (along) {
+        L.FFCurv = L.Predictive ? 0.0 : L.KappaAhead + L.KappaCorr;
+        L.SteerFF = L.Predictive ? L.SteerPred - L.PredBias : L.SteerPerCurv * L.FFCurv;
+    } else {
         L.SteerFF = L.SteerFFC;
+    }
     if (!L.SteerFFPrimed) {
         L.SteerFFC = L.SteerFF;
         L.SteerFFPrimed = drv->Accepted;

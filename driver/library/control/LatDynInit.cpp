@@ -4,6 +4,7 @@
 
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
+#include "LatDynPriv.h"
 #include "SDC.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace {
 constexpr double kDegToRad = 0.017453292;
 constexpr double kRadToDeg = 57.29577951;
 constexpr int kMotorcycle = 2;
-constexpr double kSteerRatio = 16.0; // steering-wheel to wheel angle of a common car
 
 bool notGiven(double v)
 {
@@ -205,6 +205,7 @@ void KVTDrv_LatDynInit(tKVTDrv *drv)
         KVTDrv_SDCInit(drv);
         moveNewCourseIn(drv);
     }
+    latdyn::carInit(L);
     KVTDrv_LatDynInitCont(drv);
 }
 
@@ -258,10 +259,13 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.BehState = 0;
     L.Activity = L.ActivityC = 0.0;
     L.tBeh = L.tCorr = t;
-    // The steering per curvature of a car of this wheelbase with a common steering ratio; what the
-    // car needs beyond it the feedback adds.
-    L.SteerPerCurv = kSteerRatio * L.Wheelbase;
-    L.SteerFF = L.SteerFFC = 0.0;
+    // What the driver knows of the car stays over a new course; a driver record set up only here
+    // (a lite driver's) starts from a common car.
+    if (L.SteerKin <= 0.0)
+        latdyn::carInit(L);
+    L.SteerPerCurv = latdyn::steerPerCurvature(drv, sit.v);
+    L.Lead = 0.0;
+    L.SteerFF = L.SteerFFC = L.FFCurv = L.FFCurvC = 0.0;
     L.SteerFFPrimed = 0; // the first step takes the feed-forward over without a jump
     L.FeedForward = 0;
     L.KappaHere = L.KappaAhead = L.KappaCorr = L.KappaCorrLag = 0.0;
@@ -271,8 +275,6 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.Predictive = 0;
     L.SteerPred = 0.0;
     L.PredBias = 0.0;
-    L.RatioSumUD = L.RatioSumDD = 0.0;
-    L.SteerRatio = kSteerRatio;
     L.iCurvHere = L.iCurvAhead = 0;
     L.GainSpeedFactor = std::min(5.0, 0.4 * L.Wheelbase);
     L.e = L.eC = L.eFilt = L.eFiltC = 0.0; // no error rate out of an earlier course
