@@ -163,18 +163,17 @@ TEST_P(NEDCPart, FollowsTheCycleAndUsesWhatACompactCarOfItsKindUsesThere)
         expectReplayedGears(r, p.offset);
 }
 
-// Urban: 6.5 to 9.5 l/100 km of petrol (the automatic from 6), 5 to 11 kWh/100 km with a fifth
-// to two fifths fed back; extra-urban: 3.5 to 6 l/100 km (the automatic from 3), 9 to 15 kWh/100 km
-// with 5 to 25 % fed back.
+// Urban: 6.5 to 9.5 l/100 km of petrol, 6 to 10 kWh/100 km with a fifth to two fifths fed back;
+// extra-urban: 4 to 6 l/100 km, 10 to 15 kWh/100 km with 5 to 25 % fed back.
 constexpr const char *kUrban = "DrivMan.OW.Time.LimitHigh = 195\n";
 constexpr const char *kExtraUrban = "DrivMan.OW.Time.LimitLow = 780\n";
 const Part kParts[] = {
     {"Compact_urban", "NEDC", kUrban, 0, 195, 1.013, 6.5, 9.5, 0, 0},
-    {"Compact_extra_urban", "NEDC", kExtraUrban, kUrbanEnd, 400, 6.955, 3.5, 6, 0, 0},
-    {"CompactAuto_urban", "NEDCAuto", kUrban, 0, 195, 1.013, 6, 9.5, 0, 0},
-    {"CompactAuto_extra_urban", "NEDCAuto", kExtraUrban, kUrbanEnd, 400, 6.955, 3, 6, 0, 0},
-    {"CompactEV_urban", "NEDCEV", kUrban, 0, 195, 1.013, 5, 11, 0.2, 0.4},
-    {"CompactEV_extra_urban", "NEDCEV", kExtraUrban, kUrbanEnd, 400, 6.955, 9, 15, 0.05, 0.25},
+    {"Compact_extra_urban", "NEDC", kExtraUrban, kUrbanEnd, 400, 6.955, 4, 6, 0, 0},
+    {"CompactAuto_urban", "NEDCAuto", kUrban, 0, 195, 1.013, 6.5, 9.5, 0, 0},
+    {"CompactAuto_extra_urban", "NEDCAuto", kExtraUrban, kUrbanEnd, 400, 6.955, 4, 6, 0, 0},
+    {"CompactEV_urban", "NEDCEV", kUrban, 0, 195, 1.013, 6, 10, 0.2, 0.4},
+    {"CompactEV_extra_urban", "NEDCEV", kExtraUrban, kUrbanEnd, 400, 6.955, 10, 15, 0.05, 0.25},
 };
 INSTANTIATE_TEST_SUITE_P(Example, NEDCPart, testing::ValuesIn(kParts),
                          [](const testing::TestParamInfo<Part> &i) { return std::string(i.param.name); });
@@ -243,8 +242,8 @@ TEST_P(NEDCWhole, EndsWithTheCycleAndThePageReadsItsFigures)
     }
 }
 
-// A compact petrol car: 4.5 to 7 l/100 km on the NEDC; the electric one 8 to 14 kWh/100 km.
-const Whole kWholes[] = {{"NEDC", 4.5, 7}, {"NEDCAuto", 4.5, 7}, {"NEDCEV", 8, 14}};
+// A compact petrol car: 5 to 7 l/100 km on the NEDC; the electric one 9 to 14 kWh/100 km.
+const Whole kWholes[] = {{"NEDC", 5, 7}, {"NEDCAuto", 5, 7}, {"NEDCEV", 9, 14}};
 INSTANTIATE_TEST_SUITE_P(Example, NEDCWhole, testing::ValuesIn(kWholes),
                          [](const testing::TestParamInfo<Whole> &i) { return std::string(i.param.testRun); });
 
