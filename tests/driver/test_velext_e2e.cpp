@@ -3,8 +3,9 @@
 // 40 km/h is held; a recording of 30, 60 and 40 km/h is followed with the replayed target in
 // DM.v.Trgt, and the maneuver ends where the recording does; one recording replayed by several
 // maneuvers goes on where the last stopped unless a maneuver restarts it. A recorded gear without
-// the clutch is shifted to by the driver model; a replayed speed nobody shifts for, and a kind of the
-// driver model off its route, are warned of at the start.
+// the clutch is shifted to by the driver model, which shifts down by itself at its downshift speed
+// when nothing is replayed; a replayed speed nobody shifts for, and a kind of the driver model off its
+// route, are warned of at the start.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,38 @@ TEST(VelExtInputRun, ShiftsAManualCarToTheReplayedGears)
         if (t[i] > 10) {
             ASSERT_NEAR(v[i] / kKmh, 30, 2) << "at " << t[i] << " s";
         }
+}
+
+// The Profile recording falls from 60 to 40 km/h between 18 and 23 s. With shift speeds of 1700
+// and 2500 rpm the driver is in 4th at 60 km/h, where 40 km/h would turn the engine at some
+// 1400 rpm: it shifts down to 3rd as the engine comes to 1700 rpm, not only near idle (800).
+TEST(VelExtInputRun, ShiftsDownAtItsDownshiftSpeed)
+{
+    const char *const q[] = {"Time", "DM.ManTime", "Vhcl.v", "PT.GearBox.GearNo", "PT.Engine.rotv"};
+    const fs::path project = velextProject("Downshift");
+    std::string keys = apptest::slurpFile(project / "Data/TestRun/Profile");
+    keys = keys.substr(keys.find("Vehicle ="));
+    keys = keys.substr(0, keys.find("DStore.OutQuants")) +
+           "DStore.OutQuants = Time DM.ManTime Vhcl.v PT.GearBox.GearNo PT.Engine.rotv\n"
+           "Driver.DecShift.nEngine.Limits:\n\t1700 2500\n";
+    apptest::addTestRun(project, "Downshift", keys);
+    apptest::ProgramRun r;
+    r.run(project, "Downshift", 300000, q);
+    ASSERT_TRUE(r.ok(q, 1000));
+    const auto &t = r.columns.at("DM.ManTime"), &gear = r.columns.at("PT.GearBox.GearNo"),
+               &n = r.columns.at("PT.Engine.rotv");
+    const double rpm = 30 / M_PI;
+    size_t down = 0;
+    for (size_t i = 1; i < t.size() && down == 0; i++)
+        if (t[i] > 17 && gear[i] < gear[i - 1])
+            down = i;
+    ASSERT_GT(down, 0u) << "no downshift as the speed falls";
+    EXPECT_EQ(gear[down - 1], 4);
+    EXPECT_EQ(gear[down], 3);
+    // The gear changes halfway through the 0.3 s shift, the engine falling with the clutch pressed.
+    ASSERT_GT(down, 20u);
+    EXPECT_NEAR(n[down - 20] * rpm, 1700, 80);
+    EXPECT_EQ(gear.back(), 3);
 }
 
 // The start's warnings, each naming the maneuver and why: a replayed speed on the manual gearbox

@@ -889,9 +889,9 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
         downshiftHeld(drv);
     if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0)
         shiftSequence(drv);
-    else if ((S.Phase == 0 || S.Phase == 3) && !(S.Gear == 0 && S.GearT != 0) && S.RallySub < 10 &&
+    else if ((S.Phase == 0 || S.Phase == 3) && hr < 0 && !(S.Gear == 0 && S.GearT != 0) && S.RallySub < 10 &&
              L.SideSlipExcess < -0.1)
-        decide(drv);
+        decide(drv); // a gear the host asks for (a replayed one) is not shifted away from
     if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0 && S.ShiftState == 0)
         shiftSequence(drv);
 

@@ -276,6 +276,9 @@ void longitudinalSetup(tKVTDrv *drv, const tKVTDrvLite &l)
     lo.Active = 1;
     d.LongDynActive = 1;
     L.Reduced = 1;
+    // The gear decisions compare the wheel slip with twice this reference; left at 0 no slip is
+    // below it, and the reduced driver would shift down only at idle, never at its downshift speed.
+    drv->LearnProc.SlipRef = 0.05;
     lo.DevMax = l.Long_DevMax;
     lo.tReact = l.Long_tReact;
     lo.SmoothCoef = l.Long_SmoothCoef;
