@@ -248,7 +248,9 @@ void longOutputs(const tKVTDrvDr *drv, const tDManeuver *man)
 
 namespace {
 
-bool offRoadReported = false; // once per run: the end states call the report every cycle
+// Once after the driving stops: the end states call the report every cycle, and each cycle of
+// driving (Driver_Calc) clears it for the run's end to come.
+bool offRoadReported = false;
 
 // True when a wheel of the car stands beyond the road's outer limit (its roadside included).
 bool wheelOffRoad()

@@ -118,21 +118,6 @@ namespace {
 char kindKeyBuf[simcore::kMaxKindName + 1];
 char extIdentBuf[simcore::kMaxKindName + 1];
 
-// True the first time in this start that this is said: the four tires of a car read one file, and
-// within its window a class's fourth warning counts as an error and ends the start.
-bool firstTimeThisStart(const std::string &said)
-{
-    static std::mutex lock;
-    static unsigned startNo = 0;
-    static std::set<std::string> saidThisStart;
-    const std::lock_guard<std::mutex> held(lock);
-    if (startNo != SimCore.StartNo) {
-        startNo = SimCore.StartNo;
-        saidThisStart.clear();
-    }
-    return saidThisStart.insert(said).second;
-}
-
 // Reports through the error output when one is given, else into the log (class 1). With an error
 // output nothing is logged, warnings neither.
 struct Reporter {
@@ -149,7 +134,7 @@ struct Reporter {
     void ignoredRest(tInfos *inf, const char *who, const char *key, const char *text, const std::string &readAs)
     {
         const char *file = iGetFilename(inf);
-        if (error != nullptr || !firstTimeThisStart(std::string(file) + '\n' + key + '\n' + text))
+        if (error != nullptr || !SimCore_FirstTimeThisStart((std::string(file) + '\n' + key + '\n' + text).c_str()))
             return;
         LogWarnF(EC_Init, "%s: '%s' holds more than %s: '%.80s', read as %s, the rest is ignored, file '%s'", who, key,
                  std::strcmp(key, "FileIdent") == 0 ? "the kind and its version" : "a kind and its version", text,
@@ -197,6 +182,19 @@ const char *copyOut(char *buf, const std::string &kind)
 } // namespace
 
 extern "C" {
+
+int SimCore_FirstTimeThisStart(const char *said)
+{
+    static std::mutex lock;
+    static unsigned startNo = 0;
+    static std::set<std::string> saidThisStart;
+    const std::lock_guard<std::mutex> held(lock);
+    if (startNo != SimCore.StartNo) {
+        startNo = SimCore.StartNo;
+        saidThisStart.clear();
+    }
+    return saidThisStart.insert(said).second ? 1 : 0;
+}
 
 tInfos *SimCore_GetParamHandle(tInfos *inf, const char *prefix)
 {

@@ -573,6 +573,10 @@ const char *SimCore_ParseExtFileIdent(tInfos *inf, const char *className, int lo
 const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className, int lowest, int highest, int *version,
                                               int *error);
 int SimCore_KindKeyMeansExtFile(const char *key);
+/* 1 the first time in this start that this text is said, else 0: a warning of a file that several
+   models read (the four tires of a car) is given once; within its window a class's fourth warning
+   counts as an error and ends the start. */
+int SimCore_FirstTimeThisStart(const char *said);
 const char *SimCore_GetKindInfo(tInfos *inf, int modelClass, const char *key, int lowest, int highest, int *version);
 
 // ---- core quantities ---------------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 
 tTireShellHooks TireShellHooks;
@@ -98,17 +97,6 @@ void KeyReader::notZero(const char *name, double v)
         LogErrF(EC_Init, "%s: '%s' isn't allowed to be zero", label_.c_str(), name);
         ++errors_;
     }
-}
-
-bool firstTimeThisStart(const std::string &said)
-{
-    static unsigned startNo = 0;
-    static std::set<std::string> saidThisStart;
-    if (startNo != SimCore.StartNo) {
-        startNo = SimCore.StartNo;
-        saidThisStart.clear();
-    }
-    return saidThisStart.insert(said).second;
 }
 
 int parseTireFileIdent(const char *ident, std::string &kind, int &version)

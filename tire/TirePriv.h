@@ -12,6 +12,7 @@
 
 #include "InfoUtils.h"
 #include "ModelManager.h"
+#include "SimCore.h"
 #include "TireIF.h"
 
 namespace vq::tire {
@@ -56,7 +57,10 @@ private:
 // True the first time in this start that a tire says this: the tires of a car read the same files,
 // and their warnings of one file are one (within its window a class's fourth warning counts as an
 // error and ends the start).
-bool firstTimeThisStart(const std::string &said);
+inline bool firstTimeThisStart(const std::string &said)
+{
+    return SimCore_FirstTimeThisStart(said.c_str()) != 0;
+}
 
 // Reads a tire property file into the handle (Tire_MagicFormula_Adams2Inf) and keeps what its lines
 // held that is no value in notes, for the caller to refuse where it reads such a key and to warn

@@ -42,17 +42,6 @@ apptest::ProgramRun replay(const char *testRun)
     return replay(testRun, kQuants);
 }
 
-// The rows of maneuver man.
-std::vector<size_t> rowsOf(const apptest::ProgramRun &r, int man)
-{
-    std::vector<size_t> rows;
-    const std::vector<double> &no = r.columns.at("DM.ManNo");
-    for (size_t i = 0; i < no.size(); i++)
-        if (no[i] == man)
-            rows.push_back(i);
-    return rows;
-}
-
 // The recording of Profile.dat: km/h over s, linear between the points.
 double profileKmh(double t)
 {
@@ -70,10 +59,10 @@ TEST(VelExtInputRun, HoldsARecordingOfFortyKilometresAnHour)
 {
     const apptest::ProgramRun r = replay("Hold40");
     ASSERT_TRUE(r.ok(kQuants, 500));
-    EXPECT_GT(rowsOf(r, -1).size(), 100u) << "the start maneuver";
+    EXPECT_GT(r.rowsOf(-1).size(), 100u) << "the start maneuver";
     // The start maneuver's keys are the program's own: reading them warns of nothing.
     EXPECT_EQ(r.output.find("not entirely a number"), std::string::npos) << r.output;
-    const std::vector<size_t> rows = rowsOf(r, 0);
+    const std::vector<size_t> rows = r.rowsOf(0);
     ASSERT_GT(rows.size(), 700u);
     const auto &v = r.columns.at("Vhcl.v"), &tMan = r.columns.at("DM.ManTime"), &s = r.columns.at("Vhcl.Distance");
     for (size_t i : rows)
@@ -92,7 +81,7 @@ TEST(VelExtInputRun, FollowsARecordedSpeedUntilTheRecordingEnds)
 {
     const apptest::ProgramRun r = replay("Profile");
     ASSERT_TRUE(r.ok(kQuants, 500));
-    const std::vector<size_t> rows = rowsOf(r, 0);
+    const std::vector<size_t> rows = r.rowsOf(0);
     ASSERT_GT(rows.size(), 2000u);
     const auto &v = r.columns.at("Vhcl.v"), &tMan = r.columns.at("DM.ManTime"), &target = r.columns.at("DM.v.Trgt");
     for (size_t i : rows) {
@@ -135,13 +124,13 @@ TEST(VelExtInputRun, ManeuversReplayOneRecordingOnOrFromItsStart)
     };
     for (const Part p : {Part{0, 0, 4}, Part{1, 4, 4}, Part{2, 0, 3}, Part{3, 3, 17}}) {
         SCOPED_TRACE(p.man);
-        const std::vector<size_t> rows = rowsOf(r, p.man);
+        const std::vector<size_t> rows = r.rowsOf(p.man);
         ASSERT_GT(rows.size(), 100u);
         for (size_t i : rows)
             ASSERT_NEAR(target[i] / kKmh, 30 + p.from + tMan[i], 0.01) << "at " << tMan[i] << " s";
         EXPECT_NEAR(tMan[rows.back()], p.length, 0.02);
     }
-    const std::vector<size_t> braking = rowsOf(r, 4);
+    const std::vector<size_t> braking = r.rowsOf(4);
     ASSERT_GT(braking.size(), 200u);
     EXPECT_LT(r.columns.at("Vhcl.v")[braking.back()], 20 * kKmh);
 }

@@ -68,21 +68,10 @@ std::vector<HandlingRun> forBothCars(const std::string &name, const std::vector<
     return runs;
 }
 
-// The samples of maneuver n.
-std::vector<size_t> maneuver(const apptest::ProgramRun &r, int n)
-{
-    std::vector<size_t> out;
-    const std::vector<double> &man = r.columns.at("DM.ManNo");
-    for (size_t i = 0; i < man.size(); i++)
-        if (man[i] == n)
-            out.push_back(i);
-    return out;
-}
-
 // The mean of a quantity over the last `seconds` of maneuver n.
 double settled(const apptest::ProgramRun &r, const char *q, int n, double seconds)
 {
-    const std::vector<size_t> m = maneuver(r, n);
+    const std::vector<size_t> m = r.rowsOf(n);
     const std::vector<double> &t = r.columns.at("Time"), &x = r.columns.at(q);
     double sum = 0;
     int count = 0;
@@ -116,7 +105,7 @@ TEST(Handling, FullBrakingStopsWithoutTippingAndTheFrontWheelsLockFirst)
     for (const HandlingRun &r : runs) {
         SCOPED_TRACE(r.name + " " + r.car);
         const auto &c = r.result.columns;
-        const std::vector<size_t> b = maneuver(r.result, 1);
+        const std::vector<size_t> b = r.result.rowsOf(1);
         ASSERT_FALSE(b.empty());
         const size_t pedal = *std::find_if(b.begin(), b.end(), [&](size_t i) { return c.at("VC.Brake")[i] > 0; });
         EXPECT_LT(c.at("Vhcl.v").back(), 0.05);
@@ -154,7 +143,7 @@ TEST(Handling, BrakingInATurnTightensTheLineWithoutASpin)
     for (const HandlingRun &r : runs) {
         SCOPED_TRACE(r.car);
         const auto &c = r.result.columns;
-        const std::vector<size_t> b = maneuver(r.result, 1);
+        const std::vector<size_t> b = r.result.rowsOf(1);
         ASSERT_FALSE(b.empty());
         const double before = c.at("Car.YawRate")[b[0] - 1], ay = c.at("Car.ay")[b[0] - 1];
         EXPECT_GT(ay, 3.5);
@@ -233,7 +222,7 @@ TEST(Handling, TheSineWithDwellSettles)
         for (double y : yaw)
             peak = std::max(peak, std::fabs(y));
         EXPECT_GT(peak * 180 / kPi, 20);
-        const double end = t[maneuver(r.result, 1).front()] + 1.9286;
+        const double end = t[r.result.rowsOf(1).front()] + 1.9286;
         const size_t late = (size_t)(std::lower_bound(t.begin(), t.end(), end + 1.75) - t.begin());
         ASSERT_LT(late, t.size());
         EXPECT_LT(std::fabs(yaw[late]), 0.2 * peak);

@@ -475,6 +475,16 @@ struct ProgramRun {
         }
         return testing::AssertionSuccess();
     }
+    // The samples of maneuver man (quantity DM.ManNo, which the run must store).
+    std::vector<size_t> rowsOf(int man) const
+    {
+        std::vector<size_t> rows;
+        const std::vector<double> &no = columns.at("DM.ManNo");
+        for (size_t i = 0; i < no.size(); i++)
+            if (no[i] == man)
+                rows.push_back(i);
+        return rows;
+    }
 };
 
 // A reader of erg result files written apart from the storage: the values of one quantity of
