@@ -254,6 +254,8 @@ void SimCore_Init_Loop(void)
     budget = 0.0;
     skippedCycles = 0;
     msNow = msNextDue = 0;
+    lagDropped = 0.0;
+    lateCycles = realTimeCycles = 0;
     if (!loopHooksSet) {
         loopWaitFunc = Default_Wait;
         loopStopFunc = nullptr;
