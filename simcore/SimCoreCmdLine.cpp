@@ -450,11 +450,6 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             double t = 0.0;
             if (!parseReal(prolong ? v + 1 : v, &t) || (prolong && v[1] == '+'))
                 SimCore_CmdLineError(args[0].c_str(), "Option '%s': '%.64s' is not a number", a.c_str(), v);
-            // An endless busy wait would never end the cycle, and no stop signal would be seen.
-            if (!std::isfinite(t))
-                SimCore_CmdLineError(args[0].c_str(),
-                                     "Option '%s': '%.64s' is not a finite number of ms (a busy wait every cycle)",
-                                     a.c_str(), v);
             SimCore.SimLoadMode = prolong ? 1 : 2;
             SimCore.SimLoadTime = t;
             break;

@@ -41,6 +41,13 @@ double shareSum[nShares];
 unsigned long long nSummed = 0;
 double statsStart = 0.0, statsStop = 0.0;
 
+// A run meant to keep to the wall clock (time acceleration 1 or below) that falls further behind
+// than the budget's lower bound loses that lag for good: its simulated time ends late. What it
+// lost, counted from the run's start.
+double lagDropped = 0.0;               // s
+unsigned long long lateCycles = 0;     // cycles that dropped lag
+unsigned long long realTimeCycles = 0; // cycles simulated at time acceleration 1 or below
+
 // The pacing's clock: the monotonic clock and a real sleep unless replaced.
 double (*pacingNow)(void) = SysGetMonotonicTime;
 void (*pacingSleep)(unsigned long microseconds) = SysUSleep;
@@ -212,6 +219,19 @@ double stampCost()
     return best;
 }
 
+// The budget fell below its lower bound by `lag` seconds in a cycle of the simulation: said once
+// a run, summed up at its end.
+void dropLag(double lag)
+{
+    if (lateCycles++ == 0)
+        LogWarnF(EC_CycleTime,
+                 "Real time not held at t=%.3f s: the simulation fell more than %g ms behind the wall clock, "
+                 "which is all it catches up; the lag beyond is dropped and the run ends late (by how much, its "
+                 "end says)",
+                 SimCore.Time, -CycleTimer.BudgetMin * 1000.0);
+    lagDropped += lag;
+}
+
 // Serves every wall-clock millisecond since the last call exactly once.
 void sendStatusMessages()
 {
@@ -234,6 +254,8 @@ void SimCore_Init_Loop(void)
     budget = 0.0;
     skippedCycles = 0;
     msNow = msNextDue = 0;
+    lagDropped = 0.0;
+    lateCycles = realTimeCycles = 0;
     if (!loopHooksSet) {
         loopWaitFunc = Default_Wait;
         loopStopFunc = nullptr;
@@ -295,11 +317,10 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
         target = d / SimCore.TAccel;
     else
         target = d / SimCore.TAccelIdle;
-    if (simCore.BenchMode && inRun(state))
-        target = 0.0; // batch: the run as fast as the models allow
-
     // A command-line start is not paced: it neither sleeps nor leaves a debt to the run.
     const bool paced = !commandLineStart(state);
+    const bool realTime = state == SCState_Simulate && SimCore.TAccel <= 1.0;
+    realTimeCycles += realTime ? 1 : 0;
     if (paced)
         budget += target - (now - SimCore.TLoopLast);
     SimCore.TLoopLast = now;
@@ -308,6 +329,8 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
         budget = std::min(budget, CycleTimer.BudgetMax);
         pacingSleep((unsigned long)(budget * 1000000.0));
     } else if (paced && budget < CycleTimer.BudgetMin) {
+        if (realTime)
+            dropLag(CycleTimer.BudgetMin - budget);
         budget = CycleTimer.BudgetMin;
     }
 
@@ -371,11 +394,20 @@ void SimCore_TCPU_StartStats(void)
     std::fill(shareSum, shareSum + nShares, 0.0);
     nSummed = 0;
     statsStart = statsStop = SysGetMonotonicTime();
+    lagDropped = 0.0;
+    lateCycles = realTimeCycles = 0;
 }
 
 void SimCore_TCPU_StopStats(void)
 {
     statsStop = SysGetMonotonicTime();
+    if (lateCycles > 0)
+        Log("Real time not held: %.3f s of lag dropped in %llu late cycles of %llu at time acceleration 1 or "
+            "below; the run ended that much late\n",
+            lagDropped, lateCycles, realTimeCycles);
+    // A run that ends before it simulates starts its count afresh as well.
+    lagDropped = 0.0;
+    lateCycles = realTimeCycles = 0;
 }
 
 void SimCore_TCPU_LogStats(void)
@@ -428,8 +460,9 @@ void SimCore_SimLoad(void)
                           c.Out + c.ZafsPoll + c.ZafsEvalSend;
         until = SimCore.TStamp[SCTS_CycleStart] + SimCore.SimLoadTime / 1000.0 - previous;
     }
+    // However long the load, a stop signal ends it: the loop then acts on the signal.
     double now;
-    while ((now = SysGetMonotonicTime()) < until)
+    while ((now = SysGetMonotonicTime()) < until && !simCore_SignalPending())
         SimCore_Delay_tmp += std::sin(now);
     if (SimCore.TSActive)
         SimCore.TStamp[SCTS_Traffic] = now;

@@ -148,7 +148,8 @@ double simCore_WallClock(void);
 // real sleep); tests put in a simulated one.
 void simCore_SetPacingClock(double (*now)(void), void (*sleep)(unsigned long microseconds));
 
-void simCore_PollSignals(void); // a signal taken by the handler, acted on in the loop
+void simCore_PollSignals(void);  // a signal taken by the handler, acted on in the loop
+int simCore_SignalPending(void); // a stop signal the loop has not acted on yet
 void simCore_SetSignalLogFile(const char *path);
 
 const char *simCore_ProgramName(void); // the program's file name, for messages on the terminal

@@ -27,11 +27,13 @@ int SimCore_DeclQuants(void)
 {
     DDefMeaning("simulation time since the test run started");
     timeAttribute(DDefDouble(nullptr, "Time", "s", &SimCore.Time, DVA_None));
-    DDefMeaning("wall-clock time since the test run started");
+    DDefMeaning("wall-clock time since the main loop started (at the program's start, not the test run's); how late a "
+                "run is: the growth of Time.WC - Time during it");
     timeAttribute(DDefDouble(nullptr, "Time.WC", "s", &SimCore.TimeWC, DVA_None));
     DDefMeaning("simulation time since the program started");
     timeAttribute(DDefDouble(nullptr, "Time.Global", "s", &TimeGlobal, DVA_None));
-    DDefMeaning("largest step of the main loop within the last 0.08 s of steps");
+    DDefMeaning("largest step (DeltaT) of the main loop within each 0.08 s of steps: simulated time, no measure of a "
+                "cycle's wall or computing time");
     DDefDouble4(nullptr, "DeltaTPeak", "s", &simCore.DeltaTPeak, DVA_None);
     DDefMeaning("step of the current main-loop cycle");
     DDefDouble4(nullptr, "DeltaT", "s", &DeltaT, DVA_None);
@@ -39,11 +41,13 @@ int SimCore_DeclQuants(void)
     DDefStates(DDefUInt(nullptr, "SC.State", "", &SimCore.State, DVA_None), SCState_NumStates, 0);
     DDefMeaning("number of test runs started since the program started");
     timeAttribute(DDefUInt(nullptr, "SC.Start.No", "", &SimCore.StartNo, DVA_None));
-    DDefMeaning("time acceleration: simulated time per real time (0 as fast as possible)");
+    DDefMeaning("time acceleration of a run: simulated time per wall time (1 real time, 999 as fast as the models "
+                "compute, 0.01 and below a start in pause)");
     DDefDouble4(nullptr, "SC.TAccel", "", &SimCore.TAccel, DVA_IO_In);
-    DDefMeaning("added computing load for tests of real-time behaviour: 0 off");
+    DDefMeaning("added computing load for tests of real-time behaviour (-simload): 1 prolongs each cycle by "
+                "SC.SimLoad.Time, any other value makes its computing time that");
     DDefUInt(nullptr, "SC.SimLoad.Mode", "", &SimCore.SimLoadMode, DVA_IO_In);
-    DDefMeaning("added computing time per cycle for tests of real-time behaviour");
+    DDefMeaning("added computing time per cycle for tests of real-time behaviour: 0 or below none");
     DDefDouble(nullptr, "SC.SimLoad.Time", "ms", &SimCore.SimLoadTime, DVA_IO_In);
 
     static const char *const tcpuNames[] = {
@@ -55,7 +59,9 @@ int SimCore_DeclQuants(void)
     double *value = &SimCore.TCPU.Cycle;
     for (const char *name : tcpuNames) {
         const std::string part = name;
-        DDefMeaning(part == "Cycle"   ? "computing time of the last cycle"
+        DDefMeaning(part == "Cycle"
+                        ? "step of the main loop (simulated time of a cycle); the cycle's computing time is "
+                          "TCPU.Total"
                     : part == "Total" ? "computing time of the last cycle's models and communication"
                                       : ("computing time of the last cycle's step: " + part).c_str());
         DDefDouble4(tcpu, name, "s", value++, DVA_None);

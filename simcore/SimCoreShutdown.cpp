@@ -305,6 +305,11 @@ void simCore_PollSignals(void)
     SimCore_Initiate_Shutdown(1, nullptr, nullptr, nullptr, nullptr);
 }
 
+int simCore_SignalPending(void)
+{
+    return (signalWord.load(std::memory_order_relaxed) & ~signalTaken) != 0 ? 1 : 0;
+}
+
 void SimCore_SingleRun_Failed(const char *fmt, ...)
 {
     // The start, end and result-writer threads report too.

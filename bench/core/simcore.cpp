@@ -1,11 +1,12 @@
 // Speed of the core's cycle: a test run of 100 s simulated time at 1 kHz with the example's car
-// standing on flat ground, in batch mode ("-bench", no pacing; start and end work inline as for a
-// command-line run), started and stepped as the program does it. Reports the wall time of the
-// simulation and the microseconds per cycle, once without result storage, once storing the core
-// quantities every cycle and every 20 cycles (the default "DStore.dtFile"), and once storing the
-// example project's seven quantities every cycle; then the example's Compact (Magic Formula 6.1
-// tires, mapped engine, five-speed gearbox) on its circuit under SteerControl and VelControl for
-// 20 s, whose cycles must allocate nothing.
+// standing on flat ground, in batch mode ("-bench" at the default time acceleration of 999, which
+// no cycle of some µs reaches; start and end work inline as for a command-line run), started and
+// stepped as the program does it. Reports the wall time of the simulation and the microseconds
+// per cycle, once without result storage, once storing the core quantities every cycle and every
+// 20 cycles (the default "DStore.dtFile"), and once storing the example project's seven
+// quantities every cycle; then the example's Compact (Magic Formula 6.1 tires, mapped engine,
+// five-speed gearbox) on its circuit under SteerControl and VelControl for 20 s, whose cycles
+// must allocate nothing.
 #include "App.h"
 #include "SimCorePriv.h"
 

@@ -513,10 +513,6 @@ std::vector<OptionValue> optionValues()
     for (const char *value : {"", "nan", "abc", "+", "++5"})
         cases.push_back(
             {{"-simload", value, "Straight"}, "Option '-simload': '" + std::string(value) + "' is not a number", 1});
-    for (const char *value : {"inf", "+inf", "1e999"})
-        cases.push_back({{"-simload", value, "Straight"},
-                         "Option '-simload': '" + std::string(value) + "' is not a finite number of ms",
-                         1});
     // The test run's file stands where a directory would have to be.
     cases.push_back({{"-dump-dict", "Data/TestRun/Straight/dict.info", "Straight"},
                      "Option '-dump-dict': can't write the quantities to 'Data/TestRun/Straight/dict.info': Not a "
@@ -562,6 +558,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppE2EOptionValue, testing::ValuesIn(optionValue
                                      ch = '_';
                              return std::to_string(i.index) + name;
                          });
+
+// ---- pacing ---------------------------------------------------------------------------------------
+
+// A benchmark runs at the time acceleration it is given: at 1, its simulated time takes at least as
+// long on the wall clock (less only the credit the loop sleeps off at once, 10 ms).
+TEST_F(AppE2E, ABenchmarkKeepsItsTimeAcceleration)
+{
+    path project = apptest::copyExample();
+    const auto t0 = std::chrono::steady_clock::now();
+    AppProcess app(project, {"-bench", "-taccel", "1", "-tstop", "0.5", "Straight"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(wall, 0.45) << app.output();
+    EXPECT_NE(app.output().find("Real-time factor "), std::string::npos) << app.output();
+}
+
+// A computing load of any length, finite or not, ends at a stop signal: the run ends as an
+// interrupted one.
+TEST_F(AppE2E, AStopSignalEndsAnEndlessSimulatedLoad)
+{
+    for (const char *load : {"1e308", "inf", "+inf"}) {
+        SCOPED_TRACE(load);
+        path project = apptest::copyExample(std::string("load_") + load);
+        AppProcess app(project, {"-simload", load, "Straight"});
+        ASSERT_TRUE(apptest::eventually(
+            [&] { return apptest::sessionLog(project).find("SIMULATE\tStraight") != std::string::npos; }, 30000))
+            << app.output() << apptest::sessionLog(project);
+        app.signal(SIGTERM);
+        ASSERT_EQ(app.wait(20000), 1) << app.output();
+        const std::string log = apptest::sessionLog(project);
+        EXPECT_NE(log.find("Testrun 'Straight' interrupted by signal 15"), std::string::npos) << log;
+        EXPECT_NE(log.find("SIM_ABORT\tStraight\t"), std::string::npos) << log;
+    }
+}
+
+// A run at real time whose cycles take 1.2 ms of work for 1 ms of simulated time cannot keep up:
+// it warns once and its end says how much lag it dropped in how many late cycles, at least what
+// the load alone costs (0.2 ms a cycle, less the 50 ms the loop catches up), however loaded the
+// machine. A warning, not a failure: the run ends with exit code 0.
+TEST_F(AppE2E, ARunThatCannotHoldRealTimeSaysSo)
+{
+    path project = apptest::copyExample();
+    AppProcess app(project, {"-taccel", "1", "-simload", "+1.2", "-tstop", "1", "Straight"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    const std::string warning = "WARNING\t\tReal time not held at t=";
+    const size_t warned = log.find(warning);
+    ASSERT_NE(warned, std::string::npos) << log;
+    EXPECT_EQ(log.find(warning, warned + 1), std::string::npos) << log; // once
+    const size_t summed = log.find("Real time not held: ");
+    ASSERT_NE(summed, std::string::npos) << log;
+    EXPECT_LT(warned, summed);
+    EXPECT_LT(summed, log.find("SIM_END\tStraight\t")) << log;
+    double lag = 0.0;
+    unsigned late = 0, of = 0;
+    ASSERT_EQ(sscanf(log.c_str() + summed, "Real time not held: %lf s of lag dropped in %u late cycles of %u", &lag,
+                     &late, &of),
+              3)
+        << log.substr(summed, 200);
+    EXPECT_GE(lag, 0.1);
+    EXPECT_GE(late, 500u);
+    EXPECT_GE(of, late);
+}
 
 // ---- the program idling for a front end -----------------------------------------------------------
 

@@ -1,9 +1,9 @@
 // Tests of the main loop's pacing: real time held with a signed time budget that absorbs short
-// overruns but forgets long ones, faster targets during StartSim, which clocks advance in which
-// state, a command-line start without pacing, the millisecond stamp for the Zaf server, and the
-// limits of the step size. The pacing runs on a simulated clock that only its sleeps and the test
-// move, so the figures are exact whatever the load of the machine. And the time stamps of a cycle
-// against the real monotonic clock.
+// overruns but forgets long ones (and says so where a run is to keep real time), faster targets
+// during StartSim, which clocks advance in which state, a command-line start without pacing, the
+// millisecond stamp for the Zaf server, and the limits of the step size. The pacing runs on a
+// simulated clock that only its sleeps and the test move, so the figures are exact whatever the
+// load of the machine. And the time stamps of a cycle against the real monotonic clock.
 #include "simcore_test_util.h"
 
 #include "SysUtils.h"
@@ -78,25 +78,90 @@ TEST_F(Pacing, TargetsByState)
 {
     struct Case {
         unsigned state;
-        double accel, idle, expected; // elapsed time of 100 cycles of 1 ms
+        double accel, idle;
+        int bench;
+        double expected; // elapsed time of 100 cycles of 1 ms
     };
     // A case a line: each comment belongs to its case.
     // clang-format off
     const Case cases[] = {
-        {SCState_StartSim, 1.0, 1.0, 0.0002},     // 500 times faster than real time
-        {SCState_Simulate, 2.0, 1.0, 0.05},
-        {SCState_EndIdleGet, 2.0, 1.0, 0.05},
-        {SCState_Idle, 2.0, 0.5, 0.2},
-        {SCState_Pause, 2.0, 0.5, 0.2},          // Pause waits like Idle
+        {SCState_StartSim, 1.0, 1.0, 0, 0.0002},     // 500 times faster than real time
+        {SCState_Simulate, 2.0, 1.0, 0, 0.05},
+        {SCState_Simulate, 2.0, 1.0, 1, 0.05},       // a benchmark keeps the time acceleration
+        {SCState_EndIdleGet, 2.0, 1.0, 2, 0.05},
+        {SCState_EndIdleGet, 2.0, 1.0, 0, 0.05},
+        {SCState_Idle, 2.0, 0.5, 0, 0.2},
+        {SCState_Pause, 2.0, 0.5, 0, 0.2},          // Pause waits like Idle
     };
     // clang-format on
     for (const Case &c : cases) {
         SimCore.State = c.state;
         SimCore.TAccel = c.accel;
         SimCore.TAccelIdle = c.idle;
+        simCore.BenchMode = c.bench;
         SimCore_Init_Loop();
         cycles(10);
-        EXPECT_NEAR(cycles(100), c.expected, owed()) << SimCore_State_Str(c.state);
+        EXPECT_NEAR(cycles(100), c.expected, owed()) << SimCore_State_Str(c.state) << " bench " << c.bench;
+    }
+    simCore.BenchMode = 0;
+}
+
+// A run at time acceleration 1 or below that falls more than the budget's 50 ms behind loses the
+// rest for good: the first such cycle warns (class "CycleTime"), and the run's end says how much
+// was lost in how many cycles. Faster runs, runs that keep up, catch up or end, say nothing.
+TEST_F(Pacing, ARunThatCannotHoldRealTimeSaysSo)
+{
+    struct Case {
+        const char *name;
+        unsigned state;
+        double accel, work, hiccup; // the work of each cycle, a pause after half of them, s
+        double lag;                 // dropped, s; 0 says nothing
+        unsigned late;              // cycles that dropped lag
+    };
+    // A case a line: each comment belongs to its case.
+    // clang-format off
+    const Case cases[] = {
+        {"1.2 ms a 1 ms cycle", SCState_Simulate, 1.0, 0.0012, 0.0, 0.15, 750},  // 0.2 s late, 50 ms caught up
+        {"2.1 ms at 0.5", SCState_Simulate, 0.5, 0.0021, 0.0, 0.05, 500},
+        {"a 100 ms hiccup", SCState_Simulate, 1.0, 0.0005, 0.1, 0.0495, 1},
+        {"a 30 ms hiccup", SCState_Simulate, 1.0, 0.0005, 0.03, 0.0, 0},          // caught up
+        {"keeps up", SCState_Simulate, 1.0, 0.0009, 0.0, 0.0, 0},
+        {"twice real time", SCState_Simulate, 2.0, 0.0012, 0.0, 0.0, 0},
+        {"the run's end", SCState_EndIdleGet, 1.0, 0.0012, 0.0, 0.0, 0},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        capture->clear();
+        SimCore.TAccel = c.accel;
+        SimCore_TCPU_StartStats();
+        SimCore.State = c.state;
+        SimCore_Init_Loop();
+        for (int i = 0; i < 1000; i++) {
+            SimCore_WaitForNextLoop(loopNo++);
+            simulatedNow += c.work + (i == 500 ? c.hiccup : 0.0);
+        }
+        SimCore_TCPU_StopStats();
+        const std::vector<std::string> problems = capture->problems();
+        double lag = 0.0;
+        unsigned late = 0, of = 0;
+        const std::string info = capture->infoText();
+        const size_t at = info.find("Real time not held: ");
+        if (c.late == 0) {
+            EXPECT_TRUE(problems.empty()) << problems[0];
+            EXPECT_EQ(at, std::string::npos) << info;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind("W3 Real time not held at t=", 0), 0u) << problems[0];
+        ASSERT_NE(at, std::string::npos) << info;
+        ASSERT_EQ(sscanf(info.c_str() + at, "Real time not held: %lf s of lag dropped in %u late cycles of %u", &lag,
+                         &late, &of),
+                  3)
+            << info;
+        EXPECT_NEAR(lag, c.lag, 0.0015);
+        EXPECT_NEAR(late, c.late, 3);
+        EXPECT_EQ(of, 1000u);
     }
 }
 
