@@ -212,8 +212,16 @@ std::string linkRecord(tRoad *road, tInfos *inf, const std::string &L, tRoadLink
     for (int end = 0; end < 2; ++end) {
         int &junc = ends[2 * end];
         if (junc >= 0) {
-            if (!armExists(road, junc, ends[2 * end + 1]))
-                return fmt("read link '%.200s' failed: junction %d has no arm %d", L.c_str(), junc, ends[2 * end + 1]);
+            // A junction or arm the network does not have leaves that end free, and the links
+            // after this one are still read.
+            const int arm = ends[2 * end + 1];
+            const char *which = end == 0 ? "start" : "end";
+            if (!roadlib::juncAt(road, junc))
+                warnNote(road, "reading '%.200s.Junctions': junction %d does not exist - the link's %s is left free",
+                         L.c_str(), junc, which);
+            else if (!armExists(road, junc, arm))
+                warnNote(road, "reading '%.200s.Junctions': junction %d has no arm %d - the link's %s is left free",
+                         L.c_str(), junc, arm, which);
             continue;
         }
         std::string N = L + (end == 0 ? ".Node0" : ".Node1");
@@ -396,12 +404,13 @@ bool readFileAddParam(const char *text, tRoadSegment *seg, char **material)
     seg->fileScaleXY = nums[5];
     seg->fileScale2 = nums[6];
     seg->fileScale3 = nums[7];
-    if (!v.dbl(&seg->meshTexU) || !v.dbl(&seg->meshTexV)) {
-        seg->meshTexU = seg->meshTexV = 0.0;
-        return true;
-    }
+    // Each optional value on its own: one that cannot be read stays 0 or none, the others count.
+    if (!v.dbl(&seg->meshTexU))
+        seg->meshTexU = 0.0;
+    if (!v.dbl(&seg->meshTexV))
+        seg->meshTexV = 0.0;
     if (v.str(material) < 0)
-        return true;
+        *material = nullptr;
     if (!v.integer(&seg->reversed))
         seg->reversed = 0;
     return true;

@@ -205,7 +205,13 @@ TEST(RoadExtFile, MalformedFilesNameFileAndLine)
     EXPECT_TRUE(anyError(road, "empty.kml': no coordinates found"));
     std::string broken = scratchFile("broken.kml", "<kml><Placemark><LineString></Placemark></kml>\n");
     EXPECT_EQ(roadAddExtFile(road, broken.c_str(), 0), -32);
-    EXPECT_TRUE(anyError(road, "broken.kml': no well-formed XML: ")) << lastError(road);
+    EXPECT_TRUE(anyError(road, "broken.kml': no coordinates found")) << lastError(road);
+    // Read by its words, a file that is no XML names the line of a coordinate that is no number.
+    std::string words =
+        scratchFile("words.kml", "<kml><Placemark><name>A & B</name><LineString><coordinates>\n"
+                                 "8.0,49.0,0\n8.0,49.0x,0\n</coordinates></LineString></Placemark></kml>\n");
+    EXPECT_EQ(roadAddExtFile(road, words.c_str(), 0), -32);
+    EXPECT_TRUE(anyError(road, "words.kml': line 3: invalid coordinates '8.0,49.0x,0'")) << lastError(road);
     EXPECT_EQ(roadAddExtFile(road, "no/such/file.txt", 0), -30);
     EXPECT_EQ(roadAddExtFile(road, scratchFile("noheader.txt", "1 2\n3 4\n").c_str(), 0), -31);
     // A device is no geometry file: it could block or never end.
@@ -263,10 +269,82 @@ TEST(RoadExtFile, KmlEntitiesAreNeverExpanded)
     int idx = roadAddExtFile(road, scratchFile("named.kml", named).c_str(), 0);
     ASSERT_GE(idx, 0) << lastError(road);
     EXPECT_EQ(road->extFiles[idx]->nPoints, 2);
+    // An entity XML does not know makes the file no XML: read by its words, the text stays as it is.
     std::string bogus = "<kml><Placemark><name>&bogus;</name><LineString><coordinates>"
                         "8,49 8,49.001</coordinates></LineString></Placemark></kml>";
-    EXPECT_EQ(roadAddExtFile(road, scratchFile("bogus.kml", bogus).c_str(), 0), -32);
-    EXPECT_TRUE(anyError(road, "bogus.kml': no well-formed XML: ")) << lastError(road);
+    idx = roadAddExtFile(road, scratchFile("bogus.kml", bogus).c_str(), 0);
+    ASSERT_GE(idx, 0) << lastError(road);
+    EXPECT_EQ(road->extFiles[idx]->nPoints, 2);
+}
+
+// Files that are no well-formed XML (an unescaped '&' or a "<br>" in a name or description, a file
+// cut short, also with namespace prefixes) are read by their words, with a warning: the same line
+// as the well-formed file gives, with the reference set by its first point, or the road's own kept.
+TEST(RoadExtFile, KmlThatIsNoWellFormedXmlIsReadByItsWords)
+{
+    const std::string coords = "<LineString><coordinates>\n8,49,1\n8,49.0001\n8,49.0002,3\n8,49.0003\n";
+    const std::string rest = "</coordinates></LineString>\n";
+    const std::string next = "<Placemark><LineString><coordinates>9,50 9,50.1</coordinates></LineString></Placemark>\n";
+    const std::string wellFormed = "<?xml version=\"1.0\"?>\n<kml><Document><name>Survey</name>\n<Placemark>\n" +
+                                   coords + rest + "</Placemark>\n" + next + "</Document></kml>\n";
+    RoadHolder good;
+    const tRoadExtFile *want =
+        loaded(good.get(), roadAddExtFile(good.get(), scratchFile("good.kml", wellFormed).c_str(), 0));
+    ASSERT_NE(want, nullptr) << lastError(good.get());
+    ASSERT_EQ(want->nPoints, 4);
+    ASSERT_NE(want->elev, nullptr);
+
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"ampersand", "<kml><Document><Placemark><name>Fish & chips</name>\n" + coords + rest + "</Placemark>\n" +
+                          next + "</Document></kml>\n"},
+        {"break", "<kml><Document><Placemark>\n" + coords + rest + "<description>first<br>second</description>\n" +
+                      "</Placemark>\n" + next + "</Document></kml>\n"},
+        {"cut", "<?xml version=\"1.0\"?>\n<kml><Document><Placemark>\n" + coords},
+        {"prefixed", "<kml:kml><kml:Placemark><kml:name>R&D</kml:name>\n<kml:LineString><kml:coordinates>\n8,49,1\n"
+                     "8,49.0001\n8,49.0002,3\n8,49.0003\n</kml:coordinates></kml:LineString></kml:Placemark>\n"
+                     "<kml:Placemark><kml:LineString><kml:coordinates>9,50 9,50.1</kml:coordinates></kml:LineString>"
+                     "</kml:Placemark></kml:kml>\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WarnCapture warn;
+        RoadHolder h;
+        tRoad *road = h.get();
+        const std::string path = scratchFile(std::string(c.name) + ".kml", c.text);
+        const tRoadExtFile *f = loaded(road, roadAddExtFile(road, path.c_str(), 0));
+        ASSERT_NE(f, nullptr) << lastError(road);
+        EXPECT_NE(lastWarning.find("reading external file '" + path + "': no well-formed XML ("), std::string::npos)
+            << lastWarning;
+        EXPECT_NE(lastWarning.find("): read by its words"), std::string::npos) << lastWarning;
+        ASSERT_EQ(f->nPoints, want->nPoints);
+        ASSERT_NE(f->elev, nullptr);
+        ASSERT_EQ(f->elev->count, want->elev->count);
+        for (int i = 0; i < f->nPoints; ++i) {
+            EXPECT_NEAR(f->points[i][0], want->points[i][0], 1e-9) << i;
+            EXPECT_NEAR(f->points[i][1], want->points[i][1], 1e-9) << i;
+            EXPECT_NEAR(f->elev->items[i].value, want->elev->items[i].value, 1e-9) << i;
+        }
+        double lle[3];
+        ASSERT_EQ(RoadGetGCS(road, nullptr, nullptr, lle), 0);
+        EXPECT_NEAR(lle[0], 49.0, 1e-12);
+        EXPECT_NEAR(lle[1], 8.0, 1e-12);
+        EXPECT_NEAR(lle[2], 1.0, 1e-12);
+    }
+
+    // A road with a reference of its own keeps it.
+    RoadHolder h;
+    tRoad *road = h.get();
+    const double ref[3] = {0, 0, 0}, geo[3] = {48.9999, 8.0, 0.0};
+    ASSERT_EQ(RoadSetGCS(road, 0, ref, geo), 0);
+    const tRoadExtFile *f = loaded(road, roadAddExtFile(road, scratchFile("own.kml", cases[1].text).c_str(), 0));
+    ASSERT_NE(f, nullptr) << lastError(road);
+    double lle[3];
+    ASSERT_EQ(RoadGetGCS(road, nullptr, nullptr, lle), 0);
+    EXPECT_NEAR(lle[0], 48.9999, 1e-12);
+    EXPECT_GT(f->points[0][1], 11.0); // 0.0001 degree north of the reference
 }
 
 // KML is XML: a placemark in a comment is none, coordinates may come in CDATA sections and around

@@ -428,7 +428,6 @@ TEST(RoadFileRead, JunctionsAndLinks)
         {"Link.0.Seg.0.Type = File\n", -12, "missing file for segment type referencing external file"},
         {"Link.0.Seg.0.Type = File\nLink.0.Seg.0.File = x.kml\nLink.0.Seg.0.FileAddParam = 0 0 0 0 0 1 1 1 1 1 1 1\n",
          -12, "unable to add segment 'Link.0.Seg.0'"},
-        {"Link.0.Junctions = 3 0 -2 -1\n" + straightLink(0, 20.0), -12, "junction 3 has no arm 0"},
         {"Link.0.Node0 = 1 2 x 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 20\n", -12,
          "invalid value of 'Link.0.Node0'"},
         {straightLink(0, 20.0) + "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5\n", -12,
@@ -440,6 +439,96 @@ TEST(RoadFileRead, JunctionsAndLinks)
         RoadHolder h;
         EXPECT_EQ(readText(h.road, roadHead() + c.keys), c.result);
         EXPECT_TRUE(anyError(h.road, c.message) || log.has(c.message)) << lastError(h.road) << "\n" << log.all();
+    }
+}
+
+// A link whose end names a junction or an arm the network lacks is kept with that end free (at its
+// node record's point, the origin heading east, as no node key is read for an end with a
+// junction), with a warning naming link and junction or arm; the links after it are read.
+TEST(RoadFileRead, LinkToAJunctionOrArmTheNetworkLacksIsKeptWithThatEndFree)
+{
+    LogCatcher log;
+    RoadHolder h;
+    std::string text = roadHead() +
+                       "Junction.0.Knot = 100 100 0\nJunction.0.MainArms = 0 1\nJunction.0.Arm.0 = 0 0 5\n"
+                       "Junction.0.Arm.1 = 180 0 5\n"
+                       "Link.0.Junctions = 3 0 -2 -1\nLink.0.Node0 = 7 7 0 90\nLink.0.Seg.0.Type = Straight\n"
+                       "Link.0.Seg.0.Param = 20\n"
+                       "Link.1.Junctions = -1 -1 0 5\nLink.1.Node0 = 0 -50 0 0\nLink.1.Seg.0.Type = Straight\n"
+                       "Link.1.Seg.0.Param = 30\n" +
+                       straightLink(2, 40.0, -100.0);
+    ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road) << "\n" << log.all();
+    ASSERT_EQ(h.road->nLinks, 3);
+    EXPECT_TRUE(log.has("reading 'Link.0.Junctions': junction 3 does not exist - the link's start is left free"))
+        << log.all();
+    EXPECT_TRUE(log.has("reading 'Link.1.Junctions': junction 0 has no arm 5 - the link's end is left free"))
+        << log.all();
+
+    struct Expect {
+        int junction0, arm0, junction1, arm1;
+        double x0, y0, heading0, length;
+    } expect[] = {
+        {-2, -1, -2, -1, 0.0, 0.0, 0.0, 20.0},
+        {-1, -1, -2, -1, 0.0, -50.0, 0.0, 30.0},
+        {-2, -1, -2, -1, 0.0, -100.0, 0.0, 40.0},
+    };
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        const int id = RoadLinkIdGetLinkObjId(h.road, n);
+        tRoadLink got{};
+        ASSERT_EQ(RoadGetLink(h.road, id, &got), 0);
+        free(got.material);
+        const Expect &e = expect[n];
+        EXPECT_EQ(got.junction0, e.junction0);
+        EXPECT_EQ(got.arm0, e.arm0);
+        EXPECT_EQ(got.junction1, e.junction1);
+        EXPECT_EQ(got.arm1, e.arm1);
+        EXPECT_NEAR(got.node0[0], e.x0, 1e-9);
+        EXPECT_NEAR(got.node0[1], e.y0, 1e-9);
+        EXPECT_NEAR(got.heading0, e.heading0, 1e-9);
+        EXPECT_NEAR(RoadGetLinkLength(h.road, id), e.length, 1e-9);
+    }
+    // The arm the link could not take stays free for another.
+    EXPECT_LT(juncRec(h.road, RoadJuncIdGetJuncObjId(h.road, 0))->arms[0]->linkIdx, 0);
+}
+
+// The optional values of "FileAddParam" (mesh texture lengths, mesh material, reversed) count each
+// on its own: one that cannot be read is 0 or none, the others are kept.
+TEST(RoadFileRead, FileSegmentOptionalValuesCountEachOnItsOwn)
+{
+    const std::string file = dataFile("track.kml");
+    const struct {
+        const char *optional; // behind the 13 required values
+        double texU, texV;
+        const char *material;
+        int reversed;
+    } cases[] = {
+        {"", 0, 0, nullptr, 0},
+        {"3 4 Asphalt 1", 3, 4, "Asphalt", 1},
+        {"abc 2 Asphalt 1", 0, 2, "Asphalt", 1},
+        {"3 x Asphalt 1", 3, 0, "Asphalt", 1},
+        {"3 4 Asphalt yes", 3, 4, "Asphalt", 0},
+        {"3 4 - 1", 0, 0, nullptr, 1}, // the texture lengths go with a material
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.optional);
+        RoadHolder h;
+        const std::string text = roadHead() + "Link.0.Seg.0.Type = File\nLink.0.Seg.0.File = " + file +
+                                 "\nLink.0.Seg.0.FileAddParam = 0 0 0 0 0 1 1 1 1 1 1 1 1 " + c.optional + "\n";
+        ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
+        int segId = -1;
+        for (int id = 0; id <= h.road->maxUsedObjId && segId < 0; ++id)
+            if (RoadGetObjectType(h.road, id) == ROAD_OBJ_SEGMENT)
+                segId = id;
+        tRoadSegment seg{};
+        ASSERT_EQ(RoadGetSegment(h.road, segId, &seg), 0);
+        EXPECT_EQ(seg.meshTexU, c.texU);
+        EXPECT_EQ(seg.meshTexV, c.texV);
+        EXPECT_EQ(std::string(seg.meshMaterial ? seg.meshMaterial : "(none)"), c.material ? c.material : "(none)");
+        EXPECT_EQ(seg.reversed, c.reversed);
+        free(seg.fileName);
+        free(seg.meshMaterial);
+        free(seg.points);
     }
 }
 

@@ -1,7 +1,8 @@
 // RoadFilesAppTest.cpp — the example's road file with one line broken, through velmotra-app: each
 // start is refused at once, naming the file and the line, where the car ran before on what the
 // reader could make of the rest and the message stayed in the road's own list; a route name the
-// road does not know is named with the test run's file.
+// road does not know is named with the test run's file; a KML track that is no XML and a link to a
+// junction the road lacks are driven on with a warning.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRefusedMs = 60000; // a refused start ends at once; the bound only stops a hang
+constexpr int kRunMs = 300000;    // a run of 2 s of simulated time; the bound only stops a hang
 
 TEST(RoadFilesApp, LinesTheInfofileReaderCannotTakeAreRefusedNamingFileAndLine)
 {
@@ -66,6 +68,59 @@ TEST(RoadFilesApp, AnUnknownRouteNameIsNamedWithItsKeyAndFile)
                        "named by 'Road.FName' of test run 'HomeStraight')\n"),
               std::string::npos)
         << log;
+}
+
+// Road files that a test run can drive on though not all of them is as it should be: a KML track
+// that is no well-formed XML (an unescaped '&' in a name, a "<br>" in a description) is read by its
+// words, and a link to a junction the road lacks is kept with its start free, the links after it
+// read. Each start names what it met in a warning and the run goes to its end.
+TEST(RoadFilesApp, AKmlTrackThatIsNoXmlAndALinkToAMissingJunctionAreDrivenOn)
+{
+    std::string coords;
+    for (int i = 0; i <= 40; i++)
+        coords += "8.000000," + std::to_string(49.0 + 0.00009 * i) + ",0\n";
+    const std::string kml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+        "<Document><Placemark><name>North & south</name>\n"
+        "<description>survey line<br>second run</description>\n<LineString><coordinates>\n" +
+        coords + "</coordinates></LineString></Placemark></Document></kml>\n";
+    const std::string head = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n";
+    const struct {
+        const char *name;
+        std::string road, route, warning;
+    } cases[] = {
+        {"KmlNoXml",
+         head + "Link.0.Node0 = 0 0 0 90\nLink.0.Seg.0.Type = File\nLink.0.Seg.0.File = Track.kml\n"
+                "Link.0.Seg.0.Param = 1\nLink.0.LaneSection.0.Start = 0\n"
+                "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\nRoute.0.Name = Track\nRoute.0.LinkList:\n\t0 0\n",
+         "Track", "/Data/Road/Track.kml': no well-formed XML ("},
+        {"MissingJunction",
+         head + "Link.0.Junctions = 4 0 -2 -1\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 50\n"
+                "Link.1.Node0 = 0 -200 0 0\nLink.1.Seg.0.Type = Straight\nLink.1.Seg.0.Param = 1000\n"
+                "Link.1.LaneSection.0.Start = 0\nLink.1.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+                "Route.0.Name = Far\nRoute.0.LinkList:\n\t1 0\n",
+         "Far", "Road: reading 'Link.0.Junctions': junction 4 does not exist - the link's start is left free"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = apptest::copyExample(std::string("road_") + c.name);
+        apptest::writeFile(project / "Data/Road/Track.kml", kml);
+        apptest::writeFile(project / "Data/Road/Test.rd6", c.road);
+        apptest::addTestRun(project, "OnTheRoad",
+                            "Vehicle = Compact\nRoad.FName = Test.rd6\nRoad.VhclRoute = " + c.route +
+                                "\nRoad.VhclStartPos = 20 -1.75 0\nDrivMan.Init.Velocity = 30\nDrivMan.nDMan = 1\n"
+                                "DrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n"
+                                "DrivMan.0.LongDyn = VelControl 30 0 1 0 1 0\n");
+        apptest::AppProcess app(project, {"OnTheRoad"});
+        EXPECT_EQ(app.wait(kRunMs), 0) << app.output();
+        const std::string log = apptest::sessionLog(project);
+        const size_t at = log.find(c.warning);
+        EXPECT_NE(at, std::string::npos) << log.substr(0, 3000);
+        if (at != std::string::npos) {
+            EXPECT_EQ(log.rfind("WARNING\t\t", at), log.rfind('\n', at) + 1) << log.substr(0, 3000);
+        }
+        EXPECT_NE(log.find("SIM_END\tOnTheRoad"), std::string::npos) << log.substr(0, 3000);
+    }
 }
 
 } // namespace
