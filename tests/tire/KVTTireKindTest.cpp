@@ -284,11 +284,11 @@ TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
         uint64_t hash;
     };
     const std::string scratch = VQ_TEST_BINARY_DIR;
-    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0x537e92d648632cae},
-                          {kvtDir(), "synthetic.itf", 0xfaa1cbea798e0de5},
-                          {kvtDir(), "linear.itf", 0x837058fff2a23ea9},
-                          {scratch, writeGridTire(scratch, 2), 0xc94d778757ab93b4},
-                          {scratch, writeGridTire(scratch, 3), 0x08ca4dbcb07e2e40}};
+    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0xa514d790371ee628},
+                          {kvtDir(), "synthetic.itf", 0xfa08f3b13a46bb6d},
+                          {kvtDir(), "linear.itf", 0x675b6f5976b14a2a},
+                          {scratch, writeGridTire(scratch, 2), 0x5a44a03eca4b0da2},
+                          {scratch, writeGridTire(scratch, 3), 0xf23926192a233858}};
     for (const Case &c : cases) {
         Params p(file("", c.itf.c_str()));
         Instance t(Tire_KVT_New(p, c.dir.c_str(), 0, 1, 0), Tire_KVT_Delete);

@@ -96,6 +96,11 @@ typedef struct tITTireData {
     // lateral force's nodes (0 in LatShareKnown: decided at each lookup).
     int LatShareKnown, LatPairShared, LatMxShared;
     double FricFz[10], FricMuPos[10], FricMuNeg[10], FricSlopePos[10], FricSlopeNeg[10];
+    // Pure-slip peaks for the combined slip's friction ellipse, built with the friction table: at
+    // the loads 0 and FricFz the largest |Fx| on the braking and the driving side and the largest
+    // |Fy| on the negative and the positive side of the slip angle.
+    int PeakValid;
+    double PeakFz[11], PeakFxNeg[11], PeakFxPos[11], PeakFyNeg[11], PeakFyPos[11];
     tITComList *Com[4]; // header, constants, model parameters, 2D parameters
 } tITTireData;
 

@@ -142,6 +142,8 @@ tITTire *TireCreate(const char *path, struct tRoadEval *roadHandle, tKVTTireRoad
             state->FzMax = std::fmax(state->FzMax, data->InMax[k][0]);
     if (!data->FricValid)
         buildFrictionTable(tire);
+    if (!data->PeakValid)
+        buildPeakTable(tire);
 
     const tITModel *m = data->Model;
     tire->R0 = m->OVALLDIA / 2;

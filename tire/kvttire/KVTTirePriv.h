@@ -96,6 +96,8 @@ void calcFSTireSlope(const tITTireData *data, int tireNo, int update, int codes[
 
 // The lateral friction table of the tire's data, from the characteristics at ten loads.
 void buildFrictionTable(tITTire *tire);
+// The pure-slip peaks of the tire's data at the loads 0 and those of the friction table.
+void buildPeakTable(tITTire *tire);
 
 // fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
 // second of two equal ones (zeros of either sign); with a NaN the library's call decides.
