@@ -101,6 +101,11 @@ typedef struct tITTireData {
     // |Fy| on the negative and the positive side of the slip angle.
     int PeakValid;
     double PeakFz[11], PeakFxNeg[11], PeakFxPos[11], PeakFyNeg[11], PeakFyPos[11];
+    // The friction table's loads and sides whose limit lies well below the largest lateral force
+    // of the characteristic over its slip angles (a fit of noisy data stops the table's search at
+    // a wiggle), and of those the one lowest against its force.
+    int FricShort;
+    double FricShortFz, FricShortLimit, FricShortForce;
     tITComList *Com[4]; // header, constants, model parameters, 2D parameters
 } tITTireData;
 

@@ -13,6 +13,9 @@ using namespace vq::kvttire;
 namespace {
 
 constexpr double kMaxFrictionSlip = M_PI / 2; // the friction table's search ends here at the latest
+// A friction limit below this share of the characteristic's largest lateral force at its load is
+// told: the first fall the search meets is then no peak of the tire but a wiggle of its data.
+constexpr double kFrictionShort = 0.9;
 
 // The characteristics of the tire's data at these inputs; with dFx the slope of Fx over the
 // longitudinal slip as well (0 where the slip is held at the end of the data).
@@ -86,6 +89,39 @@ double pureSlipPeak(tITTire *t, double fz, bool lateral, double step, double end
     return peak;
 }
 
+// The friction table's limits against the largest lateral force over the characteristic's slip
+// angles at their loads: the search of a limit stops at the first fall of the force, which in a fit
+// of noisy data may be a wiggle well before the peak.
+void checkFrictionTable(tITTire *t)
+{
+    tITTireData *d = t->State->Data;
+    d->FricShort = 0;
+    double worst = 1;
+    const bool measured = present(d, ITChar_Fy);
+    for (int side = 0; side < 2; side++) {
+        const double end =
+            measured ? std::fabs(side == 0 ? d->InMax[ITChar_Fy][1] : d->InMin[ITChar_Fy][1]) : kMaxFrictionSlip;
+        for (int k = 0; k < 10; k++) {
+            const double fz = d->FricFz[k];
+            double most = 0, fx, fy, mz, mx;
+            for (double a = 0.005; a <= minOf(end, kMaxFrictionSlip) + 1e-9; a += 0.005) {
+                evalCharacteristics(t, 0, side == 0 ? a : -a, fz, &fx, &fy, &mz, &mx);
+                most = maxOf(most, std::fabs(fy));
+            }
+            const double limit = (side == 0 ? d->FricMuPos : d->FricMuNeg)[k] * fz;
+            if (!(most > 0) || limit >= kFrictionShort * most)
+                continue;
+            d->FricShort++;
+            if (limit / most < worst) {
+                worst = limit / most;
+                d->FricShortFz = fz;
+                d->FricShortLimit = limit;
+                d->FricShortForce = most;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace vq::kvttire {
@@ -134,6 +170,7 @@ void buildFrictionTable(tITTire *t)
             (side == 0 ? d->FricMuPos : d->FricMuNeg)[k] = std::fabs(fy / fz);
         }
     }
+    checkFrictionTable(t);
     d->FricSlopePos[0] = d->FricSlopeNeg[0] = 0;
     for (int k = 1; k < 10; k++) {
         const double dz = d->FricFz[k] - d->FricFz[k - 1];

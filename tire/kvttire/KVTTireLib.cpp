@@ -230,6 +230,20 @@ int Tire_GetParams(const tITTire *tire, tITTireParams *p)
     return 0;
 }
 
+int Tire_FrictionBelowForce(const tITTire *tire, double *load, double *limit, double *force)
+{
+    if (tire == nullptr || tire->State == nullptr || tire->State->Data == nullptr)
+        return 0;
+    const tITTireData *d = tire->State->Data;
+    if (load != nullptr)
+        *load = d->FricShortFz;
+    if (limit != nullptr)
+        *limit = d->FricShortLimit;
+    if (force != nullptr)
+        *force = d->FricShortForce;
+    return d->FricShort;
+}
+
 int DefaultErrorHandler(int level, const char *format, ...)
 {
     char text[4096];
