@@ -66,6 +66,7 @@ typedef struct tITModel {
 typedef struct tITComList { // own copies of lines
     int n, capacity;
     char **Line;
+    int *LineNo; // of each line in its file, 0 where not known
 } tITComList;
 
 typedef struct tITChanList { // channel lines

@@ -53,6 +53,44 @@ constexpr double kMinGridSpacing = 1e-9;
 constexpr int kMaxRampPoints = 1000; // zero-load ramp of the support points
 constexpr int kDefaultMaxFitPoints = 5000;
 
+// Where the readers are, for messages that name the place of a wrong entry: the file, its line
+// last read (GetLine counts them) and the key of the line being taken apart.
+struct ReadPlace {
+    const char *path = nullptr;
+    int line = 0;
+    const char *key = nullptr;
+};
+extern ReadPlace readPlace;
+
+// The file being read, for its scope: lines counted from its start; the place before afterwards.
+class ReadingFile {
+public:
+    explicit ReadingFile(const char *path) : saved_(readPlace) { readPlace = ReadPlace{path, 0, nullptr}; }
+    ~ReadingFile() { readPlace = saved_; }
+    ReadingFile(const ReadingFile &) = delete;
+    ReadingFile &operator=(const ReadingFile &) = delete;
+
+private:
+    ReadPlace saved_;
+};
+
+// The key (and line, when known) of the entry being taken apart, for its scope.
+class ReadingKey {
+public:
+    ReadingKey(const char *key, int line = 0) : saved_(readPlace)
+    {
+        readPlace.key = key;
+        if (line > 0)
+            readPlace.line = line;
+    }
+    ~ReadingKey() { readPlace = saved_; }
+    ReadingKey(const ReadingKey &) = delete;
+    ReadingKey &operator=(const ReadingKey &) = delete;
+
+private:
+    ReadPlace saved_;
+};
+
 // Points one characteristic may be fitted to (the fit's matrix grows with their square).
 int maxFitPoints();
 void setMaxFitPoints(int n); // for tests and fuzzing; n <= 0 restores the default
