@@ -109,6 +109,9 @@ int roadOrRigPlates(tRoadEval *road, const char *prefix, const double xyz[3], tR
 
 // The tire file TireCreate reads, for the library's messages while it reads it.
 const char *readingFile = nullptr;
+// An out-of-range message of the present evaluation goes on in information lines, which belong to
+// it; other information lines of the library (its banner, its fitting steps) are not told.
+bool outOfRange = false;
 
 } // namespace
 
@@ -116,8 +119,6 @@ extern "C" {
 
 int tireErrorHandler(int level, const char *format, ...)
 {
-    // An out-of-range message goes on in information lines: those belong to it.
-    static bool outOfRange = false;
     const bool detail = level == KVTMsg_Info && outOfRange;
     if (level != KVTMsg_Info)
         outOfRange = false;
@@ -238,6 +239,7 @@ void *Tire_KVT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
         return nullptr;
     }
     readingFile = path;
+    outOfRange = false;
     t->tire = TireCreate(path, t->head.RoadEval, roadOrRigPlates, nullptr, nullptr, tireErrorHandler, nullptr);
     readingFile = nullptr;
     if (t->tire == nullptr) {
@@ -315,6 +317,7 @@ int Tire_KVT_Calc(void *inst, tTireIF *IF, double dt)
                 break;
             z += cg * (-d / c);
         }
+        outOfRange = false;
     } else {
         // Number by number: the caller has just written them so, and a copy of two at once would
         // wait for its stores to leave the store buffer.
@@ -357,6 +360,7 @@ int Tire_KVT_Calc(void *inst, tTireIF *IF, double dt)
         default: break;
         }
         const int rc = TireEval(T);
+        outOfRange = false;
         if (rc < 0) {
             LogErrF(EC_Sim, "KVTTire: Tire %d returns error %d", t->head.TireNo, rc);
             return -1;

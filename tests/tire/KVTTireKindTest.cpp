@@ -205,6 +205,12 @@ TEST_F(KVTTireKind, TheLibrarysWordsReachTheLogAndWhatMisleadsIsWarnedOfOnce)
     EXPECT_TRUE(log.has("KVTTire: Out of range of tyre 0 in characteristics of longitudinal force:", LogKind_Info));
     EXPECT_TRUE(log.has("KVTTire:   -> maximal value of wheel load exceeded.", LogKind_Info)) << log.infoText();
     EXPECT_TRUE(log.has("KVTTire:   wheel load = 9000.00 N", LogKind_Info)) << log.infoText();
+    // The library's own information lines (its banner, its fitting steps) are not told.
+    Params fitted(file("", "synthetic.itf"));
+    Instance c(Tire_KVT_New(fitted, kvtDir().c_str(), 4, 1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(log.has("KVTTire version")) << log.infoText();
+    EXPECT_FALSE(log.has("Fitting process finished")) << log.infoText();
 }
 
 TEST_F(KVTTireKind, StepMapsTheLibraryTireOntoTheShellsRecord)
