@@ -120,24 +120,19 @@ extern "C" {
 int tireErrorHandler(int level, const char *format, ...)
 {
     const bool detail = level == KVTMsg_Info && outOfRange;
+    const bool error = level == KVTMsg_Error || level == KVTMsg_Fatal;
     if (level != KVTMsg_Info)
         outOfRange = false;
-    if (level != KVTMsg_Error && level != KVTMsg_Fatal && level != KVTMsg_Warning && level != KVTMsg_Message && !detail)
+    if (!error && level != KVTMsg_Warning && level != KVTMsg_Message && !detail)
         return 0;
     char text[1024];
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    if (level == KVTMsg_Error || level == KVTMsg_Fatal) {
-        LogErrF(EC_General, "KVTTire: %s (%d)", text, level);
-        return 0;
-    }
     if (level == KVTMsg_Message)
         outOfRange = std::strncmp(text, "Out of range", 12) == 0;
-    // The library's warnings and messages (data that do not reach where the car goes, support
-    // points it could not add) are told in the session log, one line each, as information: they
-    // say what the data are, not that the run went wrong, and do not count against the warnings.
+    // One line of the library's text: its line ends and indents are laid out for a terminal.
     char line[1024];
     size_t n = 0;
     for (const char *p = text; *p != '\0' && n + 1 < sizeof line; p++) {
@@ -149,6 +144,13 @@ int tireErrorHandler(int level, const char *format, ...)
     while (n > 0 && line[n - 1] == ' ')
         n--;
     line[n] = '\0';
+    if (error) {
+        LogErrF(EC_General, "KVTTire: %s (%d)", line, level);
+        return 0;
+    }
+    // The library's warnings and messages (data that do not reach where the car goes, support
+    // points it could not add) are told in the session log as information: they say what the data
+    // are, not that the run went wrong, and do not count against the warnings.
     if (n == 0)
         return 0;
     if (readingFile != nullptr)
