@@ -262,6 +262,9 @@ const KeyDef kKeys[] = {
 #undef K
 
 constexpr double kHalfPi = 1.5707963267948966;
+// Property files write a range of +-90 degrees in radians rounded, as 1.5708 or 1.571: up to this
+// much beyond pi/2 is that rounding, not a range in degrees.
+constexpr double kHalfPiRounding = 5e-4;
 constexpr double kDegToRad = 0.017453292;
 
 void checkValue(KeyReader &keys, const char *name, double v, Check check)
@@ -443,9 +446,11 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
     const char *unit = keys.str("Units.ANGLE", "rad");
     static const char *const deg[3] = {"deg", "DEG", "Deg"}, *const rad[3] = {"rad", "RAD", "Rad"};
     const bool degrees = startsWithAny(unit, deg);
-    if (!degrees && !startsWithAny(unit, rad))
+    // the tires of a car read the same files: their doubts of one file are said once
+    const std::string files = filesOf(keys);
+    if (!degrees && !startsWithAny(unit, rad) && firstTimeThisStart(files + "\nUnits.ANGLE\n" + unit))
         LogWarnF(EC_Init, "MF-Tire No%d: Unknown angle unit '%.64s', assuming radians, key 'Units.ANGLE', %s", tireNo,
-                 unit, filesOf(keys).c_str());
+                 unit, files.c_str());
     c.rangeOn = keys.longOpt("Range.Consider", 1) != 0;
     if (c.rangeOn) {
         c.ALPMIN = num(keys, "Range.ALPMIN");
@@ -466,16 +471,17 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
             c.CAMMIN *= kDegToRad;
             c.CAMMAX *= kDegToRad;
         } else {
-            if (c.ALPMIN < -kHalfPi || c.ALPMAX > kHalfPi)
+            const double limit = kHalfPi + kHalfPiRounding;
+            if ((c.ALPMIN < -limit || c.ALPMAX > limit) && firstTimeThisStart(files + "\nRange.ALP"))
                 LogWarnF(EC_Init,
                          "MF-Tire No%d: Specified sideslip range does not correspond to specified angle unit "
                          "(%4.2f...%4.2f rad), keys 'Range.ALPMIN' and 'Range.ALPMAX' with 'Units.ANGLE', %s",
-                         tireNo, c.ALPMIN, c.ALPMAX, filesOf(keys).c_str());
-            if (c.CAMMIN < -kHalfPi || c.CAMMAX > kHalfPi)
+                         tireNo, c.ALPMIN, c.ALPMAX, files.c_str());
+            if ((c.CAMMIN < -limit || c.CAMMAX > limit) && firstTimeThisStart(files + "\nRange.CAM"))
                 LogWarnF(EC_Init,
                          "MF-Tire No%d: Specified inclination angle range does not correspond to specified angle "
                          "unit (%4.2f...%4.2f rad), keys 'Range.CAMMIN' and 'Range.CAMMAX' with 'Units.ANGLE', %s",
-                         tireNo, c.CAMMIN, c.CAMMAX, filesOf(keys).c_str());
+                         tireNo, c.CAMMIN, c.CAMMAX, files.c_str());
         }
     }
     mfPrepare(c);

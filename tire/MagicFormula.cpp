@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -159,7 +161,20 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     keys.alsoFrom(t->propPath, &notes);
     MFCoef &c = t->c;
     readMFParams(keys, c, fitType, tireNo);
-    const std::string dataSide = keys.str("Side", "");
+    // The side the data were made for: the tire file's own word, else the property file's.
+    std::string dataSide = keys.str("Side", "");
+    const char *sideKey = "Side";
+    if (dataSide.empty()) {
+        const char *tyreSide = keys.str("Model.TYRESIDE", "");
+        if (strcasecmp(tyreSide, "left") == 0 || strcasecmp(tyreSide, "right") == 0) {
+            dataSide = tyreSide;
+            std::transform(dataSide.begin(), dataSide.end(), dataSide.begin(),
+                           [](unsigned char ch) { return char(std::tolower(ch)); });
+        } else if (*tyreSide != '\0') {
+            dataSide = tyreSide;
+            sideKey = "Model.TYRESIDE";
+        }
+    }
     if (c.mode != 0) // the fit type and the use mode let the reading through
         warnUnread(keys);
 
@@ -190,7 +205,7 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     InfoSetDbl(inf, "NomRadius", Rfree);
     InfoSetDbl(inf, "AspectRatio", c.ASPECT_RATIO);
     InfoSetDbl(inf, "RimRadius", c.RIM_RADIUS);
-    warnUnknownDataSide(keys, dataSide.c_str());
+    warnUnknownDataSide(keys, dataSide.c_str(), sideKey);
     if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
         LogErrF(EC_Init, "%s: Initialization failed", label.c_str());
         return nullptr;

@@ -121,16 +121,18 @@ bool mirrorForSide(const char *dataSide, int tireSide)
            (std::strcmp(dataSide, "right") == 0 && tireSide >= 0);
 }
 
-void warnUnknownDataSide(KeyReader &keys, const char *dataSide)
+void warnUnknownDataSide(KeyReader &keys, const char *dataSide, const char *key)
 {
     if (dataSide == nullptr || *dataSide == '\0' || std::strcmp(dataSide, "left") == 0 ||
         std::strcmp(dataSide, "right") == 0)
         return;
     // Data of no known side are mirrored on no tire, which the user is told; once a start, as every
     // tire of the car reads the file.
-    const std::string file = infoFileName(keys.inf());
-    if (firstTimeThisStart(file + "\nSide\n" + dataSide))
-        LogWarnF(EC_Init, "'Side' = %.64s is neither left nor right: the data are mirrored on no tire, file '%s'",
+    std::string file = infoFileName(keys.inf());
+    if (std::strcmp(key, "Side") != 0 && !keys.propertyFile().empty())
+        file += "', property file '" + keys.propertyFile();
+    if (firstTimeThisStart(file + '\n' + key + '\n' + dataSide))
+        LogWarnF(EC_Init, "'%s' = %.64s is neither left nor right: the data are mirrored on no tire, file '%s'", key,
                  dataSide, file.c_str());
 }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -29,12 +30,46 @@ constexpr int kVersion = 2;
 struct KVTInstance {
     tTireHead head; // must stay first: the shell reads it through the instance
     tITTire *tire;
+    char *path; // the library's tire file, once the instance counts on its side
 };
+
+// The instances of each tire file on the left and on the right side: the kind mirrors nothing, so
+// a file on both sides serves the other side's wheels as it stands.
+std::map<std::string, std::pair<int, int>> &sidesOf()
+{
+    static std::map<std::string, std::pair<int, int>> sides;
+    return sides;
+}
+
+void countSide(KVTInstance *t, const char *path, int side, int tireNo)
+{
+    t->path = static_cast<char *>(std::malloc(std::strlen(path) + 1));
+    if (t->path == nullptr)
+        return;
+    std::strcpy(t->path, path);
+    std::pair<int, int> &n = sidesOf()[path];
+    (side >= 0 ? n.first : n.second)++;
+    if (n.first > 0 && n.second > 0 && firstTimeThisStart(std::string("KVTTIRE both sides\n") + path))
+        LogWarnF(EC_Init,
+                 "Tire %d %s: tire file '%s' serves the left and the right wheels as it stands: the kind mirrors no "
+                 "data and reads no 'Side', so a tire that is not symmetric wants a file of its own for the other "
+                 "side",
+                 tireNo, kKind, path);
+}
 
 void deleteInstance(KVTInstance *t)
 {
     if (t == nullptr)
         return;
+    if (t->path != nullptr) {
+        auto it = sidesOf().find(t->path);
+        if (it != sidesOf().end()) {
+            (t->head.Side >= 0 ? it->second.first : it->second.second)--;
+            if (it->second.first <= 0 && it->second.second <= 0)
+                sidesOf().erase(it);
+        }
+        std::free(t->path);
+    }
     TireDelete(t->tire);
     // Releases the road handle it was given before the header keys were read.
     Tire_Head_Init(&t->head);
@@ -72,20 +107,56 @@ int roadOrRigPlates(tRoadEval *road, const char *prefix, const double xyz[3], tR
     return 0;
 }
 
+// The tire file TireCreate reads, for the library's messages while it reads it.
+const char *readingFile = nullptr;
+// An out-of-range message of the present evaluation goes on in information lines, which belong to
+// it; other information lines of the library (its banner, its fitting steps) are not told.
+bool outOfRange = false;
+
 } // namespace
 
 extern "C" {
 
 int tireErrorHandler(int level, const char *format, ...)
 {
-    if (level != KVTMsg_Error && level != KVTMsg_Fatal)
+    const bool detail = level == KVTMsg_Info && outOfRange;
+    const bool error = level == KVTMsg_Error || level == KVTMsg_Fatal;
+    if (level != KVTMsg_Info)
+        outOfRange = false;
+    if (!error && level != KVTMsg_Warning && level != KVTMsg_Message && !detail)
         return 0;
     char text[1024];
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    LogErrF(EC_General, "KVTTire: %s (%d)", text, level);
+    if (level == KVTMsg_Message)
+        outOfRange = std::strncmp(text, "Out of range", 12) == 0;
+    // One line of the library's text: its line ends and indents are laid out for a terminal.
+    char line[1024];
+    size_t n = 0;
+    for (const char *p = text; *p != '\0' && n + 1 < sizeof line; p++) {
+        const bool blank = *p == '\n' || *p == ' ' || *p == '\t';
+        if (blank && (n == 0 || line[n - 1] == ' '))
+            continue;
+        line[n++] = blank ? ' ' : *p;
+    }
+    while (n > 0 && line[n - 1] == ' ')
+        n--;
+    line[n] = '\0';
+    if (error) {
+        LogErrF(EC_General, "KVTTire: %s (%d)", line, level);
+        return 0;
+    }
+    // The library's warnings and messages (data that do not reach where the car goes, support
+    // points it could not add) are told in the session log as information: they say what the data
+    // are, not that the run went wrong, and do not count against the warnings.
+    if (n == 0)
+        return 0;
+    if (readingFile != nullptr)
+        Log("KVTTire: %s (tire file '%s')\n", line, readingFile);
+    else
+        Log("KVTTire: %s%s\n", detail ? "  " : "", line);
     return 0;
 }
 
@@ -169,14 +240,27 @@ void *Tire_KVT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
         deleteInstance(t);
         return nullptr;
     }
+    readingFile = path;
+    outOfRange = false;
     t->tire = TireCreate(path, t->head.RoadEval, roadOrRigPlates, nullptr, nullptr, tireErrorHandler, nullptr);
-    std::free(path);
+    readingFile = nullptr;
     if (t->tire == nullptr) {
+        std::free(path);
         DefaultErrorHandler(KVTMsg_Fatal, "Couldn't initialize the tire -> Exit");
         deleteInstance(t);
         return nullptr;
     }
     t->tire->TireNo = tireNo;
+    double load = 0, limit = 0, force = 0;
+    const int cut = Tire_FrictionBelowForce(t->tire, &load, &limit, &force);
+    // A fit of noisy data gives a friction table that cuts the lateral force well below the fit:
+    // the car then corners and brakes on far less grip than the data hold, without any error.
+    if (cut > 0 && firstTimeThisStart(std::string("KVTTIRE friction\n") + path))
+        LogWarnF(EC_Init,
+                 "Tire %d %s: tire file '%s': the lateral friction limit lies well below the fitted lateral force at "
+                 "%d of its 20 loads and sides (at %.0f N: %.0f N of %.0f N), and the lateral force is cut there; "
+                 "smooth the measurements (ITSRHO) or check them",
+                 tireNo, kKind, path, cut, load, limit, force);
 
     tITTireParams p{};
     Tire_KVT_GetParams_VQ(t->tire, &p);
@@ -191,9 +275,12 @@ void *Tire_KVT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
     t->head.FLoadMax = std::max({0.0, p.LoadRange[ITChar_Fx][1], p.LoadRange[ITChar_Fy][1], p.LoadRange[ITChar_Mz][1],
                                  p.LoadRange[ITChar_Mx][1]});
     if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
+        std::free(path);
         deleteInstance(t);
         return nullptr;
     }
+    countSide(t, path, t->head.Side, tireNo);
+    std::free(path);
     t->tire->AddParam = 0;
     t->tire->UpdateStates = 1;
     return t;
@@ -232,6 +319,7 @@ int Tire_KVT_Calc(void *inst, tTireIF *IF, double dt)
                 break;
             z += cg * (-d / c);
         }
+        outOfRange = false;
     } else {
         // Number by number: the caller has just written them so, and a copy of two at once would
         // wait for its stores to leave the store buffer.
@@ -274,6 +362,7 @@ int Tire_KVT_Calc(void *inst, tTireIF *IF, double dt)
         default: break;
         }
         const int rc = TireEval(T);
+        outOfRange = false;
         if (rc < 0) {
             LogErrF(EC_Sim, "KVTTire: Tire %d returns error %d", t->head.TireNo, rc);
             return -1;

@@ -115,8 +115,8 @@ int parseTireFileIdent(const char *ident, std::string &kind, int &version);
 // Data made for one side ("left", "right") on a tire of the other side are mirrored.
 bool mirrorForSide(const char *dataSide, int tireSide);
 // The side of the data is "left", "right" or not given; another value is warned of (and mirrors
-// nothing).
-void warnUnknownDataSide(KeyReader &keys, const char *dataSide);
+// nothing). key: where the value stands ("Side", or the property file's "Model.TYRESIDE").
+void warnUnknownDataSide(KeyReader &keys, const char *dataSide, const char *key = "Side");
 
 // "<word>.[Tr.|Tr2.]<position>[.Twin]." for a tire number.
 std::string quantPrefix(const char *word, int tireNo, int twin);

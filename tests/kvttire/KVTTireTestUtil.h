@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,52 @@ inline std::string gridTire(const std::vector<std::string> &params, const std::v
         }
     }
     return t + "**END\n";
+}
+
+// A rig's lateral force of a Magic Formula like tire (its peak near 9 deg slip angle, the friction
+// falling with the load) at the load, slip angle and camber (deg).
+inline double rigFy(double fz, double deg, double camber)
+{
+    const double ba = 9 * deg * (M_PI / 180), mu = 1 - 0.08 * (fz - 4000) / 4000;
+    return -mu * fz * std::sin(1.35 * std::atan(ba + 0.4 * (ba - std::atan(ba)))) - 0.5 * fz * camber * (M_PI / 180);
+}
+
+// A rig's measured-data tire file: slip sweeps at four loads (2 to 8 kN), the lateral ones at two
+// cambers (0 and -3 deg), with noise of the given share of the load on every force (a fixed
+// sequence); smoothed with rho when it is not 0.
+inline std::string rigTire(double noise, double rho = 0)
+{
+    unsigned seed = 12345;
+    auto jitter = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) % 20001) / 10000.0 - 1; // -1 .. 1
+    };
+    std::ostringstream t;
+    t.precision(10);
+    t << "**MODELPARAMETERS\n"
+      << par("OVALLDIA", "m", "0.62") << "\n"
+      << par("KROLRAD", "m", "0.3") << "\n"
+      << par("ITVS", "N/m", "210000") << "\n";
+    if (rho != 0)
+        t << par("ITSRHO", "", std::to_string(rho)) << "\n";
+    t << "**MEASURCHANNELS\n"
+      << "FZ        wheel load                    N\nLONGSLIP  longitudinal slip             -\n"
+      << "FXC       longitudinal force            N\n**MEASURDATA\n";
+    for (double fz = 2000; fz <= 8000; fz += 2000)
+        for (int i = -15; i <= 15; i++) {
+            const double k = i * 0.02, bk = 14 * k;
+            const double fx = fz * std::sin(1.5 * std::atan(bk - 0.3 * (bk - std::atan(bk))));
+            t << fz << " " << k << " " << fx + noise * fz * jitter() << "\n";
+        }
+    t << "**MEASURCHANNELS\n"
+      << "FZ        wheel load                    N\nSLIPANGL  slip angle                    deg\n"
+      << "INCLANGL  inclination angle             deg\nFYC       lateral force                 N\n**MEASURDATA\n";
+    for (double g : {0.0, -3.0})
+        for (double fz = 2000; fz <= 8000; fz += 2000)
+            for (int a = -14; a <= 14; a++)
+                t << fz << " " << a << " " << g << " " << rigFy(fz, a, g) + noise * fz * jitter() << "\n";
+    t << "**END\n";
+    return t.str();
 }
 
 // The library's globals as at program start, its messages captured; the pool emptied afterwards.

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 using namespace kvttest;
 
@@ -429,6 +430,56 @@ TEST_F(Meas, TheSyntheticTireIsFittedToItsMeasurementsAndRuns)
     EXPECT_NEAR(t->Frc_W[1], synFy(4000, 3 * kDeg, 0), 0.02 * 4000);
     EXPECT_NEAR(t->Trq_W[2], synMz(4000, 3 * kDeg, 0), 0.05 * 100);
     TireDelete(t);
+}
+
+// The friction table's limit of a load is found where the fitted lateral force first falls; on a
+// fit of noisy rig data that may be a wiggle well before the peak, and the force is cut there: such
+// loads are counted, with the lowest one's limit and force. Clean or smoothed data give none.
+TEST_F(Meas, FrictionLimitsWellBelowTheFittedForceAreCounted)
+{
+    for (const auto &[name, noise, rho, below] :
+         {std::tuple{"clean", 0.0, 0.0, false}, std::tuple{"noisy", 0.05, 0.0, true},
+          std::tuple{"smoothed", 0.05, 1e-4, false}}) {
+        SCOPED_TRACE(name);
+        rho_input = 0;
+        const std::string path = writeFile(dir, std::string(name) + ".itf", rigTire(noise, rho));
+        tITTire *t = TireCreate(path.c_str(), nullptr, nullptr, nullptr, nullptr, capture, nullptr);
+        ASSERT_NE(t, nullptr) << all();
+        double load = 0, limit = 0, force = 0;
+        const int n = Tire_FrictionBelowForce(t, &load, &limit, &force);
+        EXPECT_EQ(n > 0, below) << n << " below, the lowest at " << load << " N: " << limit << " N of " << force;
+        if (below) {
+            EXPECT_GT(load, 0);
+            EXPECT_LT(limit, 0.9 * force);
+            // the limit at that load cuts the force of its slip angle: the table's own value
+            const tITTireData *d = TireMeasPool[0].Data;
+            bool found = false;
+            for (int k = 0; k < 10; k++)
+                found |= d->FricFz[k] == load && (std::fabs(d->FricMuPos[k] * load - limit) < 1e-9 ||
+                                                  std::fabs(d->FricMuNeg[k] * load - limit) < 1e-9);
+            EXPECT_TRUE(found);
+        }
+        TireDelete(t);
+        TireDataDelete();
+    }
+}
+
+// Smoothing a fit over three inputs (with camber) keeps it at the measured cambers within the
+// noise (3 % of the load) of the characteristic behind it; it swung by twice the load.
+TEST_F(Meas, ASmoothedFitWithCamberFollowsTheDataBehindTheNoise)
+{
+    Data d(GetMeas(writeFile(dir, "rig.itf", rigTire(0.03, 1e-4)).c_str(), " ", 1));
+    ASSERT_NE(d.d, nullptr) << all();
+    ASSERT_EQ(d->nInputs[ITChar_Fy], 3);
+    int codes[4];
+    double timers[4] = {0, 0, 0, 0}, fx, fy, mz, mx, worst = 0;
+    for (double fz : {2400.0, 4000.0, 6000.0})
+        for (double deg : {-12.5, -6.0, -1.5, 0.0, 2.5, 4.0, 9.0, 13.5})
+            for (double camber : {0.0, -3.0}) {
+                ITCalcTpSTire(d.d, 0, 0, codes, timers, &fx, 0, 0, deg * kDeg, camber * kDeg, fz, &fy, &mz, &mx);
+                worst = std::max(worst, std::fabs(fy - rigFy(fz, deg, camber)) / fz);
+            }
+    EXPECT_LT(worst, 0.04);
 }
 
 TEST_F(Meas, TheSmoothingOfAFileDoesNotCarryOverToTheNext)

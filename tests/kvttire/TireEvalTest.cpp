@@ -324,6 +324,44 @@ TEST_F(Eval, OutOfRangeMessagesComeOnceInTenSecondsOfCommittedSteps)
     EXPECT_EQ(countLine("-> maximal value of wheel load exceeded."), 1);
 }
 
+// At combined slip the force stays within the ellipse of the tire's own pure-slip peaks at that
+// load (the peaks found by a fine sweep here), on a fitted and on a grid tire, whichever the signs:
+// the weighting alone let it reach 1.34 of the ellipse at 8 deg and -12.5 %.
+TEST_F(Eval, CombinedForceStaysWithinTheEllipseOfThePureSlipPeaks)
+{
+    const struct {
+        const char *file;
+        double R0, rRoll;
+    } tires[] = {{"synthetic.itf", 0.31, 0.3}, {"compact_205_60R15.itf", 0.3135, 0.304}};
+    for (const auto &tire : tires) {
+        SCOPED_TRACE(tire.file);
+        Tire t(dataDir() + "/" + tire.file);
+        ASSERT_NE(t.t, nullptr) << all();
+        const double h = tire.R0 - 4000.0 / 210000, vx = 20;
+        auto force = [&](double alpha, double kappa, double *fx, double *fy) {
+            uprightWheel(t.t, h, vx, vx * std::tan(alpha), vx * (1 + kappa) / tire.rRoll);
+            t.run(1, 0.001, 0); // steady state: no lag
+            *fx = t->Frc_W[0];
+            *fy = t->Frc_W[1];
+        };
+        double dx[2] = {0, 0}, dy[2] = {0, 0}, fx, fy; // peaks of the negative and the positive side
+        for (int i = -400; i <= 400; i++) {
+            force(0, i * 0.00125, &fx, &fy);
+            dx[i > 0] = std::max(dx[i > 0], std::fabs(fx));
+            force(i * 0.00125, 0, &fx, &fy);
+            dy[i > 0] = std::max(dy[i > 0], std::fabs(fy));
+        }
+        for (double deg : {-12.0, -8.0, -4.0, 2.0, 4.0, 8.0, 12.0})
+            for (double kappa : {-0.3, -0.125, -0.06, -0.02, 0.03, 0.08, 0.125, 0.2}) {
+                const double alpha = deg * M_PI / 180;
+                force(alpha, kappa, &fx, &fy);
+                const double e = std::hypot(fx / dx[kappa > 0], fy / dy[alpha > 0]);
+                EXPECT_LE(e, 1 + 1e-3) << "alpha " << deg << " deg, kappa " << kappa << ": Fx " << fx << ", Fy " << fy
+                                       << ", peaks " << dx[kappa > 0] << ", " << dy[alpha > 0];
+            }
+    }
+}
+
 TEST_F(Eval, VerticalOnlyResetAndADummyForceModel)
 {
     Tire t(kLinear);
@@ -478,8 +516,8 @@ TEST_F(RoadContact, OnAHillyRoadEveryOutputKeepsItsBits)
         return 0;
     };
     static int handle;
-    const std::pair<std::string, uint64_t> cases[] = {{kLinear, 0x24302d27c34efa9b},
-                                                      {dataDir() + "/compact_205_60R15.itf", 0xa8c176ae0a88cfa1}};
+    const std::pair<std::string, uint64_t> cases[] = {{kLinear, 0x8207ecacb7a30232},
+                                                      {dataDir() + "/compact_205_60R15.itf", 0xc145b1f9b186214b}};
     for (const auto &[path, hash] : cases) {
         Tire t(path, road, reinterpret_cast<tRoadEval *>(&handle));
         ASSERT_NE(t.t, nullptr) << all();

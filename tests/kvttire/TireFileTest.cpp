@@ -305,6 +305,38 @@ void replace(std::string &text, const std::string &from, const std::string &to)
     text.replace(at, from.size(), to);
 }
 
+// An unknown unit names the key, the line and the file it stands in: a parameter line of a grid
+// tire, a channel of a measured-data tire file, a channel of a measurement file it names.
+TEST_F(TireFile, AnUnknownUnitNamesItsKeyLineAndFile)
+{
+    const std::string meas = writeFile(dir, "sweep.tdx",
+                                       "**MEASURCHANNELS\nFZ        wheel load                    N\n"
+                                       "SLIPANGL  slip angle                    grad\n"
+                                       "FYC       lateral force                 N\n**MEASURDATA\n4000 1 -800\n");
+    std::string synthetic = slurp(dataDir() + "/synthetic.itf");
+    replace(synthetic, "longitudinal slip             %", "longitudinal slip             percent");
+    const struct {
+        const char *name;
+        std::string text, key, line, file;
+    } cases[] = {
+        {"grid", linearWith([](std::string &t) { replace(t, "damping          N/m", "damping          Ns/m"); }),
+         "ITVD", "12", ""},
+        {"measured", synthetic, "LONGSLIP", "19", ""},
+        {"named", "**CHANNELS\nFILE\n**DATA\n" + meas + "\n**END\n", "SLIPANGL", "3", meas},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages().clear();
+        const std::string path = writeFile(dir, std::string(c.name) + ".itf", c.text);
+        EXPECT_EQ(TireCreate(path.c_str(), nullptr, nullptr, nullptr, nullptr, capture, nullptr), nullptr);
+        EXPECT_EQ(count("(function unit2si), key '" + c.key + "', line " + c.line + ", file '" +
+                            (c.file.empty() ? path : c.file) + "'\n",
+                        KVTMsg_Fatal),
+                  1)
+            << all();
+    }
+}
+
 TEST_F(TireFile, BrokenGridFilesAreRefusedWithTheirReason)
 {
     const std::string fxBlock = "**MODELDEFINITION\n\nMODELREF  KVT-TIRE                                4.3       KVT\n"

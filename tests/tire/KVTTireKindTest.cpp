@@ -6,6 +6,7 @@
 #include "TireTestUtil.h"
 
 #include "KVTTire.h"
+#include "KVTTireTestUtil.h"
 #include "ModelManager.h"
 #include "RoadEval.h"
 
@@ -154,6 +155,64 @@ tTireIF wheelAt(double h, double vx, double rotv, int mode = TireCalcSim)
     return IF;
 }
 
+// The library's warnings and messages reach the session log as information lines, naming the tire
+// file while it is read; what makes a tire silently wrong on the car is warned of, once a file: a
+// friction table that cuts the fit's lateral force (noisy rig data), a file on both sides that no
+// wheel mirrors.
+TEST_F(KVTTireKind, TheLibrarysWordsReachTheLogAndWhatMisleadsIsWarnedOfOnce)
+{
+    const std::string noisy = kvttest::writeFile(VQ_TEST_BINARY_DIR, "kind_noisy.itf", kvttest::rigTire(0.05));
+    std::vector<std::unique_ptr<Instance>> wheels;
+    for (int n = 0; n < 4; n++) {
+        Params p(file("", noisy.c_str()));
+        wheels.push_back(
+            std::make_unique<Instance>(Tire_KVT_New(p, kvtDir().c_str(), n, n % 2 ? -1 : 1, 0), Tire_KVT_Delete));
+        ASSERT_TRUE(*wheels.back()) << testing::PrintToString(log.problems());
+    }
+    EXPECT_TRUE(log.has("KVTTire: No camber +/-1 deg. measurements for calculation of camber stiffness found (0). "
+                        "(tire file '" +
+                            noisy + "')",
+                        LogKind_Info))
+        << log.infoText();
+    std::vector<std::string> problems;
+    for (const std::string &l : log.problems())
+        if (l.find("KVT") != std::string::npos)
+            problems.push_back(l);
+    ASSERT_EQ(problems.size(), 2u) << testing::PrintToString(log.problems());
+    EXPECT_EQ(problems[0].rfind("W1 Tire 0 KVTTIRE: tire file '" + noisy +
+                                    "': the lateral friction limit lies well below the fitted lateral force at ",
+                                0),
+              0u)
+        << problems[0];
+    EXPECT_EQ(problems[1], "W1 Tire 1 KVTTIRE: tire file '" + noisy +
+                               "' serves the left and the right wheels as it stands: the kind mirrors no data and "
+                               "reads no 'Side', so a tire that is not symmetric wants a file of its own for the "
+                               "other side");
+    wheels.clear();
+
+    // One side only, clean data: nothing to warn of. A wheel beyond the data's loads is told in
+    // information lines, the message and its details.
+    log.clear();
+    SimCore.StartNo++;
+    Params left(file()), alsoLeft(file());
+    Instance a(Tire_KVT_New(left, kvtDir().c_str(), 0, 1, 0), Tire_KVT_Delete);
+    Instance b(Tire_KVT_New(alsoLeft, kvtDir().c_str(), 2, 1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(a && b);
+    tTireIF IF = wheelAt(0.25, 10, 10.5 / 0.29); // 10 kN on a tire measured up to 9 kN
+    ASSERT_EQ(Tire_KVT_Calc(a.p, &IF, 0.001), 0);
+    for (const std::string &l : log.problems())
+        EXPECT_EQ(l.find("KVT"), std::string::npos) << l;
+    EXPECT_TRUE(log.has("KVTTire: Out of range of tyre 0 in characteristics of longitudinal force:", LogKind_Info));
+    EXPECT_TRUE(log.has("KVTTire:   -> maximal value of wheel load exceeded.", LogKind_Info)) << log.infoText();
+    EXPECT_TRUE(log.has("KVTTire:   wheel load = 9000.00 N", LogKind_Info)) << log.infoText();
+    // The library's own information lines (its banner, its fitting steps) are not told.
+    Params fitted(file("", "synthetic.itf"));
+    Instance c(Tire_KVT_New(fitted, kvtDir().c_str(), 4, 1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(log.has("KVTTire version")) << log.infoText();
+    EXPECT_FALSE(log.has("Fitting process finished")) << log.infoText();
+}
+
 TEST_F(KVTTireKind, StepMapsTheLibraryTireOntoTheShellsRecord)
 {
     Params p(file());
@@ -284,11 +343,11 @@ TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
         uint64_t hash;
     };
     const std::string scratch = VQ_TEST_BINARY_DIR;
-    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0x537e92d648632cae},
-                          {kvtDir(), "synthetic.itf", 0xfaa1cbea798e0de5},
-                          {kvtDir(), "linear.itf", 0x837058fff2a23ea9},
-                          {scratch, writeGridTire(scratch, 2), 0xc94d778757ab93b4},
-                          {scratch, writeGridTire(scratch, 3), 0x08ca4dbcb07e2e40}};
+    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0xa514d790371ee628},
+                          {kvtDir(), "synthetic.itf", 0xfa08f3b13a46bb6d},
+                          {kvtDir(), "linear.itf", 0x675b6f5976b14a2a},
+                          {scratch, writeGridTire(scratch, 2), 0x5a44a03eca4b0da2},
+                          {scratch, writeGridTire(scratch, 3), 0xf23926192a233858}};
     for (const Case &c : cases) {
         Params p(file("", c.itf.c_str()));
         Instance t(Tire_KVT_New(p, c.dir.c_str(), 0, 1, 0), Tire_KVT_Delete);

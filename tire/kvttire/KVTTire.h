@@ -131,6 +131,10 @@ int TireEval(tITTire *tire); // negative: failure
 void TireDelete(tITTire *tire);
 void TireDataDelete(void);
 int Tire_GetParams(const tITTire *tire, tITTireParams *params); // 0; 1 no tire, 2 no record
+// How many of the lateral friction table's 20 limits (ten loads, two sides of the slip angle) lie
+// well below the largest lateral force the characteristic gives at their load, the table cutting
+// the force there; with the load, limit and force of the lowest (null pointers are skipped).
+int Tire_FrictionBelowForce(const tITTire *tire, double *load, double *limit, double *force);
 
 int DefaultErrorHandler(int level, const char *format, ...);
 int DefaultTiraInMani(double *slipAngle, double *longSlip, double *fz, double time, double vx);

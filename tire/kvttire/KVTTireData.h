@@ -66,6 +66,7 @@ typedef struct tITModel {
 typedef struct tITComList { // own copies of lines
     int n, capacity;
     char **Line;
+    int *LineNo; // of each line in its file, 0 where not known
 } tITComList;
 
 typedef struct tITChanList { // channel lines
@@ -96,6 +97,16 @@ typedef struct tITTireData {
     // lateral force's nodes (0 in LatShareKnown: decided at each lookup).
     int LatShareKnown, LatPairShared, LatMxShared;
     double FricFz[10], FricMuPos[10], FricMuNeg[10], FricSlopePos[10], FricSlopeNeg[10];
+    // Pure-slip peaks for the combined slip's friction ellipse, built with the friction table: at
+    // the loads 0 and FricFz the largest |Fx| on the braking and the driving side and the largest
+    // |Fy| on the negative and the positive side of the slip angle.
+    int PeakValid;
+    double PeakFz[11], PeakFxNeg[11], PeakFxPos[11], PeakFyNeg[11], PeakFyPos[11];
+    // The friction table's loads and sides whose limit lies well below the largest lateral force
+    // of the characteristic over its slip angles (a fit of noisy data stops the table's search at
+    // a wiggle), and of those the one lowest against its force.
+    int FricShort;
+    double FricShortFz, FricShortLimit, FricShortForce;
     tITComList *Com[4]; // header, constants, model parameters, 2D parameters
 } tITTireData;
 

@@ -13,6 +13,9 @@ using namespace vq::kvttire;
 namespace {
 
 constexpr double kMaxFrictionSlip = M_PI / 2; // the friction table's search ends here at the latest
+// A friction limit below this share of the characteristic's largest lateral force at its load is
+// told: the first fall the search meets is then no peak of the tire but a wiggle of its data.
+constexpr double kFrictionShort = 0.9;
 
 // The characteristics of the tire's data at these inputs; with dFx the slope of Fx over the
 // longitudinal slip as well (0 where the slip is held at the end of the data).
@@ -60,9 +63,85 @@ double frictionFactor(const tITTireData *d, double fn, double slipAngle)
     return mu[9] + (fn - fz[9]) * s[9];
 }
 
+// The pure-slip peak at the load fz, linear between the table's loads and held beyond its last.
+double peakAt(const double *fzs, const double *peaks, double fz)
+{
+    if (fz <= fzs[0])
+        return peaks[0];
+    for (int j = 1; j < 11; j++)
+        if (fz <= fzs[j])
+            return peaks[j - 1] + (peaks[j] - peaks[j - 1]) * (fz - fzs[j - 1]) / (fzs[j] - fzs[j - 1]);
+    return peaks[10];
+}
+
+// The largest |force| of one pure slip from 0 outwards (step's sign), until it falls or the slip
+// reaches end: longitudinal when lateral is false.
+double pureSlipPeak(tITTire *t, double fz, bool lateral, double step, double end)
+{
+    double peak = 0, fx, fy, mz, mx;
+    for (double s = step * 2; std::fabs(s) <= end; s += step) {
+        evalCharacteristics(t, lateral ? 0 : s, lateral ? s : 0, fz, &fx, &fy, &mz, &mx);
+        const double f = std::fabs(lateral ? fy : fx);
+        if (!(f > peak))
+            break;
+        peak = f;
+    }
+    return peak;
+}
+
+// The friction table's limits against the largest lateral force over the characteristic's slip
+// angles at their loads: the search of a limit stops at the first fall of the force, which in a fit
+// of noisy data may be a wiggle well before the peak.
+void checkFrictionTable(tITTire *t)
+{
+    tITTireData *d = t->State->Data;
+    d->FricShort = 0;
+    double worst = 1;
+    const bool measured = present(d, ITChar_Fy);
+    for (int side = 0; side < 2; side++) {
+        const double end =
+            measured ? std::fabs(side == 0 ? d->InMax[ITChar_Fy][1] : d->InMin[ITChar_Fy][1]) : kMaxFrictionSlip;
+        for (int k = 0; k < 10; k++) {
+            const double fz = d->FricFz[k];
+            double most = 0, fx, fy, mz, mx;
+            for (double a = 0.005; a <= minOf(end, kMaxFrictionSlip) + 1e-9; a += 0.005) {
+                evalCharacteristics(t, 0, side == 0 ? a : -a, fz, &fx, &fy, &mz, &mx);
+                most = maxOf(most, std::fabs(fy));
+            }
+            const double limit = (side == 0 ? d->FricMuPos : d->FricMuNeg)[k] * fz;
+            if (!(most > 0) || limit >= kFrictionShort * most)
+                continue;
+            d->FricShort++;
+            if (limit / most < worst) {
+                worst = limit / most;
+                d->FricShortFz = fz;
+                d->FricShortLimit = limit;
+                d->FricShortForce = most;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace vq::kvttire {
+
+void buildPeakTable(tITTire *t)
+{
+    tITTireData *d = t->State->Data;
+    const double fzMax = t->State->FzMax;
+    d->PeakValid = fzMax > 0;
+    if (!d->PeakValid)
+        return;
+    for (int k = 0; k < 11; k++) {
+        const double fz = fzMax * k / 10;
+        d->PeakFz[k] = fz;
+        d->PeakFxNeg[k] = pureSlipPeak(t, fz, false, -0.005, 1);
+        d->PeakFxPos[k] = pureSlipPeak(t, fz, false, 0.005, 1);
+        d->PeakFyNeg[k] = pureSlipPeak(t, fz, true, -0.005, kMaxFrictionSlip);
+        d->PeakFyPos[k] = pureSlipPeak(t, fz, true, 0.005, kMaxFrictionSlip);
+    }
+}
 
 void buildFrictionTable(tITTire *t)
 {
@@ -91,6 +170,7 @@ void buildFrictionTable(tITTire *t)
             (side == 0 ? d->FricMuPos : d->FricMuNeg)[k] = std::fabs(fy / fz);
         }
     }
+    checkFrictionTable(t);
     d->FricSlopePos[0] = d->FricSlopeNeg[0] = 0;
     for (int k = 1; k < 10; k++) {
         const double dz = d->FricFz[k] - d->FricFz[k - 1];
@@ -193,8 +273,27 @@ int tira(tITTire *t, double vBelt)
     const double r = std::sqrt(s * s + x * x);
     const double w = minOf(1.0, r);
     const double cosPhi = r > 0 ? std::fabs(x) / r : 1, sinPhi = r > 0 ? std::fabs(s) / r : 0;
+    const double fx0 = t->Frc[0], fy0 = t->Frc[1];
     t->Frc[0] *= 1 - w * (1 - cosPhi);
-    const double g = 1 - w * (1 - sinPhi);
+    double g = 1 - w * (1 - sinPhi);
+    // The weighting alone leaves the friction ellipse of the pure-slip peaks near both peaks (by a
+    // third at 8 deg and -12.5 %): the force is brought back onto it, its direction kept. The
+    // pure-slip values themselves always lie within, whatever the table's resolution.
+    const tITTireData *d = st->Data;
+    if (d->PeakValid) {
+        const double fz = t->Frc[2];
+        const double dx =
+            maxOf(st->MuScale * peakAt(d->PeakFz, t->LongSlip < 0 ? d->PeakFxNeg : d->PeakFxPos, fz), std::fabs(fx0));
+        const double dy =
+            maxOf(st->MuScale * peakAt(d->PeakFz, t->SlipAngle < 0 ? d->PeakFyNeg : d->PeakFyPos, fz), std::fabs(fy0));
+        const double ex = dx > 0 ? t->Frc[0] / dx : 0, ey = dy > 0 ? fy0 * g / dy : 0;
+        const double e2 = ex * ex + ey * ey;
+        if (e2 > 1) {
+            const double k = 1 / std::sqrt(e2);
+            t->Frc[0] *= k;
+            g *= k;
+        }
+    }
     t->Frc[1] *= g;
     t->Trq[0] *= g;
     t->Trq[2] *= g;

@@ -285,6 +285,7 @@ tITTireData *ITReadGridFSTire(const char *path)
         ITEndTire(data);
         return nullptr;
     }
+    const ReadingFile reading(path);
     Reader r(fp, path);
     int section = ITKey_Unknown;
     bool ok = true, measured = false;

@@ -280,6 +280,7 @@ tITTireData *GetMeas(const char *path, const char *name, int convert)
         return nullptr;
     }
     kvttire_print_titel();
+    const ReadingFile reading(path);
     Reading r;
     for (tITComList *&c : r.com)
         c = InitCom();

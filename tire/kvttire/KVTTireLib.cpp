@@ -142,6 +142,8 @@ tITTire *TireCreate(const char *path, struct tRoadEval *roadHandle, tKVTTireRoad
             state->FzMax = std::fmax(state->FzMax, data->InMax[k][0]);
     if (!data->FricValid)
         buildFrictionTable(tire);
+    if (!data->PeakValid)
+        buildPeakTable(tire);
 
     const tITModel *m = data->Model;
     tire->R0 = m->OVALLDIA / 2;
@@ -226,6 +228,20 @@ int Tire_GetParams(const tITTire *tire, tITTireParams *p)
         p->ThirdRange[k][1] = d->InMax[k][2];
     }
     return 0;
+}
+
+int Tire_FrictionBelowForce(const tITTire *tire, double *load, double *limit, double *force)
+{
+    if (tire == nullptr || tire->State == nullptr || tire->State->Data == nullptr)
+        return 0;
+    const tITTireData *d = tire->State->Data;
+    if (load != nullptr)
+        *load = d->FricShortFz;
+    if (limit != nullptr)
+        *limit = d->FricShortLimit;
+    if (force != nullptr)
+        *force = d->FricShortForce;
+    return d->FricShort;
 }
 
 int DefaultErrorHandler(int level, const char *format, ...)

@@ -402,6 +402,7 @@ int messin(tITModel *model, int convert, int row, const tITDataTable *files, tTi
             KVT_MSG(KVTMsg_Fatal, "Could not open file %s: %s\n", name, reason);
             return -1;
         }
+        const ReadingFile reading(name);
         const int rc = MessFileIn(model, fp, convert, X, Y);
         std::fclose(fp);
         if (rc != 0)

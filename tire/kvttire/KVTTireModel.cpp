@@ -186,6 +186,7 @@ void CalcModel(const tITComList *lines, tITModel *m)
         for (const Key &k : kKeys) {
             if (ti_strcasecmp(key, k.name) != 0)
                 continue;
+            const ReadingKey place(key, lines->LineNo != nullptr ? lines->LineNo[i] : 0);
             double v = GetValue(unit, value, factor);
             if (k.value == &tITModel::ITTIROMY && v < 1e-5)
                 v = 1e-5;
@@ -228,6 +229,7 @@ void CalcModel2D(const tITComList *lines, tITModel *m)
         fieldOf(line, len, 41, 50, unitY);
         fieldOf(line, len, 51, 60, unitZ);
         fieldOf(line, len, 61, 70, factorZ);
+        const ReadingKey place(key, lines->LineNo != nullptr ? lines->LineNo[i] : 0);
         const double fy = unit2si(unitY);
         double fz = unit2si(unitZ), f = 1;
         if (factorZ[0] != '\0' && finiteNumber(factorZ, &f, nullptr))

@@ -53,6 +53,44 @@ constexpr double kMinGridSpacing = 1e-9;
 constexpr int kMaxRampPoints = 1000; // zero-load ramp of the support points
 constexpr int kDefaultMaxFitPoints = 5000;
 
+// Where the readers are, for messages that name the place of a wrong entry: the file, its line
+// last read (GetLine counts them) and the key of the line being taken apart.
+struct ReadPlace {
+    const char *path = nullptr;
+    int line = 0;
+    const char *key = nullptr;
+};
+extern ReadPlace readPlace;
+
+// The file being read, for its scope: lines counted from its start; the place before afterwards.
+class ReadingFile {
+public:
+    explicit ReadingFile(const char *path) : saved_(readPlace) { readPlace = ReadPlace{path, 0, nullptr}; }
+    ~ReadingFile() { readPlace = saved_; }
+    ReadingFile(const ReadingFile &) = delete;
+    ReadingFile &operator=(const ReadingFile &) = delete;
+
+private:
+    ReadPlace saved_;
+};
+
+// The key (and line, when known) of the entry being taken apart, for its scope.
+class ReadingKey {
+public:
+    ReadingKey(const char *key, int line = 0) : saved_(readPlace)
+    {
+        readPlace.key = key;
+        if (line > 0)
+            readPlace.line = line;
+    }
+    ~ReadingKey() { readPlace = saved_; }
+    ReadingKey(const ReadingKey &) = delete;
+    ReadingKey &operator=(const ReadingKey &) = delete;
+
+private:
+    ReadPlace saved_;
+};
+
 // Points one characteristic may be fitted to (the fit's matrix grows with their square).
 int maxFitPoints();
 void setMaxFitPoints(int n); // for tests and fuzzing; n <= 0 restores the default
@@ -96,6 +134,8 @@ void calcFSTireSlope(const tITTireData *data, int tireNo, int update, int codes[
 
 // The lateral friction table of the tire's data, from the characteristics at ten loads.
 void buildFrictionTable(tITTire *tire);
+// The pure-slip peaks of the tire's data at the loads 0 and those of the friction table.
+void buildPeakTable(tITTire *tire);
 
 // fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
 // second of two equal ones (zeros of either sign); with a NaN the library's call decides.

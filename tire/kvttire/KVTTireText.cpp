@@ -15,6 +15,10 @@
 
 using namespace vq::kvttire;
 
+namespace vq::kvttire {
+ReadPlace readPlace;
+} // namespace vq::kvttire
+
 namespace {
 
 struct Unit {
@@ -246,6 +250,7 @@ int GetLine(char *buffer, int size, FILE *fp)
             buffer[0] = '\0';
             return 0;
         }
+        readPlace.line++;
         int len = (int)std::strlen(buffer);
         if (len > 0 && buffer[len - 1] != '\n') {
             int c = std::fgetc(fp);
@@ -336,7 +341,17 @@ double unit2si(const char *unit)
     for (const Unit &e : kUnits)
         if (ti_strcasecmp(u, e.name) == 0)
             return e.factor;
-    KVT_MSG(KVTMsg_Fatal, "unknown unit:  %s (function unit2si)\n", u);
+    // The place of the unit, so that the user finds the line among a file's hundreds.
+    char place[1200] = "";
+    const ReadPlace &at = readPlace;
+    int n = 0;
+    if (at.key != nullptr)
+        n += std::snprintf(place + n, sizeof place - n, ", key '%.32s'", at.key);
+    if (at.path != nullptr && at.line > 0)
+        n += std::snprintf(place + n, sizeof place - n, ", line %d", at.line);
+    if (at.path != nullptr)
+        std::snprintf(place + n, sizeof place - n, ", file '%.1024s'", at.path);
+    KVT_MSG(KVTMsg_Fatal, "unknown unit:  %s (function unit2si)%s\n", u, place);
     KVTTIRE_ErrInd = 101;
     return 1;
 }
@@ -363,7 +378,10 @@ tITComList *InitCom(void)
         return nullptr;
     l->capacity = 10;
     l->Line = static_cast<char **>(std::calloc(10, sizeof(char *)));
-    if (l->Line == nullptr) {
+    l->LineNo = static_cast<int *>(std::calloc(10, sizeof(int)));
+    if (l->Line == nullptr || l->LineNo == nullptr) {
+        std::free(l->Line);
+        std::free(l->LineNo);
         std::free(l);
         return nullptr;
     }
@@ -372,11 +390,23 @@ tITComList *InitCom(void)
 
 int StoreCom(tITComList *l, const char *line)
 {
-    if (l == nullptr || !grow(l->Line, l->n, l->capacity))
+    if (l == nullptr)
         return -1;
+    if (l->n >= l->capacity - 1) {
+        // the line numbers first: a failure there leaves the lines as they were
+        const int cap = l->capacity * 2;
+        if (!growValues(l->LineNo, cap))
+            return -1;
+        auto *p = static_cast<char **>(std::realloc(l->Line, (size_t)cap * sizeof(char *)));
+        if (p == nullptr)
+            return -1;
+        l->Line = p;
+        l->capacity = cap;
+    }
     char *c = copyText(line);
     if (c == nullptr)
         return -1;
+    l->LineNo[l->n] = readPlace.line;
     l->Line[l->n++] = c;
     return 0;
 }
@@ -400,6 +430,7 @@ void FreeCom(tITComList *l)
     for (int i = 0; i < l->n; i++)
         std::free(l->Line[i]);
     std::free(l->Line);
+    std::free(l->LineNo);
     std::free(l);
 }
 
@@ -449,6 +480,7 @@ int StoreChan(const char *line, tITChanList *t)
     double unitFac = 1, fac = 1, bo = 0, co = 0;
     if (len > 40) {
         fieldOf(line, len, 41, 50, field);
+        const ReadingKey key(name);
         unitFac = unit2si(field);
     }
     if (len > 50 && fieldOf(line, len, 51, 60, field) > 0)

@@ -154,7 +154,10 @@ int GenTpSpline(const double *points, const double *values, const double *weight
                 tire_vmfree(vm);
                 return 2;
             }
-            ap[packed(j, j)] = rho / w;
+            // The kernel s^(M-1) ln s is conditionally definite of the sign (-1)^M: the smoothing
+            // goes onto the diagonal with that sign, the other one (for M = 3, the fits with a
+            // third input) brings the system near singular and the fit swings by twice the data.
+            ap[packed(j, j)] = (M % 2 == 0 ? 1 : -1) * rho / w;
         } else {
             ap[packed(j, j)] = 0;
         }
