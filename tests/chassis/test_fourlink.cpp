@@ -161,6 +161,15 @@ TEST_F(FourLinkKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
          nullptr,
          "FourLink MBS Model: Rotational stiffness of the bushing 'WishLow.Bush2Vhcl' y-axis must have an important "
          "value"},
+        // A link whose bushing sits on its carrier joint has no direction (the corner locks or the
+        // axle cannot be made), named by both points.
+        {{"WishUppR.Bush2Vhcl.pos=0.1 -0.88 0.45"},
+         nullptr,
+         "'CarrierR.Joint2WishUpp.pos' and 'WishUppR.Bush2Vhcl.pos' are one point: an upper link of no length, file '"},
+        {{"TrailArmL.Bush2Vhcl.pos=0.1 0.92 0.27"},
+         nullptr,
+         "'CarrierL.Joint2TrailArm.pos' and 'TrailArmL.Bush2Vhcl.pos' are one point: a trailing arm of no length, "
+         "file '"},
         {{}, "SuspR.Spring.l0", "Spring length l0 of suspension module 2 must be initialized for FourLink model"},
     };
     for (const auto &c : cases) {
@@ -201,18 +210,16 @@ TEST_F(FourLinkKindTest, LowerLinksRotationalStiffness)
     }
 }
 
-// Links on two ball joints without rotational stiffness or damping at their bushings (a link of
-// no length among them) turn freely about their own axis while the axle moves; the static solves
-// hold that turn: in mode Stat the links turn no more and the closure takes no more evaluations
-// than with stiff bushings, and the carrier follows the wheel in every mode.
+// Links on two ball joints without rotational stiffness or damping at their bushings turn freely
+// about their own axis while the axle moves; the static solves hold that turn: in mode Stat the
+// links turn no more and the closure takes no more evaluations than with stiff bushings, and the
+// carrier follows the wheel in every mode.
 TEST_F(FourLinkKindTest, LinksFreeAboutTheirOwnAxis)
 {
     std::vector<std::string> free = {"Vehicle.SpringFrcOnWC=1", "Vehicle.DamperFrcOnWC=1", "StabiLink.BushFrcOnWC=1"};
     for (const char *l : {"WishLowL", "WishLowR", "WishUppL", "WishUppR", "SteerRodL", "SteerRodR"})
         for (const char *k : {".Bush2Vhcl.cT=0 0 0", ".Bush2Vhcl.kT=0 0 0"})
             free.push_back(std::string(l) + k);
-    std::vector<std::string> noLength = free;
-    noLength.push_back("WishUppR.Bush2Vhcl.pos=0.1 -0.88 0.45"); // at its carrier joint
     const struct {
         const char *mode, *integ;
         std::vector<std::string> keys;
@@ -221,7 +228,6 @@ TEST_F(FourLinkKindTest, LinksFreeAboutTheirOwnAxis)
         {"Stat", "LEIF", free},
         {"Dyn", "LEIF", free},
         {"Dyn", "Explicit", free},
-        {"Dyn", "LEIF", noLength},
     };
     int stiffMost = 0;
     double stiffTurn = 0;

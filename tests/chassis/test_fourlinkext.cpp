@@ -128,6 +128,9 @@ TEST_F(FourLinkExtendKindTest, RefusesWhatItCannotBuild)
         // The vehicle's bearing keys are FourLink's: this kind reads the subframe's only.
         {{"Subframe.Joint2StBarL.pos", "Vehicle.Joint2StBarL.pos=0.32 0.55 0.3"}, "Subframe.Joint2StBarL.pos"},
         {{"Subframe.BushRL2Vhcl.c_z=-5"}, "Negative stiffness is set for 'Subframe.BushRL2Vhcl.c_z'"},
+        // A link of no length, its bushing on the subframe: as FourLink's.
+        {{"SteerRodL.Bush2Vhcl.pos=-0.12 0.86 0.22"},
+         "'CarrierL.Joint2StrRod.pos' and 'SteerRodL.Bush2Vhcl.pos' are one point: a steering rod of no length"},
         // The frame's map node counts, refused for this kind as for every link axle.
         {{"Cfg.nSteps_qCompC=2"}, "'Cfg.nSteps_qCompC' = 2 must be odd and >= 3"},
     };

@@ -167,6 +167,13 @@ TEST_F(McPhersonKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
          nullptr,
          "Bushing position and point for x-axle are in the same point ('WishLowR.BushF2Sub.pos' and "
          "'WishLowR.BushF2Sub.pntaxis', file '"},
+        // A wishbone bushing on the ball joint locks the corner.
+        {{"WishLowL.BushF2Sub.pos=1.9 0.86 0.14"},
+         nullptr,
+         "'CarrierL.Joint2Wish.pos' and 'WishLowL.BushF2Sub.pos' are one point: a wishbone arm of no length, file '"},
+        {{"CarrierR.Joint2Wish.pos=1.7 -0.47 0.16"},
+         nullptr,
+         "'CarrierR.Joint2Wish.pos' and 'WishLowR.BushR2Sub.pos' are one point: a wishbone arm of no length, file '"},
         {{}, "SuspF.Spring.l0", "Spring length l0 of suspension module 0 must be initialized for McPherson model"},
     };
     for (const auto &c : cases) {

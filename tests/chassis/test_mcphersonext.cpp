@@ -82,6 +82,9 @@ TEST_F(McPhersonExtendKindTest, RefusesWhatItCannotBuild)
         {{"Subframe.BushRL2Vhcl.k"}, {"Subframe.BushRL2Vhcl.k"}},
         {{"Subframe.BushR2StrBox.pos"}, {"Subframe.BushR2StrBox.pos"}},
         {{"SteerBox.mass"}, {"SteerBox.mass"}},
+        // The ball joint on a wishbone bushing, as McPherson's.
+        {{"CarrierL.Joint2Wish.pos=2.15 0.45 0.15"},
+         {"'CarrierL.Joint2Wish.pos' and 'WishLowL.BushF2Sub.pos' are one point: a wishbone arm of no length"}},
         // The stabilizer bearings sit on the subframe; the vehicle has none.
         {{"Subframe.Joint2StBarL.pos", "Vehicle.Joint2StBarL.pos=1.75 0.55 0.22"}, {"Subframe.Joint2StBarL.pos"}},
         {{"Cfg.nSteps_qSteer=4"}, {"McPhersonExtend: 'Cfg.nSteps_qSteer' = 4 must be odd and >= 3"}},

@@ -322,6 +322,18 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
                          false,
                          "a stabilizer link of no length"});
     }
+    // A link whose bushing sits on its carrier joint, a wishbone bushing on the ball joint: no direction,
+    // a locked corner.
+    if (kind.rfind("FourLink", 0) == 0)
+        cases.push_back({{"WishUppL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2WishUpp.pos")},
+                         "CarrierL.Joint2WishUpp.pos",
+                         false,
+                         "an upper link of no length"});
+    if (kind.rfind("McPherson", 0) == 0)
+        cases.push_back({{"WishLowL.BushF2Sub.pos = " + valueOf(text, "CarrierL.Joint2Wish.pos")},
+                         "CarrierL.Joint2Wish.pos",
+                         false,
+                         "a wishbone arm of no length"});
     // A spring's upper point mirrored through the vehicle's origin: the car finds no equilibrium on it,
     // and says what shapes one and where.
     if (kind.rfind("DoubleWishbone", 0) == 0) {

@@ -130,9 +130,10 @@ void carrierLinkLoads(Model &m, bool leif, linkaxle::tSide &c, int s, int W, int
                       const char *const linkNames[4])
 {
     point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
     point(m, linkNames[s], WL, c.WshLow2Spring, leif);
-    point(m, linkNames[2 + s], WL, c.WshLow2Damper, leif);
+    // The damper's lower ends move in either set: its substeps take its length's rate.
+    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper);
+    point(m, linkNames[2 + s], WL, c.WshLow2Damper);
     // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
     addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
     addLoad(m, torqueOn(C, Ground, c.Whl.Trq));

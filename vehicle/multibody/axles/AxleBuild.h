@@ -41,7 +41,8 @@ void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, in
                    const double *c = nullptr, const double *k = nullptr, bool rotational = false);
 
 // A side's spring and damper points on the carrier C and the lower link WL (the link's named by
-// linkNames: spring L, R, damper L, R; their velocity only in the LEIF set), then the wheel's wrench
+// linkNames: spring L, R, damper L, R; the damper's with their velocity, the spring's with theirs
+// only in the LEIF set), then the wheel's wrench
 // (its vertical force in the LEIF set alone), the plunger on the wheel W and the spring's and
 // damper's force vectors at those points.
 void carrierLinkLoads(Model &m, bool leif, linkaxle::tSide &c, int s, int W, int C, int WL,

@@ -94,9 +94,10 @@ SideFrames buildSide(Eq &e, tSide &d, linkaxle::tSide &c, const double *barTrq, 
     point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
     point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
     point(m, sideName("SpringFrc2WCL", "SpringFrc2WCR", s), C, c.Carrier2Spring, false);
-    point(m, sideName("DampFrc2WCL", "DampFrc2WCR", s), C, c.Carrier2Damper, false);
     point(m, sideName("SpringFrc2DampL", "SpringFrc2DampR", s), D, d.SpringFrc2Damp, false);
-    point(m, sideName("DampFrc2DampL", "DampFrc2DampR", s), D, d.DampFrc2Damp, false);
+    // The damper's ends move: its substeps and the implicit set's Jacobian take its length's rate.
+    point(m, sideName("DampFrc2WCL", "DampFrc2WCR", s), C, c.Carrier2Damper);
+    point(m, sideName("DampFrc2DampL", "DampFrc2DampR", s), D, d.DampFrc2Damp);
     point(m, sideName("DampL2Vhcl", "DampR2Vhcl", s), D, d.Damp2Vhcl);
     point(m, sideName("Wishbn2VhclFL", "Wishbn2VhclFR", s), Wb, d.Wishbn2VhclF);
     point(m, sideName("Wishbn2VhclRL", "Wishbn2VhclRR", s), Wb, d.Wishbn2VhclR);

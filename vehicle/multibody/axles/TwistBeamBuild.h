@@ -25,7 +25,8 @@ template <class Side> int carrierChain(mbt::Model &m, bool leif, int arm, Side &
     axleMass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
     point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
     point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
+    // The damper's lower end moves in either set: its substeps take its length's rate.
+    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper);
     // The tire's vertical force reaches the axle through the plunger alone.
     addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], nullptr));
     addLoad(m, torqueOn(W, Ground, c.Whl.Trq));

@@ -286,7 +286,7 @@ bool LinkAxle::linkApart(tInfos *inf, const std::string &ka, const double a[3], 
     sub(a, b, d);
     if (norm(d) > 1e-9)
         return true;
-    LogErrF(EC_Init, "'%s' and '%s' are one point: a %s of no length, file '%s'", ka.c_str(), kb.c_str(), what,
+    LogErrF(EC_Init, "'%s' and '%s' are one point: %s of no length, file '%s'", ka.c_str(), kb.c_str(), what,
             iGetFilename(inf));
     return false;
 }

@@ -226,7 +226,8 @@ protected:
     // after the message.
     static bool elementApart(struct tInfos *inf, const char *part, const char *side, const double upp[3],
                              const double low[3]);
-    // A link's two ends (keys ka and kb, a link named what) apart; false after the message.
+    // A link's two ends (keys ka and kb, a link named what, with its article) apart; false after the
+    // message.
     static bool linkApart(struct tInfos *inf, const std::string &ka, const double a[3], const std::string &kb,
                           const double b[3], const char *what);
     // "<carrier>.StaticCamber" and ".StaticToe" of one side, the left side's negated; false after

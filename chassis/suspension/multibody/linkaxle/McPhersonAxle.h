@@ -46,6 +46,8 @@ protected:
     bool readTopMounts(struct tInfos *inf);
     bool readCarriersAndDampers(struct tInfos *inf);
     bool readWishbones(struct tInfos *inf);
+    // Each wishbone's ball joint apart from both its bushings, once joints and bushings are read.
+    bool wishArmsApart(struct tInfos *inf) const;
     // The rack, the tie rods, the bar (halved) and its links.
     bool readRackToLinks(struct tInfos *inf);
     // Both sides' design geometry, the bar halves and the wishbones' second points on the vehicle

@@ -91,9 +91,9 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
         const std::string x = sideSuffix(s);
         ok = ok &&
              linkApart(inf, "Carrier" + x + ".Joint2StrRod.pos", d.StrRod.Joint, "SteerRod" + x + ".Bush2StrRack.pos",
-                       d.StrRod.Bush.pos, "tie rod") &&
+                       d.StrRod.Bush.pos, "a tie rod") &&
              linkApart(inf, "StabiBar" + x + ".Joint2StLink.pos", d.Joint2StLink, "StabiLink" + x + ".Bush2WC.pos",
-                       d.StbLink.Bush.pos, "stabilizer link");
+                       d.StbLink.Bush.pos, "a stabilizer link");
     }
     // Any other value would weigh the link's two partners in the Jacobian while its force acts on
     // one of them: it is taken as the carrier, and said so.

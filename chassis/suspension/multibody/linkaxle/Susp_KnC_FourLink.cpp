@@ -33,8 +33,11 @@ const KindInfo kFourLink = {"FourLink", "FourLink", nDOF, nDOF};
 
 namespace {
 
-// The links in the order of the keys: lower link, upper link, steering rod, trailing arm.
+// The links in the order of the keys: lower link, upper link, steering rod, trailing arm; their
+// joints' keys on the carrier and their names in messages.
 const char *const kLinkName[4] = {"WishLow", "WishUpp", "SteerRod", "TrailArm"};
+const char *const kLinkJoint[4] = {"Joint2WishLow", "Joint2WishUpp", "Joint2StrRod", "Joint2TrailArm"};
+const char *const kLinkWhat[4] = {"a lower link", "an upper link", "a steering rod", "a trailing arm"};
 
 tLinkEnds &linkEnds(tSide &d, int k)
 {
@@ -71,18 +74,12 @@ void FourLinkKind::findFreeTurns()
             const double l = norm(u);
             const double *cT = e.Bush2Vhcl.cT;
             double add[3] = {0, 0, 0};
-            if (l == 0) {
-                // A link of no length turns about every axis its bushing leaves free.
+            for (double &c : u)
+                c /= l; // the links have a length (readKind)
+            mulMtV(e.Bush2Vhcl.TrFrBush2Bdy, u, ub);
+            if (cT[0] * ub[0] * ub[0] + cT[1] * ub[1] * ub[1] + cT[2] * ub[2] * ub[2] < kFree)
                 for (int a = 0; a < 3; a++)
-                    add[a] = cT[a] < kFree ? kHold : 0;
-            } else {
-                for (double &c : u)
-                    c /= l;
-                mulMtV(e.Bush2Vhcl.TrFrBush2Bdy, u, ub);
-                if (cT[0] * ub[0] * ub[0] + cT[1] * ub[1] * ub[1] + cT[2] * ub[2] * ub[2] < kFree)
-                    for (int a = 0; a < 3; a++)
-                        add[a] = kHold * ub[a] * ub[a];
-            }
+                    add[a] = kHold * ub[a] * ub[a];
             if (add[0] == 0 && add[1] == 0 && add[2] == 0)
                 continue;
             FreeTurn &f = freeTurns[nFreeTurns++];
@@ -141,6 +138,15 @@ bool FourLinkKind::readKind(tInfos *inf)
                 d.TrlArm.cT = iGetDbl(inf, (name + ".cT").c_str());
                 d.TrlArm.kT = iGetDbl(inf, (name + ".kT").c_str());
             }
+        }
+    // A link whose bushing sits on its carrier joint has no direction: a ball-jointed one turns
+    // about any axis there, a trailing arm moves nothing by its turn, and neither shares its mass.
+    for (int k = 0; k < 4 && ok; k++)
+        for (int side = 0; side < 2 && ok; side++) {
+            const tLinkEnds &e = linkEnds(m.S[side], k);
+            const std::string x = sideSuffix(side);
+            ok = linkApart(inf, "Carrier" + x + "." + kLinkJoint[k] + ".pos", e.Joint,
+                           std::string(kLinkName[k]) + x + ".Bush2Vhcl.pos", e.Bush2Vhcl.pos, kLinkWhat[k]);
         }
     ok = readBarHalves(inf, "StabiBar", m.S[0].StabiBar, m.S[1].StabiBar) && ok;
     ok = readPos(inf, "StabiBarL.Joint2StLink.pos", m.S[0].Joint2StLink) && ok;

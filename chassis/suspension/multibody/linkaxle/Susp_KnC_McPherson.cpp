@@ -123,6 +123,22 @@ bool McPhersonAxle::readWishbones(tInfos *inf)
     return ok;
 }
 
+// A bushing on the ball joint ties the carrier to the vehicle there: the wishbone's arm to it has
+// no direction to swing about, and the corner locks.
+bool McPhersonAxle::wishArmsApart(tInfos *inf) const
+{
+    bool ok = true;
+    for (int s = 0; s < 2 && ok; s++) {
+        const tSide &d = m.S[s];
+        const std::string x = sideSuffix(s), joint = "Carrier" + x + ".Joint2Wish.pos";
+        ok = linkApart(inf, joint, d.Joint2Wish, "WishLow" + x + ".BushF2Sub.pos", d.Wshb.BushF2Vhcl.pos,
+                       "a wishbone arm") &&
+             linkApart(inf, joint, d.Joint2Wish, "WishLow" + x + ".BushR2Sub.pos", d.Wshb.BushR2Vhcl.pos,
+                       "a wishbone arm");
+    }
+    return ok;
+}
+
 bool McPhersonAxle::readRackToLinks(tInfos *inf)
 {
     tSide *S = m.S;
@@ -154,9 +170,9 @@ bool McPhersonAxle::readRackToLinks(tInfos *inf)
         const std::string x = sideSuffix(s);
         ok = ok &&
              linkApart(inf, "Carrier" + x + ".Joint2StrRod.pos", S[s].Joint2StrRod,
-                       "SteerRod" + x + ".Bush2StrRack.pos", S[s].StrRod.Bush2StrRack.pos, "tie rod") &&
+                       "SteerRod" + x + ".Bush2StrRack.pos", S[s].StrRod.Bush2StrRack.pos, "a tie rod") &&
              linkApart(inf, "StabiBar" + x + ".Joint2StLink.pos", S[s].Joint2StLink, "StabiLink" + x + ".Bush2WC.pos",
-                       S[s].StbLink.Bush2WC.pos, "stabilizer link");
+                       S[s].StbLink.Bush2WC.pos, "a stabilizer link");
     }
     return ok;
 }
@@ -173,6 +189,7 @@ bool McPhersonAxle::readKind(tInfos *inf)
         return false;
     ok = readCarriersAndDampers(inf) && ok;
     ok = readWishbones(inf) && ok;
+    ok = ok && wishArmsApart(inf);
     return readRackToLinks(inf) && ok;
 }
 

@@ -55,6 +55,7 @@ bool McPhersonExtendAxle::readKind(tInfos *inf)
         return false;
     ok = readCarriersAndDampers(inf) && ok;
     ok = readWishbones(inf) && ok;
+    ok = ok && wishArmsApart(inf);
     SubBushing sb[6];
     subBushings(x, sb);
     for (const SubBushing &b : sb)
