@@ -1,7 +1,7 @@
 // The longitudinal controller at standstill and in the clutch's hand: the gear goes in only with
-// the clutch down, a gear asked for at standstill, the readiness to start, the clutch held down
-// shifting into the lowest gears on the way to a stop, the gain off the course and the parking
-// brake's release.
+// the clutch down, a gear asked for at standstill and as the speed rises, the readiness to start,
+// the clutch held down shifting into the lowest gears on the way to a stop, the gain off the course
+// and the parking brake's release.
 #include "LongFixture.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,41 @@ TEST(LongStart, GearGoesInOnlyWithTheClutchDown)
         EXPECT_LT(rig.car.v, 0.01);
         EXPECT_FALSE(rig.car.stalled);
     }
+}
+
+// Ready to start in gear, the host asks for neutral (the clutch comes up) and, as the speed to
+// follow rises, for first gear: the clutch goes down, the gear goes in through it and the car pulls
+// away at once, not waiting with the clutch pressed until the host asks for another gear.
+TEST(LongStart, AGearAskedForAsTheSpeedRisesIsTakenThroughTheClutchAndTheCarPullsAway)
+{
+    LongRig rig;
+    tKVTDrv *d = rig.drv.get();
+    d->Knowl.Long.tStart = 0.0; // as the replay's driver: no time of its own until starting
+    d->Dr.SetGearNo = 1;
+    rig.run(3.0);
+    ASSERT_EQ(rig.state().Sub, 3); // ready, standing in gear
+    d->Dr.SetGearNo = 0;
+    rig.run(3.0);
+    ASSERT_EQ(d->LongDyn.Out.GearNo, 0);
+    ASSERT_LT(d->LongDyn.Out.Clutch, 0.01);
+    rig.prof.v1 = 15 * kKmh;
+    rig.run(1.0); // the speed to follow rises; the host still asks for neutral
+    EXPECT_EQ(d->LongDyn.Out.GearNo, 0);
+    d->Dr.SetGearNo = 1;
+    double clutchAtEngage = -1.0, tMoving = -1.0;
+    const double asked = rig.t;
+    for (int i = 0; i < 5000; i++) {
+        rig.step();
+        if (d->LongDyn.Out.GearNo != 0 && clutchAtEngage < 0.0)
+            clutchAtEngage = d->LongDyn.Out.Clutch;
+        if (rig.car.v > 1.0 && tMoving < 0.0)
+            tMoving = rig.t;
+    }
+    EXPECT_GT(clutchAtEngage, 0.99);
+    EXPECT_EQ(d->LongDyn.Out.GearNo, 1);
+    ASSERT_GT(tMoving, 0.0) << "the car still stands " << rig.t - asked << " s after first gear was asked for";
+    EXPECT_LT(tMoving - asked, 2.5);
+    EXPECT_FALSE(rig.car.stalled);
 }
 
 // Standing, the driver gets ready to start after the start time, unless the mode logic keeps him

@@ -779,6 +779,12 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
                     S.Gear = S.GearT = 0, S.ShiftState = 7;
                     if (S.c > 0.99)
                         S.Sub = 6, S.tShiftStart = drv->tAcc;
+                } else if (S.Gear == 0 && S.c <= 0.99) {
+                    // Waiting in neutral with the clutch up, the gear to move off in is asked for
+                    // (a gear list that gives first gear as the speed rises): the clutch goes down
+                    // and the gear goes in through it (the host's request below), not with the
+                    // clutch up.
+                    S.ShiftState = 7;
                 } else {
                     S.Sub = 7, S.ShiftState = 1;
                 }
@@ -799,8 +805,18 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             if (!shifts) {
                 S.Sub = 0, S.Phase = 4, S.ShiftState = 5, S.NeutralState = 0;
                 KVTDrv_LongDynReInitControl(drv);
-            } else if (S.Gear == 0 || S.GearT != S.Gear) {
-                S.Gear = S.GearT != 0 ? S.GearT : 1;
+            } else if (S.GearT == 0) {
+                // No target gear yet: the start gear goes in as gear and target alike, the forward
+                // gear the host asks for or the driver's own. A gear put in alone, its target left
+                // at neutral, never agreed with it and held the launch until the host asked for
+                // another gear.
+                const int req = drv->Dr.SetGearNo;
+                if (req > 0)
+                    S.Gear = S.GearT = req, S.ratio = LongDyn_Ratio(drv, req);
+                else
+                    KVTDrv_LongDynStart_ChooseGear(drv);
+            } else if (S.GearT != S.Gear) {
+                S.Gear = S.GearT;
             } else {
                 S.Sub = 0, S.Phase = 2, S.NeutralState = 0;
                 KVTDrv_TPInit(&S.fw, 0.001);
