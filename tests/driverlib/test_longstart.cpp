@@ -1,7 +1,7 @@
 // The longitudinal controller at standstill and in the clutch's hand: the gear goes in only with
-// the clutch down, a gear asked for at standstill and as the speed rises, the readiness to start,
-// the clutch held down shifting into the lowest gears on the way to a stop, the gain off the course
-// and the parking brake's release.
+// the clutch down, a gear asked for at standstill, as the speed rises and during the launch, the
+// readiness to start, the clutch held down shifting into the lowest gears on the way to a stop, the
+// gain off the course and the parking brake's release.
 #include "LongFixture.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +66,33 @@ TEST(LongStart, AGearAskedForAsTheSpeedRisesIsTakenThroughTheClutchAndTheCarPull
     ASSERT_GT(tMoving, 0.0) << "the car still stands " << rig.t - asked << " s after first gear was asked for";
     EXPECT_LT(tMoving - asked, 2.5);
     EXPECT_FALSE(rig.car.stalled);
+}
+
+// A gear asked for while the launch lets the clutch in (a gear list giving second gear soon after
+// the pull-away) is shifted to once the clutch is in, with a timed shift and with an instant one;
+// the launch is not stopped with the clutch half in.
+TEST(LongStart, AGearAskedForDuringTheLaunchFollowsOnceTheClutchIsIn)
+{
+    for (double T : {1.0, 0.01}) {
+        LongRig rig;
+        tKVTDrv *d = rig.drv.get();
+        d->DecShift.tSwitchGear = T;
+        KVTDrv_LongDynInit(d);
+        rig.prof.v1 = 30 * kKmh;
+        d->Dr.SetGearNo = 1;
+        bool asked = false;
+        for (int i = 0; i < 12000; i++) {
+            rig.step();
+            const tDrvLongState &S = rig.state();
+            if (!asked && S.Phase == 2 && S.c < 0.9)
+                d->Dr.SetGearNo = 2, asked = true;
+        }
+        ASSERT_TRUE(asked) << T;
+        EXPECT_EQ(rig.state().Phase, 0) << T;
+        EXPECT_EQ(d->LongDyn.Out.GearNo, 2) << T;
+        EXPECT_LT(d->LongDyn.Out.Clutch, 0.01) << T;
+        EXPECT_NEAR(rig.car.v, 30 * kKmh, 1 * kKmh) << T;
+    }
 }
 
 // Standing, the driver gets ready to start after the start time, unless the mode logic keeps him

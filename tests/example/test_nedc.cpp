@@ -145,6 +145,23 @@ std::vector<CycleRow> firstGearAtTheRise()
     return out;
 }
 
+// The same cycle written by its segments: a row where the speed's slope changes, with the gear of
+// the segment that starts there (the replay's gear between two rows is the lower one's).
+std::vector<CycleRow> gearsAtTheSegmentStarts()
+{
+    std::vector<CycleRow> whole;
+    for (const CycleRow &r : firstGearAtTheRise())
+        if (r.t == std::floor(r.t))
+            whole.push_back(r);
+    std::vector<CycleRow> out;
+    for (size_t i = 0; i < whole.size(); i++) {
+        const bool end = i == 0 || i + 1 == whole.size();
+        if (end || std::fabs((whole[i + 1].v - whole[i].v) - (whole[i].v - whole[i - 1].v)) > 1e-3)
+            out.push_back(whole[i]);
+    }
+    return out;
+}
+
 // The cycle's speed at t (km/h), linear between its rows and held beyond them.
 double cycleSpeed(const std::vector<CycleRow> &c, double t)
 {
@@ -345,10 +362,11 @@ const Whole kWholes[] = {{"NEDC", 5, 7}, {"NEDCAuto", 5, 7}, {"NEDCEV", 9, 14}};
 INSTANTIATE_TEST_SUITE_P(Example, NEDCWhole, testing::ValuesIn(kWholes),
                          [](const testing::TestParamInfo<Whole> &i) { return std::string(i.param.testRun); });
 
-// A gear list written otherwise than the example's: first gear only from the last sample at rest
-// before each pull-away. The car takes the gear as the speed rises and pulls away in it at once, so
-// it keeps within the dynamometer's tolerance at least 99 % of the time (the whole cycle in an
-// optimised build, the first urban cycle with its three pull-aways in a sanitizer build).
+// Gear lists written otherwise than the example's: first gear only from the last sample at rest
+// before each pull-away, or the cycle written by its segments, second gear asked for while a
+// pull-away still lets the clutch in. The car takes each gear as it comes and pulls away in it at
+// once, so it keeps within the dynamometer's tolerance at least 99 % of the time (the whole cycle
+// in an optimised build, the first urban cycle with its three pull-aways in a sanitizer build).
 struct GearList {
     const char *name;
     std::vector<CycleRow> (*rows)();
@@ -381,7 +399,8 @@ TEST_P(NEDCGearList, ThePullAwaysFollowTheCycle)
     EXPECT_GE(withinBand(r, cycle, 0, &firstOut), 0.99) << "first outside at " << firstOut << " s";
 }
 
-const GearList kGearLists[] = {{"FirstGearAtTheRise", firstGearAtTheRise}};
+const GearList kGearLists[] = {{"FirstGearAtTheRise", firstGearAtTheRise},
+                               {"GearsAtTheSegmentStarts", gearsAtTheSegmentStarts}};
 INSTANTIATE_TEST_SUITE_P(Example, NEDCGearList, testing::ValuesIn(kGearLists),
                          [](const testing::TestParamInfo<GearList> &i) { return std::string(i.param.name); });
 

@@ -874,8 +874,12 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
         if (hr >= 0 && hr != S.Gear) {
             if ((S.Phase == 1 || S.Phase == 2) && (S.Gear != 0 || S.c >= 0.99)) {
                 if (S.c <= 0.9) {
-                    // In gear with the clutch up the change runs as a shift.
-                    S.ShiftReq = hr > S.Gear ? 1 : -1, S.ShiftStep = std::abs(hr - S.Gear), S.ShiftState = 0;
+                    // In gear with the clutch up the change runs as a shift. A launch keeps its
+                    // shift state: the shift follows once its clutch is in, where a reset would
+                    // stop the clutch half way and leave it slipping for good.
+                    S.ShiftReq = hr > S.Gear ? 1 : -1, S.ShiftStep = std::abs(hr - S.Gear);
+                    if (S.Phase != 2)
+                        S.ShiftState = 0;
                     S.tShiftStart = drv->tAcc;
                 } else {
                     S.Gear = S.GearT = hr;
