@@ -366,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(Example, NEDCWhole, testing::ValuesIn(kWholes),
 // before each pull-away, or the cycle written by its segments, second gear asked for while a
 // pull-away still lets the clutch in. The car takes each gear as it comes and pulls away in it at
 // once, so it keeps within the dynamometer's tolerance at least 99 % of the time (the whole cycle
-// in an optimised build, the first urban cycle with its three pull-aways in a sanitizer build).
+// in an optimised build, the first urban cycle with its three pull-aways in a sanitizer build), and
+// no pull-away is said to be in too high a gear.
 struct GearList {
     const char *name;
     std::vector<CycleRow> (*rows)();
@@ -397,12 +398,44 @@ TEST_P(NEDCGearList, ThePullAwaysFollowTheCycle)
     EXPECT_NEAR(r.columns.at("Time").back(), end, 0.05);
     double firstOut;
     EXPECT_GE(withinBand(r, cycle, 0, &firstOut), 0.99) << "first outside at " << firstOut << " s";
+    EXPECT_EQ(r.output.find("Pulling away"), std::string::npos) << r.output;
 }
 
 const GearList kGearLists[] = {{"FirstGearAtTheRise", firstGearAtTheRise},
                                {"GearsAtTheSegmentStarts", gearsAtTheSegmentStarts}};
 INSTANTIATE_TEST_SUITE_P(Example, NEDCGearList, testing::ValuesIn(kGearLists),
                          [](const testing::TestParamInfo<GearList> &i) { return std::string(i.param.name); });
+
+// The first pull-away asked for in third gear, where the engine would run below its idle speed up
+// to the 15 km/h the cycle rises to, is warned of with its time; in second gear it is not.
+TEST(NEDCGearList, APullAwayInAGearTooHighIsWarnedOfWithItsTime)
+{
+    for (int gear : {2, 3}) {
+        std::vector<CycleRow> cycle = firstGearAtTheRise();
+        for (CycleRow &row : cycle)
+            if (row.t < 28 && row.gear == 1)
+                row.gear = gear;
+        // The gear steps from neutral at the last sample at rest (11 s), not through the gears below.
+        const auto rise = std::find_if(cycle.begin(), cycle.end(), [](const CycleRow &row) { return row.gear != 0; });
+        cycle.insert(rise, {rise->t - 0.001, 0, 0});
+        const fs::path project = apptest::copyExample("nedc_start_gear_" + std::to_string(gear));
+        apptest::writeFile(project / "SimInput/NEDC.dat", writeCycle(cycle));
+        const fs::path testRun = project / "Data/TestRun/NEDC";
+        apptest::writeFile(testRun, apptest::slurpFile(testRun) + "DrivMan.OW.Time.LimitHigh = 40\n");
+        apptest::ProgramRun r;
+        ASSERT_TRUE(runCycle(project, "NEDC", false, 300, r)) << gear;
+        const size_t at = r.output.find("Pulling away at t=11.");
+        if (gear == 2) {
+            EXPECT_EQ(r.output.find("Pulling away"), std::string::npos) << r.output;
+        } else {
+            ASSERT_NE(at, std::string::npos) << r.output;
+            EXPECT_EQ(r.output.rfind("WARNING\t\tKVTDriver: ", at), r.output.rfind('\n', at) + 1) << r.output;
+            EXPECT_NE(r.output.find("s in gear 3, the gear asked for: too high to pull away in", at), std::string::npos)
+                << r.output;
+            EXPECT_EQ(r.output.find("Pulling away", at + 1), std::string::npos) << r.output;
+        }
+    }
+}
 
 // The replay file is the published cycle: scripts/nedc.py --check finds it so, 1180 s and 11.0 km
 // (4 x 1.013 km urban, 6.955 km extra-urban), and finds a file with one speed changed not so.

@@ -377,6 +377,49 @@ void startLookAhead(tKVTDrv *drv)
     S.vTs = vx;
 }
 
+// The speed the speed source rises to from here: where it stops rising, looked for up to 60 s
+// (a function of time) or 1 km ahead. The user function's last answer, which the step reads, is
+// kept.
+double riseSpeed(tKVTDrv *drv)
+{
+    const tKVTDrvLiteSpeedReq kept = drv->LongDyn.UserReq;
+    const bool byTime = drv->LongDyn.ControlMode == 3;
+    const double step = byTime ? 0.1 : 1.0, horizon = byTime ? 60.0 : 1000.0;
+    int st = 0;
+    double v = 0.0, a, dv;
+    for (double k = step; k <= horizon; k += step) {
+        double vn;
+        KVTDrv_LongDynZuord(drv, &st, 0, byTime ? drv->Course.s : drv->Course.s + k, drv->tDrv + (byTime ? k : 0.0),
+                            0.0, &vn, &a, &dv);
+        if (v > k1kmh && vn <= v)
+            break;
+        v = std::max(v, vn);
+    }
+    drv->LongDyn.UserReq = kept;
+    return v;
+}
+
+// A launch in a gear the host asks for (a replayed gear list) that is too high to pull away in: the
+// engine in it would run below its idle speed up to the speed the car is to reach, so the clutch can
+// never be let fully in and the car cannot follow. Said once for the launch (on its accepted step,
+// not again when the step is evaluated anew), naming its time.
+void warnStartGearTooHigh(tKVTDrv *drv)
+{
+    const tDrvLongState &S = drv->LongDyn.S;
+    const int mode = drv->LongDyn.ControlMode;
+    if (!drv->Accepted || S.Gear <= 1 || S.Gear != drv->Dr.SetGearNo || (mode != 0 && mode != 2 && mode != 3))
+        return;
+    const double v = riseSpeed(drv), idle = drv->DecShift.nEngineIdle;
+    if (engineAt(drv, v, S.Gear) >= idle)
+        return;
+    KVTDrv_ThrowEx(200,
+                   "Pulling away at t=%.2f s in gear %d, the gear asked for: too high to pull away in, the engine "
+                   "would run below its idle speed (%.0f rpm) in it up to the %.1f km/h the speed rises to, so the "
+                   "clutch cannot be let in and the car cannot follow the speed",
+                   drv->tDrv, S.Gear, idle / 0.10471975511965977, v * 3.6);
+    KVTDrv_ThrowEx(10, "Function: KVTDrv_LongDynStartingLogic");
+}
+
 // Neutral at standstill: a driver who will stand for a while takes the gear out and lets the
 // clutch up.
 void neutralAtStandstill(tKVTDrv *drv)
@@ -819,6 +862,7 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
                 S.Gear = S.GearT;
             } else {
                 S.Sub = 0, S.Phase = 2, S.NeutralState = 0;
+                warnStartGearTooHigh(drv);
                 KVTDrv_TPInit(&S.fw, 0.001);
                 KVTDrv_TPInit(&S.fX, 0.0);
                 S.tDead = drv->tAcc;
