@@ -389,12 +389,15 @@ TEST_P(NEDCGearList, ThePullAwaysFollowTheCycle)
 #ifndef NDEBUG
     const fs::path testRun = project / "Data/TestRun/NEDC";
     apptest::writeFile(testRun, apptest::slurpFile(testRun) + kUrban);
-    const double end = 195;
+    const double limit = 195;
 #else
-    const double end = 1180;
+    const double limit = 1180;
 #endif
     apptest::ProgramRun r;
     ASSERT_TRUE(runCycle(project, "NEDC", false, 1000, r));
+    // The run ends with the list's last row within the part replayed.
+    const double end =
+        std::prev(std::find_if(cycle.begin(), cycle.end(), [&](const CycleRow &row) { return row.t > limit; }))->t;
     EXPECT_NEAR(r.columns.at("Time").back(), end, 0.05);
     double firstOut;
     EXPECT_GE(withinBand(r, cycle, 0, &firstOut), 0.99) << "first outside at " << firstOut << " s";
