@@ -1,7 +1,7 @@
 // The longitudinal controller at standstill and in the clutch's hand: the gear goes in only with
-// the clutch down, a gear asked for at standstill, the readiness to start, the clutch held down
-// shifting into the lowest gears on the way to a stop, the gain off the course and the parking
-// brake's release.
+// the clutch down, a gear asked for at standstill, as the speed rises and during the launch, the
+// readiness to start, the clutch held down shifting into the lowest gears on the way to a stop, the
+// gain off the course and the parking brake's release.
 #include "LongFixture.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,68 @@ TEST(LongStart, GearGoesInOnlyWithTheClutchDown)
         EXPECT_EQ(d->LongDyn.Out.GearNo, request > 0 ? request : 1) << request;
         EXPECT_LT(rig.car.v, 0.01);
         EXPECT_FALSE(rig.car.stalled);
+    }
+}
+
+// Ready to start in gear, the host asks for neutral (the clutch comes up) and, as the speed to
+// follow rises, for first gear: the clutch goes down, the gear goes in through it and the car pulls
+// away at once, not waiting with the clutch pressed until the host asks for another gear.
+TEST(LongStart, AGearAskedForAsTheSpeedRisesIsTakenThroughTheClutchAndTheCarPullsAway)
+{
+    LongRig rig;
+    tKVTDrv *d = rig.drv.get();
+    d->Knowl.Long.tStart = 0.0; // as the replay's driver: no time of its own until starting
+    d->Dr.SetGearNo = 1;
+    rig.run(3.0);
+    ASSERT_EQ(rig.state().Sub, 3); // ready, standing in gear
+    d->Dr.SetGearNo = 0;
+    rig.run(3.0);
+    ASSERT_EQ(d->LongDyn.Out.GearNo, 0);
+    ASSERT_LT(d->LongDyn.Out.Clutch, 0.01);
+    rig.prof.v1 = 15 * kKmh;
+    rig.run(1.0); // the speed to follow rises; the host still asks for neutral
+    EXPECT_EQ(d->LongDyn.Out.GearNo, 0);
+    d->Dr.SetGearNo = 1;
+    double clutchAtEngage = -1.0, tMoving = -1.0;
+    const double asked = rig.t;
+    for (int i = 0; i < 5000; i++) {
+        rig.step();
+        if (d->LongDyn.Out.GearNo != 0 && clutchAtEngage < 0.0)
+            clutchAtEngage = d->LongDyn.Out.Clutch;
+        if (rig.car.v > 1.0 && tMoving < 0.0)
+            tMoving = rig.t;
+    }
+    EXPECT_GT(clutchAtEngage, 0.99);
+    EXPECT_EQ(d->LongDyn.Out.GearNo, 1);
+    ASSERT_GT(tMoving, 0.0) << "the car still stands " << rig.t - asked << " s after first gear was asked for";
+    EXPECT_LT(tMoving - asked, 2.5);
+    EXPECT_FALSE(rig.car.stalled);
+}
+
+// A gear asked for while the launch lets the clutch in (a gear list giving second gear soon after
+// the pull-away) is shifted to once the clutch is in, with a timed shift and with an instant one;
+// the launch is not stopped with the clutch half in.
+TEST(LongStart, AGearAskedForDuringTheLaunchFollowsOnceTheClutchIsIn)
+{
+    for (double T : {1.0, 0.01}) {
+        LongRig rig;
+        tKVTDrv *d = rig.drv.get();
+        d->DecShift.tSwitchGear = T;
+        KVTDrv_LongDynInit(d);
+        rig.prof.v1 = 30 * kKmh;
+        d->Dr.SetGearNo = 1;
+        bool asked = false;
+        for (int i = 0; i < 12000; i++) {
+            rig.step();
+            const tDrvLongState &S = rig.state();
+            if (!asked && S.Phase == 2 && S.c < 0.9)
+                d->Dr.SetGearNo = 2, asked = true;
+        }
+        ASSERT_TRUE(asked) << T;
+        EXPECT_EQ(rig.state().Phase, 0) << T;
+        EXPECT_EQ(d->LongDyn.Out.GearNo, 2) << T;
+        EXPECT_LT(d->LongDyn.Out.Clutch, 0.01) << T;
+        EXPECT_NEAR(rig.car.v, 30 * kKmh, 1 * kKmh) << T;
     }
 }
 

@@ -1,5 +1,6 @@
 // test_nedc.cpp — the example's drive cycle through the real program: the NEDC runs of the Compact
-// (with the cycle's gears replayed), CompactAuto and CompactEV follow the cycle's speed and use
+// (with the cycle's gears replayed, within the dynamometer's tolerance also with gear lists that
+// give first gear as the speed rises), CompactAuto and CompactEV follow the cycle's speed and use
 // what a compact car of their kind uses, in the urban part (one ECE-15, as its four are alike) and
 // in the extra-urban part, each replayed alone; in an optimised build also the whole cycle, whose
 // figures the consumption page's script reads as the test does. The bands are those a plausible
@@ -89,6 +90,113 @@ int replayedGear(double t)
     return it == rows.begin() ? 0 : std::prev(it)->second;
 }
 
+// A replay file's rows: time (s), speed (km/h), gear.
+struct CycleRow {
+    double t, v;
+    int gear;
+};
+
+std::vector<CycleRow> readCycle(const std::string &text)
+{
+    std::vector<CycleRow> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        CycleRow r;
+        if (!line.empty() && line[0] != '#' && std::istringstream(line) >> r.t >> r.v >> r.gear)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+std::string writeCycle(const std::vector<CycleRow> &rows)
+{
+    std::string text = "#Name Time Speed GearNo\n";
+    char line[64];
+    for (const CycleRow &r : rows) {
+        snprintf(line, sizeof line, "%.3f %.4f %d\n", r.t, r.v, r.gear);
+        text += line;
+    }
+    return text;
+}
+
+const std::vector<CycleRow> &exampleCycle()
+{
+    static const std::vector<CycleRow> rows =
+        readCycle(apptest::slurpFile(fs::path(VQ_EXAMPLES_DIR) / "QuickStart/SimInput/NEDC.dat"));
+    return rows;
+}
+
+// The cycle as the gear lists of a cycle's gear-shift calculation and recordings of real drives
+// give it: first gear only from the last sample at rest before each pull-away (the example's list
+// has it 5 s before), neutral while standing; the rows a millisecond before a gear change that no
+// longer marks one go.
+std::vector<CycleRow> firstGearAtTheRise()
+{
+    std::vector<CycleRow> rows = exampleCycle();
+    for (size_t i = 0; i + 1 < rows.size(); i++)
+        if (rows[i].v == 0 && rows[i].gear == 1 && rows[i + 1].v == 0)
+            rows[i].gear = 0;
+    std::vector<CycleRow> out;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const bool marker = rows[i].t != std::floor(rows[i].t) && i > 0 && i + 1 < rows.size();
+        if (!marker || rows[i - 1].gear != rows[i].gear || rows[i + 1].gear != rows[i].gear)
+            out.push_back(rows[i]);
+    }
+    return out;
+}
+
+// The same cycle written by its segments: a row where the speed's slope changes, with the gear of
+// the segment that starts there (the replay's gear between two rows is the lower one's).
+std::vector<CycleRow> gearsAtTheSegmentStarts()
+{
+    std::vector<CycleRow> whole;
+    for (const CycleRow &r : firstGearAtTheRise())
+        if (r.t == std::floor(r.t))
+            whole.push_back(r);
+    std::vector<CycleRow> out;
+    for (size_t i = 0; i < whole.size(); i++) {
+        const bool end = i == 0 || i + 1 == whole.size();
+        if (end || std::fabs((whole[i + 1].v - whole[i].v) - (whole[i].v - whole[i - 1].v)) > 1e-3)
+            out.push_back(whole[i]);
+    }
+    return out;
+}
+
+// The cycle's speed at t (km/h), linear between its rows and held beyond them.
+double cycleSpeed(const std::vector<CycleRow> &c, double t)
+{
+    auto it = std::upper_bound(c.begin(), c.end(), t, [](double x, const CycleRow &r) { return x < r.t; });
+    if (it == c.begin())
+        return c.front().v;
+    if (it == c.end())
+        return c.back().v;
+    const CycleRow &a = *std::prev(it), &b = *it;
+    return a.v + (b.v - a.v) * (t - a.t) / (b.t - a.t);
+}
+
+// The share of the run's rows within the chassis dynamometer's tolerance of the cycle: 2 km/h
+// above the highest and below the lowest speed the cycle has within 1 s. `offset` is the cycle's
+// time at the run's start; firstOut tells the first row outside.
+double withinBand(const apptest::ProgramRun &r, const std::vector<CycleRow> &c, double offset, double *firstOut)
+{
+    const auto &v = r.columns.at("Vhcl.v"), &time = r.columns.at("Time");
+    size_t in = 0;
+    *firstOut = -1;
+    for (size_t i = 0; i < v.size(); i++) {
+        const double t = time[i] + offset;
+        const double before = cycleSpeed(c, t - 1), after = cycleSpeed(c, t + 1);
+        double lo = std::min(before, after), hi = std::max(before, after);
+        auto row = std::upper_bound(c.begin(), c.end(), t - 1, [](double x, const CycleRow &a) { return x < a.t; });
+        for (; row != c.end() && row->t < t + 1; ++row)
+            lo = std::min(lo, row->v), hi = std::max(hi, row->v);
+        const bool inside = v[i] * 3.6 >= lo - 2 && v[i] * 3.6 <= hi + 2;
+        in += inside;
+        if (!inside && *firstOut < 0)
+            *firstOut = t;
+    }
+    return (double)in / (double)v.size();
+}
+
 // The car follows the cycle's speed: never more than 3 km/h above it nor 5 km/h below it (a start
 // from rest lags by a second or so).
 void expectFollows(const apptest::ProgramRun &r)
@@ -159,8 +267,11 @@ TEST_P(NEDCPart, FollowsTheCycleAndUsesWhatACompactCarOfItsKindUsesThere)
         EXPECT_GT(f.regenerated, p.regenLo);
         EXPECT_LT(f.regenerated, p.regenHi);
     }
-    if (std::string(p.testRun) == "NEDC")
+    if (std::string(p.testRun) == "NEDC") {
         expectReplayedGears(r, p.offset);
+        double firstOut;
+        EXPECT_EQ(withinBand(r, exampleCycle(), p.offset, &firstOut), 1.0) << "first outside at " << firstOut << " s";
+    }
 }
 
 // Urban: 6.5 to 9.5 l/100 km of petrol, 6 to 10 kWh/100 km with a fifth to two fifths fed back;
@@ -219,6 +330,10 @@ TEST_P(NEDCWhole, EndsWithTheCycleAndThePageReadsItsFigures)
     const size_t split = rowAt(r, kUrbanEnd), last = r.columns.at("Time").size() - 1;
     const Figures whole = figures(r, used), urban = figures(r, used, 0, split), extra = figures(r, used, split, last);
     EXPECT_NEAR(whole.distance / 1000, 11.0, 0.1);
+    if (std::string(w.testRun) == "NEDC") {
+        double firstOut;
+        EXPECT_EQ(withinBand(r, exampleCycle(), 0, &firstOut), 1.0) << "first outside at " << firstOut << " s";
+    }
     EXPECT_GT(whole.per100km, w.lo);
     EXPECT_LT(whole.per100km, w.hi);
     EXPECT_NEAR(r.columns.at(electric ? "PT.Control.Consump.Elec.Avg" : "PT.Control.Consump.Fuel.Avg").back(),
@@ -246,6 +361,84 @@ TEST_P(NEDCWhole, EndsWithTheCycleAndThePageReadsItsFigures)
 const Whole kWholes[] = {{"NEDC", 5, 7}, {"NEDCAuto", 5, 7}, {"NEDCEV", 9, 14}};
 INSTANTIATE_TEST_SUITE_P(Example, NEDCWhole, testing::ValuesIn(kWholes),
                          [](const testing::TestParamInfo<Whole> &i) { return std::string(i.param.testRun); });
+
+// Gear lists written otherwise than the example's: first gear only from the last sample at rest
+// before each pull-away, or the cycle written by its segments, second gear asked for while a
+// pull-away still lets the clutch in. The car takes each gear as it comes and pulls away in it at
+// once, so it keeps within the dynamometer's tolerance at least 99 % of the time (the whole cycle
+// in an optimised build, the first urban cycle with its three pull-aways in a sanitizer build), and
+// no pull-away is said to be in too high a gear.
+struct GearList {
+    const char *name;
+    std::vector<CycleRow> (*rows)();
+};
+
+void PrintTo(const GearList &g, std::ostream *os)
+{
+    *os << g.name;
+}
+
+class NEDCGearList : public testing::TestWithParam<GearList> {};
+
+TEST_P(NEDCGearList, ThePullAwaysFollowTheCycle)
+{
+    const GearList &g = GetParam();
+    const fs::path project = apptest::copyExample(std::string("nedc_gears_") + g.name);
+    const std::vector<CycleRow> cycle = g.rows();
+    apptest::writeFile(project / "SimInput/NEDC.dat", writeCycle(cycle));
+#ifndef NDEBUG
+    const fs::path testRun = project / "Data/TestRun/NEDC";
+    apptest::writeFile(testRun, apptest::slurpFile(testRun) + kUrban);
+    const double limit = 195;
+#else
+    const double limit = 1180;
+#endif
+    apptest::ProgramRun r;
+    ASSERT_TRUE(runCycle(project, "NEDC", false, 1000, r));
+    // The run ends with the list's last row within the part replayed.
+    const double end =
+        std::prev(std::find_if(cycle.begin(), cycle.end(), [&](const CycleRow &row) { return row.t > limit; }))->t;
+    EXPECT_NEAR(r.columns.at("Time").back(), end, 0.05);
+    double firstOut;
+    EXPECT_GE(withinBand(r, cycle, 0, &firstOut), 0.99) << "first outside at " << firstOut << " s";
+    EXPECT_EQ(r.output.find("Pulling away"), std::string::npos) << r.output;
+}
+
+const GearList kGearLists[] = {{"FirstGearAtTheRise", firstGearAtTheRise},
+                               {"GearsAtTheSegmentStarts", gearsAtTheSegmentStarts}};
+INSTANTIATE_TEST_SUITE_P(Example, NEDCGearList, testing::ValuesIn(kGearLists),
+                         [](const testing::TestParamInfo<GearList> &i) { return std::string(i.param.name); });
+
+// The first pull-away asked for in third gear, where the engine would run below its idle speed up
+// to the 15 km/h the cycle rises to, is warned of with its time; in second gear it is not.
+TEST(NEDCGearList, APullAwayInAGearTooHighIsWarnedOfWithItsTime)
+{
+    for (int gear : {2, 3}) {
+        std::vector<CycleRow> cycle = firstGearAtTheRise();
+        for (CycleRow &row : cycle)
+            if (row.t < 28 && row.gear == 1)
+                row.gear = gear;
+        // The gear steps from neutral at the last sample at rest (11 s), not through the gears below.
+        const auto rise = std::find_if(cycle.begin(), cycle.end(), [](const CycleRow &row) { return row.gear != 0; });
+        cycle.insert(rise, {rise->t - 0.001, 0, 0});
+        const fs::path project = apptest::copyExample("nedc_start_gear_" + std::to_string(gear));
+        apptest::writeFile(project / "SimInput/NEDC.dat", writeCycle(cycle));
+        const fs::path testRun = project / "Data/TestRun/NEDC";
+        apptest::writeFile(testRun, apptest::slurpFile(testRun) + "DrivMan.OW.Time.LimitHigh = 40\n");
+        apptest::ProgramRun r;
+        ASSERT_TRUE(runCycle(project, "NEDC", false, 300, r)) << gear;
+        const size_t at = r.output.find("Pulling away at t=11.");
+        if (gear == 2) {
+            EXPECT_EQ(r.output.find("Pulling away"), std::string::npos) << r.output;
+        } else {
+            ASSERT_NE(at, std::string::npos) << r.output;
+            EXPECT_EQ(r.output.rfind("WARNING\t\tKVTDriver: ", at), r.output.rfind('\n', at) + 1) << r.output;
+            EXPECT_NE(r.output.find("s in gear 3, the gear asked for: too high to pull away in", at), std::string::npos)
+                << r.output;
+            EXPECT_EQ(r.output.find("Pulling away", at + 1), std::string::npos) << r.output;
+        }
+    }
+}
 
 // The replay file is the published cycle: scripts/nedc.py --check finds it so, 1180 s and 11.0 km
 // (4 x 1.013 km urban, 6.955 km extra-urban), and finds a file with one speed changed not so.

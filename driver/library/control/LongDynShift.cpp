@@ -377,6 +377,49 @@ void startLookAhead(tKVTDrv *drv)
     S.vTs = vx;
 }
 
+// The speed the speed source rises to from here: where it stops rising, looked for up to 60 s
+// (a function of time) or 1 km ahead. The user function's last answer, which the step reads, is
+// kept.
+double riseSpeed(tKVTDrv *drv)
+{
+    const tKVTDrvLiteSpeedReq kept = drv->LongDyn.UserReq;
+    const bool byTime = drv->LongDyn.ControlMode == 3;
+    const double step = byTime ? 0.1 : 1.0, horizon = byTime ? 60.0 : 1000.0;
+    int st = 0;
+    double v = 0.0, a, dv;
+    for (double k = step; k <= horizon; k += step) {
+        double vn;
+        KVTDrv_LongDynZuord(drv, &st, 0, byTime ? drv->Course.s : drv->Course.s + k, drv->tDrv + (byTime ? k : 0.0),
+                            0.0, &vn, &a, &dv);
+        if (v > k1kmh && vn <= v)
+            break;
+        v = std::max(v, vn);
+    }
+    drv->LongDyn.UserReq = kept;
+    return v;
+}
+
+// A launch in a gear the host asks for (a replayed gear list) that is too high to pull away in: the
+// engine in it would run below its idle speed up to the speed the car is to reach, so the clutch can
+// never be let fully in and the car cannot follow. Said once for the launch (on its accepted step,
+// not again when the step is evaluated anew), naming its time.
+void warnStartGearTooHigh(tKVTDrv *drv)
+{
+    const tDrvLongState &S = drv->LongDyn.S;
+    const int mode = drv->LongDyn.ControlMode;
+    if (!drv->Accepted || S.Gear <= 1 || S.Gear != drv->Dr.SetGearNo || (mode != 0 && mode != 2 && mode != 3))
+        return;
+    const double v = riseSpeed(drv), idle = drv->DecShift.nEngineIdle;
+    if (engineAt(drv, v, S.Gear) >= idle)
+        return;
+    KVTDrv_ThrowEx(200,
+                   "Pulling away at t=%.2f s in gear %d, the gear asked for: too high to pull away in, the engine "
+                   "would run below its idle speed (%.0f rpm) in it up to the %.1f km/h the speed rises to, so the "
+                   "clutch cannot be let in and the car cannot follow the speed",
+                   drv->tDrv, S.Gear, idle / 0.10471975511965977, v * 3.6);
+    KVTDrv_ThrowEx(10, "Function: KVTDrv_LongDynStartingLogic");
+}
+
 // Neutral at standstill: a driver who will stand for a while takes the gear out and lets the
 // clutch up.
 void neutralAtStandstill(tKVTDrv *drv)
@@ -779,6 +822,12 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
                     S.Gear = S.GearT = 0, S.ShiftState = 7;
                     if (S.c > 0.99)
                         S.Sub = 6, S.tShiftStart = drv->tAcc;
+                } else if (S.Gear == 0 && S.c <= 0.99) {
+                    // Waiting in neutral with the clutch up, the gear to move off in is asked for
+                    // (a gear list that gives first gear as the speed rises): the clutch goes down
+                    // and the gear goes in through it (the host's request below), not with the
+                    // clutch up.
+                    S.ShiftState = 7;
                 } else {
                     S.Sub = 7, S.ShiftState = 1;
                 }
@@ -799,10 +848,21 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             if (!shifts) {
                 S.Sub = 0, S.Phase = 4, S.ShiftState = 5, S.NeutralState = 0;
                 KVTDrv_LongDynReInitControl(drv);
-            } else if (S.Gear == 0 || S.GearT != S.Gear) {
-                S.Gear = S.GearT != 0 ? S.GearT : 1;
+            } else if (S.GearT == 0) {
+                // No target gear yet: the start gear goes in as gear and target alike, the forward
+                // gear the host asks for or the driver's own. A gear put in alone, its target left
+                // at neutral, never agreed with it and held the launch until the host asked for
+                // another gear.
+                const int req = drv->Dr.SetGearNo;
+                if (req > 0)
+                    S.Gear = S.GearT = req, S.ratio = LongDyn_Ratio(drv, req);
+                else
+                    KVTDrv_LongDynStart_ChooseGear(drv);
+            } else if (S.GearT != S.Gear) {
+                S.Gear = S.GearT;
             } else {
                 S.Sub = 0, S.Phase = 2, S.NeutralState = 0;
+                warnStartGearTooHigh(drv);
                 KVTDrv_TPInit(&S.fw, 0.001);
                 KVTDrv_TPInit(&S.fX, 0.0);
                 S.tDead = drv->tAcc;
@@ -858,8 +918,12 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
         if (hr >= 0 && hr != S.Gear) {
             if ((S.Phase == 1 || S.Phase == 2) && (S.Gear != 0 || S.c >= 0.99)) {
                 if (S.c <= 0.9) {
-                    // In gear with the clutch up the change runs as a shift.
-                    S.ShiftReq = hr > S.Gear ? 1 : -1, S.ShiftStep = std::abs(hr - S.Gear), S.ShiftState = 0;
+                    // In gear with the clutch up the change runs as a shift. A launch keeps its
+                    // shift state: the shift follows once its clutch is in, where a reset would
+                    // stop the clutch half way and leave it slipping for good.
+                    S.ShiftReq = hr > S.Gear ? 1 : -1, S.ShiftStep = std::abs(hr - S.Gear);
+                    if (S.Phase != 2)
+                        S.ShiftState = 0;
                     S.tShiftStart = drv->tAcc;
                 } else {
                     S.Gear = S.GearT = hr;
