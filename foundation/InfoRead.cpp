@@ -98,7 +98,8 @@ public:
         bool valueMode = textLine;
         bool quoted = false;
         size_t quoteStart = 0;
-        bool sepHere = false;
+        // a text line is all value: its "=", ":" and brackets are text, in 1.0 as in 1.1
+        bool sepHere = textLine;
         bool bracket = false;
         bool keyStart = first && !textLine;
         bool cont = false;

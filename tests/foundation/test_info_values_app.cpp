@@ -1,7 +1,7 @@
 // test_info_values_app.cpp — values of the example's parameter files cut by a control character or
 // followed by more than their key reads, through velmotra-app: each start is refused at once,
 // naming the file and the key, where the run went on with the value read in part ("0.<NUL>01" as
-// 0).
+// 0). An old-format file's text lines read whole.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRefusedMs = 30000; // a refused start ends at once; the bound only stops a hang
+constexpr int kRunMs = 120000;    // the whole test run; the bound only stops a hang
 
 TEST(InfoValuesApp, ValuesCutOrFollowedByMoreAreRefusedNamingFileAndKey)
 {
@@ -50,6 +51,21 @@ TEST(InfoValuesApp, ValuesCutOrFollowedByMoreAreRefusedNamingFileAndKey)
         const std::string line = "ERROR\t\t" + c.error + "\n" + (c.next.empty() ? "" : c.next + "\n");
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log.substr(0, 3000);
     }
+}
+
+// A file of the old format (a test run written so by hand or by an old tool): the "=" and ":" of
+// its text lines are text, so that a maneuver's command keeps them.
+TEST(InfoValuesApp, OldFormatTextLinesKeepTheirSeparators)
+{
+    const fs::path project = apptest::copyExample("values_OldFormat");
+    const fs::path testRun = project / "Data/TestRun/HomeStraight";
+    ASSERT_TRUE(apptest::replaceLine(testRun, "#INFOFILE1.1", "#INFOFILE1 - Do not remove this line!"));
+    // the old format drops plain double quotes: the command's own are escaped
+    ASSERT_TRUE(apptest::replaceLine(testRun, "\tLog \"Braking", "\tLog \\\"Braking: speed = 0 [x]\\\""));
+    apptest::AppProcess app(project, {"HomeStraight"});
+    EXPECT_EQ(app.wait(kRunMs), 0) << app.output().substr(0, 2000);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("\t\tBraking: speed = 0 [x]\n"), std::string::npos) << log.substr(0, 3000);
 }
 
 } // namespace
