@@ -86,6 +86,11 @@ const BadValue kBadValues[] = {
      "Vehicle/Compact",
      {"SuspF.Kin.0.L.ty = 1e308 0 0"},
      "'SuspF.Kin.0.L.ty' = 1e308 0 0 must have no value past 1000 in magnitude"},
+    // The line keeps key and file however long the name: the log cuts its lines.
+    {"KinematicsFileNamePastAnyPath",
+     "Vehicle/Compact",
+     {"SuspF.Kin.0.FName = " + std::string(5000, 'A')},
+     "Suspension KnC SuspF: File name too long (key 'SuspF.Kin.0.FName', file '"},
     {"ProjectFormatVersion0",
      "Config/Project",
      {"FileIdent = Velmotra-Project 0"},
