@@ -60,6 +60,12 @@ const BadValue kBadValues[] = {
      "compression: 'Wheel.fl.mass' = 0, 'WheelCarrier.fl.mass' = 0"},
     {"NegativeBodyMass", "Vehicle/Compact", {"Body.mass = -200"}, "'Body.mass' = -200 must not be negative"},
     {"BodyWithoutMass", "Vehicle/Compact", {"Body.mass = 0"}, "'Body.mass' = 0 must be greater than 0"},
+    // Lighter, the dampers turn the body's motion over every cycle: 3 kg rattles at 0.3 m/s, 1e-6 kg
+    // leaves the road within 8 ms.
+    {"BodyTooLightForItsDampers",
+     "Vehicle/Compact",
+     {"Body.mass = 1e-6"},
+     "'Body.mass' = 1e-6 must be more than 3.42 kg: on the dampers' 6830 N s/m on the wheels' travel"},
     {"BodyInertiaNoNumber",
      "Vehicle/Compact",
      {"Body.I = 300 nan 2000"},
