@@ -355,6 +355,27 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
     }
 }
 
+// A weight of 0 for the implicit steps makes the axle's accelerations no numbers at once: the message
+// names 'dano' first. The McPherson kinds weigh their steps by 1 and read no 'dano'.
+TEST_P(KindCars, ImplicitStepsWeightedBelowWhereTheyHoldNameTheWeight)
+{
+    const KindCar &c = GetParam();
+    const AppRun r = runKindCar(c, "dano", {"dano = 0"},
+                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\nDrivMan.0.LatDyn = Step 0\n");
+    if (std::string(c.word) == "McPherson") {
+        expectClean(r);
+        return;
+    }
+    EXPECT_NE(r.exitCode, 0);
+    const size_t at = r.log.find("ERROR");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    const std::string first = r.log.substr(at, r.log.find('\n', at) - at);
+    EXPECT_NE(first.find("Model instability detected at T=0: the " + std::string(c.kind) + " axle"), std::string::npos)
+        << first;
+    EXPECT_NE(first.find("'dano' = 0 weights its implicit steps outside 0.5 to 1"), std::string::npos) << first;
+    EXPECT_NE(first.find("Data/Chassis/" + std::string(c.kind) + "'"), std::string::npos) << first;
+}
+
 // A body of no inertia turns with its joints as the equations give it: standing, the car does as
 // with the file's own inertias. One of an inertia past any link's is taken with a warning naming key
 // and file.

@@ -397,6 +397,15 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.CalcMode = strcmp(mode, "Map") == 0 ? CalcMode_Map : strcmp(mode, "Stat") == 0 ? CalcMode_Stat : CalcMode_Dyn;
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
     ax.dano = kind.leifWeight > 0 ? kind.leifWeight : iGetDblOpt(inf, "dano", 0.6);
+    // Below 0.5 the implicit steps feed the axle's fast motions, far above 1 their matrix loses the
+    // masses: where the steps then run away, the weight is named first.
+    danoNote.clear();
+    if (ax.UseLEIF && kind.leifWeight <= 0 && !(ax.dano >= 0.5 && ax.dano <= 1)) {
+        char note[200];
+        snprintf(note, sizeof note, "'dano' = %g weights its implicit steps outside 0.5 to 1, where they hold; else ",
+                 ax.dano);
+        danoNote = note;
+    }
     if (ax.UseLEIF) {
         // No substep would leave the axle where it is and its output the map's alone; a thousand
         // million would hold the start.
