@@ -112,6 +112,7 @@ int User_TestRun_Start_atBegin(void)
 
 int User_TestRun_Start_atEnd(void)
 {
+    UserTraffic_CheckRefs();
     return 0;
 }
 

@@ -46,20 +46,13 @@ std::string wordAt(const char *value, int index)
     return w;
 }
 
-// The text field of a form must fit its record. A name that is read (the reference object of a
-// lane change) is refused when longer; a text nothing reads is cut, with a warning.
-bool textFits(const char *key, const char *value, int index, bool read)
+// A text field holds what its record gives it room for; a longer word is cut, with a warning.
+void warnIfCut(const char *key, const char *value, int index)
 {
-    if (wordAt(value, index).size() < UserTraffic_TextLen)
-        return true;
-    if (!read) {
-        LogWarnF(EC_Init, "User traffic: word '%.20s...' of key '%s' longer than %d characters, cut",
-                 wordAt(value, index).c_str(), key, UserTraffic_TextLen - 1);
-        return true;
-    }
-    LogErrF(EC_Init, "User traffic: word '%.20s...' of key '%s' longer than %d characters",
-            wordAt(value, index).c_str(), key, UserTraffic_TextLen - 1);
-    return false;
+    const std::string w = wordAt(value, index);
+    if (w.size() >= UserTraffic_TextLen)
+        LogWarnF(EC_Init, "User traffic: word '%.20s...' of key '%s' longer than %d characters, cut to '%.*s'",
+                 w.c_str(), key, UserTraffic_TextLen - 1, UserTraffic_TextLen - 1, w.c_str());
 }
 
 double quantity(tDDictEntry *e)
@@ -95,15 +88,13 @@ int UserManeuver_Get(tInfos *inf, tUserManeuver *man, const char *prefix)
     if (lng == nullptr || lng[0] == '\0' || startsWith(lng, "none")) {
         man->LongKind = 0;
     } else if (startsWith(lng, "speed")) {
-        if (!textFits(longKey.c_str(), lng, 7, false))
-            return -1;
+        warnIfCut(longKey.c_str(), lng, 7);
         man->LongKind = 1;
         sscanf(lng, "%*s %d %lf %d %lf %d %lf %31s %d %d", &man->L_i1, &man->L_d1, &man->L_i2, &man->L_d2, &man->L_i3,
                &man->L_d3, man->L_Text, &man->L_i4, &man->L_i5);
     }
     if (lat != nullptr && startsWith(lat, "laneChange")) {
-        if (!textFits(latKey.c_str(), lat, 7, true))
-            return -1;
+        warnIfCut(latKey.c_str(), lat, 7);
         man->LatKind = 1;
         sscanf(lat, "%*s %lf %d %d %lf %d %lf %31s", &man->Y_d1, &man->Y_i1, &man->Y_i2, &man->Y_d2, &man->Y_i3,
                &man->Y_d3, man->Y_Text);
@@ -144,6 +135,24 @@ int UserTraffic_New(tInfos *inf)
         }
     }
     return 0;
+}
+
+int UserTraffic_CheckRefs(void)
+{
+    int unknown = 0;
+    for (int i = 0; i < userTraffic.nObjs; i++)
+        for (int j = 0; j < userTraffic.Objs[i].nMan; j++) {
+            const tUserManeuver &m = userTraffic.Objs[i].Man[j];
+            if (m.LatKind != 1 || m.Y_i3 != 1 || Traffic_GetByName(m.Y_Text) != nullptr)
+                continue;
+            // The lane change still runs: a reference that is not there reads a lateral offset of 0.
+            LogWarnF(EC_Init,
+                     "User traffic: key 'UserTraf.%d.Man.%d.LatDyn': reference '%s' names no traffic object; the "
+                     "lane change ends relative to a lateral offset of 0",
+                     i, j, m.Y_Text);
+            unknown++;
+        }
+    return unknown;
 }
 
 int UserTraffic_Calc(void)

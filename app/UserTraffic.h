@@ -39,7 +39,10 @@ typedef struct tUserTraffic {
 
 extern tUserTraffic userTraffic;
 
-int UserTraffic_New(struct tInfos *inf); // 0; -1 on a refused key or no memory
+int UserTraffic_New(struct tInfos *inf); // 0; -1 on no memory
+// Once the traffic objects exist: a warning for each lane change whose reference names none of
+// them; gives their count.
+int UserTraffic_CheckRefs(void);
 int UserManeuver_Get(struct tInfos *inf, tUserManeuver *man, const char *prefix);
 int UserTraffic_Calc(void);
 int UserTrafficObj_Calc(int index);

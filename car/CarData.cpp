@@ -12,8 +12,10 @@
 #include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "Susp.h"
 #include "VhclModel.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -137,6 +139,37 @@ bool readBody(tInfos *vhcl, double comOut[3])
     for (int k = 0; k < 3; k++)
         comOut[k] = total.pos[k] + car.RefPointInputSystem[k];
     return ok;
+}
+
+// The cycle moves the body on its dampers explicitly: where their rate on the wheels' travel takes
+// more than twice the sprung mass's momentum within a cycle, the body's velocity turns over every
+// cycle (a rattle at half the cycle's rate) or runs away.
+bool sprungMassCarried(tInfos *vhcl)
+{
+    // A damper that turns its own wheel's motion over every cycle is no body's to carry: the run's
+    // watch names it.
+    const double h = SimCore.DeltaT;
+    double rate = 0;
+    for (int i = 0; i < wheelCount(); i++) {
+        const tSuspMod *m = car.pSuspMod[i];
+        const double r = SuspMod_DampRateOnTravel(m);
+        if (m != nullptr && r * h >= 2 * (m->WheelBdy.mass + m->WCBdy.mass))
+            return true;
+        rate += r;
+    }
+    const double sprung = car.ConBody1.mass, least = 0.5 * h * rate;
+    if (!(h > 0) || sprung > least)
+        return true;
+    const bool parts = iEntryExists(vhcl, "BodyA.mass") || iEntryExists(vhcl, "BodyB.mass");
+    const double body = car.A.Bdy1.mass + car.B.Bdy1.mass;
+    char need[300];
+    snprintf(need, sizeof need,
+             "must be more than %.3g kg: on the dampers' %.4g N s/m on the wheels' travel a sprung mass of %.3g kg "
+             "turns its motion over every cycle of %g s",
+             least - (sprung - body), rate, sprung, h);
+    iLogBadValue(vhcl, parts ? (iEntryExists(vhcl, "BodyA.mass") ? "BodyA.mass" : "BodyB.mass") : "Body.mass", nullptr,
+                 need);
+    return false;
 }
 
 bool readFlexJoint(tInfos *vhcl)
@@ -648,6 +681,8 @@ int car_New_A(tInfos *vhcl)
     ok = trackWidths() && ok;
 
     if (Car_Susp_NewPost(vhcl) != 0)
+        ok = false;
+    else if (ok && !sprungMassCarried(vhcl))
         ok = false;
     for (int i = 0; i < wheelCount(); i++)
         copy3(car.pSuspMod[i]->DesignPos, car.pSuspMod[i]->WCBdy.pos);

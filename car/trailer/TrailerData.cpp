@@ -15,6 +15,7 @@
 #include "Vehicle.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -398,6 +399,34 @@ void geometry(tInfos *inf, tTrailerModel &tr)
     copy3(tr.TrimLoad_pos_1, tr.TrimLoad.pos);
 }
 
+// The cycle moves the body on its dampers explicitly: where their rate on the wheels' travel takes
+// more than twice the sprung mass's momentum within a cycle, the body's velocity turns over every
+// cycle (a rattle at half the cycle's rate) or runs away.
+bool sprungMassCarried(tInfos *inf, const tTrailerModel &tr)
+{
+    // A damper that turns its own wheel's motion over every cycle is no body's to carry: the run's
+    // watch names it.
+    const double h = SimCore.DeltaT;
+    double rate = 0;
+    for (int i = 0; i < wheelCount(tr); i++) {
+        const tSuspMod *m = tr.pSuspMod[i];
+        const double r = SuspMod_DampRateOnTravel(m);
+        if (m != nullptr && r * h >= 2 * (m->WheelBdy.mass + m->WCBdy.mass))
+            return true;
+        rate += r;
+    }
+    const double sprung = tr.ConBdy1.mass, least = 0.5 * h * rate;
+    if (!(h > 0) || sprung > least)
+        return true;
+    char need[300];
+    snprintf(need, sizeof need,
+             "must be more than %.3g kg: on the dampers' %.4g N s/m on the wheels' travel a sprung mass of %.3g kg "
+             "turns its motion over every cycle of %g s",
+             least - (sprung - tr.Body.mass), rate, sprung, h);
+    iLogBadValue(inf, "Body.mass", nullptr, need);
+    return false;
+}
+
 void bodies(tTrailer &pub, tTrailerModel &tr, const char *mountFrame)
 {
     Bdy_Copy(&tr.SprungBdy, &tr.Body);
@@ -594,6 +623,8 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     if (Trailer_Susp_New(inf, &tr) < 0 || GetInfoErrorCount() != paramErrors16)
         return -1;
     bodies(pub, tr, mountFrame);
+    if (!sprungMassCarried(inf, tr))
+        return -1;
     tr.Hitch.ArtAngle_max = iGetDblOpt(inf, "ArticulationAngle_max", 70) * DegToRad;
     if (!readHitchKind(inf, tr))
         return -1;

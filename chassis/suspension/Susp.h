@@ -135,6 +135,9 @@ double SuspMod_FrcSpring_Eval(int index, double l);
 /* The damper's force at length rate v and the buffers' force at buffer length l, likewise. */
 double SuspMod_FrcDamp_Eval(int index, double v);
 double SuspMod_FrcBuf_Eval(int index, double l);
+/* The damper's rate about rest on the wheel's travel (its slope times the square of its length's
+   derivative over the travel), N s/m; 0 for no module. */
+double SuspMod_DampRateOnTravel(const tSuspMod *mod);
 /* The damper's length rate the cycle's damper force was taken at; 0 for no module. */
 double SuspMod_DampRate(int index);
 int Susp_FrcStabi_Calc(int index, double *frcL, double *frcR, double lStabiL, double lStabiR);

@@ -50,6 +50,10 @@ inline std::string wheelMsg(int suspNo)
 // A required number: false (after the getter's own message) when the key is missing or empty.
 bool requiredDbl(struct tInfos *inf, const char *key, double &value);
 
+// A file name as a message shows it, quoted: a long one by its head and its length, so that the
+// log's line keeps what follows it.
+std::string shownName(const std::string &name);
+
 // The path of a file in the project's "Chassis" directory; empty (after a message beginning with
 // msg, naming the key and the file that name it when given) when it would not fit.
 std::string chassisPath(const char *fname, const std::string &msg, const char *key = nullptr,

@@ -303,6 +303,16 @@ double SuspMod_FrcDamp_Eval(int index, double v)
     return mod == nullptr ? 0.0 : damperForceAt(mod, v, nullptr, nullptr);
 }
 
+double SuspMod_DampRateOnTravel(const tSuspMod *mod)
+{
+    if (mod == nullptr)
+        return 0;
+    const double v = 0.05; // m/s: the slope about rest, both ways alike
+    const double slope = (damperForceAt(mod, -v, nullptr, nullptr) - damperForceAt(mod, v, nullptr, nullptr)) / (2 * v);
+    const double lever = mod->dqComp[SuspKin_lDamp];
+    return std::fabs(slope) * lever * lever;
+}
+
 double SuspMod_FrcBuf_Eval(int index, double l)
 {
     const tSuspMod *mod = SuspMod_Get(index);

@@ -65,12 +65,14 @@ bool has(tInfos *h, const std::string &key)
     return iEntryExists(h, key.c_str()) != 0;
 }
 
-// A KnC file named by the axle: 0 read as a legacy mapping file, 1 a parameter file of a valid KnC
+// A KnC file named by the axle (by a key of namingInf, the vehicle data set or a separate KnC file): 0
+// read as a legacy mapping file, 1 a parameter file of a valid KnC
 // FileIdent, -1 an error; a file unreadable as a whole gives 0 with unreadable set.
-int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *key, const char *msg, bool &unreadable)
+int trySeparateFile(tInfos *inf, tInfos *namingInf, tSuspAxle *axle, const char *fname, const char *key,
+                    const char *msg, bool &unreadable)
 {
     unreadable = false;
-    const char *naming = iGetFilename(inf);
+    const char *naming = iGetFilename(namingInf);
     const std::string path = chassisPath(fname, msg, key, naming);
     if (path.empty())
         return -1;
@@ -79,10 +81,10 @@ int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char 
     if (stat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT)
-            LogErrF(EC_Init, "KnC: File does not exist '%s' (key '%s', file '%s')", path.c_str(), key, naming);
+            LogErrF(EC_Init, "KnC: File does not exist %s (key '%s', file '%s')", shownName(path).c_str(), key, naming);
         else
-            LogErrF(EC_Init, "KnC: Can't read file '%s': %s (key '%s', file '%s')", path.c_str(), strerror(err), key,
-                    naming);
+            LogErrF(EC_Init, "KnC: Can't read file %s: %s (key '%s', file '%s')", shownName(path).c_str(),
+                    strerror(err), key, naming);
         return -1;
     }
     tInfos *part = InfoNew();
@@ -167,21 +169,25 @@ private:
             const std::string F = base + ".FName", K = base + ".Kind", G = common + ".Kind";
             std::string fnameKey = has(h, Fi) ? Fi : (n == 1 && has(h, F)) ? F : std::string();
             if (!fnameKey.empty()) {
-                if (fromFile_) { // a file naming a file would restart this list for ever
-                    LogErrF(EC_Init, "%s: Key '%s' not allowed in a separate KnC file, file '%s'", msg_.c_str(),
-                            fnameKey.c_str(), iGetFilename(h));
-                    return -1;
-                }
                 const char *fname = iGetStrOpt(h, fnameKey.c_str(), "");
                 if (n == 1) {
                     bool unreadable = false;
-                    const int r = trySeparateFile(inf_, axle_, fname, fnameKey.c_str(), msg_.c_str(), unreadable);
+                    const int r = trySeparateFile(inf_, h, axle_, fname, fnameKey.c_str(), msg_.c_str(), unreadable);
                     if (r < 0)
                         return -1;
                     if (r == 0) {
                         failed_ = failed_ || unreadable;
                         continue;
                     }
+                }
+                // A separate file read anew from a separate file would restart this list for ever; a
+                // legacy mapping file it names is read above.
+                if (fromFile_) {
+                    LogErrF(EC_Init,
+                            "%s: Key '%s' of a separate KnC file names the KnC file %s, which would read this list "
+                            "anew for ever: a separate KnC file may name a legacy mapping file only, file '%s'",
+                            msg_.c_str(), fnameKey.c_str(), shownName(fname).c_str(), iGetFilename(h));
+                    return -1;
                 }
                 if (openSeparateFile(fname, fnameKey, h) < 0)
                     return -1;
@@ -393,7 +399,8 @@ int Susp_KnC_NewPre(tInfos *inf, tSuspAxle *axle, const char *pre)
 int Try_SuspKnC_ASCIIFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *msg)
 {
     bool unreadable = false;
-    return trySeparateFile(inf, axle, fname != nullptr ? fname : "", "FName", msg != nullptr ? msg : "", unreadable);
+    return trySeparateFile(inf, inf, axle, fname != nullptr ? fname : "", "FName", msg != nullptr ? msg : "",
+                           unreadable);
 }
 
 int Susp_KnC_New(tInfos *inf, tSuspAxle *axle)

@@ -104,16 +104,24 @@ bool requiredDbl(tInfos *inf, const char *key, double &value)
     return ok;
 }
 
+std::string shownName(const std::string &name)
+{
+    constexpr size_t kHead = 80;
+    if (name.size() <= 2 * kHead)
+        return "'" + name + "'";
+    return "'" + name.substr(0, kHead) + "...' (" + std::to_string(name.size()) + " characters)";
+}
+
 std::string chassisPath(const char *fname, const std::string &msg, const char *key, const char *namingFile)
 {
     const std::string path = PathJoin(4, SimCore.AppDir != nullptr ? SimCore.AppDir : "",
                                       SimCore.DataDir != nullptr ? SimCore.DataDir : "Data", "Chassis", fname);
     if (path.size() >= 4096) {
         if (key != nullptr)
-            LogErrF(EC_Init, "%s: File name too long '%s' (key '%s', file '%s')", msg.c_str(), fname, key,
-                    namingFile != nullptr ? namingFile : "");
+            LogErrF(EC_Init, "%s: File name too long (key '%s', file '%s'): %s", msg.c_str(), key,
+                    namingFile != nullptr ? namingFile : "", shownName(fname).c_str());
         else
-            LogErrF(EC_Init, "%s: File name too long '%s'", msg.c_str(), fname);
+            LogErrF(EC_Init, "%s: File name too long: %s", msg.c_str(), shownName(fname).c_str());
         return {};
     }
     return path;

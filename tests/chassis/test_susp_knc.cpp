@@ -193,7 +193,8 @@ const MessageCase kMessages[] = {
      "Suspension KnC SuspF: Syntax error, file '"},
     {"file naming a file",
      {{"SuspF.Kin.FName", "KnC_FNameInside"}},
-     "Suspension KnC SuspF: Key 'SuspF.Kin.FName' not allowed in a separate KnC file, file '"},
+     "Suspension KnC SuspF: Key 'SuspF.Kin.FName' of a separate KnC file names the KnC file 'KnC_Rear', which would "
+     "read this list anew for ever: a separate KnC file may name a legacy mapping file only, file '"},
     {"kind refuses its data",
      {{"SuspF.Kin.0.L.tz", "0 1 0 0"}},
      "Suspension KnC front left: Wrong entry for 'SuspF.Kin.0.L.tz'"},

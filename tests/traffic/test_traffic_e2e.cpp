@@ -119,6 +119,32 @@ TEST_F(TrafficE2E, ObjectsOnARoadWithoutRoutesFailTheStart)
     EXPECT_NE(log.find("Traffic: failed to initialize route information (rv=-1)"), std::string::npos) << log;
 }
 
+// A lane change's reference name longer than its field is cut, and one that names no object of the
+// run is said by key and word: the example's run with traffic starts and drives either way.
+TEST(UserTrafficE2E, LaneChangeReferencesAreCutAndUnknownOnesSaid)
+{
+    const path project = apptest::copyExample("usertraffic");
+    const path run = project / "Data/TestRun/LapTraffic";
+    const std::string longName(40, 'S');
+    apptest::writeFile(run, apptest::withKeys(apptest::slurpFile(run),
+                                              {"Traffic.0.Man.N = 3", "Traffic.0.Man.0.Limit = t 100",
+                                               "Traffic.0.Man.1.Limit = t 100", "Traffic.0.Man.2.Limit = t 100",
+                                               "UserTraf.0.Man.1.LatDyn = laneChange 0 3 2 50 1 0 " + longName,
+                                               "UserTraf.0.Man.2.LatDyn = laneChange 0 3 2 50 1 0 Fast"}));
+    AppProcess app(project, {"-tstop", "1", "LapTraffic"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    for (const std::string &said :
+         {std::string("word 'SSSSSSSSSSSSSSSSSSSS...' of key 'UserTraf.0.Man.1.LatDyn' longer than 31 characters, cut"),
+          "key 'UserTraf.0.Man.1.LatDyn': reference '" + longName.substr(0, 31) + "' names no traffic object",
+          std::string("key 'UserTraf.0.Man.2.LatDyn': reference 'Fast' names no traffic object")}) {
+        const size_t at = log.find(said);
+        ASSERT_NE(at, std::string::npos) << said << "\n" << log;
+        EXPECT_EQ(log.compare(log.rfind('\n', at) + 1, 7, "WARNING"), 0) << log;
+    }
+}
+
 TEST_F(TrafficE2E, BrokenMotionFileFailsTheStartNamingIt)
 {
     apptest::writeFile(project / "SimInput" / "motion.txt", "#Name t v\n0 1\n");

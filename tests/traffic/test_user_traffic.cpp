@@ -147,12 +147,33 @@ TEST_F(UserTrafficTest, LaneChangeBesideAnotherObjectAndInactiveOnes)
     EXPECT_EQ(manNo[0], 2);
 }
 
-TEST_F(UserTrafficTest, OverlongReferenceNameIsRefused)
+// A reference name longer than its field is cut; once the objects exist, a reference that names
+// none of them (cut or not) is said, and that lane change runs beside a lateral offset of 0.
+TEST_F(UserTrafficTest, ReferenceNamesAreCutAndUnknownOnesSaid)
 {
-    EXPECT_EQ(
-        start("Traffic.0.Man.N = 2\nUserTraf.0.Man.1.LatDyn = laneChange 0 3 2 10 1 1 " + std::string(40, 'R') + "\n"),
-        -1);
-    EXPECT_TRUE(log.has("User traffic: word 'RRRRRRRRRRRRRRRRRRRR...' of key 'UserTraf.0.Man.1.LatDyn'", LogKind_Err));
+    ASSERT_EQ(start("Traffic.0.Man.N = 4\nUserTraf.0.Man.1.LatDyn = laneChange 0 3 2 10 1 1 " + std::string(40, 'R') +
+                    "\nUserTraf.0.Man.2.LatDyn = laneChange 0.5 3 2 0 1 1 Nobody\n"
+                    "UserTraf.0.Man.3.LatDyn = laneChange 0 3 2 0 1 1 Ref\n"),
+              0);
+    EXPECT_TRUE(log.has("User traffic: word 'RRRRRRRRRRRRRRRRRRRR...' of key 'UserTraf.0.Man.1.LatDyn' longer than 31 "
+                        "characters, cut to '" +
+                            std::string(31, 'R') + "'",
+                        LogKind_Warn));
+    EXPECT_EQ(std::string(userTraffic.Objs[0].Man[1].Y_Text), std::string(31, 'R'));
+    EXPECT_EQ(UserTraffic_CheckRefs(), 2);
+    for (const char *m : {"1", "2"}) {
+        const std::string name = m[0] == '1' ? std::string(31, 'R') : "Nobody";
+        EXPECT_TRUE(log.has(std::string("User traffic: key 'UserTraf.0.Man.") + m + ".LatDyn': reference '" + name +
+                                "' names no traffic object",
+                            LogKind_Warn))
+            << m;
+    }
+    EXPECT_FALSE(log.has("reference 'Ref' names no traffic object"));
+    tRoad1 = 2;
+    car().tRoad = -1;
+    manNo[0] = 2;
+    steps(1);
+    EXPECT_NEAR(car().tRoad, 0 + 3.5 + 0.5, 1e-9);
 }
 
 // The speed change's text is stored and read by nothing: a longer one is cut with a warning and the

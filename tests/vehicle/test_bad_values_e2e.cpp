@@ -60,6 +60,12 @@ const BadValue kBadValues[] = {
      "compression: 'Wheel.fl.mass' = 0, 'WheelCarrier.fl.mass' = 0"},
     {"NegativeBodyMass", "Vehicle/Compact", {"Body.mass = -200"}, "'Body.mass' = -200 must not be negative"},
     {"BodyWithoutMass", "Vehicle/Compact", {"Body.mass = 0"}, "'Body.mass' = 0 must be greater than 0"},
+    // Lighter, the dampers turn the body's motion over every cycle: 3 kg rattles at 0.3 m/s, 1e-6 kg
+    // leaves the road within 8 ms.
+    {"BodyTooLightForItsDampers",
+     "Vehicle/Compact",
+     {"Body.mass = 1e-6"},
+     "'Body.mass' = 1e-6 must be more than 3.42 kg: on the dampers' 6830 N s/m on the wheels' travel"},
     {"BodyInertiaNoNumber",
      "Vehicle/Compact",
      {"Body.I = 300 nan 2000"},
@@ -86,6 +92,11 @@ const BadValue kBadValues[] = {
      "Vehicle/Compact",
      {"SuspF.Kin.0.L.ty = 1e308 0 0"},
      "'SuspF.Kin.0.L.ty' = 1e308 0 0 must have no value past 1000 in magnitude"},
+    // The line keeps key and file however long the name: the log cuts its lines.
+    {"KinematicsFileNamePastAnyPath",
+     "Vehicle/Compact",
+     {"SuspF.Kin.0.FName = " + std::string(5000, 'A')},
+     "Suspension KnC SuspF: File name too long (key 'SuspF.Kin.0.FName', file '"},
     {"ProjectFormatVersion0",
      "Config/Project",
      {"FileIdent = Velmotra-Project 0"},

@@ -280,7 +280,6 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
     };
     std::vector<Case> cases = {
         {{"CarrierL.mass = 0"}, "CarrierL.mass"},
-        {{"CarrierR.I = 0 0 0"}, "CarrierR.I"},
         {{"CarrierL.I = 0.1 -0.5 0.1"}, "CarrierL.I"},
         {{"DamperFrcL_Low.pos = " + valueOf(text, "DamperFrcL_Upp.pos")}, "DamperFrcL_Upp.pos"},
         {{"DamperFrcL_Low.pos = 0.1 inf 0.2"}, "DamperFrcL_Low.pos", false, "not a finite number"},
@@ -366,6 +365,56 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
             EXPECT_NE(line.find(k.says), std::string::npos) << line;
         }
     }
+}
+
+// A weight of 0 for the implicit steps makes the axle's accelerations no numbers at once: the message
+// names 'dano' first. The McPherson kinds weigh their steps by 1 and read no 'dano'.
+TEST_P(KindCars, ImplicitStepsWeightedBelowWhereTheyHoldNameTheWeight)
+{
+    const KindCar &c = GetParam();
+    const AppRun r = runKindCar(c, "dano", {"dano = 0"},
+                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\nDrivMan.0.LatDyn = Step 0\n");
+    if (std::string(c.word) == "McPherson") {
+        expectClean(r);
+        return;
+    }
+    EXPECT_NE(r.exitCode, 0);
+    // Where the car's body equations see the numbers first (as in an unoptimised build), they end the
+    // run before the axle's watch does.
+    const size_t at = r.log.find("Model instability detected at T=0: the " + std::string(c.kind) + " axle");
+    if (at == std::string::npos) {
+        EXPECT_NE(r.log.find("cannot be integrated at t = 0.000 s"), std::string::npos) << r.log;
+        return;
+    }
+    const std::string line = r.log.substr(at, r.log.find('\n', at) - at);
+    EXPECT_NE(line.find("'dano' = 0 weights its implicit steps outside 0.5 to 1"), std::string::npos) << line;
+    EXPECT_NE(line.find("Data/Chassis/" + std::string(c.kind) + "'"), std::string::npos) << line;
+}
+
+// A body of no inertia turns with its joints as the equations give it: standing, the car does as
+// with the file's own inertias. One of an inertia past any link's is taken with a warning naming key
+// and file.
+TEST_P(KindCars, InertiasOfNoneAndPastAnyLinksAreTaken)
+{
+    const KindCar &c = GetParam();
+    const AppRun base = runKindCar(c, "ownInertia", {}, kStand);
+    const AppRun none = runKindCar(c, "noInertia", {"CarrierR.I = 0 0 0"}, kStand);
+    const AppRun big = runKindCar(c, "bigInertia", {"CarrierL.I = 1e5 1e5 1e5"}, kStand);
+    for (const AppRun *r : {&base, &none, &big})
+        expectClean(*r);
+    const std::vector<double> z = base.column("Car.Fr1.tz");
+    ASSERT_GT(z.size(), 100u);
+    const std::vector<double> zNone = none.column("Car.Fr1.tz");
+    ASSERT_EQ(zNone.size(), z.size());
+    double most = 0;
+    for (size_t i = 0; i < z.size(); i++)
+        most = std::max(most, std::fabs(zNone[i] - z[i]));
+    EXPECT_LT(most, 1e-4) << "m";
+    const std::string said = "'CarrierL.I' = 100000 100000 100000: a moment of inertia past 10000 kg m^2";
+    const size_t at = big.log.find(said);
+    ASSERT_NE(at, std::string::npos) << big.log;
+    EXPECT_EQ(big.log.compare(big.log.rfind('\n', at) + 1, 7, "WARNING"), 0) << big.log;
+    EXPECT_NE(big.log.find(std::string("Data/Chassis/") + c.kind + "'", at), std::string::npos) << big.log;
 }
 
 // The car's equations move the wheel's unsprung body with its compression whatever the axle's

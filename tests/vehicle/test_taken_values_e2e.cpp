@@ -155,3 +155,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, TakenValues, testing::ValuesIn(kTaken),
                          [](const testing::TestParamInfo<Taken> &i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+// A separate KnC file may name a legacy mapping file: the rear axle drives as with the legacy file
+// named by the vehicle itself.
+TEST(TakenValuesKnC, SeparateKnCFileNamingALegacyMappingFile)
+{
+    std::map<std::string, std::vector<double>> results[2];
+    const char *named[2] = {"KnC_LegacyRear", "KnC_NamesLegacyRear"};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(named[i]);
+        const fs::path project = apptest::copyExample(std::string("knclegacy-") + named[i]);
+        fs::create_directories(project / "Data/Chassis");
+        for (const char *f : {"KnC_LegacyRear", "KnC_NamesLegacyRear"})
+            fs::copy_file(kData / "chassis/Data/Chassis" / f, project / "Data/Chassis" / f);
+        const fs::path car = project / "Data/Vehicle/Compact", lap = project / "Data/TestRun/Lap";
+        apptest::writeFile(
+            car, apptest::withKeys(apptest::slurpFile(car),
+                                   {std::string("SuspR.Kin.0.FName = ") + named[i], "SuspR.Spring.l0 = 0.45"}));
+        apptest::writeFile(lap, apptest::withKeys(apptest::slurpFile(lap),
+                                                  {"DStore.OutQuants = Time Car.CRL.tz Car.CRR.ry Car.FzRL Vhcl.v"}));
+        apptest::AppProcess app(project, {"-dstore", "-tstop", "3", "Lap"});
+        ASSERT_EQ(app.wait(300000), 0) << app.output();
+        const std::string log = apptest::sessionLog(project);
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+        ASSERT_EQ(ergs.size(), 1u);
+        for (const char *q : {"Time", "Car.CRL.tz", "Car.CRR.ry", "Car.FzRL", "Vhcl.v"})
+            results[i][q] = apptest::ergColumn(ergs[0], q);
+    }
+    for (const auto &[name, values] : results[0]) {
+        ASSERT_GT(values.size(), 100u) << name;
+        EXPECT_EQ(results[1][name], values) << name;
+    }
+}
+
+} // namespace

@@ -233,6 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "Body.mass = -5\n"},
         FailingStart{"massInf", true, standing(1), "Value of 'Body.mass' is not a finite number: 'inf', file '",
                      "Body.mass = inf\n"},
+        // A body so light that its dampers turn its motion over every cycle threw the trailer about
+        // within milliseconds.
+        FailingStart{"massFeather", true, standing(1), "'Body.mass' = 1e-6 must be more than ", "Body.mass = 1e-6\n"},
         // A wheel without unsprung mass left the trailer's equations without an acceleration.
         FailingStart{"noUnsprungMass", true, standing(1),
                      "Suspension KnC rear right: the wheel has no unsprung mass, which the car's equations need for "

@@ -30,8 +30,8 @@ namespace vq::linkaxle {
 namespace {
 
 constexpr double kDeg = 0.017453292;
-// The heaviest body and the largest inertia an axle's link may have: beyond, the lighter bodies'
-// accelerations drown in its equations and the maps find no closure.
+// The heaviest body an axle's link may have: beyond, the lighter bodies' accelerations drown in its
+// equations and the maps find no closure. Past the largest inertia a link has, a warning.
 constexpr double kMostMass = 1e4;    // kg
 constexpr double kMostInertia = 1e4; // kg m^2
 // The static camber and toe a wheel can stand at (deg, and minutes of arc): tilted further, the car
@@ -211,23 +211,31 @@ bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
     }
     if (iGetBdyWoP(inf, name, &b) != 0)
         return false;
-    // A moving body without mass or inertia leaves the axle's equations without an acceleration to
-    // give; a negative one accelerates against its load. A body only counted for the carrier's mass
-    // may be massless.
+    // A moving body without mass leaves the axle's equations without an acceleration to give; a
+    // negative one accelerates against its load. A body only counted for the carrier's mass may be
+    // massless.
     const bool massOk = (moving ? b.mass > 0 : b.mass >= 0) && b.mass <= kMostMass;
     if (!massOk) {
         LogErrF(EC_Init, "'%s.mass' = %g must be %s, at most %g kg, file '%s'", name, b.mass,
                 moving ? "positive" : "0 or more", kMostMass, file);
         return false;
     }
-    bool inertiaOk = true;
-    for (int k = 0; k < 3; k++)
-        inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0) && b.I[k][k] <= kMostInertia;
+    // An inertia of 0 leaves the body's turning to its joints and its mass, as the equations take it;
+    // a negative one turns against its torque.
+    bool inertiaOk = true, pastAnyCar = false;
+    for (int k = 0; k < 3; k++) {
+        inertiaOk = inertiaOk && b.I[k][k] >= 0 && std::isfinite(b.I[k][k]);
+        pastAnyCar = pastAnyCar || b.I[k][k] > kMostInertia;
+    }
     if (!inertiaOk) {
-        LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, at most %g kg m^2, file '%s'", name, b.I[0][0], b.I[1][1],
-                b.I[2][2], moving ? "positive" : "0 or more", kMostInertia, file);
+        LogErrF(EC_Init, "'%s.I' = %g %g %g must be 0 or more, file '%s'", name, b.I[0][0], b.I[1][1], b.I[2][2], file);
         return false;
     }
+    if (pastAnyCar)
+        LogWarnF(EC_Init,
+                 "'%s.I' = %g %g %g: a moment of inertia past %g kg m^2, more than any car's axle link has, "
+                 "file '%s'",
+                 name, b.I[0][0], b.I[1][1], b.I[2][2], kMostInertia, file);
     return true;
 }
 
@@ -389,6 +397,15 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.CalcMode = strcmp(mode, "Map") == 0 ? CalcMode_Map : strcmp(mode, "Stat") == 0 ? CalcMode_Stat : CalcMode_Dyn;
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
     ax.dano = kind.leifWeight > 0 ? kind.leifWeight : iGetDblOpt(inf, "dano", 0.6);
+    // Below 0.5 the implicit steps feed the axle's fast motions, far above 1 their matrix loses the
+    // masses: where the steps then run away, the weight is named first.
+    danoNote.clear();
+    if (ax.UseLEIF && kind.leifWeight <= 0 && !(ax.dano >= 0.5 && ax.dano <= 1)) {
+        char note[200];
+        snprintf(note, sizeof note, "'dano' = %g weights its implicit steps outside 0.5 to 1, where they hold; else ",
+                 ax.dano);
+        danoNote = note;
+    }
     if (ax.UseLEIF) {
         // No substep would leave the axle where it is and its output the map's alone; a thousand
         // million would hold the start.

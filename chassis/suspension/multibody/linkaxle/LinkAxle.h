@@ -268,6 +268,7 @@ protected:
     tSuspKnC_CfgIF *cfg = nullptr; // while the axle is made
     std::string file;              // the axle's parameter file, for the messages
     std::string zeroKeys;          // its bushing stiffnesses of 0, as the failures' messages name them
+    std::string danoNote;          // its 'dano' where it weights the implicit steps unsoundly, likewise
     // The compliance maps' loads without an equilibrium: how many maps, and the first of them.
     struct {
         int count = 0;

@@ -210,8 +210,9 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
         ax.InstabilityReported = 1;
         LogErrF(EC_Sim,
                 "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are no "
-                "numbers; %s%s\n",
-                SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str(), kDynKeys, zeroKeys.c_str());
+                "numbers; %s%s%s\n",
+                SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str(), danoNote.c_str(), kDynKeys,
+                zeroKeys.c_str());
     }
     if (!output)
         return;
@@ -694,15 +695,16 @@ void LinkAxle::tellInstability(int end) const
     case vq::mbaxle::RateSlowGrowth:
         LogErrF(EC_Sim,
                 "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations grew a "
-                "hundredfold at OSRate=%d, slower than its substeps (no rate helps): a mode fed by the car's forces, "
-                "its damper ('%s.Damp_Push', '%s.Damp_Pull') or a bushing too stiff or too soft for it\n",
-                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, pre, pre);
+                "hundredfold at OSRate=%d, slower than its substeps (no rate helps): %sa mode fed by the car's "
+                "forces, its damper ('%s.Damp_Push', '%s.Damp_Pull') or a bushing too stiff or too soft for it\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, danoNote.c_str(), pre, pre);
         break;
     default:
         LogErrF(EC_Sim,
                 "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are "
-                "no numbers at OSRate=%d; %s%s\n",
-                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, kDynKeys, zeroKeys.c_str());
+                "no numbers at OSRate=%d; %s%s%s\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, danoNote.c_str(), kDynKeys,
+                zeroKeys.c_str());
         break;
     }
 }
