@@ -451,9 +451,10 @@ TEST(ModelCheckE2E, ATestRunWithoutARoadIsChecked)
 TEST(ModelCheckE2E, TheDesignFileIsWrittenAnewWhateverStandsInItsPlace)
 {
     const fs::path p = apptest::copyExample("mc-design");
-    apptest::writeFile(p / "Data/Misc/ModelCheck", "#INFOFILE1.1 - Do not remove this line!\n"
-                                                   "FileIdent = Velmotra-ModelCheck 1\n"
-                                                   "VehicleChar_BeforePre.DoIt = 1\nEngineTrq.DoIt = 0\nBrake.DoIt = 0\n");
+    apptest::writeFile(p / "Data/Misc/ModelCheck",
+                       "#INFOFILE1.1 - Do not remove this line!\n"
+                       "FileIdent = Velmotra-ModelCheck 1\n"
+                       "VehicleChar_BeforePre.DoIt = 1\nEngineTrq.DoIt = 0\nBrake.DoIt = 0\n");
     const fs::path design = mcDir(p) / "ModelCheck.txt", elsewhere = p / "Elsewhere";
     const struct {
         const char *name;
