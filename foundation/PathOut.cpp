@@ -1,8 +1,8 @@
 // PathOut.cpp — writing an output file whole or not at all: the text goes into a new file beside
 // the target, created exclusively and never through a link, and is renamed over the target once
 // it is complete. A reader, or a program killed meanwhile, finds the old file or the new one whole;
-// a link in the target's place is replaced, never followed; a FIFO or a device there is refused
-// instead of blocking the writer. A log that stays open is opened at its place with the same
+// a link in the target's place is replaced, never followed; a directory, a FIFO or a device there
+// (or a link leading to one) is refused instead of blocking the writer. A log that stays open is opened at its place with the same
 // refusals.
 #include "PathUtils.h"
 #include "VQMem.h"
@@ -64,6 +64,13 @@ int PathOutOpen(tPathOut *o, const char *path, const char **why)
         } else if (!S_ISLNK(st.st_mode)) {
             setWhy(why, "is no regular file");
             errno = EINVAL;
+            return -2;
+        } else if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+            // A link is replaced by the new file, but one that leads to a directory (or a FIFO, a
+            // device) names no file to replace: the name is refused and the link kept.
+            const bool dir = S_ISDIR(st.st_mode);
+            setWhy(why, dir ? "is a directory" : "is no regular file");
+            errno = dir ? EISDIR : EINVAL;
             return -2;
         }
     }

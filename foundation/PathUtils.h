@@ -37,8 +37,8 @@ int PathOpenRegularFd(const char *path, const char **why); /* the same as a desc
    exclusively, never through a link; an existing file's permissions kept); PathOutClose closes it
    and, with commit nonzero and no write error, renames it over path (a link there is replaced,
    never followed), else removes it. So a reader or a program killed meanwhile finds the old file
-   or the new one whole. A directory, FIFO or device at path is refused (-2); a file its owner may
-   not write stays as it is (-1). 0 on success, else negative with errno and *why (when given) set
+   or the new one whole. A directory, FIFO or device at path, or a link leading to one, is refused
+   (-2) and left as it is; a file its owner may not write stays as it is (-1). 0 on success, else negative with errno and *why (when given) set
    to the reason in a few words, a static text. */
 typedef struct tPathOut {
     FILE *fp;   /* write here */

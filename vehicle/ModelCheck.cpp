@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char *DesignFName = "ModelCheck.txt";
 // Written beside its place and renamed over it when a check phase ends, so that a link there is
-// replaced, never followed, and a FIFO refused.
+// replaced, never followed; appended to, a FIFO or a directory there is refused.
 tPathOut DesignOut{};
 FILE *DesignFile = nullptr; // DesignOut.fp while open
 std::string DesignFPath;    // empty: none held
@@ -131,6 +131,10 @@ void ModelCheck_BeforePre_Begin(void)
         ModelCheck_WeightSum();
     closeDesignFile();
     setDesignPath();
+    // A new design file: whatever stands in its place goes first. remove() takes a link itself,
+    // never what it leads to, and a directory only when empty; one that holds files stays and the
+    // open below names it.
+    remove(DesignFPath.c_str());
     if (PathCreateWOFN(DesignFPath.c_str()) < 0)
         LogErrF(EC_Init, "ModelCheck: Can't create directory, file '%s'", DesignFPath.c_str());
     openDesignFile(false);

@@ -71,6 +71,19 @@ Coupling C;
 int ZeroInt = 0;
 double ZeroDouble = 0;
 
+// The start at program start, which must not end the program: its problems are warnings, and the
+// library is unloaded again (a vehicle of the kind starts it later).
+bool atProgramStart = false;
+
+void problem(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void problem(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    LogVariadic(atProgramStart ? LogKind_Warn : LogKind_Err, EC_Init, format, ap);
+    va_end(ap);
+}
+
 bool startsWithNoCase(const char *text, const char *prefix)
 {
     return text != nullptr && strncasecmp(text, prefix, strlen(prefix)) == 0;
@@ -106,7 +119,7 @@ void *symbol(const char *name)
 {
     void *p = VQ_GetSymbol(C.lib, name);
     if (p == nullptr)
-        LogErrF(EC_Init, "PT %s: Unable to obtain address of \"%s\"", kKind, name);
+        problem("PT %s: Unable to obtain address of \"%s\"", kKind, name);
     return p;
 }
 
@@ -141,26 +154,32 @@ void fixSignalHandlers()
         SimCore_ConfigSignalHandler(ExitFcn);
 }
 
-// The vehicle's project file, with a Windows prefix replaced; empty after the message.
+// The vehicle's project file (at program start, before any vehicle is read, the simulation
+// parameters'), with a Windows prefix replaced; empty after the message.
 std::string projectFile(tInfos *inf)
 {
     const char *key = iGetStrOpt(inf, "PowerTrain.Cruise.Project", nullptr);
     if (key == nullptr || key[0] == '\0') {
-        LogErrF(EC_Init, "PT %s: Missing vehicle key 'PowerTrain.%sProject'", kKind, "Cruise.");
+        if (atProgramStart)
+            problem("PT %s: Missing key 'PowerTrain.%sProject' in the simulation parameters, file '%s'", kKind,
+                    "Cruise.", inf != nullptr && iGetFilename(inf) != nullptr ? iGetFilename(inf) : "");
+        else
+            problem("PT %s: Missing vehicle key 'PowerTrain.%sProject'", kKind, "Cruise.");
         return {};
     }
     std::string path = PathJoin(2, SimCore.AppDir != nullptr ? SimCore.AppDir : "", key);
     if (path.size() > 1 && path[1] == ':') {
+        // An empty prefix is the beginning of every path: the other prefix is put in front.
         const std::string &w = C.cfg.win32Prefix;
-        if (w.empty() || strncasecmp(path.c_str(), w.c_str(), w.size()) != 0) {
-            LogErrF(EC_Init, "PT %s: Directory <Cruise.ProjectPath_win32> not recognized in %s\n", kKind, path.c_str());
+        if (strncasecmp(path.c_str(), w.c_str(), w.size()) != 0) {
+            problem("PT %s: Directory <Cruise.ProjectPath_win32> not recognized in %s\n", kKind, path.c_str());
             return {};
         }
         path = C.cfg.otherPrefix + path.substr(w.size());
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
-        LogErrF(EC_Init, "PT %s: Error accessing '%s', %s", kKind, path.c_str(), strerror(errno));
+        problem("PT %s: Error accessing '%s', %s", kKind, path.c_str(), strerror(errno));
         return {};
     }
     return path;
@@ -181,7 +200,7 @@ bool iniValues()
     for (const auto &v : values)
         sum += Cruise->SetIniValue(v.name, v.value);
     if (sum != 0) {
-        LogErrF(EC_Init, "PT %s: Cruise->SetIniValue() failed (returned %d)", kKind, sum);
+        problem("PT %s: Cruise->SetIniValue() failed (returned %d)", kKind, sum);
         return false;
     }
     if (debug() && Cruise->GetIniValue != nullptr)
@@ -206,11 +225,11 @@ bool findIfBlocks()
         if (startsWithNoCase(name, "KVT_IF_") || startsWithNoCase(name, "VQ-DVA")) {
             const tModelDescr *d = Model_Lookup(ModelClass_PTCruiseIF, name);
             if (d == nullptr) {
-                LogErrF(EC_Init, "PT %s: Unknown Cruise interface module '%s'", kKind, name);
+                problem("PT %s: Unknown Cruise interface module '%s'", kKind, name);
                 return fail();
             }
             if (C.nIfBlocks >= kMaxIfBlocks) {
-                LogErrF(EC_Init, "PT %s: Too many Cruise interface modules (max. %d)", kKind, kMaxIfBlocks);
+                problem("PT %s: Too many Cruise interface modules (max. %d)", kKind, kMaxIfBlocks);
                 return fail();
             }
             IfBlock &b = C.ifBlocks[C.nIfBlocks++];
@@ -227,12 +246,12 @@ bool findIfBlocks()
             trace("interface module %d '%s'%s", i, name, b.skipQuants ? ", no quantities" : "");
         } else if (startsWithNoCase(name, "VQ-") || equalsNoCase(name, "Velmotra") || equalsNoCase(name, "Dravolin") ||
                    equalsNoCase(name, "Hauldrix")) {
-            LogErrF(EC_Init, "PT %s: Old/incompatible interface module '%s' found", kKind, name);
+            problem("PT %s: Old/incompatible interface module '%s' found", kKind, name);
             return fail();
         }
     }
     if (!carModule) {
-        LogErrF(EC_Init, "PT %s: Cruise interface module '%s' not found", kKind, kCarModule);
+        problem("PT %s: Cruise interface module '%s' not found", kKind, kCarModule);
         return fail();
     }
     return true;
@@ -253,7 +272,7 @@ bool start(tInfos *inf)
     if (C.cfg.develVer) {
         LogWarnF(EC_Init, "Developer Mode: No official support.");
     } else if (strncmp(text, "2015.0", 6) != 0) {
-        LogErrF(EC_Init, "PT %s: Unsupported Cruise library version '%s'", kKind, text);
+        problem("PT %s: Unsupported Cruise library version '%s'", kKind, text);
         return failEarly();
     }
     C.cfg.projectPath = projectFile(inf);
@@ -267,12 +286,12 @@ bool start(tInfos *inf)
         return failEarly();
     Cruise = loadInterface(nullptr, 4);
     if (Cruise == nullptr) {
-        LogErrF(EC_Init, "PT %s: LoadInterface(NULL, 4) failed", kKind);
+        problem("PT %s: LoadInterface(NULL, 4) failed", kKind);
         return failEarly();
     }
     const int rv = Cruise->StartUp(C.cfg.projectPath.c_str());
     if (rv != 0) {
-        LogErrF(EC_Init, "PT %s: Cruise->StartUp() failed (returned %d)", kKind, rv);
+        problem("PT %s: Cruise->StartUp() failed (returned %d)", kKind, rv);
         return failEarly();
     }
     trace("project '%s' started", C.cfg.projectPath.c_str());
@@ -281,7 +300,7 @@ bool start(tInfos *inf)
     fixSignalHandlers();
     const int init = Cruise->Initialize(0, 0);
     if (init != 2) {
-        LogErrF(EC_Init, "PT %s: Cruise->Initialize() failed (returned %d)", kKind, init);
+        problem("PT %s: Cruise->Initialize() failed (returned %d)", kKind, init);
         return false;
     }
     C.initializeCalled = 1;
@@ -324,8 +343,7 @@ void addPorts(const IfBlock &b, const tCruisePort *ports, int n, const char *dir
         else if (p.IntValue != nullptr)
             C.quants.push_back({blanksToUnderscores(name), unitOf(p.Unit), 1, p.IntValue, meaning});
         else
-            LogErrF(EC_Init, "PT %s: Invalid Cruise interface %s port '%s'", kKind, what,
-                    p.Name != nullptr ? p.Name : "");
+            problem("PT %s: Invalid Cruise interface %s port '%s'", kKind, what, p.Name != nullptr ? p.Name : "");
     }
 }
 
@@ -348,7 +366,7 @@ void buildQuants()
         for (int v = 0; grp.Vars != nullptr && v < grp.nVars; v++) {
             const tCruiseEfgVar &var = grp.Vars[v];
             if (var.Value == nullptr) {
-                LogErrF(EC_Init, "PT %s: Invalid Energy Flow Graphics variable '%s'", kKind,
+                problem("PT %s: Invalid Energy Flow Graphics variable '%s'", kKind,
                         var.Name != nullptr ? var.Name : "");
                 continue;
             }
@@ -407,6 +425,30 @@ int logLine(const char *format, va_list ap)
     LogFormatV(text, sizeof text, format != nullptr ? format : "", ap);
     Log("%s", text);
     return 0;
+}
+
+// Loaded and started once already at program start, with the model's quantities declared, so that
+// they exist before the first test run; a start that fails leaves nothing loaded and the program
+// goes on.
+void startAtProgramStart()
+{
+    atProgramStart = true;
+    readSettings();
+    bool started = false;
+    if (!load()) {
+        const char *why = VQ_LoadingErrMsg();
+        problem("PT %s: Could not load Cruise library: %s", kKind, why != nullptr ? why : "");
+    } else if (routeLog() && start(SimCore.SimParam)) {
+        PT_Cruise_DeclQuants(nullptr);
+        started = true;
+    }
+    if (!started) {
+        deleteCoupling();
+        Log("PT %s: The library is not started at program start ('Cruise.InitAtStartup'); a vehicle of this kind "
+            "starts it\n",
+            kKind);
+    }
+    atProgramStart = false;
 }
 
 } // namespace
@@ -486,7 +528,7 @@ void *PT_Cruise_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *kindKey)
     readSettings();
     if (!load()) {
         const char *why = VQ_LoadingErrMsg();
-        LogErrF(EC_Init, "PT %s: Could not load Cruise library: %s", kKind, why != nullptr ? why : "");
+        problem("PT %s: Could not load Cruise library: %s", kKind, why != nullptr ? why : "");
         return fail();
     }
     if (!routeLog() || !start(inf))
@@ -579,12 +621,8 @@ void PowerTrain_Register_AVL_Cruise(void)
     C.lib = nullptr;
     C.quants.clear();
     Cruise = nullptr;
-    if (iGetIntOpt(SimCore.SimParam, "Cruise.InitAtStartup", 0)) {
-        readSettings();
-        // The project is the first vehicle's: the simulation parameters name none at start-up.
-        if (load() && (!routeLog() || !start(SimCore.VehicleInf)))
-            deleteCoupling();
-    }
+    if (iGetIntOpt(SimCore.SimParam, "Cruise.InitAtStartup", 0))
+        startAtProgramStart();
     tModelDescr d{};
     d.VersionId = d.CompatVersionId = 1;
     d.Slot[PTOp_New] = reinterpret_cast<tModelOp>(PT_Cruise_New);

@@ -19,9 +19,6 @@ namespace {
 
 const pt::SlotSpec kSpec = {"PowerTrain.Engine", nullptr, ModelClass_PTEngine, InfoParam_PTEngine};
 
-// The empty tank is reported once; more fuel re-arms the report.
-bool emptyReported = false;
-
 // The tank keys, each checked at once; false after the first message.
 bool readTank(tInfos *inf)
 {
@@ -55,24 +52,17 @@ bool readTank(tInfos *inf)
     return true;
 }
 
-// The tank after one sub-step; demand beyond what is left empties it.
+// The tank after one sub-step. An overdrawn tank keeps its negative level and is reported in every
+// sub-step of the simulation, so that the error class decides how long a run goes on without fuel.
 void stepTank(double fuelFlow, double dt)
 {
     auto &slot = powerTrain.PTEngine;
     if (slot.TankVolume <= 0)
         return; // no engine created
-    double volume = std::min(slot.TankVolume, slot.FuelVolume + (PowerTrain.FuelFlow_ext - fuelFlow) * dt);
-    if (volume < 0) {
-        volume = 0;
-        if (!emptyReported && SimCore.State == SCState_Simulate) {
-            LogErrF(EC_Sim, "Empty fuel tank");
-            emptyReported = true;
-        }
-    } else if (volume > 0) {
-        emptyReported = false;
-    }
-    slot.FuelVolume = volume;
-    PowerTrain.FuelLevel = volume * slot.TankVolume_inv * 100;
+    slot.FuelVolume = std::min(slot.TankVolume, slot.FuelVolume + (PowerTrain.FuelFlow_ext - fuelFlow) * dt);
+    PowerTrain.FuelLevel = slot.FuelVolume * slot.TankVolume_inv * 100;
+    if (PowerTrain.FuelLevel < 0 && SimCore.State == SCState_Simulate)
+        LogErrF(EC_Sim, "Empty fuel tank");
 }
 
 // An optional speed table (rpm, Nm) as a map over rad/s; null when the table is absent.
@@ -140,7 +130,6 @@ void Engine_InitDefault(void)
 int Engine_New(tInfos *vehicleInf)
 {
     auto &slot = powerTrain.PTEngine;
-    emptyReported = false;
     if (vehicleInf == nullptr || !readTank(vehicleInf)) {
         pt::deleteSlot(slot.Kind, slot.Inst); // an earlier run's instance is not lost
         return -1;

@@ -218,8 +218,9 @@ TEST(PlugInterfaces, DumpWritesTheFileAndEnds)
 }
 
 // The file is written beside its place and renamed: a link there is replaced (the file it pointed
-// to stays as it was), a FIFO is refused with a warning naming it instead of blocking the program.
-TEST(PlugInterfaces, ALinkIsReplacedAndAFifoRefused)
+// to stays as it was), a FIFO is refused with a warning naming it instead of blocking the program,
+// and so is a link that leads to a directory, which stays with the directory as it was.
+TEST(PlugInterfaces, ALinkIsReplacedAndAFifoOrADirectoryRefused)
 {
     fs::path p = project("Time");
     const fs::path outside = p.parent_path() / "outside.txt";
@@ -236,6 +237,17 @@ TEST(PlugInterfaces, ALinkIsReplacedAndAFifoRefused)
     ASSERT_NE(fifo.wait(60000), -1) << "the program blocked on the FIFO";
     const std::string output = fifo.output() + apptest::sessionLog(p);
     EXPECT_NE(output.find("Failed to write file '" + (p / "Fifo").string() + "'"), std::string::npos) << output;
+
+    fs::create_directory(p / "Elsewhere");
+    fs::create_directory_symlink(p / "Elsewhere", p / "DirLink");
+    apptest::AppProcess dir(p, {"-dump-plugifs", (p / "DirLink").string()});
+    EXPECT_EQ(dir.wait(60000), 0);
+    const std::string dirOutput = dir.output() + apptest::sessionLog(p);
+    EXPECT_NE(dirOutput.find("Failed to write file '" + (p / "DirLink").string() + "': Bad file name"),
+              std::string::npos)
+        << dirOutput;
+    EXPECT_TRUE(fs::is_symlink(p / "DirLink"));
+    EXPECT_TRUE(fs::is_empty(p / "Elsewhere"));
 }
 
 // An FMI 2.0 FMU finds its files in its "resources" folder: the number it counts from (40) comes

@@ -242,8 +242,8 @@ TEST(InfoWrite, AWriterKilledMidwayLeavesTheOldFileWhole)
 }
 
 // What is in the file's place decides how it is written: a link is replaced by the new file (the
-// file it points to stays as it was), a FIFO or a directory is refused without blocking, and a file
-// its owner made read-only stays as it is.
+// file it points to stays as it was), a FIFO or a directory is refused without blocking, so is a
+// link that leads to a directory (the link kept), and a file its owner made read-only stays as it is.
 TEST(InfoWrite, WhatStandsInTheFilesPlace)
 {
     const std::filesystem::path dir = vqtest::ScratchDir();
@@ -266,6 +266,13 @@ TEST(InfoWrite, WhatStandsInTheFilesPlace)
     }));
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, InfoErr_BadFileName);
+
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "dirlink.info");
+    EXPECT_EQ(InfoWrite(h, (dir / "dirlink.info").c_str()), -1);
+    EXPECT_EQ(InfoErrno, InfoErr_BadFileName);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dirlink.info"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
 
     if (geteuid() != 0) { // root may write any file
         const std::string locked = (dir / "locked.info").string();

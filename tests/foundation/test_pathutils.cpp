@@ -186,6 +186,9 @@ TEST(Path, OutputFilesAreWrittenWholeBesideAndRenamedNeverThroughALink)
     std::filesystem::create_symlink(outside, scratch("link"));
     std::ofstream(scratch("old")) << "old text";
     vqtest::MakeFifo(scratch("pipe"));
+    // Links that lead to no file: the name is refused as what it leads to would be, the link kept.
+    std::filesystem::create_directory_symlink(scratch("dir"), scratch("dirlink"));
+    std::filesystem::create_symlink(scratch("pipe"), scratch("pipelink"));
 
     const char *why = "unset";
     EXPECT_EQ(PathWriteWhole(scratch("link").c_str(), "new", 3, &why), 0) << why;
@@ -222,6 +225,8 @@ TEST(Path, OutputFilesAreWrittenWholeBesideAndRenamedNeverThroughALink)
         {scratch("pipe"), -2, "is no regular file"},
         {"/dev/null", -2, "is no regular file"},
         {scratch("dir"), -2, "is a directory"},
+        {scratch("dirlink"), -2, "is a directory"},
+        {scratch("pipelink"), -2, "is no regular file"},
         {scratch("none/file"), -1, "No such file or directory"},
         {"", -2, "no file name"},
     };
@@ -235,7 +240,9 @@ TEST(Path, OutputFilesAreWrittenWholeBesideAndRenamedNeverThroughALink)
         EXPECT_EQ(rcAppend, r.rc) << r.path;
         EXPECT_STREQ(why, r.why) << r.path;
     }
-    EXPECT_EQ(entries(), (std::vector<std::string>{"dir", "link", "link2", "old", "pipe"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dir", "dirlink", "link", "link2", "old", "pipe", "pipelink"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch("dirlink")));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch("dir")));
 }
 
 TEST(Path, ALogStaysOpenAtItsPlaceAndRefusesALinkOrAFifoThere)

@@ -194,7 +194,7 @@ TEST_F(Slots, EngineStepWithoutKindCalcCopiesInputsAndKeepsTheTank)
     Model_Register(ModelClass_PTEngine, "Bare", &bare);
     key("PowerTrain.Engine.Kind", "Bare");
     key("PowerTrain.Engine.TankVolume", "1");
-    key("PowerTrain.Engine.FuelLevel", "1");
+    key("PowerTrain.Engine.FuelLevel", "50");
     ASSERT_EQ(Engine_New(inf), 0) << problems();
     EXPECT_EQ(powerTrain.PTEngine.Inst, nullptr);
     EXPECT_EQ(PowerTrain.Engine_IF.CfgIF, &powerTrain.PTEngine.CfgIF);
@@ -205,42 +205,50 @@ TEST_F(Slots, EngineStepWithoutKindCalcCopiesInputsAndKeepsTheTank)
     PowerTrain.EngineCU_IF.Load = 0.4;
     PowerTrain.Clutch_IF.rot_in = 3;
     PowerTrain.Clutch_IF.rotv_in = 90;
-    EXPECT_EQ(Engine_Calc(0.001), 0);
+    const double dt = 1.0 / 1024; // with 64 l/s, 1/16 l a step: the volumes below are exact
+    EXPECT_EQ(Engine_Calc(dt), 0);
     EXPECT_EQ(IF.Ignition, 1);
     EXPECT_EQ(IF.FuelCutOff, 1);
     EXPECT_EQ(IF.Load, 0.4);
     EXPECT_EQ(IF.rot, 3);
     EXPECT_EQ(IF.rotv, 90);
-    EXPECT_EQ(IF.FuelLevel, 1);
+    EXPECT_EQ(IF.FuelLevel, 50);
     EXPECT_EQ(PowerTrain.PowerTrain_IF.Engine_rotv, 90);
 
-    // 0.01 l left and 1 l/s drawn: empty after 10 ms; the level stops at 0 with one message.
-    IF.FuelFlow = 1;
-    for (int k = 0; k < 100; k++)
-        Engine_Calc(0.001);
+    // 0.5 l left and 64 l/s drawn: empty after 8 steps, exactly 0 is no message; then the level
+    // goes on below 0, reported in each of the other 92 steps.
+    IF.FuelFlow = 64;
+    for (int k = 0; k < 8; k++)
+        Engine_Calc(dt);
     EXPECT_EQ(PowerTrain.FuelLevel, 0);
-    EXPECT_EQ(IF.FuelLevel, 0);
-    EXPECT_EQ(capture->count("Empty fuel tank"), 1);
+    EXPECT_EQ(capture->count("Empty fuel tank"), 0);
+    for (int k = 0; k < 92; k++)
+        Engine_Calc(dt);
+    EXPECT_EQ(PowerTrain.FuelLevel, -575);
+    EXPECT_EQ(IF.FuelLevel, -568.75); // the kind sees the level before its step
+    EXPECT_EQ(capture->count("Empty fuel tank"), 92);
     EXPECT_TRUE(capture->has("Empty fuel tank", LogKind_Err));
 
-    // Refuelled faster than drawn: the tank fills up to 100 % and no further; empty again later
-    // gives the message again.
-    PowerTrain.FuelFlow_ext = 3;
+    // Refuelled faster than drawn: the tank fills up to 100 % and no further; drawn empty again,
+    // each step below 0 is reported again.
+    PowerTrain.FuelFlow_ext = 3 * 64;
     for (int k = 0; k < 1000; k++)
-        Engine_Calc(0.001);
-    EXPECT_DOUBLE_EQ(PowerTrain.FuelLevel, 100);
+        Engine_Calc(dt);
+    EXPECT_EQ(PowerTrain.FuelLevel, 100);
+    EXPECT_EQ(capture->count("Empty fuel tank"), 92 + 45); // from -5.75 l: 0 in the 46th step
     PowerTrain.FuelFlow_ext = 0;
-    for (int k = 0; k < 1100; k++)
-        Engine_Calc(0.001);
-    EXPECT_EQ(PowerTrain.FuelLevel, 0);
-    EXPECT_EQ(capture->count("Empty fuel tank"), 2);
+    for (int k = 0; k < 20; k++)
+        Engine_Calc(dt);
+    EXPECT_EQ(PowerTrain.FuelLevel, -25);
+    EXPECT_EQ(capture->count("Empty fuel tank"), 92 + 45 + 4);
 
     // Outside the simulation an empty tank is not reported.
     Engine_New(inf);
     SimCore.State = SCState_StartSim;
     for (int k = 0; k < 100; k++)
-        Engine_Calc(0.001);
-    EXPECT_EQ(capture->count("Empty fuel tank"), 2);
+        Engine_Calc(dt);
+    EXPECT_LT(PowerTrain.FuelLevel, 0);
+    EXPECT_EQ(capture->count("Empty fuel tank"), 92 + 45 + 4);
 }
 
 TEST_F(Slots, ClutchAndGearBoxStepsHandOverTheirNeighboursValues)

@@ -11,6 +11,7 @@
 #include "PathUtils.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -185,6 +186,15 @@ TEST_F(CruiseTest, StartRefusals)
              InfoSetStr(simParam, "Cruise.ProjectPath_other", dir.c_str());
          },
          {{"PowerTrain.Cruise.Project", "c:\\projects\\Car.prj"}},
+         0,
+         nullptr},
+        {"a Windows path and no prefix to replace",
+         [this] {
+             InfoSetStr(simParam, "Cruise.ProjectPath_other", (dir + "/").c_str());
+             fs::create_directories(fs::path(dir) / "C:");
+             std::ofstream(fs::path(dir) / "C:/Car.prj") << projectText();
+         },
+         {{"PowerTrain.Cruise.Project", "C:/Car.prj"}},
          0,
          nullptr},
         {"an unknown Windows path",
@@ -379,6 +389,72 @@ TEST_F(CruiseTest, StepPublishAndParkedQuantities)
     EXPECT_NE(DDictGetEntry(speed)->Var, inLibrary);
     EXPECT_EQ(quant(speed), 0);
     EXPECT_EQ(quant("AVL_Cruise._IF_Velmotra.in14.GearNo"), 0);
+}
+
+// With "Cruise.InitAtStartup" the registration at program start loads and starts the library with
+// the project the simulation parameters name and declares the model's quantities, before any test
+// run; the first start of the kind starts it afresh. A start that fails there only warns (the
+// program goes on) and leaves nothing loaded.
+TEST_F(CruiseTest, StartAtProgramStart)
+{
+    std::ofstream(fs::path(dir) / "Car.prj") << projectText();
+    auto noErrors = [] { // of the coupling; registering the kinds again is one
+        for (const vqtest::LoggedLine &l : vqtest::LogCapture::lines())
+            if (l.kind == LogKind_Err && l.text.find("already registered") == std::string::npos)
+                return false;
+        return true;
+    };
+    InfoSetStr(simParam, "Cruise.InitAtStartup", "1");
+    InfoSetStr(simParam, "PowerTrain.Cruise.Project", "Car.prj");
+    capture->clear();
+    PowerTrain_Register_AVL_Cruise();
+    ASSERT_NE(pt::cruise::Cruise, nullptr) << problems();
+    EXPECT_TRUE(noErrors()) << problems();
+    EXPECT_TRUE(logged("fake Cruise: StartUp Car.prj"));
+    // The quantity reads the library's own port.
+    const tCruiseModel *model = pt::cruise::Cruise->GetModel();
+    const double *port = nullptr;
+    for (int i = 0; i < model->nModules; i++)
+        for (int k = 0; strcmp(model->Modules[i].Name, "KVT_IF_Velmotra") == 0 && k < model->Modules[i].nInPorts; k++)
+            if (model->Modules[i].InPorts[k].Index == 4)
+                port = model->Modules[i].InPorts[k].DblValue;
+    ASSERT_NE(port, nullptr);
+    const tDDictEntry *e = DDictGetEntry("AVL_Cruise._IF_Velmotra.in04.Wheel_Speed_FL");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Var, port);
+    // The start of the kind ends that coupling (its Exit) and starts the library afresh.
+    EXPECT_EQ(start(projectText()), 0) << problems();
+    EXPECT_EQ(capture->count("fake Cruise: Exit"), 1);
+    EXPECT_EQ(capture->count("fake Cruise: StartUp Car.prj"), 1);
+    PowerTrain_Delete();
+
+    const struct {
+        const char *name;
+        std::function<void()> setUp;
+        const char *warning;
+    } failures[] = {
+        {"no project", [this] { InfoDelKey(simParam, "PowerTrain.Cruise.Project"); },
+         "W1 PT AVL_CRUISE: Missing key 'PowerTrain.Cruise.Project' in the simulation parameters"},
+        {"no library", [this] { InfoSetStr(simParam, "Cruise.LibraryPath", "lib/none.so"); },
+         "W1 PT AVL_CRUISE: Could not load Cruise library: "},
+        {"no vehicle module",
+         [this] { std::ofstream(fs::path(dir) / "Car.prj") << line(projectText(), "module KVT_IF_Velmotra"); },
+         "W1 PT AVL_CRUISE: Cruise interface module 'KVT_IF_Velmotra' not found"},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.name);
+        f.setUp();
+        capture->clear();
+        LogReset(); // the warning limit counts anew
+        PowerTrain_Register_AVL_Cruise();
+        EXPECT_EQ(pt::cruise::Cruise, nullptr);
+        EXPECT_TRUE(logged(f.warning)) << problems();
+        EXPECT_TRUE(logged("PT AVL_CRUISE: The library is not started at program start ('Cruise.InitAtStartup')"));
+        EXPECT_TRUE(noErrors()) << problems();
+        InfoSetStr(simParam, "PowerTrain.Cruise.Project", "Car.prj");
+        InfoSetStr(simParam, "Cruise.LibraryPath", VQ_FAKE_CRUISE);
+        std::ofstream(fs::path(dir) / "Car.prj") << projectText();
+    }
 }
 
 TEST_F(CruiseTest, FailedStepFailsTheStartAndTheCycle)

@@ -1,8 +1,8 @@
 // test_pt_cruise_drive.cpp — the coupling to the outside powertrain library through the real
 // program: the example's Compact with its powertrain in the test stand-in of the library
 // (tests/powertrain/fakes/cruise_fake.c, loaded as the program loads the real one) and a Cruise
-// project of tests/data/cruise; a project without the vehicle module, and a library able to end
-// the process.
+// project of tests/data/cruise; a project without the vehicle module, a library able to end the
+// process, and the library started at program start.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +128,41 @@ TEST(CruiseProgram, RefusesAModelWithoutVehicleModuleAndWarnsOfExit)
                           "' is able to illegally terminate the application!"),
               std::string::npos)
         << runLog;
+}
+
+// With "Cruise.InitAtStartup" the library starts once at program start, with the project the
+// simulation parameters name: its quantities are there in a run of a car of another powertrain. A
+// start that fails there only warns, and the program runs its test run.
+TEST(CruiseProgram, StartsAtProgramStartOrGoesOnWithoutIt)
+{
+    const struct {
+        const char *name, *keys, *warning;
+    } cases[] = {
+        {"with a project", "PowerTrain.Cruise.Project = Data/Cruise/Car.prj\n", nullptr},
+        {"without a project", "",
+         "WARNING\t\tPT AVL_CRUISE: Missing key 'PowerTrain.Cruise.Project' in the simulation parameters, file "
+         "'Data/Config/SimParameters'\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = project(c.warning == nullptr ? "cruise_startup" : "cruise_startup_noprj", VQ_FAKE_CRUISE);
+        const fs::path sp = p / "Data/Config/SimParameters";
+        apptest::writeFile(sp, apptest::slurpFile(sp) + "Cruise.InitAtStartup = 1\n" + c.keys);
+        apptest::AppProcess app(p, {"-dump-dict", "dict.info", "HomeStraight"}); // the Compact
+        EXPECT_EQ(app.wait(120000), 0) << app.output();
+        const std::string log = app.output() + apptest::sessionLog(p), dict = apptest::slurpFile(p / "dict.info");
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_NE(log.find("SIM_END\tHomeStraight"), std::string::npos) << log;
+        const size_t startUp = log.find("fake Cruise: StartUp Car.prj"), run = log.find("SIM_START\tHomeStraight");
+        const std::string quantity = "\tAVL_Cruise._IF_Velmotra.in04.Wheel_Speed_FL \"rad/s\"\n";
+        if (c.warning == nullptr) {
+            EXPECT_LT(startUp, run) << log;
+            EXPECT_EQ(log.find("fake Cruise: StartUp", startUp + 1), std::string::npos) << log;
+            EXPECT_NE(dict.find(quantity), std::string::npos) << dict.substr(0, 2000);
+        } else {
+            EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+            EXPECT_EQ(startUp, std::string::npos) << log;
+            EXPECT_EQ(dict.find(quantity), std::string::npos);
+        }
+    }
 }

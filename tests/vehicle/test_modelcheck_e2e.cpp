@@ -4,7 +4,7 @@
 // tires and coefficient aerodynamics writes the aerodynamics, engine-torque and tire files, whose
 // values match the data set's tables and the Magic Formula reference values; on the multibody axles
 // of tests/data the roll centres follow the contact points' motion, and sweeps past the axles'
-// maps say so.
+// maps say so; the design file is written anew whatever stands in its place.
 #include "app_process.h"
 #include "straight_road.h"
 
@@ -12,9 +12,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 using apptest::AppProcess;
 namespace fs = std::filesystem;
@@ -441,4 +443,52 @@ TEST(ModelCheckE2E, ATestRunWithoutARoadIsChecked)
     }
     EXPECT_GT(files["NoRoad"].size(), 20u);
     EXPECT_EQ(files["NoRoad"], files["Straight"]);
+}
+
+// The check before the static conditions writes the design file anew, whatever stands in its place:
+// a FIFO, an empty directory or a link (to a directory, which stays as it was) is removed first; a
+// directory that holds files is kept, and the start fails naming it.
+TEST(ModelCheckE2E, TheDesignFileIsWrittenAnewWhateverStandsInItsPlace)
+{
+    const fs::path p = apptest::copyExample("mc-design");
+    apptest::writeFile(p / "Data/Misc/ModelCheck",
+                       "#INFOFILE1.1 - Do not remove this line!\n"
+                       "FileIdent = Velmotra-ModelCheck 1\n"
+                       "VehicleChar_BeforePre.DoIt = 1\nEngineTrq.DoIt = 0\nBrake.DoIt = 0\n");
+    const fs::path design = mcDir(p) / "ModelCheck.txt", elsewhere = p / "Elsewhere";
+    const struct {
+        const char *name;
+        std::function<void()> place;
+        int rc;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(design.c_str(), 0666), 0); }, 0},
+        {"an empty directory", [&] { fs::create_directory(design); }, 0},
+        {"a link to a directory", [&] { fs::create_directory_symlink(elsewhere, design); }, 0},
+        {"a directory with a file",
+         [&] {
+             fs::create_directory(design);
+             apptest::writeFile(design / "kept", "kept\n");
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(p / "SimOutput");
+        fs::remove_all(elsewhere);
+        fs::create_directories(mcDir(p));
+        apptest::writeFile(elsewhere / "kept", "kept\n");
+        c.place();
+        AppProcess app(p, {"-mcbefore", "-tstop", "0.2", "Straight"});
+        ASSERT_EQ(app.wait(120000), c.rc) << app.output();
+        if (c.rc == 0) {
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(design))); // a FIFO left would block the read
+            EXPECT_NE(apptest::slurpFile(design).find("Red.Masses"), std::string::npos);
+        } else {
+            const std::string message = "Can't open file 'SimOutput/" + apptest::hostDir() +
+                                        "/ModelCheck/ModelCheck.txt' for writing: is a directory";
+            EXPECT_NE(app.output().find(message), std::string::npos) << app.output();
+            EXPECT_EQ(apptest::slurpFile(design / "kept"), "kept\n");
+        }
+        EXPECT_EQ(apptest::slurpFile(elsewhere / "kept"), "kept\n");
+    }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -540,37 +541,84 @@ TEST_F(StartCondTest, DesignCharacteristicsWithTheCentreOfMassOverAnAxle)
 }
 
 
-// The design file is written beside its place and renamed: a link there is replaced with its target
-// untouched, a FIFO there is refused without waiting for a reader, naming the file.
-TEST_F(StartCondTest, TheDesignFileReplacesALinkAndRefusesAFifo)
+// The check before the static conditions starts the design file anew: whatever stands in its place
+// is removed first (a link itself, its target untouched; a FIFO; an empty directory), a directory
+// that holds files is kept and named. Appending refuses a FIFO without waiting for a reader.
+TEST_F(StartCondTest, TheDesignFileReplacesWhatStandsInItsPlace)
 {
     namespace fs = std::filesystem;
     ASSERT_EQ(create(""), 0);
     Vehicle.RigMode = 1;
-    const fs::path dir = vqtest::ScratchDir("design") / "ModelCheck", outside = dir.parent_path() / "outside.txt";
-    fs::create_directories(dir);
-    std::ofstream(outside) << "outside\n";
-    fs::create_symlink(outside, dir / "ModelCheck.txt");
+    const fs::path dir = vqtest::ScratchDir("design") / "ModelCheck", outside = dir.parent_path() / "outside";
+    const fs::path design = dir / "ModelCheck.txt";
     char *mcDir = SimCore.ModelCheckDir;
     std::string d = dir.string();
     SimCore.ModelCheckDir = d.data();
     Params mc("VehicleChar_BeforePre.DoIt = 1\n");
-    ModelCheck_BeforePre_Begin();
-    EXPECT_EQ(Car_ModelCheck_BeforePre(mc), 0);
-    ModelCheck_End();
-    EXPECT_FALSE(fs::is_symlink(dir / "ModelCheck.txt"));
-    EXPECT_NE(apptestRead(dir / "ModelCheck.txt").find("Red.Masses"), std::string::npos);
-    EXPECT_EQ(apptestRead(outside), "outside\n");
+    const struct {
+        const char *name;
+        std::function<void()> place;
+        bool written;
+    } cases[] = {
+        {"a link to a file",
+         [&] {
+             std::ofstream(outside) << "outside\n";
+             fs::create_symlink(outside, design);
+         },
+         true},
+        {"a link to a directory",
+         [&] {
+             fs::create_directories(outside);
+             std::ofstream(outside / "kept") << "kept\n";
+             fs::create_directory_symlink(outside, design);
+         },
+         true},
+        {"a FIFO", [&] { vqtest::MakeFifo(design); }, true},
+        {"an empty directory", [&] { fs::create_directories(design); }, true},
+        {"a directory with a file",
+         [&] {
+             fs::create_directories(design);
+             std::ofstream(design / "kept") << "kept\n";
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.parent_path());
+        fs::create_directories(dir);
+        c.place();
+        log.lines().clear();
+        EXPECT_TRUE(vqtest::WriterFinishesWithin(design, [&] {
+            ModelCheck_BeforePre_Begin();
+            Car_ModelCheck_BeforePre(mc);
+            ModelCheck_End();
+        }));
+        if (c.written) {
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(design))); // a FIFO left would block the read
+            EXPECT_NE(apptestRead(design).find("Red.Masses"), std::string::npos);
+            EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
+        } else {
+            EXPECT_TRUE(log.has("Can't open file '" + design.string() + "' for writing: is a directory"))
+                << testing::PrintToString(log.problems());
+            EXPECT_EQ(apptestRead(design / "kept"), "kept\n");
+        }
+        if (fs::is_directory(fs::symlink_status(outside))) {
+            EXPECT_EQ(apptestRead(outside / "kept"), "kept\n");
+        } else if (fs::exists(outside)) {
+            EXPECT_EQ(apptestRead(outside), "outside\n");
+        }
+    }
 
-    fs::remove(dir / "ModelCheck.txt");
-    vqtest::MakeFifo(dir / "ModelCheck.txt");
+    fs::remove_all(design);
+    vqtest::MakeFifo(design);
     log.lines().clear();
-    EXPECT_TRUE(vqtest::WriterFinishesWithin(dir / "ModelCheck.txt", [] {
-        ModelCheck_BeforePre_Begin();
+    EXPECT_TRUE(vqtest::WriterFinishesWithin(design, [] {
+        ModelCheck_AfterPre_Begin();
         ModelCheck_End();
     }));
-    EXPECT_TRUE(log.has("Can't open file '" + (dir / "ModelCheck.txt").string() + "' for writing: is no regular file"))
+    EXPECT_TRUE(log.has("Can't open file '" + design.string() + "' for appending: is no regular file"))
         << testing::PrintToString(log.problems());
+    EXPECT_TRUE(fs::is_fifo(design));
     SimCore.ModelCheckDir = mcDir;
 }
 
