@@ -941,6 +941,15 @@ void DStoreSetDataExt(tDStore *store, const char *ext)
         store->dataExt = std::string(ext ? ext : "").substr(0, 63);
 }
 
+const char *DStoreGetFileExt(tDStore *store)
+{
+    if (!store)
+        return "";
+    if (!store->dataExt.empty())
+        return store->dataExt.c_str();
+    return store->format == rf::Ascii ? ".dat" : ".erg";
+}
+
 int DStoreSetFile(tDStore *store, const char *name)
 {
     if (!store)

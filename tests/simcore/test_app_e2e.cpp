@@ -687,6 +687,87 @@ TEST_F(AppE2E, StopMessageNamesTheResultFilesOfItsOwnRun)
     EXPECT_EQ(app.wait(20000), 0) << app.output();
 }
 
+// Runs whose result name another run took first (runs started in the same second; here a fixed
+// name) write the next numbered file: "stop" and "dsse" name that file of the run's own, and count
+// the files the run made and kept. A file the run dropped ("dsstop" 1) is not counted.
+TEST_F(AppE2E, StopAndFileEndNameTheFilesTheRunMadeNotAnotherRunsFile)
+{
+    path project = apptest::copyExample();
+    const std::string keys = "Vehicle = DemoCar\nDStore.OutFNameWithTime = 0\nDStore.OutSubDir = Runs\n"
+                             "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
+    apptest::addTestRun(project, "Fixed", keys + "DrivMan.0.TimeLimit = 0.5\n");
+    apptest::addTestRun(project, "FixedEndless", keys);
+    Client client;
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
+    const std::string dir = "/SimOutput/Bench/Runs/";
+    const path files = project / "SimOutput/Bench/Runs";
+
+    struct Run {
+        const char *testRun;
+        bool dropFile;           // "dsstop" 1 while it runs, then "Stop"
+        const char *name;        // the file "stop" names, without .erg
+        int files;               // the files it counts
+        const char *fileEndName; // the file "dsse" names, counting `files`
+    };
+    for (const Run &r :
+         {Run{"Fixed", false, "Fixed", 1, "Fixed.erg"}, Run{"Fixed", false, "Fixed_001", 1, "Fixed_001.erg"},
+          Run{"FixedEndless", true, "FixedEndless", 0, "FixedEndless.erg"}}) {
+        SCOPED_TRACE(std::string(r.testRun) + (r.dropFile ? ", file dropped" : ""));
+        std::vector<uint8_t> start = apptest::simstartMsg(r.testRun, 2, "Bench");
+        ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+        AppMsg stop, fileEnd;
+        bool gotFileEnd = false;
+        if (r.dropFile) {
+            ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, 30000, nullptr, [](const AppMsg &m) {
+                return (int32_t)zaftest::get32(m.data.data() + 16) >= 0; // simulating
+            })) << app.output();
+            std::vector<uint8_t> drop = apptest::coreMsg("dsstop", 9);
+            drop[8] = 1;
+            ASSERT_TRUE(client.sendAppMsg(2, drop.data(), drop.size()));
+            ASSERT_TRUE(apptest::waitCoreMsg(client, "dsse", &fileEnd, 30000)) << app.output();
+            gotFileEnd = true;
+            std::vector<uint8_t> halt = apptest::coreMsg("Stop", 8);
+            ASSERT_TRUE(client.sendAppMsg(2, halt.data(), halt.size()));
+        }
+        // "dsse" may come before or after "stop".
+        bool gotStop = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(gotStop && gotFileEnd) && std::chrono::steady_clock::now() < end) {
+            AppMsg m;
+            if (!client.receiveAppMsg(&m, 1000) || m.channel != 2)
+                continue;
+            if (apptest::msgName(m) == "stop") {
+                stop = m;
+                gotStop = true;
+            } else if (apptest::msgName(m) == "dsse" && !gotFileEnd) {
+                fileEnd = m;
+                gotFileEnd = true;
+            }
+        }
+        ASSERT_TRUE(gotStop && gotFileEnd) << app.output();
+        ASSERT_GT(stop.data.size(), 28u);
+        EXPECT_TRUE(std::string(reinterpret_cast<const char *>(stop.data.data() + 28)).ends_with(dir + r.name))
+            << stop.data.data() + 28;
+        EXPECT_EQ(stop.data[23], r.files);
+        ASSERT_GT(fileEnd.data.size(), 17u);
+        EXPECT_TRUE(
+            std::string(reinterpret_cast<const char *>(fileEnd.data.data() + 17)).ends_with(dir + r.fileEndName))
+            << fileEnd.data.data() + 17;
+        EXPECT_EQ(zaftest::get32(fileEnd.data.data() + 12), uint32_t(r.files));
+        EXPECT_EQ(fileEnd.data[16], r.dropFile ? 1 : 0);
+        ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, 20000, nullptr, [](const AppMsg &m) {
+            return (int32_t)zaftest::get32(m.data.data() + 16) == -2; // Idle again
+        }));
+    }
+    EXPECT_TRUE(apptest::fs::is_regular_file(files / "Fixed.erg"));
+    EXPECT_TRUE(apptest::fs::is_regular_file(files / "Fixed_001.erg"));
+    EXPECT_FALSE(apptest::fs::exists(files / "FixedEndless.erg"));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+}
+
 // "restart": the program shuts down and executes its own file again, with the new arguments.
 TEST_F(AppE2E, RestartRunsTheProgramAgainWithNewArguments)
 {
