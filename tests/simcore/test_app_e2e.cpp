@@ -768,6 +768,57 @@ TEST_F(AppE2E, StopAndFileEndNameTheFilesTheRunMadeNotAnotherRunsFile)
     EXPECT_EQ(app.wait(20000), 0) << app.output();
 }
 
+// A front end that writes the throttle until ended and then vanishes leaves the write held, as
+// every write is; the session log says which client left which write behind, and the car goes on
+// at full throttle.
+TEST_F(AppE2E, AFrontEndThatLeavesWithWritesHeldIsNamedInTheLog)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(
+        project, "Endless",
+        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    Client client, watcher;
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 10000));
+    ASSERT_TRUE(watcher.connect(zaftest::loopback(), server.port));
+
+    std::vector<uint8_t> start = apptest::simstartMsg("Endless");
+    ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, 30000, nullptr, [](const AppMsg &m) {
+        return (int32_t)zaftest::get32(m.data.data() + 16) >= 0; // simulating
+    })) << app.output();
+    // "DVAwr": VC.Gas, absolute, until ended, 1.0.
+    std::vector<uint8_t> write = apptest::coreMsg("DVAwr", 12);
+    const std::string name = "VC.Gas";
+    write.insert(write.end(), {'d', 0, 0, 0xff, 0xff, 0xff, 0xff});
+    write.insert(write.end(), name.begin(), name.end());
+    write.push_back(0);
+    const double one = 1.0;
+    uint64_t bits;
+    memcpy(&bits, &one, 8);
+    for (int i = 7; i >= 0; i--)
+        write.push_back(uint8_t(bits >> (8 * i)));
+    ASSERT_TRUE(client.sendAppMsg(2, write.data(), write.size()));
+    ASSERT_TRUE(watcher.subscribe({"VC.Gas"}, 20));
+    ASSERT_TRUE(
+        apptest::eventually([&] { return watcher.receiveData(1000) && watcher.value("VC.Gas") == 1.0; }, 20000));
+    client.reset(); // gone without a word
+
+    const std::string warning = " left with 1 write it made still held: VC.Gas (until released). A write stays until";
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find(warning) != std::string::npos; }, 20000))
+        << apptest::sessionLog(project);
+    EXPECT_NE(apptest::sessionLog(project).find("WARNING\t\tZaf client "), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(watcher.receiveData(5000));
+    EXPECT_EQ(watcher.value("VC.Gas"), 1.0);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+}
+
 // "restart": the program shuts down and executes its own file again, with the new arguments.
 TEST_F(AppE2E, RestartRunsTheProgramAgainWithNewArguments)
 {
