@@ -577,6 +577,8 @@ bool openFile(tDStore *s)
     s->lastNameCheck_s = SysGetMonotonicTime();
     if (!MultiThreaded)
         registerInline(s, true);
+    // Said as the file opens: a program killed before it closes the file still names it.
+    Log("DStore: Writing results to '%s'\n", name);
     return true;
 }
 
