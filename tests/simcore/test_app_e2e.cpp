@@ -263,8 +263,8 @@ TEST_F(AppE2E, RunGoesOnWhenTheZafServerFindsNoBroker)
 }
 
 // The broker daemon the program starts when none runs is the one beside it, also when VQ_HOME
-// names a directory without one. The daemon stays on purpose when the program ends; the test ends
-// it with "zafbrokerd -quit".
+// names a directory without one. The daemon stays on purpose when the program ends; the command
+// the README gives, "ZAFBROKERPORT=<port> zafbrokerd -quit", ends it.
 TEST_F(AppE2E, TheBrokerBesideTheProgramIsStartedWhenVqHomeHasNone)
 {
     path project = apptest::copyExample();
@@ -307,6 +307,9 @@ TEST_F(AppE2E, TheBrokerBesideTheProgramIsStartedWhenVqHomeHasNone)
         return taken;
     };
     EXPECT_TRUE(portTaken());
+    const std::string command = "ZAFBROKERPORT=" + std::to_string(port) + " '" + daemon + "' -quit";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+    EXPECT_FALSE(portTaken());
 }
 
 struct FailingRun {
