@@ -99,9 +99,11 @@ double ZafGetTime_s(void)
 {
     return ZafGetTime_ms() / 1000.0;
 }
+double (*zafClockFunc)(void) = ZafGetTime_ms;
+
 void zafUpdateTime(void)
 {
-    zafTime = ZafGetTime_ms();
+    zafTime = zafClockFunc();
 }
 void zafInitTime(void) {}
 

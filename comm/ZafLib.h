@@ -96,6 +96,8 @@ int to_latin9(unsigned codepoint);
 // ---- Time and timeouts ---------------------------------------------------------------------------
 
 extern "C" double zafTime; // ms since the epoch, set by zafUpdateTime
+// The clock zafUpdateTime reads: ZafGetTime_ms, unless a test steps one of its own.
+extern "C" double (*zafClockFunc)(void);
 
 typedef void (*tZafTimeoutFunc)(void *data);
 struct tZafTimeout {

@@ -36,6 +36,7 @@ struct ZafClient {
     uint32_t chanMask = 0;
     uint32_t appMsgCounter = 0;
     tZafTimeout timeout;
+    double sendDeadline = -1; // ms: the deadline of the send timer that fired last, or is armed
     int msgForPoll = 0;
     int appMsgWaiting = 0;
     uint16_t bigId = 0;

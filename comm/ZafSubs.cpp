@@ -37,9 +37,32 @@ void joinPack(ZafClient *c)
     c->pack = std::make_shared<ZafSharedPack>();
 }
 
+// A send timer is not given the data of a stall longer than this, one message per poll: its
+// deadlines start anew from the clock (the main loop, too, catches up at most 50 ms of lag).
+constexpr double kCatchUp_ms = 50;
+
+void armSendTimer(ZafClient *c, double deadline)
+{
+    c->sendDeadline = deadline;
+    zafSetupTimeoutAbs(&c->timeout, sendTimerFired, c, deadline);
+}
+
+// The first deadline of the send timer: one period from now.
 void startSendTimer(ZafClient *c)
 {
-    zafSetupTimeout(&c->timeout, int(c->period * 1000), sendTimerFired, c);
+    zafUpdateTime();
+    armSendTimer(c, zafTime + c->period * 1000);
+}
+
+// The next deadline after a send: one period after the last deadline, not after the send, so the
+// period holds however late the poll found the deadline; from the clock when far behind.
+void nextSendTimer(ZafClient *c)
+{
+    zafUpdateTime();
+    double next = c->sendDeadline >= 0 ? c->sendDeadline + c->period * 1000 : zafTime + c->period * 1000;
+    if (next < zafTime - kCatchUp_ms)
+        next = zafTime + c->period * 1000;
+    armSendTimer(c, next);
 }
 
 // Grouping of a subscription so that every value lies on a multiple of its size.
@@ -531,7 +554,7 @@ int zafsSendData(ZafClient *c)
         return -1;
     }
     if (!zafs.ModeExplicitData && c->autoUpdate && !c->useAppTime)
-        startSendTimer(c);
+        nextSendTimer(c);
     return 1;
 }
 

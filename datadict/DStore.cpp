@@ -577,6 +577,8 @@ bool openFile(tDStore *s)
     s->lastNameCheck_s = SysGetMonotonicTime();
     if (!MultiThreaded)
         registerInline(s, true);
+    // Said as the file opens: a program killed before it closes the file still names it.
+    Log("DStore: Writing results to '%s'\n", name);
     return true;
 }
 
@@ -939,6 +941,15 @@ void DStoreSetDataExt(tDStore *store, const char *ext)
 {
     if (store)
         store->dataExt = std::string(ext ? ext : "").substr(0, 63);
+}
+
+const char *DStoreGetFileExt(tDStore *store)
+{
+    if (!store)
+        return "";
+    if (!store->dataExt.empty())
+        return store->dataExt.c_str();
+    return store->format == rf::Ascii ? ".dat" : ".erg";
 }
 
 int DStoreSetFile(tDStore *store, const char *name)

@@ -50,6 +50,8 @@ void DStoreSetWriteSize(int bytes);
 void DStoreSetWriteTaskDelay(int us);
 void DStoreSetMaxFileSize(int MB);
 void DStoreSetDataExt(tDStore *store, const char *ext);
+/* The extension its result files get: the one set, else the format's (".erg", ".dat"). */
+const char *DStoreGetFileExt(tDStore *store);
 int DStoreSetFile(tDStore *store, const char *name);
 void DStoreSetPath(tDStore *store, const char *text);
 const char *DStoreGetPath(tDStore *store);

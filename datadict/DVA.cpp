@@ -4,9 +4,11 @@
 #include "DataDict.h"
 
 #include "Log.h"
+#include "Zaf.h"
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 tDVAJob DVAJobs[DVA_MAXJOBS];
 int nDVAJobs = 0;
@@ -16,9 +18,48 @@ namespace {
 unsigned CycleNo = 0;
 unsigned CycleNoHi = 1; // starts at 1: the zeroed stamp of a fresh entry never equals "now"
 
+// The clients that hold writes, with their number of jobs: a write belongs to no connection and
+// outlives it, so a client that leaves with writes held is said in the log. Client ids are never
+// reused; the server holds at most 16 clients at once, and one that left is forgotten within a
+// cycle, so a table a few times that size is never full (a client beyond it goes unwarned).
+struct Holder {
+    int client;
+    int jobs;
+};
+constexpr int kMaxHolders = 64;
+Holder Holders[kMaxHolders];
+int nHolders = 0;
+
+void holdFor(int client, int delta)
+{
+    if (client <= 0)
+        return;
+    for (int h = 0; h < nHolders; ++h) {
+        if (Holders[h].client != client)
+            continue;
+        Holders[h].jobs += delta;
+        if (Holders[h].jobs <= 0)
+            Holders[h] = Holders[--nHolders];
+        return;
+    }
+    if (delta > 0 && nHolders < kMaxHolders)
+        Holders[nHolders++] = Holder{client, delta};
+}
+
+// The job's client becomes `client`: the holders count its jobs.
+void setClient(tDVAJob &job, int client)
+{
+    if (job.Client == client)
+        return;
+    holdFor(job.Client, -1);
+    job.Client = client > 0 ? client : 0;
+    holdFor(job.Client, 1);
+}
+
 void deleteJob(int i)
 {
     tDVAJob &job = DVAJobs[i];
+    setClient(job, 0);
     if (job.Entry && job.Entry->DVAJob == &job)
         job.Entry->DVAJob = nullptr;
     const int last = nDVAJobs - 1;
@@ -128,6 +169,12 @@ int DVA_QuantDelete(const char *name)
 
 int DVA_WriteRequest(const char *name, int mode, int count, int rampCycles, double factor, double offset)
 {
+    return DVA_WriteRequestFrom(name, mode, count, rampCycles, factor, offset, 0);
+}
+
+int DVA_WriteRequestFrom(const char *name, int mode, int count, int rampCycles, double factor, double offset,
+                         int client)
+{
     if (count == 0) {
         DVA_QuantDelete(name);
         return 0;
@@ -191,6 +238,7 @@ int DVA_WriteRequest(const char *name, int mode, int count, int rampCycles, doub
     job->StartOffset = startOffset;
     job->First = first;
     job->Poke = 0;
+    setClient(*job, client);
     e->DVAJob = job;
     return 0;
 }
@@ -255,6 +303,43 @@ double DVA_PokeSL(tDDictEntry *entry, double value)
 void DVA_Poke(tDDictEntry *entry, double value)
 {
     (void)DVA_PokeSL(entry, value);
+}
+
+int DVA_CheckClients(void)
+{
+    int warned = 0;
+    for (int h = 0; h < nHolders;) {
+        const int client = Holders[h].client;
+        if (ZafsClientStatus(client) >= 0) {
+            ++h;
+            continue;
+        }
+        // Its jobs stay, as anybody's; they are nobody's from now on.
+        constexpr int kNamed = 8;
+        std::string list;
+        int n = 0;
+        for (int i = 0; i < nDVAJobs; ++i) {
+            tDVAJob &job = DVAJobs[i];
+            if (job.Client != client)
+                continue;
+            if (n < kNamed) {
+                list += n > 0 ? ", " : "";
+                list += job.Entry != nullptr ? job.Entry->Name : "?";
+                list += job.Count < 0 ? " (until released)" : " (" + std::to_string(job.Count) + " more cycles)";
+            }
+            ++n;
+            job.Client = 0;
+        }
+        if (n > kNamed)
+            list += " and " + std::to_string(n - kNamed) + " more";
+        Holders[h] = Holders[--nHolders]; // the holder in its place is looked at next
+        LogWarnF(EC_General,
+                 "Zaf client %d left with %d write%s it made still held: %s. A write stays until a write of "
+                 "count 0 releases it or its count ends, also into the next test runs",
+                 client, n, n == 1 ? "" : "s", list.c_str());
+        ++warned;
+    }
+    return warned;
 }
 
 } // extern "C"

@@ -104,7 +104,7 @@ int valuesNeeded(int mode, int s)
     }
 }
 
-void request(const char *name, int mode, int count, double v1, double v2, int ramp)
+void request(const char *name, int mode, int count, double v1, double v2, int ramp, int client)
 {
     if (count == 0) {
         DVA_QuantDelete(name);
@@ -112,14 +112,14 @@ void request(const char *name, int mode, int count, double v1, double v2, int ra
     }
     switch (mode) {
     case 0:
-    case 1: DVA_WriteRequest(name, mode, count, 0, 0, v1); break;
-    case 2: DVA_WriteRequest(name, mode, count, 0, v1, 0); break;
-    case 3: DVA_WriteRequest(name, mode, count, 0, v1, v2); break;
+    case 1: DVA_WriteRequestFrom(name, mode, count, 0, 0, v1, client); break;
+    case 2: DVA_WriteRequestFrom(name, mode, count, 0, v1, 0, client); break;
+    case 3: DVA_WriteRequestFrom(name, mode, count, 0, v1, v2, client); break;
     case 4:
-    case 5: DVA_WriteRequest(name, mode, count, ramp, 0, v1); break;
-    case 6: DVA_WriteRequest(name, mode, count, ramp, v1, 0); break;
-    case 7: DVA_WriteRequest(name, mode, count, ramp, v1, v2); break;
-    default: DVA_WriteRequest(name, mode, count, 0, 0, 0); break;
+    case 5: DVA_WriteRequestFrom(name, mode, count, ramp, 0, v1, client); break;
+    case 6: DVA_WriteRequestFrom(name, mode, count, ramp, v1, 0, client); break;
+    case 7: DVA_WriteRequestFrom(name, mode, count, ramp, v1, v2, client); break;
+    default: DVA_WriteRequestFrom(name, mode, count, 0, 0, 0, client); break;
     }
 }
 
@@ -168,7 +168,7 @@ int DVA_HandleWriteRequestFrom(const char *message, int length, int client)
         const double v1 = getValue(type, msg + valuesAt);
         const double v2 = mode == 3 || mode == 7 ? getValue(type, msg + valuesAt + s) : 0.0;
         const int ramp = mode >= 4 && mode <= 7 ? int(int32_t(getBE32(msg + valuesAt + need - 4))) : 0;
-        request(name, mode, count, v1, v2, ramp);
+        request(name, mode, count, v1, v2, ramp, client);
         pos = valuesAt + need;
     }
 }

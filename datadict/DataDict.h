@@ -244,6 +244,7 @@ typedef struct tDVAJob {
     double StartFactor;
     double StartOffset;
     double StartValue;
+    int Client; /* the Zaf client whose write message made it, 0 for the program's own */
 } tDVAJob;
 
 extern tDVAJob DVAJobs[DVA_MAXJOBS];
@@ -257,6 +258,14 @@ void DVA_Poke(tDDictEntry *entry, double value);
 double DVA_PokeSL(tDDictEntry *entry, double value); /* the value as stored */
 void DVA_SetTime(unsigned cycleNo, double time);
 int DVA_DeclQuants(void);
+/* DVA_WriteRequest for a Zaf client (above 0): the job is held on its behalf, for the warning of
+   DVA_CheckClients. */
+int DVA_WriteRequestFrom(const char *name, int mode, int count, int rampCycles, double factor, double offset,
+                         int client);
+/* Warns once for each Zaf client that has left while writes it made are still held (they stay,
+   as every write does, until released or their count ends); the number of clients warned for. For
+   the main loop, every cycle: without such writes it only reads a counter. */
+int DVA_CheckClients(void);
 
 /* Binary "DVAwr"/"DVArd" messages. The ...From forms take the sending Zaf client: a write from a
    client (id above 0) is honoured only when the Zaf server allows that peer; 0 or below means the

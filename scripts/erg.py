@@ -13,17 +13,25 @@ As a program:
                                              time it differs and the largest difference with its
                                              time; exit code 1 when any differs, 0 when none does,
                                              2 when a file cannot be read
+    --partial (with any of them)            read a file that its run did not finish (below)
 As a module (scripts/ on sys.path, then "import erg"):
     erg.read(path, names=None)          dict: name -> list of values (Python 3 alone)
     erg.read_numpy(path, names=None)    dict: name -> numpy array; memory: the columns and one block
     erg.rows(path, names=None)          the rows one by one, as tuples of the named values
     erg.units(path)                     dict: name -> unit
     erg.diff(path_a, path_b, rtol=0)    the differences, as erg.py diff prints them
+    erg.finished(path)                  whether the run finished the file (below)
 
 A file that is not a result file, is cut, lacks its .info or names a column it does not have gives
 ErgError with one line naming the file and what is wrong; the program prints it and ends with 1
 (2 for diff). Reading goes block by block (a few MB), so neither csv nor read_numpy holds the whole
 file.
+
+A run writes the keys Testrun and Velmotra.Version into a result file's .info when it finishes the
+file. A file whose .info lacks them was left by a run that was killed or crashed: it holds the rows
+up to shortly before, and nothing says how far the run came. The program refuses such a file with
+one line saying so (exit code 1, 2 for diff); with --partial it warns and reads it. The module
+reads it as any file; erg.finished tells.
 """
 import itertools
 import os
@@ -40,6 +48,9 @@ TABLE_BLOCK_ROWS = 65536      # rows of a text table read at a time into NumPy
 TYPES = {"Double": ("d", "f8"), "Float": ("f", "f4"), "LongLong": ("q", "i8"), "ULongLong": ("Q", "u8"),
          "Long": ("q", "i8"), "ULong": ("Q", "u8"), "Int": ("i", "i4"), "UInt": ("I", "u4"),
          "Short": ("h", "i2"), "UShort": ("H", "u2"), "Char": ("b", "i1"), "UChar": ("B", "u1")}
+
+# The keys of a result file's .info that its run writes when it finishes the file.
+FINISHED_KEYS = ("Testrun", "Velmotra.Version")
 
 # "--over distance": a stored distance driven, else the integral of a stored speed over Time, else
 # the route coordinate (which jumps back at the end of a closed route).
@@ -96,6 +107,7 @@ class Layout:
         if kind not in ("erg", "ASCII_Table"):
             raise ErgError("%s.info: File.Format is %s, not erg or ASCII_Table" % (path, kind))
         self.text = kind == "ASCII_Table"
+        self.unfinished = [key for key in FINISHED_KEYS if key not in info]
         self.order = "<" if info.get("File.ByteOrder", "LittleEndian") == "LittleEndian" else ">"
         self.names, self.types, self.offsets, self.units = [], [], [], {}
         self.row_bytes = 0
@@ -204,6 +216,23 @@ def _open_rows(path, layout):
 def units(path):
     """name -> unit of every column."""
     return dict(Layout(path).units)
+
+
+def finished(path):
+    """Whether the run that wrote the file finished it: its .info has the keys written then."""
+    return not Layout(path).unfinished
+
+
+def _check_finished(path, partial):
+    """A file its run did not finish: refused, or with partial a warning on the error output."""
+    missing = Layout(path).unfinished
+    if not missing:
+        return
+    what = ("%s is not finished: its .info lacks %s, which a run writes when it finishes the file "
+            "(the run was killed or crashed; its rows end where it stopped)" % (path, " and ".join(missing)))
+    if not partial:
+        raise ErgError(what + "; --partial reads it anyway")
+    print("erg.py: warning: %s; read as far as it goes" % what, file=sys.stderr)
 
 
 def rows(path, names=None):
@@ -477,7 +506,16 @@ USAGE = """usage: erg.py read <file> [names...]
        erg.py csv <file> [names...] [-o <out>.csv]
        erg.py plot <file> <picture>.png <names...> [--over time|distance|<name>]
        erg.py diff <file A> <file B> [--rtol R]
-<file>: a result file, <test run>_<time>.erg or the text table <test run>_<time>.dat"""
+<file>: a result file, <test run>_<time>.erg or the text table <test run>_<time>.dat
+--partial: read a file that its run did not finish (killed or crashed)"""
+
+
+def _flag(args, flag):
+    """Whether flag is among args, taken out of them."""
+    if flag not in args:
+        return False
+    args[:] = [a for a in args if a != flag]
+    return True
 
 
 def _option(args, flag):
@@ -494,6 +532,7 @@ def _option(args, flag):
 
 def _main_diff(args):
     """erg.py diff: 0 no difference, 1 differences, 2 a file or the call is wrong."""
+    partial = _flag(args, "--partial")
     try:
         rtol = _option(args, "--rtol")
         rtol = float(rtol) if rtol is not None else 0.0
@@ -509,6 +548,8 @@ def _main_diff(args):
         print(USAGE, file=sys.stderr)
         return 2
     try:
+        for path in args:
+            _check_finished(path, partial)
         lines, differ = _diff_lines(args[0], args[1], rtol)
     except ErgError as e:
         print("erg.py: %s" % e, file=sys.stderr)
@@ -526,8 +567,14 @@ def main(argv):
     if len(argv) < 3 or argv[1] not in ("read", "csv", "plot"):
         print(USAGE, file=sys.stderr)
         return 2
-    command, path, args = argv[1], argv[2], argv[3:]
+    command, args = argv[1], argv[2:]
+    partial = _flag(args, "--partial")
+    if not args:
+        print(USAGE, file=sys.stderr)
+        return 2
+    path, args = args[0], args[1:]
     try:
+        _check_finished(path, partial)
         if command == "read":
             columns = read(path, args or None)
             if not next(iter(columns.values())):

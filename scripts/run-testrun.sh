@@ -3,8 +3,8 @@
 # line that says what the run did: the test run, the simulated time, the wall time and the real-time
 # factor, the laps with their times (when the run drove whole laps), the exit code, the number of
 # warnings (cones hit among them) with the session log's path, the result file (marked when the size
-# limit DStore.MaxFileSize_MB cut it) and, when the run had errors, the first error's own text with
-# its file and line. The program's own output is shown as it comes; with -v also the session log's
+# limit DStore.MaxFileSize_MB cut it, or PARTIAL when the run was killed before it finished the
+# file) and, when the run had errors, the first error's own text with its file and line. The program's own output is shown as it comes; with -v also the session log's
 # lines. The exit code is the program's; 2 for a wrong call.
 #
 # The line names this run's files only, whatever else writes into the same output directory (runs
@@ -151,6 +151,9 @@ simulated=$(runText | awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/
 if [ -n "$simulated" ]; then
   timing=$(awk -v t="$simulated" -v w="$wall" \
     'BEGIN { printf "%s s simulated in %s s wall time (%.1f x real time)", t, w, (w > 0 ? t / w : 0) }')
+elif [ "$rc" -gt 128 ]; then
+  # Killed (SIGKILL, the out-of-memory killer) or crashed: no end line says how far it came.
+  timing="killed by signal $((rc - 128)) before its end line, $wall s wall time"
 else
   timing="nothing simulated, $wall s"
 fi
@@ -164,15 +167,27 @@ if [ -n "$lapTimes" ]; then
 fi
 
 # The result files the run's session log names, as the program's paths: relative ones to the
-# project, where it ran.
+# project, where it ran. The log names each file as it opens ("Writing results to") and as the run
+# finishes it ("Results written to"); one opened, never finished and still there is the partial
+# file of a run that was killed or crashed, its .info without the keys of a finished file.
+fileLines=$(runText | sed -n -e "s/^[[:space:]]*DStore: Writing results to '\(.*\)'$/o \1/p" \
+  -e "s/^[[:space:]]*DStore: Results written to '\(.*\)'$/w \1/p")
+finished=$(sed -n 's/^w //p' <<<"$fileLines")
 results=""
 while IFS= read -r file; do
-  cut=$(sed -n 's/^File\.Cut\.MaxFileSize_MB *= *//p' "$file.info" 2>/dev/null)
-  file=${file#./}
-  [[ "$file" = /* ]] || file="$project/$file"
-  [ -n "$cut" ] && file="$file (CUT at $cut MB by DStore.MaxFileSize_MB: later results missing)"
-  results="${results:+$results, }$file"
-done < <(runText | sed -n "s/^[[:space:]]*DStore: Results written to '\(.*\)'$/\1/p")
+  [ -n "$file" ] || continue
+  if grep -qxF -- "$file" <<<"$finished"; then
+    mark=$(sed -n 's/^File\.Cut\.MaxFileSize_MB *= *//p' "$file.info" 2>/dev/null)
+    [ -n "$mark" ] && mark=" (CUT at $mark MB by DStore.MaxFileSize_MB: later results missing)"
+  elif [ -f "$file" ]; then
+    mark=" (PARTIAL: the run ended before it finished the file)"
+  else
+    continue # dropped by the run
+  fi
+  shown=${file#./}
+  [[ "$shown" = /* ]] || shown="$project/$shown"
+  results="${results:+$results, }$shown$mark"
+done < <(sed 's/^[ow] //' <<<"$fileLines" | awk '!seen[$0]++')
 
 # The warnings of the run, counted in its session log (in the program's output without one), the
 # cones it hit ("Pylon 3 left hit, ...") among them, and where that log is.

@@ -65,6 +65,15 @@ struct EndOfFile {
 };
 std::vector<EndOfFile> endsOfFiles;
 tVQThMutex endsOfFilesLock = PTHREAD_MUTEX_INITIALIZER;
+// The files the run made, as their ends tell them (under endsOfFilesLock): the name its path gives
+// may be another run's file (one started in the same second), which the store passed over for
+// the next number, so only the files closed tell which are the run's own.
+struct RunFiles {
+    int kept = 0;
+    std::string firstMade, firstKept; // without the extension
+};
+RunFiles runFiles;
+std::string runPath; // the path "stop" names (main thread)
 // Set and cleared under the lock; lets the loop's every cycle pass by without taking it.
 std::atomic<bool> endsOfFilesPending{false};
 constexpr size_t kMaxEndsOfFiles = 64;
@@ -168,10 +177,24 @@ const char *pathFunc(tDStore *s, int fileCount)
     return outPath.c_str();
 }
 
-void endOfFile(tDStore *s, int aborted, long long bytes, int fileCount, const char *fileName)
+void endOfFile(tDStore *s, int aborted, long long bytes, int, const char *fileName)
 {
-    EndOfFile e{aborted, bytes, fileCount, orEmpty(fileName), DStoreSaveFailed(s) != 0};
+    std::string name = orEmpty(fileName);
+    const std::string ext = orEmpty(DStoreGetFileExt(s));
+    std::string base = name;
+    if (!ext.empty() && base.size() > ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0)
+        base.resize(base.size() - ext.size());
     VQThLock lock(endsOfFilesLock);
+    if (runFiles.firstMade.empty())
+        runFiles.firstMade = base;
+    if (!aborted) {
+        runFiles.kept++;
+        if (runFiles.firstKept.empty())
+            runFiles.firstKept = base;
+    }
+    // The count is the run's files kept so far, not the store's count of names, which counts the
+    // names passed over too.
+    EndOfFile e{aborted, bytes, runFiles.kept, std::move(name), DStoreSaveFailed(s) != 0};
     if (endsOfFiles.size() < kMaxEndsOfFiles)
         endsOfFiles.push_back(std::move(e));
     endsOfFilesPending.store(true, std::memory_order_release);
@@ -541,14 +564,27 @@ void simCore_DStore_RunBegins(void)
 {
     initialOutPath.clear();
     selectedForRun = false;
+    VQThLock lock(endsOfFilesLock);
+    runFiles = RunFiles{};
 }
 
 int simCore_DStore_FileCount(void)
 {
     if (!selectedForRun)
         return 0;
-    int n = DStoreGetFileCount(store());
-    return n < 255 ? n : 255;
+    VQThLock lock(endsOfFilesLock);
+    return runFiles.kept < 255 ? runFiles.kept : 255;
+}
+
+const char *simCore_DStore_RunPath(void)
+{
+    {
+        VQThLock lock(endsOfFilesLock);
+        runPath = selectedForRun && !runFiles.firstKept.empty()   ? runFiles.firstKept
+                  : selectedForRun && !runFiles.firstMade.empty() ? runFiles.firstMade
+                                                                  : initialOutPath;
+    }
+    return runPath.c_str();
 }
 
 void simCore_DStore_AtEnd(void)

@@ -516,6 +516,7 @@ int simCore_Loop_Cycle(unsigned i)
     ZafsPoll(SimCore.ZafTime);
     SimCore_TCPU_TakeTS(stamp(SCTS_ZafsPoll));
     ProcessZafMessages();
+    DVA_CheckClients();
     simCore_DStore_SendEndsOfFiles();
     sendStatusMessages();
     SimCore_TCPU_TakeTS(stamp(SCTS_ZafsEvalSend));

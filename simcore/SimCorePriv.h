@@ -182,7 +182,10 @@ typedef struct tSimCoreDStoreStatus {
 int simCore_DStore_Init(void); // DStoreInit and the core storage; 0 or -1 after logging
 int simCore_DStore_Active(void);
 void simCore_DStore_Status(tSimCoreDStoreStatus *status);
-int simCore_DStore_FileCount(void);  // result files of the run, 0 while its store is not selected
+int simCore_DStore_FileCount(void); // result files the run made and kept, 0 while its store is not selected
+// The run's first result file kept (else its first made, else the name its path gives), without
+// the extension; valid until the next call.
+const char *simCore_DStore_RunPath(void);
 void simCore_DStore_RunBegins(void); // a start forgets the last run's result path and file count
 void simCore_DStore_AtEnd(void);     // the storing of the state End
 void simCore_DStore_Abort(void);

@@ -299,7 +299,7 @@ void SimCore_ZafSend_SimStop(void)
     m.byte(22, LogGetErrorCount() > SimCore.StartNError ? 1 : 0);
     m.byte(23, simCore_DStore_FileCount());
     m.i32(24, 0);
-    m.text(SimCore_GetInitialOutPath());
+    m.text(simCore_DStore_RunPath());
     m.send();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <random>
@@ -529,10 +530,12 @@ TEST(ZafServerLimits, TimingModes)
     ASSERT_TRUE(c.connect(loopback(), server.port()));
     const int id = int(zafs.Clients[0]->id);
 
-    // 20 ms period: messages keep coming, never faster than the period (a loaded machine may be slower)
+    // 20 ms period: messages keep coming, never faster than the period (a loaded machine may be
+    // slower). Counted from the subscription: a deadline found late is followed by the next one
+    // sooner, at its due time.
+    const double start = ZafGetTime_ms();
     ASSERT_TRUE(c.subscribe({"A.x"}, 20));
     ASSERT_TRUE(c.receiveData());
-    const double start = ZafGetTime_ms();
     for (int k = 0; k < 5; ++k)
         ASSERT_TRUE(c.receiveData());
     EXPECT_GE(ZafGetTime_ms() - start, 5 * 20 * 0.8);
@@ -562,6 +565,93 @@ TEST(ZafServerLimits, TimingModes)
 
     EXPECT_EQ(ZafErr_IllClientIdx, ZafsSendDataVec(9999, 0));
     EXPECT_EQ(ZafErr_IllClientIdx, ZafsSetQuantUpdate(9999, 1));
+}
+
+namespace {
+
+// The library's clock, stepped by the test instead of the wall clock.
+double steppedClock_ms = 0;
+double steppedClock()
+{
+    return steppedClock_ms;
+}
+
+} // namespace
+
+// A clock-paced subscription keeps its period whenever the polls find its deadlines: the k-th
+// message goes at the first poll at or after k periods from the ready message, however coarse
+// or uneven the polls (a loop that cycles in bursts), and a stall longer than the catch-up span
+// sends one message, then starts the deadlines anew.
+TEST(ZafServerLimits, SendTimerKeepsThePeriodOfItsDeadlines)
+{
+    struct Case {
+        const char *label;
+        int periodMs;
+        const char *tag;                 // or a period by FREQUENCY
+        double period_ms;                // the deadlines' spacing
+        std::vector<double> steps;       // the polls' spacing, repeated
+        double span_ms;                  // polled from the ready message on
+        std::vector<double> expected_ms; // sends, from the ready message; empty: at the deadlines
+    };
+    // A stall of 400 ms after 200 ms: one message at its end, the next a period later.
+    std::vector<double> stall(20, 10.0);
+    stall.push_back(400);
+    stall.insert(stall.end(), 11, 10.0);
+    // Poll spacings that never meet a deadline exactly (the comparison of a poll's time with a
+    // deadline would then turn on rounding).
+    const Case cases[] = {
+        {"100 ms, polls every 11 ms", 100, nullptr, 100, {11}, 1000, {}},
+        {"100 ms, polls in bursts", 100, nullptr, 100, {0.05, 0.05, 0.05, 10.85}, 1000, {}},
+        {"1000 Hz, polls about a ms apart", 0, "FREQUENCY=1000", 1, {0.9173, 1.1309}, 200, {}},
+        {"300 Hz, polls about a ms apart", 0, "FREQUENCY=300", 1000.0 / 300, {1.0173}, 1000, {}},
+        {"100 ms, a stall", 100, nullptr, 100, stall, 710, {100, 200, 600, 700}},
+    };
+    ServerFixture server;
+    Small s;
+    s.define();
+    Client c(server.idle());
+    ASSERT_TRUE(c.connect(loopback(), server.port()));
+    ZafClient *sc = zafs.Clients[0].get();
+    steppedClock_ms = 1e6;
+    zafClockFunc = steppedClock;
+    struct RealClock {
+        ~RealClock() { zafClockFunc = ZafGetTime_ms; }
+    } restore;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        std::vector<std::string> tags;
+        if (k.tag)
+            tags.push_back(k.tag);
+        ASSERT_TRUE(c.subscribe({"A.x"}, k.periodMs, tags));
+        ASSERT_TRUE(pollUntil([&] { return sc->state == ZafSt_Ready; }));
+        const double ready = steppedClock_ms;
+        std::vector<double> sent;
+        uint32_t seq = sc->dataSeq;
+        for (size_t i = 0; steppedClock_ms - ready < k.span_ms - 1e-9; ++i) {
+            steppedClock_ms += k.steps[i % k.steps.size()];
+            ServerFixture::poll();
+            if (sc->dataSeq != seq)
+                sent.push_back(steppedClock_ms - ready);
+            seq = sc->dataSeq;
+        }
+        std::vector<double> expected = k.expected_ms;
+        if (expected.empty()) { // the first poll at or after each deadline
+            double t = 0;
+            for (size_t i = 0, n = 1; t < k.span_ms - 1e-9; ++i) {
+                t += k.steps[i % k.steps.size()];
+                if (t >= n * k.period_ms - 1e-9) {
+                    expected.push_back(t);
+                    ++n;
+                }
+            }
+        }
+        EXPECT_EQ(sent.size(), expected.size());
+        for (size_t i = 0; i < std::min(sent.size(), expected.size()); ++i)
+            if (std::fabs(sent[i] - expected[i]) > 1e-6) {
+                ADD_FAILURE() << "message " << i + 1 << " at " << sent[i] << " ms, not " << expected[i] << " ms";
+                break;
+            }
+    }
 }
 
 TEST(ZafServerLimits, ApplicationMessagesAreTakenInTurnAndCut)

@@ -398,6 +398,60 @@ TEST_F(DvaTest, WritesFromPeersThatAreNotAllowedAreRefused)
     EXPECT_EQ(nDVAJobs, 1);
 }
 
+// A write belongs to no connection: what a client wrote stays when it leaves, and the log says so
+// once, naming the client and each write still held; not those it released, that ran out, or
+// that the program wrote over since. A client that releases its writes before it leaves is not
+// warned for.
+TEST_F(DvaTest, AClientThatLeavesWithWritesHeldIsWarnedForAndTheWritesStay)
+{
+    DDictReady();
+    zaftest::Client leaving(server->idle()), tidy(server->idle());
+    ASSERT_TRUE(leaving.connect(zaftest::loopback(), server->port()));
+    ASSERT_TRUE(tidy.connect(zaftest::loopback(), server->port()));
+    ASSERT_EQ(zafs.nClients(), 2);
+    const int leaver = int(zafs.Clients[0]->id), tidier = int(zafs.Clients[1]->id);
+
+    const auto held = writeMessage({{'d', 0, -1, "M.In", {4}, 0},
+                                    {'d', 0, 3, "M.Dm", {5}, 0},
+                                    {'d', 0, 1, "M.Out", {6}, 0},
+                                    {'l', 0, -1, "M.Vc", {7}, 0}});
+    ASSERT_EQ(sendWrite(held, held.size(), leaver), 0);
+    const auto release = writeMessage({{'l', 0, 0, "M.Vc", {0}, 0}});
+    ASSERT_EQ(sendWrite(release, release.size(), leaver), 0);
+    const auto program = writeMessage({{'d', 0, -1, "M.Dm", {8}, 0}});
+    ASSERT_EQ(sendWrite(program, program.size(), 0), 0); // the program writes over the client's
+    const auto tidyWrites = writeMessage({{'d', 0, -1, "M.Out", {9}, 0}});
+    ASSERT_EQ(sendWrite(tidyWrites, tidyWrites.size(), tidier), 0);
+    const auto releaseAll = writeMessage({{'d', 0, 0, "M.Out", {0}, 0}});
+    ASSERT_EQ(sendWrite(releaseAll, releaseAll.size(), tidier), 0);
+    const auto again = writeMessage({{'d', 0, 2, "M.Out", {6}, 0}, {'d', 0, 50, "M.Prv", {3}, 0}});
+    ASSERT_EQ(sendWrite(again, again.size(), leaver), 0);
+    cycle();
+    cycle(); // the leaving client's M.Out has run out
+    EXPECT_EQ(DVA_CheckClients(), 0);
+
+    leaving.close();
+    tidy.close();
+    const double end = ZafGetTime_ms() + 5000;
+    while (zafs.nClients() > 0 && ZafGetTime_ms() < end) {
+        zaftest::ServerFixture::poll();
+        ZafsWaitIO(1);
+    }
+    ASSERT_EQ(zafs.nClients(), 0);
+    EXPECT_EQ(DVA_CheckClients(), 1);
+    const std::string warning = "Zaf client " + std::to_string(leaver) +
+                                " left with 2 writes it made still held: M.In (until released), M.Prv (50 more "
+                                "cycles). A write stays until";
+    EXPECT_TRUE(log->has(warning, LogKind_Warn)) << warning;
+    EXPECT_FALSE(log->has("Zaf client " + std::to_string(tidier)));
+    EXPECT_EQ(DVA_CheckClients(), 0); // said once
+
+    cycle();
+    EXPECT_EQ(vIn, 4); // the writes stay
+    EXPECT_EQ(vDm, 8);
+    EXPECT_EQ(nDVAJobs, 3);
+}
+
 namespace {
 
 std::vector<uint8_t> readMessage(int channel, const std::vector<std::pair<char, std::string>> &items)

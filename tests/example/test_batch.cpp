@@ -182,3 +182,68 @@ TEST(Batch, BlanksLinksRelativePathsAndASummaryRunAreHandled)
     }
     EXPECT_EQ(summary[2], "batch: 2 runs, all ended with exit code 0");
 }
+
+namespace {
+
+// Whether a UDP socket can be bound to the port on the loopback interface: no broker holds it.
+bool udpPortFree(int port)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool free = bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(s);
+    return free;
+}
+
+} // namespace
+
+// The Slurm recipe of docs/results.md, one task of it run as Slurm runs it (the task's index and job
+// id in the environment, from the checkout): the run's line in its output, and the broker daemon its
+// program started, on the port the task chose, ended with the task.
+TEST(Batch, TheSlurmRecipesTaskEndsTheBrokerItsRunStarted)
+{
+    const std::string page = apptest::slurpFile(fs::path(VQ_SOURCE_DIR) / "docs/results.md");
+    const size_t from = page.find("      #!/bin/bash\n      # batch.sbatch");
+    ASSERT_NE(from, std::string::npos);
+    std::string recipe;
+    for (const std::string &line : lines(page.substr(from))) {
+        if (line.rfind("      ", 0) != 0)
+            break;
+        recipe += line.substr(6) + "\n";
+    }
+    ASSERT_NE(recipe.find("zafbrokerd"), std::string::npos) << recipe;
+    const fs::path project = apptest::copyExample("slurm");
+    const fs::path dir = project.parent_path(), batch = dir / "batch";
+    apptest::writeFile(dir / "batch.sbatch", recipe);
+    // A job id whose port, as the recipe makes it, is free here.
+    int jobId = 4000 + int(getpid() % 10000), port = 0;
+    for (int k = 0; k < 20000 && !udpPortFree(port = 10000 + jobId % 20000); k++)
+        jobId++;
+    struct QuitBroker {
+        int port;
+        ~QuitBroker()
+        {
+            if (!udpPortFree(port))
+                exampletest::shell("ZAFBROKERPORT=" + std::to_string(port) + " " +
+                                   quoted(fs::path(VELMOTRA_APP).parent_path() / "zafbrokerd") + " -quit");
+        }
+    } quit{port};
+    const auto [out, rc] = exampletest::shell(
+        "cd " + quoted(fs::path(VQ_SOURCE_DIR)) + " && env -u ZAFBROKER -u ZAFBROKERDIR -u ZAFBROKERIP " +
+        "SLURM_ARRAY_TASK_ID=5 SLURM_JOB_ID=" + std::to_string(jobId) + " APP=" + quoted(VELMOTRA_APP) +
+        " PROJECT=" + quoted(project) + " BATCH=" + quoted(batch) + " bash " + quoted(dir / "batch.sbatch"));
+    EXPECT_EQ(rc, 0) << out;
+    const std::vector<std::string> output = lines(apptest::slurpFile(batch / "runs/Straight.txt"));
+    ASSERT_FALSE(output.empty()) << out;
+    EXPECT_EQ(output.back().rfind("run: Straight, 10 s simulated in ", 0), 0u) << output.back();
+    EXPECT_NE(output.back().find(", exit code 0, "), std::string::npos) << output.back();
+    const std::vector<fs::path> logs = filesBelow(batch / "runs/Straight", ".log");
+    std::string log;
+    for (const fs::path &l : logs)
+        log += apptest::slurpFile(l);
+    EXPECT_EQ(log.find("Couldn't start broker daemon"), std::string::npos) << log;
+    EXPECT_TRUE(udpPortFree(port)) << "the broker on port " << port << " outlived the task";
+}

@@ -162,7 +162,8 @@ TEST(Results, TheNumPyReaderReadsTheAskedColumnsInLittleMemory)
         fs::create_directories(dir / "nonumpy");
         apptest::writeFile(dir / "nonumpy/numpy.py", "raise ImportError('no numpy here')\n");
         apptest::writeFile(dir / "tiny.erg", std::string(16, '\0') + std::string(8, '\0'));
-        apptest::writeFile(dir / "tiny.erg.info", "File.At.1.Name = Time\nFile.At.1.Type = Double\n");
+        apptest::writeFile(dir / "tiny.erg.info", "File.At.1.Name = Time\nFile.At.1.Type = Double\n"
+                                                  "Testrun = Tiny\nVelmotra.Version = 6.0.3\n");
         return exampletest::shell("cd " + quoted(dir) + " && PYTHONPATH=nonumpy " +
                                   ergTool("plot tiny.erg tiny.png Time"));
     }();
@@ -286,7 +287,8 @@ TEST(Results, TheResultDiffNamesWhatDiffersWhenAndByHowMuch)
     // A text table with its .info: the columns' names and types, then the rows' values.
     auto table = [&](const std::string &name, const std::vector<std::pair<std::string, std::string>> &columns,
                      const std::vector<std::vector<std::string>> &rows) {
-        std::string info = "File.Format = ASCII_Table\n", names = "#Name", units = "#Unit", states = "#nStates";
+        std::string info = "File.Format = ASCII_Table\nTestrun = Diff\nVelmotra.Version = 6.0.3\n", names = "#Name",
+                    units = "#Unit", states = "#nStates";
         for (size_t i = 0; i < columns.size(); i++) {
             const std::string at = "File.At." + std::to_string(i + 1);
             info += at + ".Name = " + columns[i].first + "\n" + at + ".Type = " + columns[i].second + "\n" +
@@ -553,6 +555,63 @@ TEST(Results, SignalsToTheRunScriptEndTheRunAsAnInterruptedOne)
     }
 }
 
+// The program of a run killed with SIGKILL (no handler runs: its result file is never finished)
+// leaves a partial file: the script's line names it as PARTIAL, and scripts/erg.py refuses it in one
+// line saying why, unless --partial asks for it, which reads it with a warning.
+TEST(Results, AKilledRunsPartialFileIsNamedAndReadOnlyWhenAskedFor)
+{
+    const fs::path project = apptest::copyExample("script_killed");
+    apptest::addTestRun(project, "Endless",
+                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
+                        "DStore.dtFile = 0.01\nDrivMan.0.Cmds:\n\tTime=2.5 Log \"kill now\"\n");
+    auto script = runScriptProcess(project.parent_path() / "caller", project, {"Endless", "-taccel", "1"});
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find("kill now") != std::string::npos; }, 60000))
+        << script->output();
+    // The program: the script's child running velmotra-app.
+    pid_t program = -1;
+    for (const auto &e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(e.path() / "exe", error);
+        std::istringstream stat(apptest::slurpFile(e.path() / "stat"));
+        std::string field;
+        pid_t parent = -1;
+        for (int i = 1; i <= 4 && stat >> field; i++)
+            if (i == 4)
+                parent = std::stoi(field);
+        if (!error && exe == fs::canonical(VELMOTRA_APP) && parent == script->pid())
+            program = std::stoi(pid);
+    }
+    ASSERT_GT(program, 0);
+    kill(program, SIGKILL);
+    ASSERT_EQ(script->wait(60000), 128 + SIGKILL) << script->output();
+    const std::string last = lastLine(script->output());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        last, m,
+        std::regex(R"(run: Endless, killed by signal 9 before its end line, [0-9.]+ s wall time, exit code 137, .*, )"
+                   R"(results: (\S+/Endless_[0-9]{6}\.erg) \(PARTIAL: the run ended before it finished the file\))")))
+        << last;
+    const fs::path erg = std::string(m[1]);
+    ASSERT_TRUE(fs::is_regular_file(erg)) << erg;
+
+    const auto [refused, rcRefused] = exampletest::shell(ergTool("read " + quoted(erg) + " Time"));
+    EXPECT_EQ(rcRefused, 1) << refused;
+    EXPECT_EQ(refused, "erg.py: " + erg.string() +
+                           " is not finished: its .info lacks Testrun and Velmotra.Version, which a run writes when "
+                           "it finishes the file (the run was killed or crashed; its rows end where it stopped); "
+                           "--partial reads it anyway\n");
+    const auto [diffRefused, rcDiff] = exampletest::shell(ergTool("diff " + quoted(erg) + " " + quoted(erg)));
+    EXPECT_EQ(rcDiff, 2) << diffRefused;
+    const auto [read, rcRead] = exampletest::shell(ergTool("read --partial " + quoted(erg) + " Time"));
+    EXPECT_EQ(rcRead, 0) << read;
+    EXPECT_NE(read.find("erg.py: warning: " + erg.string() + " is not finished: "), std::string::npos) << read;
+    EXPECT_TRUE(std::regex_search(read, std::regex("\nTime +[0-9]+ rows  first 0 "))) << read;
+}
+
 // A stand-in for the program that writes a session log in steps (under the name -logfile gives it,
 // flattened as the program does): its start, a status line, the laps it is given, its end; and a
 // line of its own output with its arguments.
@@ -669,11 +728,16 @@ TEST(Results, ThePlotToolsDrawAFreshLap)
 TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
 {
     const fs::path dir = vqtest::ScratchDir("oddfiles");
+    // The .info of a finished file, as a run writes it at the file's end (with Testrun and the
+    // version).
+    const std::string finished = "Testrun = Odd\nVelmotra.Version = 6.0.3\n";
     const std::string info = "File.ByteOrder = LittleEndian\nFile.At.1.Name = Time\nFile.At.1.Type = Double\n"
                              "File.At.2.Name = Vhcl.v\nFile.At.2.Type = Float\n"
-                             "File.At.3.Name = $none$\nFile.At.3.Type = 4 Bytes\n";
+                             "File.At.3.Name = $none$\nFile.At.3.Type = 4 Bytes\n" +
+                             finished;
     const std::string head(16, '\0'), row(16, '\0');
-    const std::string tableInfo = "File.Format = ASCII_Table\nFile.At.1.Name = Time\nFile.At.1.Type = Double\n",
+    const std::string tableInfo =
+                          "File.Format = ASCII_Table\nFile.At.1.Name = Time\nFile.At.1.Type = Double\n" + finished,
                       tableHead = "#Name\tTime\n#Unit\ts\n#nStates\t0\n";
     const struct {
         const char *name;
@@ -687,7 +751,7 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
         {"emptyinfo", head + row, "", "read %s", "emptyinfo.erg.info names no columns (no File.At.1.Name)"},
         {"noinfo", head + row, "-", "csv %s", "noinfo.erg.info: no such file"},
         {"latin1", head + row, info + "Quantity.Vhcl.v.Unit = \xb5m/s\n", "read %s",
-         "latin1.erg.info: line 8 is not UTF-8 text (byte 0xb5)"},
+         "latin1.erg.info: line 10 is not UTF-8 text (byte 0xb5)"},
         {"fifoerg", "fifo", info, "read %s", "fifoerg.erg: not a regular file"},
         {"fifoinfo", head + row, "fifo", "read %s", "fifoinfo.erg.info: not a regular file"},
         {"direrg", "dir", info, "csv %s", "direrg.erg: not a regular file"},

@@ -263,8 +263,8 @@ TEST_F(AppE2E, RunGoesOnWhenTheZafServerFindsNoBroker)
 }
 
 // The broker daemon the program starts when none runs is the one beside it, also when VQ_HOME
-// names a directory without one. The daemon stays on purpose when the program ends; the test ends
-// it with "zafbrokerd -quit".
+// names a directory without one. The daemon stays on purpose when the program ends; the command
+// the README gives, "ZAFBROKERPORT=<port> zafbrokerd -quit", ends it.
 TEST_F(AppE2E, TheBrokerBesideTheProgramIsStartedWhenVqHomeHasNone)
 {
     path project = apptest::copyExample();
@@ -307,6 +307,9 @@ TEST_F(AppE2E, TheBrokerBesideTheProgramIsStartedWhenVqHomeHasNone)
         return taken;
     };
     EXPECT_TRUE(portTaken());
+    const std::string command = "ZAFBROKERPORT=" + std::to_string(port) + " '" + daemon + "' -quit";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+    EXPECT_FALSE(portTaken());
 }
 
 struct FailingRun {
@@ -742,6 +745,138 @@ TEST_F(AppE2E, StopMessageNamesTheResultFilesOfItsOwnRun)
         }));
         EXPECT_EQ(apptest::resultFiles(project, ".erg").size(), before + size_t(s.files));
     }
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+}
+
+// Runs whose result name another run took first (runs started in the same second; here a fixed
+// name) write the next numbered file: "stop" and "dsse" name that file of the run's own, and count
+// the files the run made and kept. A file the run dropped ("dsstop" 1) is not counted.
+TEST_F(AppE2E, StopAndFileEndNameTheFilesTheRunMadeNotAnotherRunsFile)
+{
+    path project = apptest::copyExample();
+    const std::string keys = "Vehicle = DemoCar\nDStore.OutFNameWithTime = 0\nDStore.OutSubDir = Runs\n"
+                             "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
+    apptest::addTestRun(project, "Fixed", keys + "DrivMan.0.TimeLimit = 0.5\n");
+    apptest::addTestRun(project, "FixedEndless", keys);
+    Client client;
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
+    const std::string dir = "/SimOutput/Bench/Runs/";
+    const path files = project / "SimOutput/Bench/Runs";
+
+    struct Run {
+        const char *testRun;
+        bool dropFile;           // "dsstop" 1 while it runs, then "Stop"
+        const char *name;        // the file "stop" names, without .erg
+        int files;               // the files it counts
+        const char *fileEndName; // the file "dsse" names, counting `files`
+    };
+    for (const Run &r :
+         {Run{"Fixed", false, "Fixed", 1, "Fixed.erg"}, Run{"Fixed", false, "Fixed_001", 1, "Fixed_001.erg"},
+          Run{"FixedEndless", true, "FixedEndless", 0, "FixedEndless.erg"}}) {
+        SCOPED_TRACE(std::string(r.testRun) + (r.dropFile ? ", file dropped" : ""));
+        std::vector<uint8_t> start = apptest::simstartMsg(r.testRun, 2, "Bench");
+        ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+        AppMsg stop, fileEnd;
+        bool gotFileEnd = false;
+        if (r.dropFile) {
+            ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, 30000, nullptr, [](const AppMsg &m) {
+                return (int32_t)zaftest::get32(m.data.data() + 16) >= 0; // simulating
+            })) << app.output();
+            std::vector<uint8_t> drop = apptest::coreMsg("dsstop", 9);
+            drop[8] = 1;
+            ASSERT_TRUE(client.sendAppMsg(2, drop.data(), drop.size()));
+            ASSERT_TRUE(apptest::waitCoreMsg(client, "dsse", &fileEnd, 30000)) << app.output();
+            gotFileEnd = true;
+            std::vector<uint8_t> halt = apptest::coreMsg("Stop", 8);
+            ASSERT_TRUE(client.sendAppMsg(2, halt.data(), halt.size()));
+        }
+        // "dsse" may come before or after "stop".
+        bool gotStop = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(gotStop && gotFileEnd) && std::chrono::steady_clock::now() < end) {
+            AppMsg m;
+            if (!client.receiveAppMsg(&m, 1000) || m.channel != 2)
+                continue;
+            if (apptest::msgName(m) == "stop") {
+                stop = m;
+                gotStop = true;
+            } else if (apptest::msgName(m) == "dsse" && !gotFileEnd) {
+                fileEnd = m;
+                gotFileEnd = true;
+            }
+        }
+        ASSERT_TRUE(gotStop && gotFileEnd) << app.output();
+        ASSERT_GT(stop.data.size(), 28u);
+        EXPECT_TRUE(std::string(reinterpret_cast<const char *>(stop.data.data() + 28)).ends_with(dir + r.name))
+            << stop.data.data() + 28;
+        EXPECT_EQ(stop.data[23], r.files);
+        ASSERT_GT(fileEnd.data.size(), 17u);
+        EXPECT_TRUE(
+            std::string(reinterpret_cast<const char *>(fileEnd.data.data() + 17)).ends_with(dir + r.fileEndName))
+            << fileEnd.data.data() + 17;
+        EXPECT_EQ(zaftest::get32(fileEnd.data.data() + 12), uint32_t(r.files));
+        EXPECT_EQ(fileEnd.data[16], r.dropFile ? 1 : 0);
+        ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, 20000, nullptr, [](const AppMsg &m) {
+            return (int32_t)zaftest::get32(m.data.data() + 16) == -2; // Idle again
+        }));
+    }
+    EXPECT_TRUE(apptest::fs::is_regular_file(files / "Fixed.erg"));
+    EXPECT_TRUE(apptest::fs::is_regular_file(files / "Fixed_001.erg"));
+    EXPECT_FALSE(apptest::fs::exists(files / "FixedEndless.erg"));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+}
+
+// A front end that writes the throttle until ended and then vanishes leaves the write held, as
+// every write is; the session log says which client left which write behind, and the car goes on
+// at full throttle.
+TEST_F(AppE2E, AFrontEndThatLeavesWithWritesHeldIsNamedInTheLog)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(
+        project, "Endless",
+        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    Client client, watcher;
+    std::unique_ptr<AppProcess> started = startIdleWith(&client, project);
+    AppProcess &app = *started;
+    ASSERT_FALSE(HasFailure());
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 10000));
+    ASSERT_TRUE(watcher.connect(zaftest::loopback(), server.port));
+
+    std::vector<uint8_t> start = apptest::simstartMsg("Endless");
+    ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, 30000, nullptr, [](const AppMsg &m) {
+        return (int32_t)zaftest::get32(m.data.data() + 16) >= 0; // simulating
+    })) << app.output();
+    // "DVAwr": VC.Gas, absolute, until ended, 1.0.
+    std::vector<uint8_t> write = apptest::coreMsg("DVAwr", 12);
+    const std::string name = "VC.Gas";
+    write.insert(write.end(), {'d', 0, 0, 0xff, 0xff, 0xff, 0xff});
+    write.insert(write.end(), name.begin(), name.end());
+    write.push_back(0);
+    const double one = 1.0;
+    uint64_t bits;
+    memcpy(&bits, &one, 8);
+    for (int i = 7; i >= 0; i--)
+        write.push_back(uint8_t(bits >> (8 * i)));
+    ASSERT_TRUE(client.sendAppMsg(2, write.data(), write.size()));
+    ASSERT_TRUE(watcher.subscribe({"VC.Gas"}, 20));
+    ASSERT_TRUE(
+        apptest::eventually([&] { return watcher.receiveData(1000) && watcher.value("VC.Gas") == 1.0; }, 20000));
+    client.reset(); // gone without a word
+
+    const std::string warning = " left with 1 write it made still held: VC.Gas (until released). A write stays until";
+    ASSERT_TRUE(
+        apptest::eventually([&] { return apptest::sessionLog(project).find(warning) != std::string::npos; }, 20000))
+        << apptest::sessionLog(project);
+    EXPECT_NE(apptest::sessionLog(project).find("WARNING\t\tZaf client "), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(watcher.receiveData(5000));
+    EXPECT_EQ(watcher.value("VC.Gas"), 1.0);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(20000), 0) << app.output();
 }
