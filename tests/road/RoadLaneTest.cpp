@@ -305,6 +305,14 @@ TEST(RoadLane, LateralOffsetsMoveTheLaneReference)
     EXPECT_EQ(RoadDeleteLateralOffset(road, offId), 0);
     EXPECT_EQ(RoadGetLateralOffsetObjId(road, linkId), -1);
     EXPECT_EQ(link->latOffset, nullptr);
+    // An id that is taken leaves the link without offset and says so.
+    EXPECT_EQ(roadAddLateralOffset(road, linkId, nullptr, link->firstLS->id), -1);
+    tRoadErrEntry *errs = nullptr;
+    int nErr = RoadGetErrorList(road, &errs);
+    ASSERT_GT(nErr, 0);
+    EXPECT_EQ(errs[nErr - 1].code, -4);
+    EXPECT_STREQ(errs[nErr - 1].text, "adding lateral offset: failed to add object");
+    EXPECT_EQ(link->latOffset, nullptr);
 }
 
 TEST(RoadLane, AlignedReferencePointsLieOnTheLaneEdges)
