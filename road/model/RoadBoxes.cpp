@@ -191,6 +191,16 @@ void linkBoxes(tRoad *road, tLink *link)
         link->bbox[2] = mid - 0.125;
         link->bbox[5] = mid + 0.125;
     }
+    // Objects standing on the line (houses, walls) reach above and below the road surface.
+    if (const tRoadItemList *geo = line->items ? &line->items[ROAD_ITEMS_GEOMETRY] : nullptr) {
+        for (int i = 0; i < geo->count; ++i) {
+            const auto *obj = reinterpret_cast<const tRoadSensorObj *>(geo->items[i]);
+            if (!obj || !obj->h.active)
+                continue;
+            link->bbox[2] = std::fmin(link->bbox[2], obj->h.pos[2] + obj->bbMin[2]);
+            link->bbox[5] = std::fmax(link->bbox[5], obj->h.pos[2] + obj->bbMax[2]);
+        }
+    }
     cutTable(link->boxes, link->nBoxes, link->boxCapacity);
     clearBoxFlag(road, link->id);
 }

@@ -580,7 +580,7 @@ int roadAddLateralOffset(tRoad *road, int parentId, const tRoadLatOffset *p, int
     int id = roadAddObject(road, parentId, ROAD_OBJ_LATOFFSET, off, requestedId);
     if (id < 0) {
         free(off);
-        roadErrMsg(road, -7, "adding lateral offset: creating object failed");
+        roadErrMsg(road, -4, "adding lateral offset: failed to add object");
         return -1;
     }
     off->id = id;

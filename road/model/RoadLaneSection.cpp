@@ -485,14 +485,22 @@ int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls)
         tLSPiece piece;
         memset(&piece, 0, sizeof(piece));
         piece.h.id = -1;
+        // The terminator continues the last piece to the section end: the last node of a width
+        // or offset list holds its own value without the slope, and a constant kind's end value
+        // is not the width up to there.
+        const tLSPiece *last = u0 >= len - eps && ls->pieces.count > 0 ? pieceAt(ls, ls->pieces.count - 1) : nullptr;
         double ref[4] = {0, 0, 0, 0}, tmp[4];
-        if (lsOff) {
-            moved(lsOff, lsCursor, u0, tmp);
-            addPoly(ref, tmp, 1.0);
-        }
-        if (linkOff) {
-            moved(linkOff, linkCursor, ls->start + u0, tmp);
-            addPoly(ref, tmp, 1.0);
+        if (last) {
+            RoadMovePolynom(3, last->tRef, ref, last->h.s - u0, 0.0);
+        } else {
+            if (lsOff) {
+                moved(lsOff, lsCursor, u0, tmp);
+                addPoly(ref, tmp, 1.0);
+            }
+            if (linkOff) {
+                moved(linkOff, linkCursor, ls->start + u0, tmp);
+                addPoly(ref, tmp, 1.0);
+            }
         }
         memcpy(piece.tRef, ref, sizeof(ref));
         piece.nLeft = counts[0];
@@ -506,8 +514,13 @@ int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls)
         }
         for (int side = 0; side < 2; ++side) {
             tLSPieceLane *entries = side == 0 ? piece.left : piece.right;
-            for (int i = 0; i < counts[side]; ++i)
-                moved(&lanesOf[side][i]->widths, cursor[side][i], u0, entries[i].w);
+            const tLSPieceLane *lastEntries = last ? (side == 0 ? last->left : last->right) : nullptr;
+            for (int i = 0; i < counts[side]; ++i) {
+                if (lastEntries)
+                    RoadMovePolynom(3, lastEntries[i].w, entries[i].w, last->h.s - u0, 0.0);
+                else
+                    moved(&lanesOf[side][i]->widths, cursor[side][i], u0, entries[i].w);
+            }
             if (counts[side] > 0)
                 memcpy(entries[0].t, ref, sizeof(ref));
         }

@@ -94,6 +94,36 @@ TEST(RoadBuilder, BoxesFollowTheLinkInStretches)
     EXPECT_NEAR(RoadGetZForXY(road, onStart), 0.0, 1e-12);
 }
 
+TEST(RoadBuilder, GeometryObjectsRaiseTheirLinksBox)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    int linkId = straight(road, 0, 0, 0.0, 40.0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    double mn[3], mx[3];
+    RoadGetBoundingBox(road, mn, mx);
+    EXPECT_NEAR(mx[2], 0.25, 1e-12);
+    // A 5 m high object beside the flat road (the default box of an object file, 0 to 5 m).
+    char file[] = "House.obj";
+    tRoadGeometry g{};
+    g.s0 = g.s1 = 20.0;
+    g.t = -7.0;
+    g.tRef = 100;
+    g.scale[0] = g.scale[1] = g.scale[2] = 1.0;
+    g.fileName = file;
+    ASSERT_GE(RoadAddSensorObject(road, linkRec(road, linkId)->refLine->id, ROAD_OBJ_GEOMETRY, &g), 0)
+        << lastError(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    const tLink *link = linkRec(road, linkId);
+    EXPECT_NEAR(link->bbox[5], 5.0, 1e-9);
+    EXPECT_NEAR(link->bbox[2], -0.25, 1e-9);
+    RoadGetBoundingBox(road, mn, mx);
+    EXPECT_NEAR(mx[2], 5.0, 1e-9);
+    // The boxes the position search uses keep to the road surface.
+    for (int i = 0; i < link->nBoxes; ++i)
+        EXPECT_NEAR(link->boxes[i].max[2], 0.25, 1e-12) << i;
+}
+
 TEST(RoadBuilder, LookupTreeSplitsSeparateClusters)
 {
     for (int n : {10, 11}) {

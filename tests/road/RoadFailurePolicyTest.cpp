@@ -123,7 +123,8 @@ bool firstErrorIsMemory(const tRoad *road)
         return false;
     const std::string text = list[0].text;
     return text.find("memory allocation failed") != std::string::npos ||
-           text.find("creating object failed") != std::string::npos;
+           text.find("creating object failed") != std::string::npos ||
+           text.find("failed to add object") != std::string::npos;
 }
 
 } // namespace

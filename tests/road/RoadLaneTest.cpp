@@ -305,6 +305,14 @@ TEST(RoadLane, LateralOffsetsMoveTheLaneReference)
     EXPECT_EQ(RoadDeleteLateralOffset(road, offId), 0);
     EXPECT_EQ(RoadGetLateralOffsetObjId(road, linkId), -1);
     EXPECT_EQ(link->latOffset, nullptr);
+    // An id that is taken leaves the link without offset and says so.
+    EXPECT_EQ(roadAddLateralOffset(road, linkId, nullptr, link->firstLS->id), -1);
+    tRoadErrEntry *errs = nullptr;
+    int nErr = RoadGetErrorList(road, &errs);
+    ASSERT_GT(nErr, 0);
+    EXPECT_EQ(errs[nErr - 1].code, -4);
+    EXPECT_STREQ(errs[nErr - 1].text, "adding lateral offset: failed to add object");
+    EXPECT_EQ(link->latOffset, nullptr);
 }
 
 TEST(RoadLane, AlignedReferencePointsLieOnTheLaneEdges)
@@ -449,4 +457,36 @@ TEST(RoadLane, HintedSectionLookupMatchesThePlainOne)
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     check(slot, piece, 100.0);
     check(slot, piece, 170.0);
+}
+
+TEST(RoadLane, TheLinkEndContinuesTheLastPiece)
+{
+    // Reads at the exact link end (junction surfaces, ramp offsets) take the end of the last
+    // piece: a linear widening keeps its slope there, a constant width keeps its value.
+    struct Case {
+        int kind;
+        double wEnd, slope; // border value and slope just before the end
+    };
+    const Case cases[] = {
+        {ROAD_NODE1D_LINEAR, 5.0, 0.02}, {ROAD_NODE1D_CONST, 3.0, 0.0}, {ROAD_NODE1D_CUBIC, 5.0, 0.0}};
+    for (const Case &c : cases) {
+        RoadHolder h;
+        tRoad *road = h.get();
+        int linkId = straightLink(road, 100.0);
+        const tLink *link = linkRec(road, linkId);
+        int ls = link->firstLS->id;
+        ASSERT_GE(roadEnsureOuterLaneIsRoadSide(road, ls, 0), 0);
+        tRoadLane p{3.0, 5.0, c.kind, 0, 0, 0, 0, 0, nullptr};
+        ASSERT_EQ(RoadSetLane(road, laneId(road, ls, 0, 0), &p), 0) << lastError(road);
+        ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+        double before = 0, slopeBefore = 0, atEnd = 0, slopeAtEnd = 0, w = 0;
+        ASSERT_EQ(roadLinkGetBorderT(link, 0, &before, &slopeBefore, 100.0 - 1e-6), 0);
+        ASSERT_EQ(roadLinkGetBorderT(link, 0, &atEnd, &slopeAtEnd, 100.0), 0);
+        EXPECT_NEAR(before, c.wEnd, 1e-6) << c.kind;
+        EXPECT_NEAR(atEnd, c.wEnd, 1e-9) << c.kind;
+        EXPECT_NEAR(slopeBefore, c.slope, 1e-6) << c.kind;
+        EXPECT_NEAR(slopeAtEnd, c.slope, 1e-9) << c.kind;
+        ASSERT_EQ(roadLinkGetWT(link, 0, 0, &w, nullptr, 100.0), 0);
+        EXPECT_NEAR(w, c.wEnd, 1e-9) << c.kind;
+    }
 }
