@@ -165,6 +165,11 @@ int PathOutOpenAppend(tPathOut *o, const char *path, const char **why)
 
 int PathOpenLogFd(const char *path, int truncate, const char **why)
 {
+    return PathOpenLogFdMode(path, truncate, 0666, why);
+}
+
+int PathOpenLogFdMode(const char *path, int truncate, unsigned mode, const char **why)
+{
     setWhy(why, "");
     auto refuse = [why](const char *text, int err) {
         setWhy(why, text);
@@ -184,7 +189,8 @@ int PathOpenLogFd(const char *path, int truncate, const char **why)
     }
     // Checked again on the file opened: something put in its place meanwhile is refused as well,
     // and without waiting for a FIFO's reader.
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd =
+        open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, (mode_t)mode);
     if (fd < 0) {
         const int err = errno;
         return refuse(err == ELOOP ? "is a symbolic link" : err == ENXIO ? "is no regular file" : strerror(err), err);

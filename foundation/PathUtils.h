@@ -59,6 +59,8 @@ int PathWriteWhole(const char *path, const void *data, size_t size, const char *
    the reason, a static text. */
 FILE *PathOpenLog(const char *path, int truncate, const char **why);
 int PathOpenLogFd(const char *path, int truncate, const char **why);
+/* The same; a file it creates gets the permissions mode (less the umask) instead of 0666. */
+int PathOpenLogFdMode(const char *path, int truncate, unsigned mode, const char **why);
 int PathCreate(const char *dirPath);
 int PathCreateWOFN(const char *filePath);
 int PathOfExecutable(char *buf, int size);

@@ -115,7 +115,8 @@ void SimCore_SystemLog(const char *fmt, ...)
     if (sysLogFd < 0) {
         const char *path = SimCore.SysLogFName != nullptr ? SimCore.SysLogFName : "";
         const char *why = "no file name";
-        sysLogFd = *path != '\0' ? PathOpenLogFd(path, 0, &why) : -1;
+        // Others may read the host's system log, but not write into it.
+        sysLogFd = *path != '\0' ? PathOpenLogFdMode(path, 0, 0664, &why) : -1;
         if (sysLogFd < 0) {
             LogErrF(EC_Init, "Can't open system logfile '%s': %s", path, why);
             return;

@@ -522,9 +522,9 @@ int Tire_Register_TASS_MF(void)
     // The Windows program has kinds of their own for the TNO names.
     for (const char *name : {"TASS_MF"}) {
 #else
-    for (const char *name : {"TASS_MF", "TNO_MF61", "TNO_MF62"}) {
+    for (const char *name : {"TNO_MF61", "TNO_MF62", "TASS_MF"}) {
 #endif
-        // the names stop at the first one taken: the kinds after it stay as they were
+        // the names stop at the first one taken: the names after it stay unregistered
         if (const int r = Model_RegisterKVT(ModelClass_Tire, name, &d); r != 0)
             return r;
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -102,6 +103,20 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
 
 // "DStore.dtFile = 0" switches the automatic rows off: without user code that asks for rows the run
 // stores none, leaves no empty result file behind, says why in its session log and ends well.
+// The system log, shared by every start on the host, is group-writable at most, also for a
+// program started with a permissive umask.
+TEST_F(AppE2E, TheSystemLogIsNeverWritableByOthers)
+{
+    path project = apptest::copyExample();
+    AppProcess app(project, {"-tstop", "0.05", "Straight"}, [] { umask(0); });
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    struct stat st {};
+    const path sys = project / "SimOutput" / (apptest::hostDir() + ".log");
+    ASSERT_EQ(stat(sys.c_str(), &st), 0) << sys;
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_NE(apptest::systemLog(project).find("SYSTEM_START"), std::string::npos);
+}
+
 TEST_F(AppE2E, ADtFileOfZeroStoresRowsOnlyOnRequest)
 {
     path project = apptest::copyExample();

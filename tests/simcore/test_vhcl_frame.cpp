@@ -230,8 +230,7 @@ TEST_F(CoreRun, BuiltInKindsAreRegisteredInTheirOrder)
         {"PTBatteryCU", "LV_HV1 LV_HV1_HV2 LV"},
         {"PTPowerSupply", "LV_HV1_HV2 LV_HV1 LV"},
         {"Steering", "Pfeffer GenTorque GenAngle Classic Dummy"},
-        // The TASS kind registers its own name first: the Windows program takes the TNO names.
-        {"Tire", "KVTTIRE Korvelo TNO_MF62 TNO_MF61 TASS_MF MF61 MF52v3 (compat. v2) RTTirev3 (compat. v3) Dummy"},
+        {"Tire", "KVTTIRE Korvelo TASS_MF TNO_MF62 TNO_MF61 MF61 MF52v3 (compat. v2) RTTirev3 (compat. v3) Dummy"},
         {"Aero", "Coeff6x1 KVTCar Dummy"},
         {"SuspExtFrcs", "SuspComponent Dummy"},
         {"VehicleControl", "GenLongCtrl GenLatCtrl AccelCtrl"},

@@ -48,19 +48,17 @@ TEST_F(TireContract, BuiltInKindsRegisterOnceWithTheirVersions)
     EXPECT_EQ(Model_Lookup(ModelClass_Tire, "RTTire 2"), nullptr);
 }
 
-// The outside library's three names share one descriptor; a name already taken stops the
-// registration there, so the names after it keep what they had.
+// The outside library's three names share one descriptor, registered as TNO_MF61, TNO_MF62 and
+// TASS_MF; a name already taken stops the registration there, so the names after it stay free.
 TEST_F(TireContract, TheOutsideLibraryNamesStopAtTheFirstTaken)
 {
     tModelDescr other{};
     other.VersionId = other.CompatVersionId = 1;
     ASSERT_EQ(Model_RegisterKVT(ModelClass_Tire, "TNO_MF61", &other), 0);
     EXPECT_LT(Tire_Register_TASS_MF(), 0);
-    const tModelDescr *tass = Model_Lookup(ModelClass_Tire, "TASS_MF");
-    ASSERT_NE(tass, nullptr);
-    EXPECT_EQ(tass->Tire.OwnRoadContact, 1);
     EXPECT_EQ(Model_Lookup(ModelClass_Tire, "TNO_MF61")->Tire.New, nullptr);
     EXPECT_EQ(Model_Lookup(ModelClass_Tire, "TNO_MF62"), nullptr);
+    EXPECT_EQ(Model_Lookup(ModelClass_Tire, "TASS_MF"), nullptr);
 }
 
 // The shell reaches a kind through its descriptor only; a Dummy tire carries the wheel but has no
