@@ -46,9 +46,8 @@ char **User_ScanCmdLine(int argc, char **argv)
         const char *a = argv[i];
         if (a[0] != '-')
             break;
-        if (strcmp(a, "-io") == 0) {
-            if (i + 1 >= argc || argv[i + 1] == nullptr)
-                SimCore_CmdLineError(argv[0], "Option '%s' needs a value", a);
+        // "-io" without a name is no option this hook knows.
+        if (strcmp(a, "-io") == 0 && i + 1 < argc && argv[i + 1] != nullptr) {
             if (IO_Select(argv[++i]) != 0)
                 return nullptr;
         } else if (strcmp(a, "-h") == 0 || strcmp(a, "-help") == 0 || strcmp(a, "--help") == 0) {

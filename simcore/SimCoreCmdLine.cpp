@@ -1,8 +1,9 @@
 // SimCoreCmdLine.cpp — the core's command-line options: they set fields of the core records, of
 // AppStartInfo and of the thread-kind table; the information options print and end the program.
-// Arguments the core does not know are handed on to User_ScanCmdLine. An option without its value,
-// or with a value that is not a number (or a priority or buffer size this machine cannot have),
-// ends the program with its usage, the reason naming the option, and exit code 1.
+// Arguments the core does not know, and an option that lacks its value, are handed on to
+// User_ScanCmdLine. An option with a value that is not a number (or a priority or buffer size this
+// machine cannot have) ends the program with its usage, the reason naming the option, and exit
+// code 1.
 #include "SimCorePriv.h"
 
 #include "DStore.h"
@@ -398,15 +399,14 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
         const std::string &a = args[i];
         int level = 0;
         const OptionDef *o = findOption(a, level);
-        if (o == nullptr) {
+        // An option that takes a value and stands last is no option here: it is handed on, and
+        // the user hook says it is unknown.
+        if (o == nullptr || (o->takesValue && i + 1 >= args.size())) {
             rest.push_back(a);
             while (i + 1 < args.size() && args[i + 1][0] != '-')
                 rest.push_back(args[++i]);
             continue;
         }
-        // An option taking a value consumes it; without one the command line is wrong.
-        if (o->takesValue && i + 1 >= args.size())
-            SimCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
         const char *v = o->takesValue && o->id != Opt::TestRun ? args[++i].c_str() : "";
         switch (o->id) {
         case Opt::AppDir: setPath(&SimCore.AppDir, v); break;

@@ -62,8 +62,12 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
             roadErrMsg(road, -14, "%s invalid radius '%g'", P, p[0]);
             bad = true;
         }
+        if (!(p[1] > 0.0)) {
+            roadErrMsg(road, -14, "%s invalid angle '%g'", P, p[1]);
+            return false;
+        }
         // A turn is laid out in pieces of a few degrees each: its angle is bounded like a size.
-        if (!(p[1] > 0.0) || p[1] > maxTurnAngle) {
+        if (p[1] > maxTurnAngle) {
             roadErrMsg(road, -14, "%s invalid angle '%g', valid range ]0..%g]", P, p[1], maxTurnAngle);
             return false;
         }

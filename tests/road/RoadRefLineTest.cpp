@@ -208,10 +208,15 @@ TEST(RoadSegment, EachKindIsValidatedBeforeItIsAdded)
         tRoadSegment seg;
         bool accepted;
         std::vector<std::string> errors;
+        std::string last = {}; // the whole text of the last error, where it matters
     };
     std::vector<Case> cases = {
         {"straight of length 0", straightSeg(0.0), false, {"invalid length '0'"}},
-        {"arc without radius and angle", turnSeg(1, 0.0, 0.0), false, {"invalid radius '0'", "invalid angle '0'"}},
+        {"arc without radius and angle",
+         turnSeg(1, 0.0, 0.0),
+         false,
+         {"invalid radius '0'", "invalid angle '0'"},
+         "adding segment of type 'TurnLeft' to reference line 1: invalid angle '0'"},
         {"arc without radius", turnSeg(2, 0.0, 10.0), false, {"invalid radius '0'"}},
         // Laid out in pieces of a few degrees: an angle beyond ten circles is refused like a size.
         {"arc of 3.9e60 degrees", turnSeg(1, 50.0, 3.9e60), false, {"invalid angle '3.9e+60', valid range ]0..3600]"}},
@@ -239,6 +244,9 @@ TEST(RoadSegment, EachKindIsValidatedBeforeItIsAdded)
         }
         for (const std::string &e : c.errors)
             EXPECT_TRUE(anyError(h.get(), e)) << c.what << ": " << e << " / " << lastError(h.get());
+        if (!c.last.empty()) {
+            EXPECT_EQ(lastError(h.get()), c.last) << c.what;
+        }
     }
 }
 

@@ -220,6 +220,9 @@ TEST_F(CmdLine, UnknownArgumentsArePassedOnWithTheirPlainWords)
         {{"-vx"}, {"velmotra-app", "-vx"}},
         {{"-v3x"}, {"velmotra-app", "-v3x"}},
         {{"-V3"}, {"velmotra-app", "-V3"}},
+        // An option lacking its value is handed on with what follows it.
+        {{"-v", "-logfile"}, {"velmotra-app", "-logfile"}},
+        {{"Braking", "-tstop"}, {"velmotra-app", "Braking", "-tstop"}},
     };
     for (const auto &[args, rest] : cases) {
         SCOPED_TRACE(args[0]);
@@ -278,6 +281,9 @@ TEST_F(UserCmdLine, FindsTheTestRunAndRejectsUnknownOptions)
     const std::pair<Args, std::string> rejected[] = {
         {{"-foo", "a", "b", "-v"}, "E0 Unknown option '-foo'"},
         {{"-v7x"}, "E0 Unknown option '-v7x'"},
+        {{"-logfile"}, "E0 Unknown option '-logfile'"},
+        {{"-testrun"}, "E0 Unknown option '-testrun'"},
+        {{"-io"}, "E0 Unknown option '-io'"},
         {{"-io", "bogus"}, "E1 Unknown I/O configuration 'bogus'. Possible values: none"},
     };
     for (const auto &[args, msg] : rejected) {
@@ -391,16 +397,12 @@ TEST_F(InfoOptions, TheUsageNamesEveryOptionAndOnlyOptionsThatExist)
     EXPECT_GE(named.size(), 50u) << usage;
 }
 
-// An option without its value, or a time that is not a number, is a command-line error: the
-// reason on standard error, the usage, exit code 1; also when a test run is named before it.
-TEST_F(InfoOptions, OptionWithoutItsValueOrWithABadNumberEndsWithOne)
+// A time that is not a number is a command-line error: the reason on standard error, the usage,
+// exit code 1; also when a test run is named before it.
+TEST_F(InfoOptions, OptionWithABadNumberEndsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::pair<Args, std::string> cases[] = {
-        {{"-logfile"}, "Option '-logfile' needs a value"},
-        {{"-testrun"}, "Option '-testrun' needs a value"},
-        {{"-dstore", "Straight", "-tstop"}, "Option '-tstop' needs a value"},
-        {{"-io"}, "Option '-io' needs a value"},
         {{"-tstop", "nan", "Straight"}, "Option '-tstop': 'nan' is not a number"},
         {{"-tstop", "5x"}, "Option '-tstop': '5x' is not a number"},
         {{"-taccel", ""}, "Option '-taccel': '' is not a number"},

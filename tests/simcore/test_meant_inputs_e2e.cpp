@@ -2,8 +2,9 @@
 // velmotra-app: each run goes on as the input means (a version the kind does not check, the text
 // behind a kind and its version not read, a key given twice keeping its first value, a data side
 // of another word mirroring nothing, a time acceleration or a step size limited, a negative stop
-// time or buffer size meaning none, an option behind the test run's name not read, a run starting
-// paused), and says once in a warning what it made of the input. Each of them refused the start.
+// time or buffer size meaning none, an option behind the test run's name not read (one lacking its
+// value too), a run starting paused), and says once in a warning what it made of the input. Each
+// of them refused the start.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,10 @@ const MeantInput kCases[] = {
      {},
      {"-tstop", "1", "HomeStraight", "-x"},
      "Options after the test run's name 'HomeStraight' are not read: '-x' (options go before it)"},
+    {"OptionWithoutItsValueBehindTheTestRun",
+     {},
+     {"-tstop", "1", "HomeStraight", "-logfile"},
+     "Options after the test run's name 'HomeStraight' are not read: '-logfile' (options go before it)"},
     {"StartsPaused",
      {},
      {"-taccel", "0.005", "HomeStraight"},
