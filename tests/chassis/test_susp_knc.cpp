@@ -1,8 +1,8 @@
 // An axle's kinematics and compliance lists: every message of their creation, models named under
 // the other key forms, a separate KnC file serving an axle, and the kind contract with kinds of the
 // test's own (a double-sided whole-axle kind, a compliance kind honouring "ValidSide", a kind that
-// fails).
-#include "susp_test_util.h"
+// fails); and the linear kinematics kinds' defaults, coordinates and mirroring.
+#include "knc_test_util.h"
 
 #include "Log.h"
 
@@ -390,6 +390,65 @@ TEST_F(KnCListTest, FailedCreationKeepsEarlierEntriesForTheDeletion)
     Car_Susp_Delete(); // a second deletion finds nothing
     EXPECT_EQ(car.AxleF.ComModels.n, 0);
     EXPECT_EQ(car.AxleF.ComModels.Entries, nullptr);
+}
+
+// The linear kinds through their descriptors on a front (0, 1) or rear (2, 3) pair: the defaults
+// follow tz, "Arg" picks the second coordinate of Linear2D, and a right wheel reading the left
+// data mirrors them (the rack's column once more than the others).
+TEST_F(SuspTest, LinearKindsTakeDefaultsArgumentAndMirror)
+{
+    const struct {
+        const char *name, *kind;
+        bool rear;
+        std::string keys; // under SuspF.Kin.0.
+        int steer, opp;   // the answers Use_qSteer and Use_qCompOpp
+        int q;            // the quantity checked
+        double left[4];   // its Off, dqComp, dqCompOpp, dqSteer on the left wheel
+        double right[4];  // and on the right wheel
+    } cases[] = {
+        // clang-format off
+        {"no data", "Linear", false, "", 0, 0, SuspKin_lSpring, {0, -1, 0, 0}, {0, -1, 0, 0}},
+        {"no data, stabilizer", "Linear", false, "", 0, 0, SuspKin_lStabi, {0, 1, 0, 0}, {0, 1, 0, 0}},
+        {"lengths follow tz", "Linear", false, "L.tz = 0.01 0.9\n", 0, 0, SuspKin_lDamp,
+         {0.01, -0.9, 0, 0}, {0.01, -0.9, 0, 0}},
+        {"rack on a front axle", "Linear2D", false, "L.rz = 0.01 0.02 0.5\n", 1, 0, SuspKin_rz,
+         {0.01, 0.02, 0, 0.5}, {-0.01, -0.02, 0, 0.5}},
+        {"opposite wheel on a rear axle", "Linear2D", true, "L.rz = 0.01 0.02 0.5\n", 0, 1, SuspKin_rz,
+         {0.01, 0.02, 0.5, 0}, {-0.01, -0.02, -0.5, 0}},
+        {"steer asked for on a rear axle", "Linear2D", true, "Arg = compsteer\nL.tz = 0 1 0.3\n", 1, 0, SuspKin_tz,
+         {0, 1, 0, 0.3}, {0, 1, 0, -0.3}},
+        {"comp asked for on a front axle", "Linear2D", false, "Arg = comp\nL.tz = 0 1 0.3\n", 0, 1, SuspKin_lBuf,
+         {0, -1, -0.3, 0}, {0, -1, -0.3, 0}},
+        {"both", "Linear3D", false, "L.ty = 0.01 0.02 0.03 0.04\n", 1, 1, SuspKin_ty,
+         {0.01, 0.02, 0.03, 0.04}, {-0.01, -0.02, -0.03, 0.04}},
+        {"both, lengths", "Linear3D", false, "L.tz = 0 1 0.1 0.2\n", 1, 1, SuspKin_lSpring,
+         {0, -1, -0.1, -0.2}, {0, -1, -0.1, 0.2}},
+        // clang-format on
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (size_t b = 0, e; b < c.keys.size(); b = e + 1) {
+            e = c.keys.find('\n', b);
+            text += "SuspF.Kin.0." + c.keys.substr(b, e - b) + "\n";
+        }
+        owned.push_back(infoFromText(text + "SuspF.Kin.0.Kind = " + c.kind + "\n"));
+        KindPair k;
+        k.cfg[0].SuspNo = c.rear ? 2 : 0;
+        k.cfg[1].SuspNo = c.rear ? 3 : 1;
+        ASSERT_TRUE(k.make(owned.back(), ModelClass_SuspKnC_Kin, c.kind, "SuspF.Kin.0.Kind", "SuspF.Kin.0."))
+            << testing::PrintToString(problems());
+        k.calc(0.001); // at rest: Kin holds the offsets
+        for (int s = 0; s < 2; s++) {
+            EXPECT_EQ(k.cfg[s].Use_qSteer, c.steer) << s;
+            EXPECT_EQ(k.cfg[s].Use_qCompOpp, c.opp) << s;
+            const double *want = s == 0 ? c.left : c.right;
+            const tSuspKnCIF &f = k.IF[s];
+            const double got[4] = {f.Kin[c.q], f.dqComp[c.q], f.dqCompOpp[c.q], f.dqSteer[c.q]};
+            for (int g = 0; g < 4; g++)
+                EXPECT_NEAR(got[g], want[g], 1e-15) << "wheel " << s << " group " << g;
+        }
+    }
 }
 
 } // namespace
