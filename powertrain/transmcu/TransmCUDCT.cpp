@@ -629,8 +629,10 @@ int TransmCU_DCT_PreSimSetup(void *inst, const int *startGears, tPTTransmCU_IF *
     tcu->GearBoxOut.GearNoTrg = gs;
     tcu->GearBoxOut.GearNoTrg_dis = gs == t.nFGears ? gs - 1 : gs + 1;
     const bool odd = oddSide(gs);
-    t.Pos1 = t.Clutch1.Pos = t.X1 = odd ? 0 : 1;
-    t.Pos2 = t.Clutch2.Pos = t.X2 = odd ? 1 : 0;
+    // Only the positions: the integrators stay open, so a clutch that must let go of an engine
+    // below its least speed (standing in gear) opens at once instead of slipping it to a stall.
+    t.Pos1 = t.Clutch1.Pos = odd ? 0 : 1;
+    t.Pos2 = t.Clutch2.Pos = odd ? 1 : 0;
     tcu->GearBoxOut.Clutch.Pos = 0;
     tcu->GearBoxOut.Clutch_dis.Pos = 1;
     t.ShiftFlag = 0;

@@ -356,6 +356,8 @@ protected:
         t.ShiftFlag = 1;
         t.DClPhase = 3;
         t.PredetGear = to;
+        t.X1 = 0; // driving on clutch 1
+        t.X2 = 1;
         tcu.Ignition = 1;
         tcu.SelectorCtrl = 1;
         tcu.GearBoxIn.GearNo = 3;
