@@ -91,7 +91,23 @@ inline int I(double v)
 // with a message and a new one used.
 int objId(tRoad *road, tInfos *inf, const std::string &key);
 
-// A note of the reading both kept in the road's message list and logged as a warning.
+// Notes on what a reading of a road left out (an entry ignored, an object refused, a line the
+// infofile reader could not take) are held while the scope lives, the outermost scope of a thread
+// counting: then the first is logged as a warning that says how many follow, the others as
+// information. So a file with many such entries is read as the format reads it, and the log's
+// limit of warnings does not turn its notes into an error that ends the start.
+class NoteScope {
+public:
+    NoteScope();
+    ~NoteScope();
+    NoteScope(const NoteScope &) = delete;
+    NoteScope &operator=(const NoteScope &) = delete;
+};
+
+// A note on the reading for the log: held by the scope, or logged as a warning without one.
+void logNote(tRoad *road, const char *format, ...) ROAD_PRINTF(2, 3);
+
+// A note of the reading both kept in the road's message list and logged (logNote).
 void warnNote(tRoad *road, const char *format, ...) ROAD_PRINTF(2, 3);
 
 // Logs that an object of the file was not added, with the error the adding function recorded

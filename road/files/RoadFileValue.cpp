@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -289,15 +291,61 @@ int objId(tRoad *road, tInfos *inf, const std::string &key)
     return static_cast<int>(v);
 }
 
-void warnNote(tRoad *road, const char *format, ...)
+namespace {
+
+// The notes of the outermost scope of this thread, each with its message prefix already in place.
+thread_local int noteDepth = 0;
+thread_local std::vector<std::string> heldNotes;
+
+std::string vformat(const char *format, va_list ap)
 {
     char text[1024];
+    vsnprintf(text, sizeof(text), format, ap);
+    return text;
+}
+
+} // namespace
+
+NoteScope::NoteScope()
+{
+    if (noteDepth++ == 0)
+        heldNotes.clear();
+}
+
+NoteScope::~NoteScope()
+{
+    if (--noteDepth > 0 || heldNotes.empty())
+        return;
+    std::vector<std::string> notes;
+    notes.swap(heldNotes);
+    if (notes.size() == 1)
+        RoadLogWarn(1, "%s", notes[0].c_str());
+    else
+        RoadLogWarn(1, "%s (%zu more notes on reading the road follow)", notes[0].c_str(), notes.size() - 1);
+    for (size_t i = 1; i < notes.size(); ++i)
+        RoadLogInfo("%s\n", notes[i].c_str());
+}
+
+void logNote(tRoad *road, const char *format, ...)
+{
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof(text), format, ap);
+    std::string text = RoadGetErrorMsgPrefix(road) + vformat(format, ap);
     va_end(ap);
-    roadMsg(road, 0, "%s", text);
-    RoadLogWarn(1, "%s%s", RoadGetErrorMsgPrefix(road), text);
+    if (noteDepth > 0)
+        heldNotes.push_back(text);
+    else
+        RoadLogWarn(1, "%s", text.c_str());
+}
+
+void warnNote(tRoad *road, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    std::string text = vformat(format, ap);
+    va_end(ap);
+    roadMsg(road, 0, "%s", text.c_str());
+    logNote(road, "%s", text.c_str());
 }
 
 void warnRefused(tRoad *road, const std::string &key, int errorsBefore)
@@ -305,7 +353,7 @@ void warnRefused(tRoad *road, const std::string &key, int errorsBefore)
     tRoadErrEntry *list = nullptr;
     int n = RoadGetErrorList(road, &list);
     const char *why = n > errorsBefore && list ? list[n - 1].text : "refused";
-    RoadLogWarn(1, "%sreading '%.200s': object not added (%.200s)", RoadGetErrorMsgPrefix(road), key.c_str(), why);
+    logNote(road, "reading '%.200s': object not added (%.200s)", key.c_str(), why);
 }
 
 } // namespace roadfile

@@ -150,29 +150,63 @@ void segmentLengths5(const std::vector<Pt> &pts, std::vector<double> &out)
     }
 }
 
-// The points of a segment: its nodes, or for a point list its own points.
-std::vector<Pt> segmentPoints(const tRefLine *line, const tRefLineSeg *seg)
+// A point list's points where the line lays them: relative points turned and moved onto the
+// segment's start node as the update does it.
+std::vector<Pt> placedPoints(const tRefLineSeg *seg, const tRefLineNode *start)
 {
-    std::vector<Pt> nodes;
-    for (int i = 0; i < line->nodes.count; ++i) {
-        const tRefLineNode *n = roadlib::pieceOf(line, i);
-        if (n->h.s >= seg->start - 1e-6 && n->h.s <= seg->start + seg->len + 1e-6)
-            nodes.push_back({n->x[0], n->y[0]});
-    }
-    if (seg->kind != ROAD_SEG_POINTLIST || seg->points.count == 0 || nodes.empty())
-        return nodes;
-    auto pointAt = [&](int k) {
+    bool absolute = seg->p[3] == 2.0 || seg->p[3] == 7.0 ? seg->p[5] == 0.0 : seg->p[2] != 0.0;
+    int n = seg->points.count;
+    auto raw = [&](int k) {
         const auto *p = reinterpret_cast<const tNode2DDef *>(seg->points.elems[k]);
         return Pt{p->x, p->y};
     };
-    // A first node away from the first point keeps its coordinates; the points follow from the
-    // second node on either way.
-    Pt p0 = pointAt(0);
-    if (std::fabs(nodes[0][0] - p0[0]) <= eps || std::fabs(nodes[0][1] - p0[1]) <= eps)
-        nodes[0] = p0;
-    int k = 1;
-    for (size_t j = 1; j < nodes.size() && k < seg->points.count; ++j)
-        nodes[j] = pointAt(k++);
+    std::vector<Pt> out;
+    double turn = 0.0;
+    if (!absolute) {
+        auto heading = [](double x, double y) { return x == 0.0 && y == 0.0 ? 0.0 : std::atan2(y, x); };
+        turn = heading(start->x[1], start->y[1]);
+        if (n > 2)
+            turn -= heading(raw(1)[0] - raw(0)[0], raw(1)[1] - raw(0)[1]);
+    }
+    for (int k = 0; k < n; ++k) {
+        Pt q = raw(k);
+        if (!absolute) {
+            double c = std::cos(turn), s = std::sin(turn);
+            q = Pt{start->x[0] + q[0] * c - q[1] * s, start->y[0] + q[0] * s + q[1] * c};
+        }
+        out.push_back(q);
+    }
+    return out;
+}
+
+// The points of a segment, one per node: the nodes, or for a point list its own points. A first
+// point on the start node is that node (the update merges points closer than the line's point
+// gap); otherwise the points begin at the second node.
+std::vector<Pt> segmentPoints(const tRefLine *line, const tRefLineSeg *seg)
+{
+    std::vector<Pt> nodes;
+    const tRefLineNode *start = nullptr;
+    for (int i = 0; i < line->nodes.count; ++i) {
+        const tRefLineNode *n = roadlib::pieceOf(line, i);
+        if (n->h.s >= seg->start - 1e-6 && n->h.s <= seg->start + seg->len + 1e-6) {
+            if (!start)
+                start = n;
+            nodes.push_back({n->x[0], n->y[0]});
+        }
+    }
+    if (seg->kind != ROAD_SEG_POINTLIST || seg->points.count == 0 || nodes.empty())
+        return nodes;
+    constexpr double pointGap = 1.4142135623730953e-05;
+    auto dist = [](const Pt &a, const Pt &b) { return std::hypot(b[0] - a[0], b[1] - a[1]); };
+    std::vector<Pt> kept{nodes[0]};
+    for (const Pt &p : placedPoints(seg, start)) {
+        if (dist(kept.back(), p) <= pointGap)
+            kept.back() = p;
+        else
+            kept.push_back(p);
+    }
+    for (size_t j = 0; j < nodes.size() && j < kept.size(); ++j)
+        nodes[j] = kept[j];
     return nodes;
 }
 

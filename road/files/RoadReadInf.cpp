@@ -277,6 +277,7 @@ int RoadReadInf(tRoad *road, tInfos *inf)
 {
     if (!road || !inf)
         return -1;
+    NoteScope notes;
     char message[256] = "";
     std::string prefix;
     if (checkFileIdent(road, inf, nullptr, "Velmotra-TestRun", message)) {
@@ -329,6 +330,7 @@ int RoadReadInfoFile(tRoad *road, const char *path)
 {
     if (!road)
         return -1;
+    NoteScope notes;
     char *full = nullptr;
     if (!path || !RoadCheckPath(path, &full))
         return roadErrMsg(road, -30, "file '%.300s' not found\n", path ? path : "(null)");
@@ -366,20 +368,31 @@ int RoadReadInfoFile(tRoad *road, const char *path)
         return rv;
     }
     if (parsed > 0) {
-        // A line the infofile reader could not take (garbage, a key twice, a NUL byte) leaves the
-        // road other than its file says: refused as the other parameter files refuse it, each of
-        // the first lines named with the file (the error list holds a few entries only).
-        constexpr int shown = 5;
-        int rv = 0, n = 0;
-        for (tInfoErrMsg *e = errs; e; e = e->Next, ++n)
-            if (n < shown)
-                rv = roadErrMsg(road, -40, "syntax error in infofile '%.300s', line %d: %.200s \"%.80s%s\"",
-                                name.c_str(), e->LineNo, e->Msg ? e->Msg : "", e->Line ? e->Line : "",
-                                e->Line && strnlen(e->Line, 81) > 80 ? "..." : "");
-        if (n > shown)
-            roadErrMsg(road, -40, "syntax error in infofile '%.300s': %d more lines", name.c_str(), n - shown);
-        InfoDelete(inf);
-        return rv;
+        // A line the infofile reader could not take in full is noted and the road read on: its
+        // keys are those the file holds. Only a NUL byte refuses the file, as it cuts a value
+        // to less than the file says; each of the first lines is named with the file.
+        bool cut = false;
+        for (tInfoErrMsg *e = errs; e; e = e->Next)
+            cut = cut || (e->Msg && strncmp(e->Msg, "NUL byte", 8) == 0);
+        if (cut) {
+            constexpr int shown = 5;
+            int rv = 0, n = 0;
+            for (tInfoErrMsg *e = errs; e; e = e->Next, ++n)
+                if (n < shown)
+                    rv = roadErrMsg(road, -40, "syntax error in infofile '%.300s', line %d: %.200s \"%.80s%s\"",
+                                    name.c_str(), e->LineNo, e->Msg ? e->Msg : "", e->Line ? e->Line : "",
+                                    e->Line && strnlen(e->Line, 81) > 80 ? "..." : "");
+            if (n > shown)
+                roadErrMsg(road, -40, "syntax error in infofile '%.300s': %d more lines", name.c_str(), n - shown);
+            InfoDelete(inf);
+            return rv;
+        }
+        roadMsg(road, 0, "warning while reading infofile '%.300s'", path);
+        for (tInfoErrMsg *e = errs; e; e = e->Next) {
+            roadMsg(road, 0, "line %d: %.300s", e->LineNo, e->Msg ? e->Msg : "");
+            logNote(road, "infofile '%.300s', line %d: %.200s \"%.80s%s\" - read on", name.c_str(), e->LineNo,
+                    e->Msg ? e->Msg : "", e->Line ? e->Line : "", e->Line && strnlen(e->Line, 81) > 80 ? "..." : "");
+        }
     }
     replaceFileName(road, name.c_str());
     filesInProgress.push_back(canonical);

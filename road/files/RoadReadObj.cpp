@@ -388,8 +388,8 @@ bool readOneMarker(tRoad *road, tInfos *inf, const std::string &M, int code, con
     if (!info) {
         std::string format = deriveFormat(v.cursor);
         if (RoadAddMarkerType(road, typeName, format.c_str()) < 0) {
-            RoadLogWarn(1, "%sreading '%.200s': marker type '%.100s' with format '%.40s' refused",
-                        RoadGetErrorMsgPrefix(road), M.c_str(), typeName, format.c_str());
+            logNote(road, "reading '%.200s': marker type '%.100s' with format '%.40s' refused", M.c_str(), typeName,
+                    format.c_str());
             return true;
         }
         info = RoadGetMarkerTypeInfoByName(road, typeName);
@@ -421,11 +421,9 @@ int readBumps(tRoad *road, tInfos *inf, const char *parentKey, int parentId)
             return 0;
         int type = RoadBumpStr2Type(typeName);
         if (type < 0)
-            RoadLogWarn(1, "%sreading '%.200s.Type': unknown bump type '%.100s' - ignored", RoadGetErrorMsgPrefix(road),
-                        B.c_str(), typeName);
+            logNote(road, "reading '%.200s.Type': unknown bump type '%.100s' - ignored", B.c_str(), typeName);
         else if (!readBump(road, inf, B, type, parentId))
-            RoadLogWarn(1, "%sreading '%.200s.Param': invalid parameters - ignored", RoadGetErrorMsgPrefix(road),
-                        B.c_str());
+            logNote(road, "reading '%.200s.Param': invalid parameters - ignored", B.c_str());
     }
 }
 

@@ -29,7 +29,7 @@ int add(tRoad *road, const std::string &key, int parentId, int type, const void 
 
 void skipped(tRoad *road, const std::string &key)
 {
-    RoadLogWarn(1, "%sreading '%.200s': invalid parameters - ignored", RoadGetErrorMsgPrefix(road), key.c_str());
+    logNote(road, "reading '%.200s': invalid parameters - ignored", key.c_str());
 }
 
 // Adds a marking or barrier with the points of "<K>.PointList": only with an interpolation other

@@ -92,3 +92,42 @@ TEST(RoadFile5x, ConvertsToTheNetworkOfTheCurrentFormat)
     freeSign(sign[0]);
     freeSign(sign[1]);
 }
+
+// A point-list link of a 5.1 file in each form the file may give it: the same polyline drawn from
+// the link's start, absolute or relative to the start, and two lists whose first point lies off
+// the start (in both coordinates, in x only). Each converts its marker; the first two alike.
+TEST(RoadFile5x, PointListLinksConvertTheirPositionsInEveryForm)
+{
+    const std::string marker = "Link.0.Marker.0.Type = DrvStop\nLink.0.Marker.0.Param = 30 0 0 0 0 1 1\n";
+    const struct {
+        const char *name, *param, *points;
+    } cases[] = {
+        {"AbsoluteFromTheStart", "1 0 1", "\t100 50\n\t110 50\n\t120 55\n\t130 65\n\t140 80\n"},
+        {"RelativeFromTheStart", "1 0 0", "\t0 0\n\t10 0\n\t20 5\n\t30 15\n\t40 30\n"},
+        {"FirstPointOffInXAndY", "1 0 1", "\t103 53\n\t110 50\n\t120 55\n\t130 65\n\t140 80\n"},
+        {"FirstPointOffInX", "1 0 1", "\t103 50\n\t110 50\n\t120 55\n\t130 65\n\t140 80\n"},
+    };
+    double first = 0.0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadHolder h;
+        ASSERT_EQ(readText(h.road, roadHead("5.1") + "Link.0.Node0 = 100 50 0 0\nLink.0.Seg.0.Type = PointList\n" +
+                                       "Link.0.Seg.0.Param = " + c.param + "\nLink.0.Seg.0.PointList:\n" + c.points +
+                                       marker),
+                  0)
+            << lastError(h.road);
+        EXPECT_FALSE(anyMessage(h.road, 0, "failed to convert positions"));
+        const tRoadItemList &markers =
+            linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0))->refLine->items[ROAD_ITEMS_MARKER];
+        ASSERT_EQ(markers.count, 1);
+        const double s = reinterpret_cast<const tRoadMarker *>(markers.items[0])->s0;
+        // The 5.x measure along the points differs a little from the line through them.
+        EXPECT_NEAR(s, 30.0, 0.05);
+        EXPECT_NE(s, 30.0);
+        if (&c == cases) {
+            first = s;
+        } else if (&c == cases + 1) {
+            EXPECT_NEAR(s, first, 1e-9);
+        }
+    }
+}

@@ -310,12 +310,8 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
     spit(notInfo, "just text\n");
     spit(shortMagic, "#INFO\nFileIdent = KVTRoad 6.0\n");
     spit(broken, "#INFOFILE9.9 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n");
-    std::string warned = (dir / "warned.rd6").string(), garbage = (dir / "garbage.rd6").string();
-    spit(warned, roadHead() + straightLink(0, 40.0) + "A = \"open\n");
-    std::string lines;
-    for (int i = 0; i < 7; ++i)
-        lines += "garbage " + std::to_string(i) + "\n";
-    spit(garbage, roadHead() + lines + straightLink(0, 40.0));
+    std::string nul = (dir / "nul.rd6").string();
+    spit(nul, roadHead() + "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Param = 10" + std::string(1, '\0') + "0\n");
     spit(self, "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\nRoad.FName = " + self + "\n");
     spit(a, "#INFOFILE1.1 - Do not remove this line!\nRoad.FName = " + b + "\n");
     spit(b, "#INFOFILE1.1 - Do not remove this line!\nRoad.FName = " + a + "\n");
@@ -330,10 +326,8 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
         {self, -40, "names itself through 'Road.FName'"},
         {a, -40, "names itself through 'Road.FName'"},
         {broken, -40, "fatal error at line"},
-        // a line the infofile library takes only in part is refused as the other readers refuse it
-        {warned, -40, "syntax error in infofile '" + warned + "', line 6: No closing double quotes. \"A = \"open\""},
-        {garbage, -40, "syntax error in infofile '" + garbage + "', line 7: Unknown line type. \"garbage 4\""},
-        {garbage, -40, "syntax error in infofile '" + garbage + "': 2 more lines"},
+        // a NUL byte cuts the value of its line short
+        {nul, -40, "syntax error in infofile '" + nul + "', line 4: NUL byte in the line of 'Link.0.Seg.0.Param'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -343,6 +337,48 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
     }
     RoadHolder h;
     EXPECT_EQ(RoadReadInfoFile(h.road, nullptr), -30);
+}
+
+// Lines the infofile library takes only in part are noted and the road is read on from the keys the
+// file holds: on the road's message list, and in the log as one warning that the others follow.
+TEST(RoadFileRead, LinesTheInfofileReaderTakesInPartAreNotedAndTheRoadRead)
+{
+    auto dir = vqtest::ScratchDir();
+    std::string garbage = (dir / "garbage.rd6").string(), open = (dir / "open.rd6").string();
+    std::string lines;
+    for (int i = 0; i < 7; ++i)
+        lines += "garbage " + std::to_string(i) + "\n";
+    spit(garbage, roadHead() + lines + straightLink(0, 40.0) + "Link.0.Seg.0.Param = 60\n");
+    spit(open, roadHead() + straightLink(0, 40.0) + "A = \"open\n");
+    {
+        LogCatcher log;
+        RoadHolder h;
+        EXPECT_EQ(RoadReadInfoFile(h.road, garbage.c_str()), 0) << lastError(h.road);
+        // a key given twice takes its later line
+        EXPECT_NEAR(RoadGetLinkLength(h.road, RoadLinkIdGetLinkObjId(h.road, 0)), 60.0, 1e-9);
+        EXPECT_TRUE(anyMessage(h.road, 0, "warning while reading infofile '" + garbage + "'"));
+        EXPECT_TRUE(anyMessage(h.road, 0, "line 9: Unknown line type."));
+        EXPECT_TRUE(anyMessage(h.road, 0, "line 13: Duplicate key."));
+        int warnings = 0;
+        for (const std::string &l : LogCatcher::lines())
+            warnings += l.rfind("WARN ", 0) == 0;
+        EXPECT_EQ(warnings, 1) << log.all();
+        EXPECT_TRUE(log.has("WARN Road: infofile '" + garbage +
+                            "', line 3: Unknown line type. \"garbage 0\" - read on (7 more notes on reading the road "
+                            "follow)"))
+            << log.all();
+        EXPECT_TRUE(
+            log.has("INFO Road: infofile '" + garbage + "', line 13: Duplicate key. \"Link.0.Seg.0.Param = 60\""))
+            << log.all();
+    }
+    LogCatcher log;
+    RoadHolder h;
+    EXPECT_EQ(RoadReadInfoFile(h.road, open.c_str()), 0) << lastError(h.road);
+    EXPECT_EQ(RoadGetLinkCount(h.road), 1);
+    EXPECT_TRUE(anyMessage(h.road, 0, "line 6: No closing double quotes."));
+    EXPECT_TRUE(
+        log.has("WARN Road: infofile '" + open + "', line 6: No closing double quotes. \"A = \"open\" - read on"))
+        << log.all();
 }
 
 // A road file, an old text road, a digitised road or its binary form named as a FIFO or a directory

@@ -1,8 +1,8 @@
-// RoadFilesAppTest.cpp — the example's road file with one line broken, through velmotra-app: each
-// start is refused at once, naming the file and the line, where the car ran before on what the
-// reader could make of the rest and the message stayed in the road's own list; a route name the
-// road does not know is named with the test run's file; a KML track that is no XML and a link to a
-// junction the road lacks are driven on with a warning.
+// RoadFilesAppTest.cpp — the example's road file with lines the reader cannot take in full, through
+// velmotra-app: a line the infofile reader takes in part, and entries of the road that are ignored,
+// are named in one warning and the run goes on (only a NUL byte, which cuts a value short, refuses
+// the road); a route name the road does not know is named with the test run's file; a KML track
+// that is no XML and a link to a junction the road lacks are driven on with a warning.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -16,42 +16,56 @@ namespace fs = std::filesystem;
 constexpr int kRefusedMs = 60000; // a refused start ends at once; the bound only stops a hang
 constexpr int kRunMs = 300000;    // a run of 2 s of simulated time; the bound only stops a hang
 
-TEST(RoadFilesApp, LinesTheInfofileReaderCannotTakeAreRefusedNamingFileAndLine)
+TEST(RoadFilesApp, LinesTakenInPartAndIgnoredEntriesAreNamedAndTheRoadDrivenOn)
 {
     using namespace std::string_literals;
-    const std::string road = "syntax error in infofile './Data/Road/Circuit.rd6', line ",
-                      source = " (road file 'Circuit.rd6' named by 'Road.FName' of test run 'HomeStraight')";
+    const std::string file = "infofile './Data/Road/Circuit.rd6', line ",
+                      source = " (road file 'Circuit.rd6', found as './Data/Road/Circuit.rd6', named by 'Road.FName' "
+                               "of test run 'HomeStraight')";
     const std::string longLine(size_t(16) << 20, 'x');
+    std::string bumps;
+    for (int k = 0; k < 4; ++k)
+        bumps += "Link.0.Bump." + std::to_string(k) + ".Type = Hump\nLink.0.Bump." + std::to_string(k) +
+                 ".Param = 10 0 0 0 0 1 0 0.1 1 1 1 3\n";
     const struct {
         const char *name;
         std::string line, with; // the road file's line beginning so, and what stands there instead
-        std::string error;
+        int exit;
+        std::string logged; // the line of the session log that names it
     } cases[] = {
-        {"Garbage", "Route.0.LinkList:", "garbage line here\nRoute.0.LinkList:",
-         road + "46: Unknown line type. \"garbage line here\"" + source},
-        {"ShortLine", "Junction.0.RST", "x\nJunction.0.RST = countryroad",
-         road + "12: Unknown line type. \"x\"" + source},
-        {"OneLongLine", "Link.1.RST", longLine + "\nLink.1.RST = urban",
-         road + "37: Unknown line type. \"" + longLine.substr(0, 80) + "...\"" + source},
+        {"Garbage", "Route.0.LinkList:", "garbage line here\nRoute.0.LinkList:", 0,
+         "WARNING\t\tRoad: " + file + "46: Unknown line type. \"garbage line here\" - read on" + source},
+        {"ShortLine", "Junction.0.RST", "x\nJunction.0.RST = countryroad", 0,
+         "WARNING\t\tRoad: " + file + "12: Unknown line type. \"x\" - read on" + source},
+        {"OneLongLine", "Link.1.RST", longLine + "\nLink.1.RST = urban", 0,
+         "WARNING\t\tRoad: " + file + "37: Unknown line type. \"" + longLine.substr(0, 80) + "...\" - read on" +
+             source},
+        {"KeyTwice", "Link.0.RST", "Link.0.RST = countryroad\nLink.0.RST = urban", 0,
+         "WARNING\t\tRoad: " + file + "21: Duplicate key. \"Link.0.RST = urban\" - read on" + source},
+        {"IgnoredEntries", "Link.0.RST", "Link.0.RST = countryroad\n" + bumps, 0,
+         "WARNING\t\tRoad: reading 'Link.0.Bump.0.Type': unknown bump type 'Hump' - ignored (3 more notes on "
+         "reading the road follow)" +
+             source},
         {"Nul", "Link.0.Seg.0.Param",
          "Link.0.Seg.0.Param = 10\0"
          "0"s,
-         road +
-             "22: NUL byte in the line of 'Link.0.Seg.0.Param': the text behind it is not read. "
-             "\"Link.0.Seg.0.Param = 10\"" +
-             source},
-        {"KeyTwice", "Link.0.RST", "Link.0.RST = countryroad\nLink.0.RST = urban",
-         road + "21: Duplicate key. \"Link.0.RST = urban\"" + source},
+         1,
+         "ERROR\t\tsyntax error in infofile './Data/Road/Circuit.rd6', line 22: NUL byte in the line of "
+         "'Link.0.Seg.0.Param': the text behind it is not read. \"Link.0.Seg.0.Param = 10\" (road file "
+         "'Circuit.rd6' named by 'Road.FName' of test run 'HomeStraight')"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path project = apptest::copyExample(std::string("road_") + c.name);
         ASSERT_TRUE(apptest::replaceLine(project / "Data/Road/Circuit.rd6", c.line, c.with));
-        apptest::AppProcess app(project, {"HomeStraight"});
-        EXPECT_EQ(app.wait(kRefusedMs), 1) << app.output();
+        apptest::AppProcess app(project, {"-tstop", "2", "HomeStraight"});
+        EXPECT_EQ(app.wait(c.exit == 0 ? kRunMs : kRefusedMs), c.exit) << app.output();
         const std::string log = apptest::sessionLog(project);
-        EXPECT_NE(log.find("ERROR\t\t" + c.error + "\n"), std::string::npos) << c.error.substr(0, 300) << "\n"
-                                                                             << log.substr(0, 3000);
+        EXPECT_NE(log.find(c.logged + "\n"), std::string::npos) << c.logged.substr(0, 300) << "\n"
+                                                                << log.substr(0, 3000);
+        if (c.exit == 0) {
+            EXPECT_NE(log.find("SIM_END\tHomeStraight"), std::string::npos) << log.substr(0, 3000);
+        }
     }
 }
 
