@@ -604,6 +604,12 @@ TEST(RoadBump, ReversalKeepsTheGroundPosition)
     lp.rampIn = 2.0;
     lp.rampInType = 1;
     ids.push_back(RoadAddBump(road, linkId, ROAD_OBJ_BUMP_LATPROFILE, &lp));
+    // A road-side profile 0.5 m beyond the left border must end up 0.5 m beyond the right one,
+    // not 0.5 m onto the road.
+    tRoadBumpLatProfile side = profile(30, 40, 1, z, dt);
+    side.t = 0.5;
+    const int sideId = RoadAddBump(road, linkId, ROAD_OBJ_BUMP_LATPROFILE, &side);
+    ids.push_back(sideId);
     tRoadBumpWave w{};
     w.s0 = 80;
     w.s1 = 90;
@@ -664,6 +670,8 @@ TEST(RoadBump, ReversalKeepsTheGroundPosition)
         expectExtent(bumpRec(road, ids[i]), {100 - e.sMax, 100 - e.sMin, -e.tMax, -e.tMin},
                      "bump " + std::to_string(i));
     }
+    EXPECT_EQ(bumpRec(road, sideId)->shape, ROAD_BUMP_SHAPE_LATPROFILE_RSR);
+    EXPECT_EQ(bumpRec(road, sideId)->tRef, -1);
     EXPECT_EQ(marker->h.active, 1);
     EXPECT_NEAR(marker->h.sMin, 100 - mMax, 1e-9);
     EXPECT_NEAR(marker->h.sMax, 100 - mMin, 1e-9);
