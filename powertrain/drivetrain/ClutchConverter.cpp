@@ -107,7 +107,6 @@ void converterFree(Converter &cv)
 
 void converterTorques(Converter &cv, double wp, double wt)
 {
-    // The faster side drives, by magnitude, so an engine turning backwards is no overrun.
     const double ap = std::fabs(wp), at = std::fabs(wt);
     double nu = 0;
     if ((wp > 0 && wt > 0) || (wp < 0 && wt < 0))
@@ -115,11 +114,13 @@ void converterTorques(Converter &cv, double wp, double wt)
     cv.w_ratio = nu = std::clamp(nu, 0.0, 1.0);
     cv.mue = LMEval(cv.mueMap, nu);
     cv.k_E = LMEval(cv.kEMap, nu);
-    if (ap >= at) {
-        cv.Trq_in = cv.k_E * wp * ap;
+    // The pump drives while it turns at least as fast as the turbine (signed): both torques then
+    // pull the turbine up towards the pump, otherwise the turbine drives the pump back.
+    if (wp >= wt) {
+        cv.Trq_in = cv.k_E * wp * wp;
         cv.Trq_out = cv.mue * cv.Trq_in;
     } else {
-        cv.Trq_out = -cv.k_E * wt * at;
+        cv.Trq_out = -cv.k_E * wt * wt;
         cv.Trq_in = cv.mue * cv.Trq_out;
     }
 }

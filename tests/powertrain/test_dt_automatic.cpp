@@ -61,7 +61,11 @@ TEST_F(Converter, PumpAndTurbineTorquesFollowTheCharacteristics)
          (1.8 - 0.8 * (2.0 / 3 - 0.5) / 0.35) * -(5e-5 * 2 / 3) * 22500, -(5e-5 * 2 / 3) * 22500},
         {"opposite signs count as stall", 200, -50, 0, 8e-5 * 40000, 2 * 8e-5 * 40000},
         {"at rest", 0, 0, 0, 0, 0},
-        {"engine backwards, pump faster: traction", -200, -100, 0.5, -2, -3.6},
+        // The signed speeds decide which side drives: turning backwards, the turbine at -100 is
+        // ahead of the pump at -200 and drives it.
+        {"both backwards, the turbine ahead: it drives the pump", -200, -100, 0.5, 1.8 * -5e-5 * 10000, -5e-5 * 10000},
+        {"rolling back faster than the pump turns: the pump still drives", 50, -100, 0, 8e-5 * 2500, 2 * 8e-5 * 2500},
+        {"pump at rest, turbine turned backwards: no torque", 0, -50, 0, 0, 0},
         {"beyond the coupling point the torque passes unchanged", 200, 190, 0.95, 5e-6 * 40000, 5e-6 * 40000},
     };
     for (const Case &c : cases) {

@@ -1,7 +1,7 @@
 // test_pt_auto_drive.cpp — an automatic car through the real program: the example's Compact with a
 // torque converter and a five-speed automatic gearbox pulls away in drive, shifts up through all
 // its gears on the way to 120 km/h and down again while braking to a stop, against hand values of
-// the converter and of the gear train.
+// the converter and of the gear train; and it rolls back down a climb in drive.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +138,35 @@ TEST_F(AutoDrive, ShiftsAtTheTableSpeedsAndLocksUp)
     EXPECT_EQ(gear[last], 5);
     EXPECT_EQ(lockUp[last], 1);
     EXPECT_NEAR(engine[last], turbine[last], 0.002 * engine[last]);
+}
+
+// Standing in drive half-way up a 40 % climb with the brake off, the idling engine's stall torque
+// cannot hold the car: it rolls back, its turbine turning backwards ever faster, soon faster than
+// the engine turns forwards. The engine stays the driving side: it keeps idling, and the turbine
+// passes the stall torque, twice k_E(0) x engine speed^2, whatever the backward speed.
+TEST(AutoRollBack, RollingBackInDriveLeavesTheEngineIdling)
+{
+    const char *const quantities[] = {
+        "Time", "Car.vx", "PT.GearBox.GearNo", "PT.Engine.rotv", "PT.Clutch.rotv_out", "PT.Clutch.Trq_out"};
+    const fs::path project = apptest::copyExample("rollback");
+    const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "automatic";
+    fs::copy_file(data / "CompactAuto", project / "Data/Vehicle/CompactAuto", fs::copy_options::overwrite_existing);
+    fs::copy_file(data / "Climb40.rd6", project / "Data/Road/Climb40.rd6");
+    fs::copy_file(data / "RollBackInDrive", project / "Data/TestRun/RollBackInDrive");
+    apptest::ProgramRun run;
+    run.run(project, "RollBackInDrive", 300000, quantities);
+    ASSERT_TRUE(run.ok(quantities, 400));
+    const auto &time = run.columns.at("Time"), &engine = run.columns.at("PT.Engine.rotv"),
+               &turbine = run.columns.at("PT.Clutch.rotv_out"), &turbineTrq = run.columns.at("PT.Clutch.Trq_out"),
+               &gear = run.columns.at("PT.GearBox.GearNo");
+    const double idle = engine[10];
+    ASSERT_GT(idle, 700 * kRpm);
+    EXPECT_LT(run.columns.at("Car.vx").back(), -4);
+    EXPECT_LT(turbine.back(), -2.5 * idle); // well past the engine's speed, backwards
+    for (size_t k = 10; k < engine.size(); k++) {
+        SCOPED_TRACE(time[k]);
+        ASSERT_EQ(gear[k], 1);
+        ASSERT_NEAR(engine[k], idle, 0.01 * idle);
+        ASSERT_NEAR(turbineTrq[k], 2 * kStallCapacity * engine[k] * engine[k], 0.02 * turbineTrq[k]);
+    }
 }
