@@ -126,6 +126,8 @@ TEST_F(DriverIF, ADriverManeuverCreatesTheDriverAndAZeroMemoryLimitOnlyWarns)
 
 TEST_F(DriverIF, ParamIdentDecidesWhetherDriverKeysAreRead)
 {
+    const std::string longName = std::string(80, 'K').replace(0, 18, "KVTDriverKVTDriver") + " 5";
+    const char *kLongName = longName.c_str();
     struct Case {
         const char *ident;
         int result;
@@ -134,6 +136,7 @@ TEST_F(DriverIF, ParamIdentDecidesWhetherDriverKeysAreRead)
     } cases[] = {{nullptr, 0, -1, nullptr},
                  {"KVTDriver 6", -1, -1, "Driver: Unsupported parameter version (got 'KVTDriver 6'"},
                  {"Other 5", -1, -1, "Driver: Unsupported parameter format (got 'Other 5'"},
+                 {kLongName, -1, -1, "Driver: Unsupported parameter format (got 'KVTDriverKVTDriver"},
                  {"KVT-DRIVER 3", 0, 3.5, nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ident != nullptr ? c.ident : "(none)");
