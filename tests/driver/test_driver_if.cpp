@@ -248,6 +248,11 @@ TEST_F(DriverIF, KnowledgeBlocksAreCollectedAndWrittenOnceThroughATemporaryFile)
     EXPECT_EQ(driver.ResultCount, 2);
     DrivMan_Delete();
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    std::ifstream written(path);
+    std::string first;
+    std::getline(written, first); // the infofile's first line
+    std::getline(written, first);
+    EXPECT_EQ(first, "FileIdent = Velmotra-Driver 5");
     tInfos *inf = InfoNew();
     ASSERT_EQ(iRead2(nullptr, inf, path.c_str(), "test"), 0);
     EXPECT_STREQ(iGetStrOpt(inf, "FileIdent", ""), "Velmotra-Driver 5");
