@@ -68,7 +68,9 @@ extern "C" int drivMan_CheckFor_StartMan(tDManeuver buffer[2])
     int gear = 0;
     ExtInp_File_GetStartValues(&v, &steer, &brakePark, &gasMax, &gear);
     const bool moving = std::fabs(v) >= kStartSpeed;
-    if (!moving && std::fabs(steer) < kStartSteer && std::abs(gear) <= 1)
+    // A recording that starts reversing, straight and in gear 1 or -1, starts from rest without a
+    // start maneuver: no speed maneuver leads it in backwards.
+    if (v < kStartSpeed && std::fabs(steer) < kStartSteer && std::abs(gear) <= 1)
         return 0;
     int n = 0;
     if (std::fabs(steer) > kStartSteer) {

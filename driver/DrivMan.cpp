@@ -311,16 +311,14 @@ bool onRoute()
     return Env.Road != nullptr && Env.RouteId >= 0;
 }
 
-// Text of a message from byte `at` up to its terminating zero, which must lie inside the message.
-bool msgText(const char *msg, int len, int at, std::string &out)
+// Text of a message from byte `at` up to its terminating zero. A front end may leave out the last
+// text's zero: the message's end then ends it (read from the message alone, never past it).
+std::string msgText(const char *msg, int len, int at)
 {
     if (at >= len)
-        return false;
-    const void *end = memchr(msg + at, '\0', (size_t)(len - at));
-    if (end == nullptr)
-        return false;
-    out.assign(msg + at, static_cast<const char *>(end));
-    return true;
+        return "";
+    const void *zero = memchr(msg + at, '\0', (size_t)(len - at));
+    return std::string(msg + at, zero != nullptr ? static_cast<const char *>(zero) : msg + len);
 }
 
 // The name of a message, at most its 6 bytes up to a zero, in printable characters.
@@ -344,19 +342,11 @@ void msgRefused(const char *name, const char *why)
 int replaceCmds(const char *msg, int len)
 {
     bool jump = msg[8] != 0;
-    std::string ref;
-    if (!msgText(msg, len, 16, ref)) {
-        msgRefused("DMsmc", "Maneuver reference not terminated inside the message");
-        return 0;
-    }
+    const std::string ref = msgText(msg, len, 16);
     std::vector<std::string> lines;
     bool tooMany = false;
     for (int at = 16 + (int)ref.size() + 1; at < len;) {
-        std::string line;
-        if (!msgText(msg, len, at, line)) {
-            msgRefused("DMsmc", "Command line not terminated inside the message");
-            return 0;
-        }
+        std::string line = msgText(msg, len, at);
         at += (int)line.size() + 1;
         size_t b = line.find_first_not_of(' ');
         if (b == std::string::npos || line[b] == '#')
@@ -999,11 +989,7 @@ int DrivMan_ZafMsg_Eval(int, char *msg, int len)
         return 0;
     }
     if (len >= 9 && memcmp(msg, "DMjmp", 6) == 0) {
-        std::string target;
-        if (!msgText(msg, len, 8, target))
-            msgRefused("DMjmp", "Jump target not terminated inside the message");
-        else
-            DrivMan_JumpStr(target.c_str());
+        DrivMan_JumpStr(msgText(msg, len, 8).c_str());
         return 0;
     }
     if (len >= 16 && memcmp(msg, "DMsmc", 6) == 0)

@@ -211,7 +211,7 @@ int Driver_Prm_Write_Knowl(tInfos *inf, const char *prefix, tKVTDrvParam *prm, i
     b.text("Knowl.Vehicle.Aero", aero);
 
     InfoSetStrF(inf, "FileIdent", "Velmotra-Driver %d", kParamVersion);
-    InfoMoveKeyBefore(inf, "FileIdent", "Driver.ParamIdent");
+    InfoMoveKeyBefore(inf, nullptr, "FileIdent"); // the file's first key, whatever was set before it
     return 0;
 }
 

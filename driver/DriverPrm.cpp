@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -518,11 +519,11 @@ extern "C" {
 int Driver_Prm_Read(tInfos *inf, tKVTDrvParam *prm)
 {
     const std::string ident = iGetStrOpt(inf, "Driver.ParamIdent", "");
-    char name[64] = "";
+    std::vector<char> name(ident.size() + 1, '\0'); // room for a name of any length
     int version = 0;
-    if (sscanf(ident.c_str(), "%63s %d", name, &version) < 2)
+    if (sscanf(ident.c_str(), "%s %d", name.data(), &version) < 2)
         return 0;
-    if (!identSupported(name)) {
+    if (!identSupported(name.data())) {
         LogErrF(EC_Init, "%s: Unsupported parameter format (got '%s', expected '%s %d' or '%s %d')", "Driver",
                 ident.c_str(), "KVTDriver", 5, "KVT-DRIVER", 2);
         return -2;

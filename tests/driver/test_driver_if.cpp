@@ -126,6 +126,8 @@ TEST_F(DriverIF, ADriverManeuverCreatesTheDriverAndAZeroMemoryLimitOnlyWarns)
 
 TEST_F(DriverIF, ParamIdentDecidesWhetherDriverKeysAreRead)
 {
+    const std::string longName = std::string(80, 'K').replace(0, 18, "KVTDriverKVTDriver") + " 5";
+    const char *kLongName = longName.c_str();
     struct Case {
         const char *ident;
         int result;
@@ -134,6 +136,7 @@ TEST_F(DriverIF, ParamIdentDecidesWhetherDriverKeysAreRead)
     } cases[] = {{nullptr, 0, -1, nullptr},
                  {"KVTDriver 6", -1, -1, "Driver: Unsupported parameter version (got 'KVTDriver 6'"},
                  {"Other 5", -1, -1, "Driver: Unsupported parameter format (got 'Other 5'"},
+                 {kLongName, -1, -1, "Driver: Unsupported parameter format (got 'KVTDriverKVTDriver"},
                  {"KVT-DRIVER 3", 0, 3.5, nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ident != nullptr ? c.ident : "(none)");
@@ -245,6 +248,11 @@ TEST_F(DriverIF, KnowledgeBlocksAreCollectedAndWrittenOnceThroughATemporaryFile)
     EXPECT_EQ(driver.ResultCount, 2);
     DrivMan_Delete();
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    std::ifstream written(path);
+    std::string first;
+    std::getline(written, first); // the infofile's first line
+    std::getline(written, first);
+    EXPECT_EQ(first, "FileIdent = Velmotra-Driver 5");
     tInfos *inf = InfoNew();
     ASSERT_EQ(iRead2(nullptr, inf, path.c_str(), "test"), 0);
     EXPECT_STREQ(iGetStrOpt(inf, "FileIdent", ""), "Velmotra-Driver 5");

@@ -254,18 +254,6 @@ TEST_F(DMRun, MalformedMessagesAreRefusedWithoutCountingAgainstTheRun)
         std::string msg;
         const char *line;
     } cases[] = {
-        {std::string("DMjmp\0\0\0"
-                     "1",
-                     9),
-         "ZAF msg 'DMjmp' refused: Jump target not terminated inside the message"},
-        {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
-                     "1",
-                     17),
-         "ZAF msg 'DMsmc' refused: Maneuver reference not terminated inside the message"},
-        {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
-                     "1\0Key=on",
-                     24),
-         "ZAF msg 'DMsmc' refused: Command line not terminated inside the message"},
         {std::string("DM", 2), "ZAF msg 'DM' refused: too short (2 bytes)"},
         {std::string("DMj\1m", 5), "ZAF msg 'DMj?m' refused: too short (5 bytes)"},
     };
@@ -287,6 +275,35 @@ TEST_F(DMRun, MalformedMessagesAreRefusedWithoutCountingAgainstTheRun)
     EXPECT_EQ(DrivMan_ZafMsg_Eval(2, other.data(), (int)other.size()), -1);
     std::string shortSmc("DMsmc\0\0\0\0\0", 10);
     EXPECT_EQ(DrivMan_ZafMsg_Eval(2, shortSmc.data(), (int)shortSmc.size()), -1);
+}
+
+// A front end may leave out the zero after a message's last text: the message's end ends it.
+TEST_F(DMRun, AMessagesLastTextEndsWithTheMessage)
+{
+    ASSERT_EQ(start("DrivMan.Init.OperatorActive = 0\n" + list({kManual, std::string(kManual) + "Cmds:\n\tKey=off\n",
+                                                                std::string(kManual) + "Label = Last"})),
+              0)
+        << errors();
+    startSim();
+    auto send = [](std::string m) {
+        m.pop_back();                                // the last text's zero
+        std::vector<char> exact(m.begin(), m.end()); // at the end of its buffer: a read past it is caught
+        return DrivMan_ZafMsg_Eval(2, exact.data(), (int)exact.size());
+    };
+    EXPECT_EQ(send(jmp("Last")), 0);
+    cycle();
+    EXPECT_EQ(DrivMan.ManNo, 2);
+    EXPECT_EQ(send(smc(true, "1", {"Key=acc", "Key=on"})), 0);
+    EXPECT_EQ(drivMan.Man[1].nCmds, 2);
+    cycle();
+    EXPECT_EQ(DrivMan.ManNo, 1);
+    EXPECT_EQ(DrivMan.Key, 3);
+    // The reference itself is the last text: the maneuver gets no commands.
+    EXPECT_EQ(send(smc(true, "1", {})), 0);
+    EXPECT_EQ(drivMan.Man[1].nCmds, 0);
+    cycle();
+    EXPECT_EQ(DrivMan.Key, 3);
+    EXPECT_FALSE(log.has("refused")) << errors();
 }
 
 TEST_F(DMRun, TooManyCommandLinesInAMessageAreDropped)

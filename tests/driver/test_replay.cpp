@@ -294,6 +294,7 @@ TEST_F(Replay, StartManeuversBringTheVehicleIntoTheRecordedState)
         {"0 13.888888888888889 0.17453292 3", 2, {-2, -1, 0}},
         {"0 0 0.17453292 1", 1, {-1, 0}},
         {"0 0 0 1", 0, {0}},
+        {"0 -4.1666666666666667 0 -1", 0, {0}}, // reversing at 15 km/h, straight: no start maneuver
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.first);

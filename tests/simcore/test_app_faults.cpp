@@ -152,12 +152,20 @@ TEST_F(AppFaults, BrokenRoadDefinitionsFailTheStart)
 // ---- maneuver messages of a front end ------------------------------------------------------------
 
 // Malformed "DM" messages are each refused with a log line that does not count against the run:
-// the run goes on to its end without errors (four counted warnings would have ended it).
+// the run goes on to its end without errors (four counted warnings would have ended it). A message
+// whose last text lacks its zero is taken up to its end: here its commands for maneuver 1 and then a
+// jump there, which ends the run well before maneuver 0's 4 s.
 TEST_F(AppFaults, MalformedManeuverMessagesDoNotEndTheRun)
 {
     apptest::writeFile(project / "Data/Config/SimParameters",
                        apptest::slurpFile(project / "Data/Config/SimParameters") + "SimParam.TAccel = 1\n");
-    variant("TestRun", "DefaultCar", "Slow", {{"DrivMan.0.TimeLimit", "4"}});
+    variant("TestRun", "DefaultCar", "Slow",
+            {{"DrivMan.0.TimeLimit", "4"},
+             {"DrivMan.nDMan", "2"},
+             {"DrivMan.1.TimeLimit", "0.5"},
+             {"DrivMan.1.LatDyn", "Step 0"},
+             {"DrivMan.1.LongDyn", "Manual"},
+             {"DrivMan.1.Label", "Far"}});
     app = std::make_unique<AppProcess>(project, std::vector<std::string>{});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app->pid(), &server, 30000)) << app->output();
@@ -169,35 +177,36 @@ TEST_F(AppFaults, MalformedManeuverMessagesDoNotEndTheRun)
     ASSERT_TRUE(apptest::waitCoreMsg(client, "ss3", nullptr, 20000, nullptr, [](const zaftest::AppMsg &m) {
         return zaftest::get32(m.data.data() + 20) == 3; // state class Simulate
     }));
-    const std::string malformed[] = {
+    const std::string messages[] = {
         std::string("DM", 2),
+        std::string("DMsmc\0\0\0\0\0\0\0\0\0\0\0"
+                    "1",
+                    17), // reference without its zero: maneuver 1 without commands
+        std::string("DMsmc\0\0\0\0\0\0\0\0\0\0\0"
+                    "1\0Log \"replaced while running\"",
+                    46), // command without its zero
         std::string("DMjmp\0\0\0"
                     "Far",
                     11), // target without its zero
-        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
-                    "0",
-                    17), // reference without its zero
-        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0"
-                    "0\0Key=on",
-                    24), // command without its zero
         std::string("DMj", 3),
     };
-    for (const std::string &m : malformed)
+    for (const std::string &m : messages)
         ASSERT_TRUE(client.sendAppMsg(2, m.data(), m.size()));
     zaftest::AppMsg stop;
     ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", &stop, 30000)) << log();
     EXPECT_EQ(stop.data[21], 0); // not stopped by the user: the maneuver list ended
     EXPECT_EQ(stop.data[22], 0); // without errors
     const std::string l = log();
-    EXPECT_NE(l.find("SIM_END\tSlow\t4s"), std::string::npos) << l;
+    const size_t end = l.find("SIM_END\tSlow\t");
+    ASSERT_NE(end, std::string::npos) << l;
+    EXPECT_LT(std::stod(l.substr(end + 13)), 4.0) << l; // maneuver 1 reached by the jump
+    EXPECT_NE(l.find("\t\treplaced while running"), std::string::npos) << l;
     EXPECT_EQ(l.find("Too many warnings"), std::string::npos) << l;
     EXPECT_EQ(l.find("not in state 'Simulate'"), std::string::npos) << l;
-    for (const char *refused : {"ZAF msg 'DM' refused: too short (2 bytes)",
-                                "ZAF msg 'DMjmp' refused: Jump target not terminated inside the message",
-                                "ZAF msg 'DMsmc' refused: Maneuver reference not terminated inside the message",
-                                "ZAF msg 'DMsmc' refused: Command line not terminated inside the message",
-                                "ZAF msg 'DMj' refused: too short (3 bytes)"})
+    for (const char *refused :
+         {"ZAF msg 'DM' refused: too short (2 bytes)", "ZAF msg 'DMj' refused: too short (3 bytes)"})
         EXPECT_NE(l.find("\t\t" + std::string(refused)), std::string::npos) << refused << "\n" << l;
+    EXPECT_EQ(l.find("not terminated"), std::string::npos) << l;
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(20000), 0) << app->output();
 }
