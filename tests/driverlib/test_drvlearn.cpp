@@ -801,6 +801,46 @@ TEST(LearnCritSit, TheTopSpeedRunIsWatchedWithTheValuesOfItsGear)
     }
 }
 
+// While the steering oscillates in the check run, the yaw response and compensation times fall
+// towards zero on every step, also when the oscillation has grown since the warning; the warning
+// is given once.
+TEST(LearnDynCheck, OscillatingSteeringReducesTheTimesOnEveryStep)
+{
+    LearnDriver d;
+    ASSERT_EQ(d.start([&](tKVTDrvParam *p) {
+        handCarKnowledge(p, d.car);
+        p->Learn.ControllerDyn = 1;
+    }),
+              0);
+    d.runUntil(0.1);
+    tKVTDrv *r = d.rec();
+    tDrvLearnProc &P = r->LearnProc;
+    r->LearnPhase = KVTDrv_LPhase_tdynCheck;
+    P.tMan = d.t - 3.0; // past the 2.5 s the measure settles in
+    P.sCheck = 1e9;
+    r->Knowl.Lat.tYawPro = 0.02;
+    r->Knowl.Lat.tPreDyn = 0.1;
+    KVTDrv_TPInit(&P.fTYawPro, 0.02);
+    KVTDrv_TPInit(&P.fTPreDyn, 0.1);
+    KVTDrv_TPInit(&P.fHf, 0.01); // 0.6 deg: the steering oscillates
+    d.host.clearMessages();
+    d.step();
+    ASSERT_EQ(d.host.count("High frequency in steering identified", 10), 1);
+    KVTDrv_TPInit(&P.fHf, 0.05); // the oscillation has grown fivefold since the warning
+    double yawPro = r->Knowl.Lat.tYawPro, preDyn = r->Knowl.Lat.tPreDyn;
+    for (int k = 0; k < 20; k++) {
+        d.step();
+        ASSERT_GT(P.Hf, 0.008726646);
+        EXPECT_LT(r->Knowl.Lat.tYawPro, yawPro) << k;
+        EXPECT_LT(r->Knowl.Lat.tPreDyn, preDyn) << k;
+        yawPro = r->Knowl.Lat.tYawPro;
+        preDyn = r->Knowl.Lat.tPreDyn;
+    }
+    EXPECT_EQ(r->LatDyn.tYawPro, r->Knowl.Lat.tYawPro); // the controller takes them over
+    EXPECT_EQ(r->LatDyn.tPreDyn, r->Knowl.Lat.tPreDyn);
+    EXPECT_EQ(d.host.count("Learn procedure (t="), 1);
+}
+
 // The evaluation of the yaw test: the preview time from the peak of the yaw rate; times out of
 // their ranges replaced (a long preview kept), each with its notice.
 TEST(LearnYawTest, TheLateralTimesWithinTheirRanges)
