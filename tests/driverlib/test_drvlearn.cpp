@@ -759,6 +759,88 @@ TEST(LearnSteerBack, TheStatesOfTheSteerBack)
     EXPECT_NEAR(peak, 0.4, 1e-9);
 }
 
+// The supervisor watches the top-speed run behind the last gear (phase 420) with the values of
+// the gear it drives in: its lateral limit and its speed of half engine speed, not those of the
+// run's own row, which the run is only filling.
+TEST(LearnCritSit, TheTopSpeedRunIsWatchedWithTheValuesOfItsGear)
+{
+    const struct {
+        const char *what;
+        double ay, yawRate, vx;
+        int krit;
+    } cases[] = {
+        {"steady", 3.0, 0.12, 25.0, 0},
+        {"slips by 2 m/s^2, within the gear's limit", 3.0, 0.04, 25.0, 0},
+        {"slips beyond the gear's limit", 9.0, 0.01, 25.0, 1},
+        {"slower than half the gear's speed of half engine speed", 0.0, 0.0, 18.0, 0},
+        {"slower than half the speed", 0.0, 0.0, 14.0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DrvPtr drv = newRecord();
+        drv->dt = 0.001;
+        drv->Accepted = 1;
+        drv->tDrv = 100.0;
+        drv->LearnPhase = KVTDrv_LPhase_OLS_VMax;
+        tKVTDrvParamLearn &l = drv->Learn;
+        l.nGears = 5;
+        l.nEngineIdle = 80.0;
+        drv->LearnProc.Gear = 5;
+        l.ayMax[5] = 8.0; // the last gear's limit; row 6 of the run starts empty
+        l.vnEng05[5] = 30.0;
+        l.vnEng05[6] = 40.0;
+        drv->Sit.rotvEngine = 400.0;
+        drv->Sit.Beta = 0.1; // beyond 5 degrees
+        for (double &fz : drv->Sit.FzC)
+            fz = 3000.0;
+        drv->In.ay = c.ay;
+        drv->In.vx = c.vx;
+        drv->In.YawRate = c.yawRate;
+        KVTDrv_LearnProcCritSit(drv.get(), 0.0);
+        EXPECT_EQ(drv->LearnProc.kritflag, c.krit);
+    }
+}
+
+// While the steering oscillates in the check run, the yaw response and compensation times fall
+// towards zero on every step, also when the oscillation has grown since the warning; the warning
+// is given once.
+TEST(LearnDynCheck, OscillatingSteeringReducesTheTimesOnEveryStep)
+{
+    LearnDriver d;
+    ASSERT_EQ(d.start([&](tKVTDrvParam *p) {
+        handCarKnowledge(p, d.car);
+        p->Learn.ControllerDyn = 1;
+    }),
+              0);
+    d.runUntil(0.1);
+    tKVTDrv *r = d.rec();
+    tDrvLearnProc &P = r->LearnProc;
+    r->LearnPhase = KVTDrv_LPhase_tdynCheck;
+    P.tMan = d.t - 3.0; // past the 2.5 s the measure settles in
+    P.sCheck = 1e9;
+    r->Knowl.Lat.tYawPro = 0.02;
+    r->Knowl.Lat.tPreDyn = 0.1;
+    KVTDrv_TPInit(&P.fTYawPro, 0.02);
+    KVTDrv_TPInit(&P.fTPreDyn, 0.1);
+    KVTDrv_TPInit(&P.fHf, 0.01); // 0.6 deg: the steering oscillates
+    d.host.clearMessages();
+    d.step();
+    ASSERT_EQ(d.host.count("High frequency in steering identified", 10), 1);
+    KVTDrv_TPInit(&P.fHf, 0.05); // the oscillation has grown fivefold since the warning
+    double yawPro = r->Knowl.Lat.tYawPro, preDyn = r->Knowl.Lat.tPreDyn;
+    for (int k = 0; k < 20; k++) {
+        d.step();
+        ASSERT_GT(P.Hf, 0.008726646);
+        EXPECT_LT(r->Knowl.Lat.tYawPro, yawPro) << k;
+        EXPECT_LT(r->Knowl.Lat.tPreDyn, preDyn) << k;
+        yawPro = r->Knowl.Lat.tYawPro;
+        preDyn = r->Knowl.Lat.tPreDyn;
+    }
+    EXPECT_EQ(r->LatDyn.tYawPro, r->Knowl.Lat.tYawPro); // the controller takes them over
+    EXPECT_EQ(r->LatDyn.tPreDyn, r->Knowl.Lat.tPreDyn);
+    EXPECT_EQ(d.host.count("Learn procedure (t="), 1);
+}
+
 // The evaluation of the yaw test: the preview time from the peak of the yaw rate; times out of
 // their ranges replaced (a long preview kept), each with its notice.
 TEST(LearnYawTest, TheLateralTimesWithinTheirRanges)

@@ -287,6 +287,36 @@ TEST(DrvSDV, TheWriterWritesTheProfileThatWasBuiltIntoTheLiveSlot)
     EXPECT_NEAR(rows[20][1], KVTDrv_SDVGetVel(r, &i, 0, 20.0), 1e-4);
 }
 
+// The speed file gives the speed as the profile's queries do: where the profile comes to a stop or
+// its spline swings below zero, at least 0.2 m/s, so the time column keeps rising by 1/v.
+TEST(DrvSDV, TheSpeedFileNeverShowsASpeedBelowTheQueriesFloor)
+{
+    CircuitFiles f;
+    ASSERT_EQ(f.start(0), 0);
+    tKVTDrv *r = f.d.rec();
+    tDrvSpline *sp = r->SDV.Sp;
+    ASSERT_NE(sp, nullptr);
+    // From metre 30 on the profile stands at 0.1 m/s, from metre 40 at -0.5 m/s.
+    for (int k = 0; k < sp->n; k++) {
+        const double s = sp->x != nullptr ? sp->x[k] : r->Road.s[k];
+        if (s >= 30.0) {
+            sp->a[k] = s >= 40.0 ? -0.5f : 0.1f;
+            sp->b[k] = sp->c[k] = sp->d[k] = 0.0f;
+        }
+    }
+    fs::remove(f.dir / "TR1.sdv");
+    r->SDV.mLast = 60;
+    KVTDrv_SDVWrite(r);
+    const auto rows = readTable(f.dir / "TR1.sdv");
+    ASSERT_EQ(rows.size(), 60u);
+    for (size_t j = 36; j < rows.size(); j++) {
+        SCOPED_TRACE(j);
+        EXPECT_NEAR(rows[j][1], 0.2, 1e-6);
+        EXPECT_NEAR(rows[j][5] - rows[j - 1][5], 5.0, 1e-3);
+        EXPECT_EQ(rows[j][2], 0.0);
+    }
+}
+
 TEST(DrvSDC, FileNamesReplaceTheInputPartAndAnUnwritableDirectoryIsReported)
 {
     struct Case {

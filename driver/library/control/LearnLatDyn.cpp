@@ -94,7 +94,7 @@ void yawTest(tKVTDrv *drv)
     P.Hf = kDeg10;
     KVTDrv_TPInit(&P.fTYawPro, drv->Knowl.Lat.tYawPro);
     KVTDrv_TPInit(&P.fTPreDyn, drv->Knowl.Lat.tPreDyn);
-    P.HfNoted = P.HfKeep = 0;
+    P.HfNoted = 0;
     drv->LatDyn.TrqAmp = 1.0;
 }
 
@@ -418,25 +418,6 @@ void dynCheckLateral(tKVTDrv *drv)
         KVTDrv_ThrowEx(10, "Function: KVTDrv_LearnProcLat, Phase: KVTDrv_LPhase_tdynCheck");
         KVTDrv_ErrIndSet(drv, 200);
         P.HfNoted = 1;
-        P.HfStart = P.Hf;
-        P.HfYawPro = k.tYawPro;
-        P.HfPreDyn = k.tPreDyn;
-    }
-    if (P.HfKeep)
-        return;
-    // Shorter compensation times take damping out of the steering when it oscillates at its own
-    // frequency: once the oscillation has grown by half of where the reduction began, the identified
-    // times stand.
-    if (P.Hf > 1.5 * P.HfStart) {
-        P.HfKeep = 1;
-        L.tYawPro = k.tYawPro = P.HfYawPro;
-        L.tPreDyn = k.tPreDyn = P.HfPreDyn;
-        KVTDrv_ThrowEx(100,
-                       "Learn procedure (t=%gs): steering oscillation grows (hfs = %gdeg), Knowl.LatDyn.tYawPro (%gs) "
-                       "and .tPreDyn (%gs) kept.",
-                       t, P.Hf * kDeg, k.tYawPro, k.tPreDyn);
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_LearnProcLat, Phase: KVTDrv_LPhase_tdynCheck");
-        return;
     }
     L.tYawPro = k.tYawPro = KVTDrv_TPEval(&P.fTYawPro, acc, 0.0001, dt, 10.0);
     L.tPreDyn = k.tPreDyn = KVTDrv_TPEval(&P.fTPreDyn, acc, 0.0001, dt, 10.0);

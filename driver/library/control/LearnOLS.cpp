@@ -48,7 +48,9 @@ void critSit(tKVTDrv *drv, bool shifting)
     const int acc = drv->Accepted;
     const double t = now(drv), dt = drv->dt, v = drv->Sit.v;
     const tDrvIn &in = drv->In;
-    const int idx = olsIndex(drv);
+    // The gear it drives in: in the top-speed run behind the last gear, too (whose own row the run
+    // is only filling).
+    const int idx = gearIdx(P.Gear);
     const char *const prefix = shifting ? "KVTDrv_LearnProcCritSit" : "KVTDrv_LearnProcCritSit_NoDShift";
     char line[128];
 

@@ -134,9 +134,7 @@ typedef struct tDrvLearnProc {
     tDrvTP fHfLow, fHf, fTYawPro, fTPreDyn;
     double Hf;
     int HfNoted;
-    int HfKeep;                         /* the reduction fed the oscillation: the times stand */
-    double HfStart, HfYawPro, HfPreDyn; /* measure and times when the reduction began */
-    double sCheck;                      /* end of the current generated test course */
+    double sCheck; /* end of the current generated test course */
     double dyMax;
     double tCheckRef;
 } tDrvLearnProc;

@@ -326,6 +326,17 @@ bool evalSpeed(tKVTDrv *drv, const tDrvSpline *sp, int *index, double s, double 
     return true;
 }
 
+// Speed and acceleration of a profile at s as the speed queries answer them: the speed at least
+// 0.2 m/s (a stop in the profile, or a spline swinging below zero, never makes time run backwards
+// or stand), the acceleration 0 beyond the last point or where the spline is negative.
+void profileAt(tKVTDrv *drv, const tDrvSpline *sp, int *index, double s, double &v, double &ax)
+{
+    double dv;
+    const bool inside = evalSpeed(drv, sp, index, s, v, dv);
+    ax = inside && v >= 0.0 ? v * dv : 0.0;
+    v = std::max(v, 0.2);
+}
+
 bool testProfileActive(const tKVTDrv *drv)
 {
     return drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
@@ -450,14 +461,13 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
     int iv = 0, ik = 0;
     double t = 0.0;
     for (int j = 0; j < M; j++) {
-        double v = 0.0, dv = 0.0;
+        double v = 0.0, ax = 0.0;
         if (sp != nullptr)
-            evalSpeed(drv, sp, &iv, j, v, dv);
+            profileAt(drv, sp, &iv, j, v, ax);
         const double k = KVTDrv_SDCGetCurv(drv, &ik, 1, j);
         if (v != 0.0)
             t += 1.0 / v;
-        const float row[6] = {(float)j,           (float)v, (float)(v >= 0.0 ? v * dv : 0.0),
-                              (float)(v * v * k), (float)k, (float)t};
+        const float row[6] = {(float)j, (float)v, (float)ax, (float)(v * v * k), (float)k, (float)t};
         std::fprintf(f, " %f  %f  %f  %f  %f  %f\n", (double)row[0], (double)row[1], (double)row[2], (double)row[3],
                      (double)row[4], (double)row[5]);
     }
@@ -483,9 +493,9 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
     for (int i = 0; i <= last; i++) {
         double s, x, y, z, dz, ddz, k, w, lw, rw, lx, ly, cx, cy, rx, ry;
         KVTDrv_SDCGetInfo(&drv->Dr, i, &s, &x, &y, &z, &dz, &ddz, &k, &w, &lw, &rw, &lx, &ly, &cx, &cy, &rx, &ry);
-        double v = 0.0, dv;
+        double v = 0.0, ax;
         if (drv->Long.Active == 1 && sp != nullptr)
-            evalSpeed(drv, sp, &iw, s, v, dv);
+            profileAt(drv, sp, &iw, s, v, ax);
         std::fprintf(g, "%12.4f  %12.4f  %12.4f   %12.4f  %12.4f  %12.4f\n", x, y, rw,
                      std::tan(KVTDrv_SDCGetLatIncAngle(drv, s)), v, z);
     }
