@@ -488,7 +488,8 @@ TEST_F(DriverIF, VelTargetHandsTheLiteDriverAFivePointProfile)
 TEST_F(DriverIF, VelTargetHandsTheLiteDriverTheShiftSpeedsOfEachGear)
 {
     const double rows[5][2] = {{1000, 3000}, {1100, 3500}, {1200, 4000}, {1300, 4500}, {1400, 5000}};
-    std::string keys = "Driver.ParamIdent = KVTDriver 5\nDriver.DecShift.nFGears = 5\nDriver.DecShift.nEngine.Limits:\n";
+    std::string keys =
+        "Driver.ParamIdent = KVTDriver 5\nDriver.DecShift.nFGears = 5\nDriver.DecShift.nEngine.Limits:\n";
     for (const auto &r : rows)
         keys += "\t" + std::to_string(r[0]) + " " + std::to_string(r[1]) + "\n";
     ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = VelTarget 72 4\n", keys), 0) << errors();
