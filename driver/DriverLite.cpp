@@ -145,8 +145,9 @@ void VQ2DriverLitePrm(tKVTDrvLite *lite)
     l.iDiff = k.Vehicle.iDiff;
     std::copy(k.Vehicle.iFGear, k.Vehicle.iFGear + nF + 1, l.iFGear);
     std::copy(k.Vehicle.iBGear, k.Vehicle.iBGear + nB + 1, l.iBGear);
-    std::copy(p.DecShift.nEngineMin, p.DecShift.nEngineMin + nF + 1, l.nEngineMin);
-    std::copy(p.DecShift.nEngineMax, p.DecShift.nEngineMax + nF + 1, l.nEngineMax);
+    // The parameters' shift tables hold gear 1 at element 0, the lite record gear g at element g.
+    std::copy(p.DecShift.nEngineMin, p.DecShift.nEngineMin + nF, l.nEngineMin + 1);
+    std::copy(p.DecShift.nEngineMax, p.DecShift.nEngineMax + nF, l.nEngineMax + 1);
     l.ControlMode = -1;
 }
 

@@ -491,6 +491,27 @@ TEST_F(DriverIF, VelTargetHandsTheLiteDriverAFivePointProfile)
     }
 }
 
+// The reduced driver shifts at the engine speeds given for the gear it is in: its record holds gear
+// g at element g, the parameters hold gear 1 at element 0.
+TEST_F(DriverIF, VelTargetHandsTheLiteDriverTheShiftSpeedsOfEachGear)
+{
+    const double rows[5][2] = {{1000, 3000}, {1100, 3500}, {1200, 4000}, {1300, 4500}, {1400, 5000}};
+    std::string keys =
+        "Driver.ParamIdent = KVTDriver 5\nDriver.DecShift.nFGears = 5\nDriver.DecShift.nEngine.Limits:\n";
+    for (const auto &r : rows)
+        keys += "\t" + std::to_string(r[0]) + " " + std::to_string(r[1]) + "\n";
+    ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = VelTarget 72 4\n", keys), 0) << errors();
+    ASSERT_EQ(Driver_LiteLong_CalcStart(&drivMan.Man[0], dt), 0);
+    const tKVTDrvLite &l = driver_Prm.Long;
+    ASSERT_EQ((int)l.nFGears, 5);
+    const double rpm = M_PI / 30;
+    for (int g = 1; g <= 5; g++) {
+        SCOPED_TRACE(g);
+        EXPECT_NEAR(l.nEngineMin[g], rows[g - 1][0] * rpm, 1e-6);
+        EXPECT_NEAR(l.nEngineMax[g], rows[g - 1][1] * rpm, 1e-6);
+    }
+}
+
 // The user driver steps in every cycle on the driver model's outputs; in its own maneuver its
 // outputs drive, in another they are not taken; a failed step is the cycle's result -2. A key it
 // cannot read fails the start.

@@ -146,6 +146,8 @@ TEST_P(DrvStepTimeFaults, AreReportedAndBounded)
     EXPECT_EQ(d.host.count(c.message), 1);
     EXPECT_NEAR(d.rec()->dt, c.dt, 1e-12);
     EXPECT_EQ(d.rec()->Stopped, c.result >= 300 ? 1 : 0);
+    // The host sees a stopping index only; a warning leaves its output at 0.
+    EXPECT_EQ(d.drv->ErrIndOut, c.result >= 300 ? c.result : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

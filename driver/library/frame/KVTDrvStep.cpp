@@ -23,6 +23,12 @@ tKVTDrv *asDrv(tKVTDrvDr *driver)
     return reinterpret_cast<tKVTDrv *>(driver);
 }
 
+// What the host is shown of the error index: only a code that stops the driver.
+int stopIndex(int e)
+{
+    return e == 102 || e >= 300 ? e : 0;
+}
+
 // The vehicle inputs the unchanged-input check compares, in one order.
 int gatherInputs(const tKVTDrvDr &d, double *v)
 {
@@ -212,7 +218,7 @@ void fadeOut(tKVTDrv *drv)
         // The lever stays where the fade left it; handing back its stored force would pull it again.
         d.StWhlAngOut = d.Gas = d.Brake = 0.0;
     }
-    d.ErrIndOut = drv->ErrInd;
+    d.ErrIndOut = stopIndex(drv->ErrInd);
 }
 
 int stepResult(tKVTDrv *drv)
@@ -230,7 +236,6 @@ int stepResult(tKVTDrv *drv)
         if (e < 300)
             drv->ErrInd = 200;
         drv->Stopped = 1;
-        drv->Dr.ErrIndOut = drv->ErrInd;
         return drv->ErrInd;
     }
     return 0;
@@ -391,7 +396,7 @@ void Driver2Output(tKVTDrv *drv)
     tKVTDrvDr &d = drv->Dr;
     const tDrvAct &a = drv->Act;
     const tDrvLatDyn &lat = drv->LatDyn;
-    d.ErrIndOut = drv->ErrInd;
+    d.ErrIndOut = stopIndex(drv->ErrInd);
     d.StWhlAngOut = lat.Ang;
     d.StWhlAngVelOut = lat.Rate;
     d.StWhlAngAccOut = lat.Acc;
