@@ -58,6 +58,8 @@ struct OptRecord {
     {
         KVTDrv_LinIntDelete(drv->LongDyn.LinSlipLong);
         KVTDrv_LinIntDelete(drv->LongDyn.LinSlipSide);
+        KVTDrv_LinIntDelete(drv->Opt.GGExpAcc);
+        KVTDrv_LinIntDelete(drv->Opt.GGExpBrake);
         for (int k = 0; k < DrvLim_N; k++) {
             KVTDrv_SpDelete(drv->Lim[k]);
             KVTDrv_SpDelete(drv->LimNew[k]);
