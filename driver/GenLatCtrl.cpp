@@ -280,8 +280,8 @@ void *GenLatCtrl_New(tInfos *h, const char *)
         LogErrF(EC_Init, "%s: motorcycle not supported", kWho);
         return fail();
     }
-    const double *skin = Vehicle.Cfg.OuterSkin;
-    const double width = skin[4] - skin[1];
+    const double *skin = Vehicle.Cfg.OuterSkin; // rear x, left y, lower z, front x, right y, upper z
+    const double width = skin[1] - skin[4];
     if (!(width >= 0.1 && width <= 2.5)) {
         LogErrF(EC_Init, "%s: vehicle width must be 0...2.5, check Vehicle Outer Skin y data", kWho);
         return fail();

@@ -11,6 +11,7 @@
 #include "Steering.h"
 #include "Traffic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -32,6 +33,10 @@ protected:
     {
         DMRun::SetUp();
         pt.moves = false;
+        // A car 1.6 m wide: its outer skin's left y first, then its right y.
+        std::copy(std::begin(Vehicle.Cfg.OuterSkin), std::end(Vehicle.Cfg.OuterSkin), skin0);
+        Vehicle.Cfg.OuterSkin[1] = 0.8;
+        Vehicle.Cfg.OuterSkin[4] = -0.8;
         Steering = tSteering_IF{};
         BdyFrame_Init();
         BdyFrame_Register("Vehicle_Fr1A", &bodyFrame);
@@ -47,9 +52,11 @@ protected:
         RoadSensor_Cleanup();
         ObjectSensor_Cleanup();
         BdyFrame_CleanUp();
+        std::copy(std::begin(skin0), std::end(skin0), Vehicle.Cfg.OuterSkin);
         DMRun::TearDown();
     }
     tBdyFrame bodyFrame{};
+    double skin0[6];
     // The sensors of the vehicle keys on a straight road, then a test run whose vehicle control has these keys.
     int startWith(const std::string &vehicleKeys, const std::string &controlKeys)
     {
@@ -243,13 +250,12 @@ TEST_F(Assist, LaneKeepingRefusesWhatItCannotWorkWith)
         SCOPED_TRACE(c.message);
         log.clear();
         if (c.message.find("width") != std::string::npos)
-            Vehicle.Cfg.OuterSkin[4] = 3;
+            Vehicle.Cfg.OuterSkin[1] = 3;
         EXPECT_NE(startWith(c.vehicle, "VehicleControl.0.Kind = GenLatCtrl\n" + c.control + "\n"), 0);
         EXPECT_TRUE(log.has("VehicleControl GenLatCtrl: " + c.message, LogKind_Err)) << errors();
         DrivMan_Delete();
         VehicleControl_Delete();
     }
-    Vehicle.Cfg.OuterSkin[4] = 0.8;
 }
 
 // Sensor records provided by other code, without the line sensor's selection quantities: the kind

@@ -58,6 +58,8 @@ struct OptRecord {
     {
         KVTDrv_LinIntDelete(drv->LongDyn.LinSlipLong);
         KVTDrv_LinIntDelete(drv->LongDyn.LinSlipSide);
+        KVTDrv_LinIntDelete(drv->Opt.GGExpAcc);
+        KVTDrv_LinIntDelete(drv->Opt.GGExpBrake);
         for (int k = 0; k < DrvLim_N; k++) {
             KVTDrv_SpDelete(drv->Lim[k]);
             KVTDrv_SpDelete(drv->LimNew[k]);
@@ -173,6 +175,50 @@ TEST(DrvLimits, TheIdentificationWritesTheAccelerationsReachedIntoTheWorkingTabl
     LearnAeroIdent(r.drv.get());
     EXPECT_FLOAT_EQ(r.drv->LongDyn.Tab_a[4], 6.2f);
     EXPECT_DOUBLE_EQ(r.opt().vReached, 22.0);
+}
+
+// The racing driver takes a new maximum of its direction into the row at the learning rate r: the
+// row goes the share r of the way in one identification, for an acceleration within r times 30
+// degrees of the axis. Tyres used beyond their learned slip (grip correction J) move the row by J
+// times (1 - r) / 10 instead.
+TEST(DrvLimits, TheRacingDriverBlendsANewMaximumInAtItsLearningRate)
+{
+    const struct {
+        double rate, direction, grip, row; // learning rate, direction class (deg), J, the row after one step
+    } cases[] = {{0.75, 0.0, 0.0, 4.75}, {0.5, 0.0, 0.0, 4.5},        {0.75, 20.0, 0.0, 4.75},  {0.5, 20.0, 0.0, 4.0},
+                 {0.0, 0.0, 0.0, 4.0},   {0.75, 0.0, -0.05, 3.99875}, {0.2, 0.0, -0.05, 3.996}, {1.5, 0.0, -0.05, 4.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", direction " << c.direction);
+        OptRecord r(c.rate);
+        tKVTDrv *d = r.drv.get();
+        // The ellipse of the limits is evaluated on smoothing splines, as the set-up builds them.
+        const float x[5] = {0.0f, 25.0f, 50.0f, 75.0f, 100.0f};
+        const struct {
+            int kind;
+            float value;
+        } curves[] = {{DrvLim_axAccel, 4.0f}, {DrvLim_axBrake, -8.0f}, {DrvLim_ay, 8.0f}};
+        for (const auto &k : curves) {
+            const float y[5] = {k.value, k.value, k.value, k.value, k.value};
+            KVTDrv_SpDelete(d->Lim[k.kind]);
+            d->Lim[k.kind] = KVTDrv_SpGen(5, x, y, 0);
+        }
+        d->Long.nGGExp = 1, d->Long.GGExp.v[0] = 0.0f, d->Long.GGExp.Acc[0] = d->Long.GGExp.Brake[0] = 2.0f;
+        KVTDrv_LongDynOptInit(d);
+        d->Sit.v = 22.0; // the row of 25 m/s
+        r.accel(5.0, 0.0);
+        // Off the accelerator the filter settles on the acceleration and nothing is taken.
+        for (int i = 0; i < 300; i++) {
+            d->tTimerOpt = 0.02;
+            LearnAeroIdent(d);
+        }
+        ASSERT_FLOAT_EQ(d->LongDyn.Tab_a[4], 4.0f);
+        d->LongDyn.S.p = 1.0;
+        d->Opt.DirClass = c.direction * kDeg;
+        d->LongDyn.GripCorr = c.grip;
+        d->tTimerOpt = 0.02;
+        LearnAeroIdent(d);
+        EXPECT_NEAR(d->LongDyn.Tab_a[4], c.row, 1e-5);
+    }
 }
 
 TEST(DrvLimits, ColumnsAreShapedBeforeTheirSpline)

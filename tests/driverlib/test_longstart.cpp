@@ -192,3 +192,39 @@ TEST(LongStart, ParkingBrakeReleaseBeginsWhereTheLeverStands)
         last = out;
     }
 }
+
+// The launch's release gain fades by one lag step after each clutch rule that leaves the clutch
+// releasing, and when the clutch is pressed again past its engagement start or by the brake: a
+// releasing clutch fades it once per step, a brake pressed on a release or an engine dying under
+// a clutch already past its start twice.
+TEST(LongStart, TheLaunchReleaseGainFadesOncePerRuleThatCallsForIt)
+{
+    const struct {
+        const char *what;
+        int shiftState;
+        double rpm, pedal, clutch, fades;
+    } cases[] = {{"clutch releasing", 5, 2000, 0.5, 0.3, 1},
+                 {"brake pressed on a release", 3, 2000, -0.03, 0.3, 2},
+                 {"engine dying, clutch past its start", 3, 700, 0.5, 0.6, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LongRig rig;
+        tKVTDrv *d = rig.drv.get();
+        tDrvLongState &S = d->LongDyn.S;
+        d->tDrv = d->tAcc = 5.0;
+        d->Accepted = 1;
+        d->Sit.v = 1.0, d->Sit.ax = 0.0;
+        S.Phase = 2, S.ShiftState = c.shiftState, S.Gear = S.GearT = 1;
+        S.n = S.n0 = c.rpm * kRpm, S.nd = 0.0, S.nW = 0.0, S.vTs = 5.0;
+        S.p = c.pedal, S.c = S.cRaw = c.clutch, S.c0 = 0.5;
+        KVTDrv_TPInit(&S.fz, 0.5);
+        KVTDrv_TPInit(&S.fG, 1.0);
+        tDrvTP expect = S.fG;
+        const double gainIn = c.shiftState == 5 ? 1.0 : S.nS / d->DecShift.nEngineIdle;
+        double G = LongDyn_Lag(&expect, gainIn, d->dt, 2.0, 1.0);
+        for (int k = 0; k < c.fades; k++)
+            G = LongDyn_Lag(&expect, 0.0, d->dt, 0.5, 0.25);
+        KVTDrv_LongDynDecShift(d);
+        EXPECT_NEAR(S.G, G, 1e-12);
+    }
+}

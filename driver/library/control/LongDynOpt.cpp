@@ -367,13 +367,13 @@ void KVTDrv_LongDynOptInit(tKVTDrv *drv)
     KVTDrv_GGExpTables(drv, &O.GGExpAcc, &O.GGExpBrake);
     std::copy(L.Tab_v, L.Tab_v + KVTDRV_LONG_NTABLE, O.vGrid);
     O.iRow = O.iRowPrev = O.iRowMin = O.iRowMax = -1;
-    // The race-learning gains grow with the learning rate: the correction per identification
-    // (every 10 ms), the share of a new maximum blended in, and how close to purely longitudinal or
-    // lateral an acceleration must point to count as a maximum of that direction.
-    const double rate = std::clamp(drv->Learn.RaceLearnRate, 0.0, 1.5);
-    O.GainStep = 0.01 * rate;
-    O.GainBlend = 0.01 * rate;
-    O.GainDir = 0.17453293 * (1.0 + std::min(rate, 1.0));
+    // The race-learning gains from the learning rate r: the correction per identification (every
+    // 10 ms) shrinks as r grows, the share of a new maximum blended in is r, and an acceleration
+    // counts as a maximum of its direction within r times 30 degrees of that axis.
+    const double r = drv->Learn.RaceLearnRate, share = std::clamp(r, 0.0, 1.0);
+    O.GainStep = std::max(0.0, (1.0 - r) * 0.1);
+    O.GainBlend = share;
+    O.GainDir = share * 0.52359876;
     O.tSpecial = drv->tDrv;
     O.axMaxJob = drv->Long.axMax;
     O.axMinJob = drv->Long.axMin;

@@ -63,29 +63,35 @@ void launchClutch(tKVTDrv *drv)
         x -= std::max(0.0, (n - S.nW) / std::max(1.0, n)) * S.G;
     }
     x *= amp;
+    // The release gain fades after each rule that leaves the clutch releasing, and whenever the
+    // clutch is pressed again past its engagement start or by the brake.
+    auto fade = [&]() { S.G = LongDyn_Lag(&S.fG, 0.0, dt, 0.5, 0.25); };
     auto decay = [&]() {
         if (x < 0.0)
-            S.G = LongDyn_Lag(&S.fG, 0.0, dt, 0.5, 0.25);
+            fade();
     };
     decay();
     if (S.ShiftState == 5) {
         const double m = 0.5 * (S.n0 + idle);
-        if (n < m)
+        if (n < m) {
             x += (m - n) * 2.0 * amp / std::max(1.0, m);
+            decay();
+        }
         if (n < 1.05 * idle)
             x = (1.05 * idle - n) / (1.05 * idle);
-        decay();
     }
-    if (n < 0.95 * idle) {
+    if (n < 0.95 * idle)
         x = 10.0 * (0.95 * idle - n) / (0.95 * idle);
-        decay();
-    }
-    if (S.c > S.c0 && x > 0.0)
+    if (S.c > S.c0 && x > 0.0) {
         x *= std::max(0.010000000000000009, 1.0 - 10.0 * (S.c - S.c0));
-    if (S.p < -0.02)
-        x = 0.1;
-    else if (S.p < -0.01)
-        x = 10.0 * (-S.p - 0.01);
+        if (S.G > 0.0)
+            fade();
+    }
+    if (S.p < -0.01) {
+        x = S.p < -0.02 ? 0.1 : 10.0 * (-S.p - 0.01);
+        if (S.G > 0.0)
+            fade();
+    }
     S.cRaw = std::clamp(S.cRaw + x * dt, 0.0, 1.0);
     S.c = std::clamp(LongDyn_Lag(&S.fClutch, S.cRaw, dt, 0.001, 0.0005), 0.0, 1.0);
 }
