@@ -1053,7 +1053,7 @@ int TrafficObj_Calc(double dt, int index)
         }
         const double before[3] = {o->LongVel, m->vLong, m->vLat};
         int rv;
-        if (m->Started && m->nMan > 0 && m->ManNo != m->ManIdx) {
+        if (m->Started && m->ManNo != m->ManIdx) {
             m->ManIdx = m->ManNo;
             if (m->ManNo >= m->nMan)
                 hide = endOfList(o, p);
@@ -1062,7 +1062,9 @@ int TrafficObj_Calc(double dt, int index)
         }
         const bool plain = !m->Started || m->nMan == 0 || m->ManIdx >= m->nMan;
         if (plain) {
-            if (m->Started && m->nMan == 0)
+            // An object without maneuvers drives at its start speed until a written maneuver number
+            // ends its list; hidden, it shows speed 0 as every hidden object does.
+            if (m->Started && m->nMan == 0 && o->State != 0)
                 o->LongVel = o->InitV;
             else if (m->Started)
                 m->ManPrevIdx = -1;

@@ -199,9 +199,10 @@ int addChannel(tInfos *inf, const std::string &prefix, const FileCols &cols)
             ch.Values = nullptr;
             return -1;
         }
-        // Two rows of one time would give a motion that jumps within no time.
+        // Rows of one time are a step in the motion (logged data repeat time stamps); only a time
+        // that runs back has no meaning.
         for (int r = 1; r <= n; r++)
-            if (!(ch.Values[r] > ch.Values[r - 1])) {
+            if (!(ch.Values[r] >= ch.Values[r - 1])) {
                 LogErrF(EC_Init,
                         "Traffic IFF: time channel must increase monotonous: column '%s' (%sName) of "
                         "file '%s' goes from %g to %g in data row %d",
@@ -307,7 +308,7 @@ int Traffic_IFF_ChEval(double t, int ch, double *out)
     if (i < 0)
         i = 0;
     if (i < f.nRows - 1) {
-        const double dt = time[i + 1] - time[i]; // above 0: the reader refuses equal times
+        const double dt = time[i + 1] - time[i]; // 0 only before rows 0 and 1 of one time
         *out = dt > 0 ? v[i] + (t - time[i]) * (v[i + 1] - v[i]) / dt : v[i + 1];
     } else {
         *out = v[i];

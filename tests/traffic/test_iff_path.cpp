@@ -126,15 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{"#t v\n0 1\n1 2\n", "Traffic.IFF.Time.Name = \n",
                             "Traffic IFF: name for time channel not specified"}));
 
-// Two rows of one time would make the motion jump within no time: refused, naming the file, the
-// key of the time column and the row, as is a file of too few rows.
-TEST_F(IFF, EqualTimesAndTooFewRowsAreRefusedNamingTheFile)
+// Rows of one time (a logged time stamp repeated) are taken: the motion steps there to the later
+// row. A time that runs back is refused naming the file, the key of the time column and the row,
+// as is a file of too few rows.
+TEST_F(IFF, EqualTimesAreAStepWhileTimesRunningBackAndTooFewRowsAreRefused)
 {
     const std::string file = (dir / "motion.txt").string();
-    EXPECT_EQ(read("#t v\n0 1\n1 2\n1 4\n2 4\n", "Traffic.0.IFF.Vel.Name = v\n"), -1);
+    ASSERT_EQ(read("#t v\n0 1\n1 2\n1 4\n2 4\n", "Traffic.0.IFF.Vel.Name = v\n"), 0)
+        << testing::PrintToString(log.problems());
+    EXPECT_EQ(traffic_IFF.tEnd, 2);
+    const struct {
+        double t, v;
+    } at[] = {{0.5, 1.5}, {0.999, 1.999}, {1, 4}, {1.5, 4}};
+    for (const auto &a : at) {
+        double v = -1;
+        EXPECT_EQ(Traffic_IFF_ChEval(a.t, motion[0].IFFCh[1], &v), 0) << a.t;
+        EXPECT_NEAR(v, a.v, 1e-12) << a.t;
+    }
+    EXPECT_EQ(read("#t v\n0 1\n1 2\n0.5 4\n2 4\n", "Traffic.0.IFF.Vel.Name = v\n"), -1);
     EXPECT_TRUE(log.has("Traffic IFF: time channel must increase monotonous: column 't' (Traffic.IFF.Time.Name) of "
                         "file '" +
-                            file + "' goes from 1 to 1 in data row 3",
+                            file + "' goes from 1 to 0.5 in data row 3",
                         LogKind_Err))
         << testing::PrintToString(log.problems());
     EXPECT_EQ(read("#t v\n0 1\n", ""), -1);

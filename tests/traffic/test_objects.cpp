@@ -358,16 +358,18 @@ TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
 }
 
 // A start condition holds the object until it is true; a maneuver number written from outside
-// jumps there, one below zero is not taken.
+// jumps there, one below zero is not taken; one past the list of an object without maneuvers ends
+// its drive at the start speed.
 TEST_F(Objects, StartConditionAndWrittenManeuverNumber)
 {
     double go = 0;
     DDefDouble(nullptr, "Test.Go", "", &go, DVA_None);
-    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 4\nTraffic.0.UpdRate = 1000\n"
+    ASSERT_EQ(start("Traffic.N = 2\nTraffic.0.Name = A\nTraffic.0.Init.v = 4\nTraffic.0.UpdRate = 1000\n"
                     "Traffic.0.Man.StartCondition = Test.Go > 0\nTraffic.0.Man.N = 3\n"
                     "Traffic.0.Man.0.Limit = t 100\nTraffic.0.Man.0.LongDyn = v 4\n"
                     "Traffic.0.Man.1.Limit = t 100\nTraffic.0.Man.1.LongDyn = a 1\n"
-                    "Traffic.0.Man.2.Limit = t 100\nTraffic.0.Man.2.LongDyn = v 4\n"),
+                    "Traffic.0.Man.2.Limit = t 100\nTraffic.0.Man.2.LongDyn = v 4\n"
+                    "Traffic.1.Name = B\nTraffic.1.Init.v = 10\nTraffic.1.UpdRate = 1000\n"),
               0);
     tTrafficObj &a = obj(0);
     EXPECT_EQ(a.LongVel, 0);
@@ -386,6 +388,17 @@ TEST_F(Objects, StartConditionAndWrittenManeuverNumber)
     run(1);
     EXPECT_EQ(mot(0).ManIdx, 1);
     EXPECT_NEAR(a.LongVel, 5, 1e-6);
+
+    tTrafficObj &b = obj(1);
+    EXPECT_EQ(b.State, 1);
+    EXPECT_NEAR(b.LongVel, 10, 1e-9);
+    const double s = b.sRoad;
+    mot(1).ManNo = 1; // at the end of no maneuvers: hidden, as its list ends by default
+    run(0.5);
+    EXPECT_EQ(b.State, 0);
+    EXPECT_EQ(b.LongVel, 0);
+    EXPECT_LT(b.t[2], -999);
+    EXPECT_NEAR(b.sRoad, s, 1e-9); // the cycle that hid it moved it no more
 }
 
 // Distance profile, lateral offset and a sinus of whole periods back at zero at the limit.

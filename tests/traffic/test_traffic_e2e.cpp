@@ -243,6 +243,33 @@ TEST_F(TrafficE2E, ObjectsMoveAndTheirMotionReachesTheResults)
         EXPECT_NEAR(at(c.quant, c.t), c.want, c.tol) << c.quant << " at " << c.t;
 }
 
+// Logged motion repeats a time stamp where its speed steps: the run starts and the object takes the
+// later row's speed from that time on (v = 2 t, then 2 t + 4 from 1 s).
+TEST_F(TrafficE2E, AMotionFileThatRepeatsATimeStepsThere)
+{
+    apptest::writeFile(project / "SimInput" / "ramp.txt", "#Name t v\n0 0\n1 2\n1 6\n10 24\n");
+    apptest::addTestRun(project, "Moving", kMovingRun);
+    AppProcess app(project, {"-dstore", "Moving"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    EXPECT_EQ(apptest::sessionLog(project).find("ERROR"), std::string::npos) << apptest::sessionLog(project);
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    const std::vector<double> time = apptest::ergColumn(ergs[0], "Time"),
+                              v = apptest::ergColumn(ergs[0], "Traffic.File.LongVel"),
+                              s = apptest::ergColumn(ergs[0], "Traffic.File.sRoad");
+    ASSERT_EQ(v.size(), time.size());
+    ASSERT_EQ(s.size(), time.size());
+    auto at = [&](const std::vector<double> &col, double t) {
+        size_t i = 0;
+        while (i + 1 < time.size() && time[i] < t - 1e-6)
+            i++;
+        return col[i];
+    };
+    EXPECT_NEAR(at(v, 0.5), 1, 0.01);
+    EXPECT_NEAR(at(v, 2.0), 8, 0.01);
+    EXPECT_NEAR(at(s, 3.0), 102.05 + 1 + 16, 0.1);
+}
+
 // The columns of a result file sampled at given times.
 class Results {
 public:
