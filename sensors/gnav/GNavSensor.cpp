@@ -78,7 +78,7 @@ bool readParams(tInfos *inf)
     p.ReceiverClockError = iGetBoolOpt(inf, key(".ReceiverClockError.Active").c_str(), 0);
     p.ClockError_std = iGetDblOpt(inf, key(".ReceiverClockError.std").c_str(), 15);
     p.ClockError_corrTime = iGetDblOpt(inf, key(".ReceiverClockError.corrTime").c_str(), 3600);
-    if (p.ReceiverClockError && !(p.ClockError_corrTime > 0)) {
+    if (!(p.ClockError_corrTime > 0)) {
         LogErrF(EC_Init, "GNavSensor: Correlation time has to be positive and non zero.");
         return false;
     }

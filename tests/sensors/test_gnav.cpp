@@ -496,10 +496,14 @@ TEST_F(Receiver, ParametersThatFailTheStart)
     } cases[] = {
         {"Sensor.GNav.ReceiverClockError.Active = 1\nSensor.GNav.ReceiverClockError.corrTime = 0\n",
          "GNavSensor: Correlation time has to be positive and non zero."},
+        // The clock's correlation time is read and checked with its process off as well.
+        {"Sensor.GNav.ReceiverClockError.corrTime = -5\n",
+         "GNavSensor: Correlation time has to be positive and non zero."},
         {"Sensor.GNav.CommonMode.Active = 1\nSensor.GNav.TropoError.corrTime = -1\n",
          "GNavSensor: Sensor.GNav.TropoError.corrTime has to be positive and non zero."},
     };
     for (const auto &c : cases) {
+        log.clear();
         keys(c.keys);
         EXPECT_EQ(GNavSensor_New(vehicle), -1) << c.keys;
         EXPECT_TRUE(log.has(c.message, LogKind_Err)) << c.message;
