@@ -179,10 +179,11 @@ int trafficObj_GetInfFromRE(tTrafficObj *obj, tTrafficObjPriv *priv, const tRoad
         cross(ey, ez, ex);
     }
     if (obj->MotionKind == TrfMotion_Pedestrian) {
+        // Upright, its axes the road's direction projected: shortened on a slope, so a step along
+        // them followed by the road's height keeps the walking speed along the road.
         ez[0] = ez[1] = 0;
         ez[2] = 1;
         cross(ez, ex, ey);
-        unit(ey);
         cross(ey, ez, ex);
     }
     setColumn(priv->RoadFrame, 0, ex);

@@ -238,11 +238,10 @@ void fspace::plusUpdate(int i)
         SimCore_Sensors_Disable(inst, text);
         return;
     }
-    if (rc == 0) {
-        // Nothing went out, so no job runs: waiting for its result would end in a time-out.
+    // Nothing went out on request: a program that takes its data on its own (automatic update, or
+    // data sent explicitly) still renders, so the job runs and its result is waited for.
+    if (rc == 0)
         Log("Unable to send data vector to Raystel %s.%d\n", inst->Name != nullptr ? inst->Name : "", inst->Number);
-        return;
-    }
     p.JobStartTime = SysGetTime();
     p.DataReceived = 0;
     SimCore_Sensors_JobStarted(inst, p.nCycUpd, 2 * p.nCycUpd);

@@ -840,8 +840,9 @@ TEST_F(PlusRun, JobsAndTheirResults)
     EXPECT_NEAR(segm(2).P_0[2], 0.5, 1e-6);
 }
 
-// A data vector that could not go out starts no job; a connection problem disables the instance.
-TEST_F(PlusRun, NoJobWithoutDataAndNoneOnAFailedConnection)
+// A program that takes its data on its own gets no data vector on request (told), yet it renders:
+// the job starts all the same and its result ends it. A connection problem disables the instance.
+TEST_F(PlusRun, AJobForAProgramUpdatedOnItsOwnAndNoneOnAFailedConnection)
 {
     tSimCoreSensorInst *inst = instance(1, raystelId);
     plusSensor("");
@@ -850,13 +851,25 @@ TEST_F(PlusRun, NoJobWithoutDataAndNoneOnAFailedConnection)
     pollFor(20);
     SimCore_Sensors_SetState(inst, SCSensor_Ready);
     cycle();
-    EXPECT_EQ(inst->State, SCSensor_Ready);
     EXPECT_TRUE(log.has("Unable to send data vector to Raystel Raystel.1"));
-    cycle(); // and the next update tries again
+    EXPECT_EQ(inst->State, SCSensor_Processing);
+    EXPECT_EQ(fspaceSensor[0].DataReceived, 0);
+    ASSERT_TRUE(raystel->receiveData()); // its data came all the same
+
+    cycle(); // while the job runs, no other starts
+    EXPECT_EQ(log.count("Unable to send data vector to Raystel Raystel.1"), 1);
+
+    const std::vector<std::vector<uint32_t>> recs(5, {bits(7.0f)});
+    deliver(*raystel, result("FP00", 0.002, 0.004f, recs));
+    EXPECT_EQ(inst->State, SCSensor_Ready);
+    EXPECT_EQ(fspaceSensor[0].DataReceived, 1);
+    EXPECT_NEAR(segm(2).ds, 7, 1e-6);
+    cycle();
+    EXPECT_EQ(inst->State, SCSensor_Processing);
     EXPECT_EQ(log.count("Unable to send data vector to Raystel Raystel.1"), 2);
 
     // An update that finds the last result missing is skipped and told.
-    fspaceSensor[0].DataReceived = 0;
+    inst->State = SCSensor_Ready;
     cycle();
     EXPECT_TRUE(log.has("Vehicle FSpaceSensor 0: 1 Cycles with too old freespace-sensor plus data", LogKind_Warn));
 

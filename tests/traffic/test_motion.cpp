@@ -260,6 +260,33 @@ TEST_F(Moving, PedestrianStaysUprightOnACamberedRoad)
     EXPECT_NEAR(m->Body_ex[0], 1, 1e-9);
 }
 
+// Up a 20 % grade both keep their speed along the road: the pedestrian, upright, steps along the
+// road's direction projected (shortened by the slope) and then follows the road's height.
+TEST_F(Moving, CourseObjectAndPedestrianKeepTheirSpeedUpAGrade)
+{
+    DefRoad hill({"FileIdent KVTRoad 4.5", "Straight 50", "Straight 400 - - - - 20"});
+    ASSERT_TRUE(hill.ok());
+    RoadDeleteRoadEval(priv->RoadEval);
+    priv->RoadEval = RoadNewRoadEval(hill.road(), 0, ROAD_EVAL_NORMAL | ROAD_EVAL_TANGENT | ROAD_EVAL_LATERAL, nullptr);
+    ASSERT_EQ(RoadEvalSetRoute(priv->RoadEval, RoadRouteGetIdByName(hill.road(), "Route"), 0), 0);
+    for (int kind : {(int)TrfMotion_Course, (int)TrfMotion_Pedestrian}) {
+        SCOPED_TRACE(kind);
+        obj->MotionKind = kind;
+        obj->Distance = 0;
+        m->CoM_ds = 0;
+        placeAt(150, -1, 0.9);
+        const double start[3] = {m->CoM_t_0[0], m->CoM_t_0[1], m->CoM_t_0[2]};
+        obj->LongVel = 1.5;
+        for (int i = 0; i < 1000; i++)
+            ASSERT_EQ(trafficObj_GetPosOnRoad_CoM_XYZ(obj, priv), 0);
+        EXPECT_NEAR(obj->Distance, 15, 0.01);
+        EXPECT_NEAR(m->CoM_t_0[0] - start[0], 15 / std::hypot(1, 0.2), 0.01); // along x, level
+        EXPECT_NEAR(m->CoM_tRoad, -1, 1e-3);
+    }
+    RoadDeleteRoadEval(priv->RoadEval);
+    priv->RoadEval = nullptr;
+}
+
 // An open route: a projection that jumps by more than half its length is refused.
 TEST_F(Moving, JumpOnAnOpenRouteIsRefused)
 {
