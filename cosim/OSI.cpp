@@ -349,7 +349,9 @@ void buildTraffic(tInfos *tr)
         v.Id = o->ObjId;
         v.Length = o->Length;
         v.Width = o->Width;
-        v.Height = o->Height; // the z offset lifts the box, it does not make it taller
+        // From the road to the top: the box takes in what stands below the body (the wheels), as
+        // the axle height of a four-wheeled object below reckons with.
+        v.Height = o->Height + o->zOff;
         v.HasTrailer = 0;
         v.Class = classOf(tr, i);
         trafficPolygon(tr, i, o, v);
@@ -418,7 +420,8 @@ int PrintError(const char *msg)
 int IsInRange(const double a[3], const double b[3])
 {
     const double dx = a[0] - b[0], dy = a[1] - b[1];
-    return dx * dx + dy * dy <= radius * radius && std::fabs(a[2] - b[2]) <= height ? 1 : 0;
+    // A negative radius holds nothing: its square alone would take it for a positive one.
+    return radius >= 0 && dx * dx + dy * dy <= radius * radius && std::fabs(a[2] - b[2]) <= height ? 1 : 0;
 }
 
 int roadErrorExit(tRoad *road)
