@@ -237,7 +237,8 @@ std::string osiSensorPrefix(tInfos *vhcl)
 }
 
 // The ego's class, polygon and axle vectors, measured from the "OSI" inertial sensor, which the
-// user is asked to mount in the middle of the bounding box (not judged without a finite box).
+// user is asked to mount in the middle of the bounding box on the car's centre line, where the
+// base polygon's sides are measured from (not judged without a finite box).
 void egoBlock(bool boxKnown)
 {
     const int idx = InertialSensor_FindIndexForName("OSI");
@@ -248,13 +249,13 @@ void egoBlock(bool boxKnown)
                             "positioned in the middle of the vehicle bounding box.");
     } else if (boxKnown) {
         const double *p = bdySensor->pos;
-        const double mid[3] = {(skin[0] + skin[3]) / 2, (skin[1] + skin[4]) / 2, (skin[2] + skin[5]) / 2};
+        const double mid[3] = {(skin[0] + skin[3]) / 2, 0, (skin[2] + skin[5]) / 2};
         if (p[0] != mid[0] || p[1] != mid[1] || p[2] != mid[2]) {
             const std::string pre = osiSensorPrefix(SimCore.VehicleInf);
             LogErrF(EC_General,
                     "The Inertial Sensor OSI is not positioned in the middle of the bounding box. Edit the position "
-                    "of the sensor. ('%s.pos' puts it at %g %g %g, the middle of 'Vehicle.OuterSkin' is %g %g %g, "
-                    "file '%s')",
+                    "of the sensor. ('%s.pos' puts it at %g %g %g, the middle of 'Vehicle.OuterSkin' on the centre "
+                    "line y = 0 is %g %g %g, file '%s')",
                     pre.empty() ? "Sensor.Inertial.<n>" : pre.c_str(), p[0], p[1], p[2], mid[0], mid[1], mid[2],
                     fileOf(SimCore.VehicleInf));
         }

@@ -55,11 +55,13 @@ const std::string kTraffic =
     "Traffic.2.Movie.Geometry = Buildings/house.obj\nTraffic.2.Basics.Dimension = 10 8 6\n"
     "Traffic.2.Init.Road = 160 -20\n";
 
-// The car's outer skin and an inertial sensor "OSI" in the middle of it (or elsewhere), and keys of
-// the OSI output.
-std::string vehicle(const fs::path &project, const std::string &sensorName, const std::string &keys = "")
+// The car's outer skin and an inertial sensor "OSI" in the middle of it on the centre line (or
+// elsewhere), and keys of the OSI output.
+constexpr const char *kSkin = "0 0.9 0 4 -0.9 1.5";
+std::string vehicle(const fs::path &project, const std::string &sensorName, const std::string &keys = "",
+                    const std::string &skin = kSkin)
 {
-    return apptest::slurpFile(project / "Data/Vehicle/DemoCar") + "Vehicle.OuterSkin = 0 0.9 0 4 -0.9 1.5\n" +
+    return apptest::slurpFile(project / "Data/Vehicle/DemoCar") + "Vehicle.OuterSkin = " + skin + "\n" +
            "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = " + sensorName + "\nSensor.Inertial.0.pos = 2 0 0.75\n" +
            keys;
 }
@@ -137,11 +139,11 @@ struct OsiRun {
 
     // Started by a front end, as users do, or from the command line.
     void run(const std::string &sensorName, const std::string &tag, bool frontEnd = true,
-             const std::string &vehicleKeys = "")
+             const std::string &vehicleKeys = "", const std::string &skin = kSkin)
     {
         project = apptest::copyExample(tag + std::to_string(getpid()));
         apptest::writeFile(project / "Data/Road/osi.rd6", kRoad);
-        apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, sensorName, vehicleKeys));
+        apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, sensorName, vehicleKeys, skin));
         installFmu(project, "Osi", "osidump2",
                    pluginfo("Osi", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
         apptest::addTestRun(project, "Osi", testRun(1.0));
@@ -327,7 +329,7 @@ TEST(OsiE2ENoSensor, OneErrorEndsTheRun)
 
 // A range below zero holds nothing, as its warning says: the ego alone, without the car, the walker
 // and the house around it, the sign and the light ahead.
-TEST(OsiE2ERange, ANegativeRadiusLeavesTheEgoAlone)
+TEST(OsiE2ESetUp, ANegativeRadiusLeavesTheEgoAlone)
 {
     OsiRun c;
     c.run("OSI", "OsiNoRange", false, "OSI_Param.Radius = -100\n");
@@ -343,6 +345,22 @@ TEST(OsiE2ERange, ANegativeRadiusLeavesTheEgoAlone)
              {".vehicle[1]", ".moving_object[0]", ".stationary_object[0]", ".traffic_sign[0]", ".traffic_light[0]"})
             EXPECT_EQ(c.at(G + list + ".id.value"), "(none)") << list;
     }
+}
+
+// A skin wider on the left than on the right: the sensor on the centre line, between the wheels,
+// is where it belongs, and the base polygon's sides lie 0.9 m left and 0.7 m right of it.
+TEST(OsiE2ESetUp, AnUnevenSkinHasTheSensorOnTheCentreLine)
+{
+    OsiRun c;
+    c.run("OSI", "OsiUneven", false, "", "0 0.9 0 4 -0.7 1.5");
+    ASSERT_EQ(c.exitCode, 0) << c.output << c.log;
+    EXPECT_EQ(c.log.find("ERROR"), std::string::npos) << c.log;
+    ASSERT_GE(std::atoi(c.at("records").c_str()), 1) << c.output << c.log;
+    const std::string V = "r0.ground_truth.global_ground_truth.vehicle[0]";
+    EXPECT_EQ(c.at(V + ".base.dimension.width"), "1.6000000000000001");
+    EXPECT_EQ(c.at(V + ".base.base_polygon[0].y"), "0.90000000000000002");
+    EXPECT_EQ(c.at(V + ".base.base_polygon[1].y"), "-0.69999999999999996");
+    EXPECT_NEAR(c.num(V + ".base.position.y"), -1.75, 0.05);
 }
 
 // A sensor model built as real ones are, with OSI messages of its own (package "osi", from the
