@@ -237,7 +237,8 @@ std::string osiSensorPrefix(tInfos *vhcl)
 }
 
 // The ego's class, polygon and axle vectors, measured from the "OSI" inertial sensor, which the
-// user is asked to mount in the middle of the bounding box (not judged without a finite box).
+// user is asked to mount in the middle of the bounding box on the car's centre line, where the
+// base polygon's sides are measured from (not judged without a finite box).
 void egoBlock(bool boxKnown)
 {
     const int idx = InertialSensor_FindIndexForName("OSI");
@@ -248,13 +249,13 @@ void egoBlock(bool boxKnown)
                             "positioned in the middle of the vehicle bounding box.");
     } else if (boxKnown) {
         const double *p = bdySensor->pos;
-        const double mid[3] = {(skin[0] + skin[3]) / 2, (skin[1] + skin[4]) / 2, (skin[2] + skin[5]) / 2};
+        const double mid[3] = {(skin[0] + skin[3]) / 2, 0, (skin[2] + skin[5]) / 2};
         if (p[0] != mid[0] || p[1] != mid[1] || p[2] != mid[2]) {
             const std::string pre = osiSensorPrefix(SimCore.VehicleInf);
             LogErrF(EC_General,
                     "The Inertial Sensor OSI is not positioned in the middle of the bounding box. Edit the position "
-                    "of the sensor. ('%s.pos' puts it at %g %g %g, the middle of 'Vehicle.OuterSkin' is %g %g %g, "
-                    "file '%s')",
+                    "of the sensor. ('%s.pos' puts it at %g %g %g, the middle of 'Vehicle.OuterSkin' on the centre "
+                    "line y = 0 is %g %g %g, file '%s')",
                     pre.empty() ? "Sensor.Inertial.<n>" : pre.c_str(), p[0], p[1], p[2], mid[0], mid[1], mid[2],
                     fileOf(SimCore.VehicleInf));
         }
@@ -349,7 +350,9 @@ void buildTraffic(tInfos *tr)
         v.Id = o->ObjId;
         v.Length = o->Length;
         v.Width = o->Width;
-        v.Height = o->Height; // the z offset lifts the box, it does not make it taller
+        // From the road to the top: the box takes in what stands below the body (the wheels), as
+        // the axle height of a four-wheeled object below reckons with.
+        v.Height = o->Height + o->zOff;
         v.HasTrailer = 0;
         v.Class = classOf(tr, i);
         trafficPolygon(tr, i, o, v);
@@ -418,7 +421,8 @@ int PrintError(const char *msg)
 int IsInRange(const double a[3], const double b[3])
 {
     const double dx = a[0] - b[0], dy = a[1] - b[1];
-    return dx * dx + dy * dy <= radius * radius && std::fabs(a[2] - b[2]) <= height ? 1 : 0;
+    // A negative radius holds nothing: its square alone would take it for a positive one.
+    return radius >= 0 && dx * dx + dy * dy <= radius * radius && std::fabs(a[2] - b[2]) <= height ? 1 : 0;
 }
 
 int roadErrorExit(tRoad *road)

@@ -145,6 +145,15 @@ TEST(OsiCodes, RangeAndSuffix)
     EXPECT_EQ(IsInRange(ego, edge), 1);
     EXPECT_EQ(IsInRange(ego, beyond), 0);
     EXPECT_EQ(IsInRange(ego, above), 0);
+    // A range below zero holds nothing, not even the ego's own place.
+    const double near[3] = {1, 1, 0};
+    radius = -300;
+    EXPECT_EQ(IsInRange(ego, near), 0);
+    EXPECT_EQ(IsInRange(ego, ego), 0);
+    radius = 300;
+    height = -20;
+    EXPECT_EQ(IsInRange(ego, ego), 0);
+    height = 20;
     const char *name = "OSMPSensorDataIn.base.lo";
     EXPECT_EQ(find_suffix(name, ".base.lo"), name + 16);
     EXPECT_EQ(find_suffix(name, ".size"), nullptr);
@@ -769,9 +778,11 @@ TEST_F(OsiRun, TrafficRecordsAndTheMessagesTheyBecome)
             EXPECT_DOUBLE_EQ(trf_obj[i].Polygon[k].y, polygons[i][k].y) << i << " " << k;
         }
     }
-    // zA = z offset - (height + z offset) / 2 + 0.1 = 0.3 - 1.9 + 0.1
+    // Its box from the road to its top, 3.5 m above its underside at 0.3 m; its axles 0.4 m above
+    // the road: zA = z offset - (height + z offset) / 2 + 0.1 = 0.3 - 1.9 + 0.1
     const tIF_Vhcl &lorry = trf_obj[2];
-    EXPECT_DOUBLE_EQ(lorry.Height, 3.5);
+    EXPECT_DOUBLE_EQ(lorry.Height, 3.8);
+    EXPECT_DOUBLE_EQ(lorry.BBCenter2Front[2] + lorry.Height / 2, 0.4);
     EXPECT_DOUBLE_EQ(lorry.BBCenter2Front[0], 5 - 1.2);
     EXPECT_DOUBLE_EQ(lorry.BBCenter2Rear[0], 2.8 - 5);
     EXPECT_DOUBLE_EQ(lorry.BBCenter2Front[2], -1.5);

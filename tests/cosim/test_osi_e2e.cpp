@@ -55,11 +55,15 @@ const std::string kTraffic =
     "Traffic.2.Movie.Geometry = Buildings/house.obj\nTraffic.2.Basics.Dimension = 10 8 6\n"
     "Traffic.2.Init.Road = 160 -20\n";
 
-// The car's outer skin and an inertial sensor "OSI" in the middle of it (or elsewhere).
-std::string vehicle(const fs::path &project, const std::string &sensorName)
+// The car's outer skin and an inertial sensor "OSI" in the middle of it on the centre line (or
+// elsewhere), and keys of the OSI output.
+constexpr const char *kSkin = "0 0.9 0 4 -0.9 1.5";
+std::string vehicle(const fs::path &project, const std::string &sensorName, const std::string &keys = "",
+                    const std::string &skin = kSkin)
 {
-    return apptest::slurpFile(project / "Data/Vehicle/DemoCar") + "Vehicle.OuterSkin = 0 0.9 0 4 -0.9 1.5\n" +
-           "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = " + sensorName + "\nSensor.Inertial.0.pos = 2 0 0.75\n";
+    return apptest::slurpFile(project / "Data/Vehicle/DemoCar") + "Vehicle.OuterSkin = " + skin + "\n" +
+           "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = " + sensorName + "\nSensor.Inertial.0.pos = 2 0 0.75\n" +
+           keys;
 }
 
 std::string testRun(double seconds, const std::string &plugin = "Osi")
@@ -134,11 +138,12 @@ struct OsiRun {
     std::map<std::string, std::string> v;
 
     // Started by a front end, as users do, or from the command line.
-    void run(const std::string &sensorName, const std::string &tag, bool frontEnd = true)
+    void run(const std::string &sensorName, const std::string &tag, bool frontEnd = true,
+             const std::string &vehicleKeys = "", const std::string &skin = kSkin)
     {
         project = apptest::copyExample(tag + std::to_string(getpid()));
         apptest::writeFile(project / "Data/Road/osi.rd6", kRoad);
-        apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, sensorName));
+        apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, sensorName, vehicleKeys, skin));
         installFmu(project, "Osi", "osidump2",
                    pluginfo("Osi", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
         apptest::addTestRun(project, "Osi", testRun(1.0));
@@ -227,10 +232,11 @@ TEST_F(OsiE2E, EgoTrafficAndEnvironment)
     EXPECT_EQ(run.at(G + ".vehicle[1].type"), "2");
     EXPECT_EQ(run.at(G + ".vehicle[1].ego_vehicle"), "0");
     EXPECT_EQ(run.at(G + ".vehicle[1].light_state.head_light"), "1");
-    // Its dimensions as given: the height is not raised by the offset of its underside (0.2 m).
+    // Its dimensions as given, its height from the road: the body's 1.4 m above its underside at
+    // 0.2 m (the default offset).
     EXPECT_EQ(run.at(G + ".vehicle[1].base.dimension.length"), "4.2000000000000002");
     EXPECT_EQ(run.at(G + ".vehicle[1].base.dimension.width"), "1.8");
-    EXPECT_EQ(run.at(G + ".vehicle[1].base.dimension.height"), "1.3999999999999999");
+    EXPECT_NEAR(run.num(G + ".vehicle[1].base.dimension.height"), 1.6, 1e-12);
     EXPECT_GT(run.num(G + ".vehicle[1].base.position.x"), 129);
     EXPECT_LT(run.num(G + ".vehicle[1].base.position.x"), 135);
     EXPECT_EQ(run.at(G + ".vehicle[2].type"), "(none)");
@@ -321,6 +327,42 @@ TEST(OsiE2ENoSensor, OneErrorEndsTheRun)
     EXPECT_EQ(count(c.log), 1u) << c.log;
 }
 
+// A range below zero holds nothing, as its warning says: the ego alone, without the car, the walker
+// and the house around it, the sign and the light ahead.
+TEST(OsiE2ESetUp, ANegativeRadiusLeavesTheEgoAlone)
+{
+    OsiRun c;
+    c.run("OSI", "OsiNoRange", false, "OSI_Param.Radius = -100\n");
+    ASSERT_EQ(c.exitCode, 0) << c.output << c.log;
+    EXPECT_NE(c.log.find("OSI_Param.Radius = -100 in file"), std::string::npos) << c.log;
+    const int records = std::atoi(c.at("records").c_str());
+    ASSERT_GE(records, 3) << c.output << c.log;
+    for (int r = 0; r < records; r++) {
+        SCOPED_TRACE(r);
+        const std::string G = "r" + std::to_string(r) + ".ground_truth.global_ground_truth";
+        EXPECT_EQ(c.at(G + ".vehicle[0].ego_vehicle"), "1");
+        for (const char *list :
+             {".vehicle[1]", ".moving_object[0]", ".stationary_object[0]", ".traffic_sign[0]", ".traffic_light[0]"})
+            EXPECT_EQ(c.at(G + list + ".id.value"), "(none)") << list;
+    }
+}
+
+// A skin wider on the left than on the right: the sensor on the centre line, between the wheels,
+// is where it belongs, and the base polygon's sides lie 0.9 m left and 0.7 m right of it.
+TEST(OsiE2ESetUp, AnUnevenSkinHasTheSensorOnTheCentreLine)
+{
+    OsiRun c;
+    c.run("OSI", "OsiUneven", false, "", "0 0.9 0 4 -0.7 1.5");
+    ASSERT_EQ(c.exitCode, 0) << c.output << c.log;
+    EXPECT_EQ(c.log.find("ERROR"), std::string::npos) << c.log;
+    ASSERT_GE(std::atoi(c.at("records").c_str()), 1) << c.output << c.log;
+    const std::string V = "r0.ground_truth.global_ground_truth.vehicle[0]";
+    EXPECT_EQ(c.at(V + ".base.dimension.width"), "1.6000000000000001");
+    EXPECT_EQ(c.at(V + ".base.base_polygon[0].y"), "0.90000000000000002");
+    EXPECT_EQ(c.at(V + ".base.base_polygon[1].y"), "-0.69999999999999996");
+    EXPECT_NEAR(c.num(V + ".base.position.y"), -1.75, 0.05);
+}
+
 // A sensor model built as real ones are, with OSI messages of its own (package "osi", from the
 // published table) registered in the protobuf library the program uses too: it loads beside the
 // program's messages, reads the sensor data of every cycle in the published layout and finds the
@@ -367,7 +409,7 @@ TEST(OsiSensorModel, ReadsEveryCycleAndFindsTheCarAhead)
         EXPECT_NEAR(col("FMU.Sensor.Out.aheadY")[k], -1.75, 0.1);
         EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadLength")[k], 4.2);
         EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadWidth")[k], 1.8);
-        EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadHeight")[k], 1.4);
+        EXPECT_NEAR(col("FMU.Sensor.Out.aheadHeight")[k], 1.6, 1e-12);
         EXPECT_EQ(col("FMU.Sensor.Out.lanes")[k], 4);
         EXPECT_EQ(col("FMU.Sensor.Out.lights")[k], 1);
     }
