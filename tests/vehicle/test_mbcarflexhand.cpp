@@ -138,6 +138,25 @@ const BCase bCases[] = {
      },
      // About the joint point (-1.5, 0, 0.5): the lever (-1.5, 0.8, -0.5) gives (800, 1500, 0).
      {{2, 1000}, {3, 800}, {4, 3000}, {6, 800}, {7, 1500}}},
+    // On three axles the hitch hangs on part B: with the joint at the Fr1 origin its moment reaches
+    // the joint's turned y axis as well as the body's pitch.
+    {"HitchOnPartBOfThreeAxles",
+     "Car3AxleFlex",
+     [] {
+         set3(car.Hitch.pos, -3, 0, 0.5);
+         set3(car.Hitch_Frc2Car, 0, 0, 1000);
+     },
+     {{2, 1000}, {4, 3000}, {7, 3000}}},
+    // The reactions a cab on part A and a platform on part B leave on part B's slot turn part B.
+    {"MountReactionsOnPartBOfThreeAxles",
+     "Car3AxleFlex",
+     [] {
+         set3(car.Cab.MountFrc[0][2].Frc, 0, 0, 100);
+         set3(car.Cab.MountFrc[0][2].pos, -1, 0, 0);
+         set3(car.Plf.MountFrc[1][2].Frc, 0, 0, 100);
+         set3(car.Plf.MountFrc[1][2].pos, -2, 0, 0);
+     },
+     {{2, 200}, {4, 300}, {7, 300}}},
     {"NothingAtRestWithoutWeightsOrLoads", "CarFlexCab", [] { car.A.Bdy1 = body(1000, 400, 1500, 1700, 0, 0); }, {}},
     // The engine's joint force pair: its moment arm is the engine's own translation.
     {"EngineJointForce",
