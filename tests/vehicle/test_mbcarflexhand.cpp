@@ -157,6 +157,27 @@ const BCase bCases[] = {
          set3(car.Plf.MountFrc[1][2].pos, -2, 0, 0);
      },
      {{2, 200}, {4, 300}, {7, 300}}},
+    // A cab mount based on part B of the four-axle body: its reaction turns part B about the joint
+    // point (-3, 0.2, 0.5) through the lever (-1, 0.3, 0.5) and never reaches the cab's rows.
+    {"CabMountReactionOnPartB",
+     "Car4AxleFlex",
+     [] {
+         set3(car.Flex.JointFr1Fr1B, -3, 0.2, 0.5);
+         set3(car.Cab.MountFrc[0][2].pos, -4, 0.5, 1);
+         set3(car.Cab.MountFrc[0][2].Frc, 10, 20, 30);
+     },
+     {{0, 10}, {1, 20}, {2, 30}, {3, -5}, {4, 130}, {5, -85}, {6, -1}, {7, 35}}},
+    // The mount's force on the cab, at (0.5, 0.5, -0.5) from the cab's joint point (2, 0, 1.5):
+    // the cab's rows and the body's, never part B's.
+    {"CabMountForceOnTheCab",
+     "Car4AxleFlex",
+     [] {
+         set3(car.Flex.JointFr1Fr1B, -3, 0.2, 0.5);
+         set3(car.Cab.Joint, 2, 0, 1.5);
+         set3(car.Cab.MountFrc[0][0].pos, 0.5, 0.5, -0.5);
+         set3(car.Cab.MountFrc[0][0].Frc, 10, 20, 30);
+     },
+     {{0, 10}, {1, 20}, {2, 30}, {3, -5}, {4, -65}, {5, 45}, {16, 10}, {17, 20}, {18, 30}, {19, 25}, {20, -20}}},
     {"NothingAtRestWithoutWeightsOrLoads", "CarFlexCab", [] { car.A.Bdy1 = body(1000, 400, 1500, 1700, 0, 0); }, {}},
     // The engine's joint force pair: its moment arm is the engine's own translation.
     {"EngineJointForce",
