@@ -291,8 +291,10 @@ int PT_OpenXWD_PreSimSetup(void *inst, tPowerTrain_PreSimIF *pre, tPowerTrain_IF
     case pt::xwd::IF_WithMotor: {
         tPTGearBox_PreSimIF start{pre->GearNo, pre->rotv_out, 1.0, pre->rotv_in};
         const auto &gb = powerTrain.PTGearBoxM[0];
+        // The start gear is motor gearbox 0's; there is no main gearbox.
+        const int motorGears[9] = {0, pre->GearNo};
         if (callPreSim<tPTGearBox_PreSimSetupFunc>(gb.Kind, gb.Inst, &start, &PowerTrain.GearBoxM_IF[0]) < 0 ||
-            pt::arch::preSimTransmCU(gears) < 0)
+            pt::arch::preSimTransmCU(motorGears) < 0)
             return -1;
         return preSimDriveLine(x, wheels);
     }

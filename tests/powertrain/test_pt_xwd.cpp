@@ -11,6 +11,7 @@
 #include "PowerTrainXWD.h"
 #include "XWDPriv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -434,6 +435,57 @@ TEST_F(XWDTest, MotorDriveStartsTheDriveLineModel)
     EXPECT_DOUBLE_EQ(xwdtest::dl().preSimRotv, 11.5);
     EXPECT_DOUBLE_EQ(IF().WheelOut[3].rotv, 13);
     EXPECT_GT(xwdtest::dl().nCalc, 0);
+}
+
+// A transmission unit that records the start gears its set-up is handed.
+int tcuStartGears[9];
+void *tcuRec_New(tInfos *, void *, const char *)
+{
+    static int instance;
+    return &instance;
+}
+int tcuRec_Calc(void *, tPTTransmCU_IF *, double)
+{
+    return 0;
+}
+void tcuRec_Delete(void *) {}
+int tcuRec_PreSimSetup(void *, const int *startGears, tPTTransmCU_IF *)
+{
+    std::copy(startGears, startGears + 9, tcuStartGears);
+    return 0;
+}
+
+// The single electric drive hands its transmission unit the start gear for motor gearbox 0 and
+// gear 0 for the main gearbox it does not have, as the battery-electric kind does.
+TEST_F(XWDTest, MotorDriveHandsTheStartGearToTheMotorGearBoxsUnit)
+{
+    tModelDescr d{};
+    d.VersionId = d.CompatVersionId = 1;
+    d.Slot[PTOp_New] = reinterpret_cast<tModelOp>(tcuRec_New);
+    d.Slot[PTOp_Calc] = reinterpret_cast<tModelOp>(tcuRec_Calc);
+    d.Slot[PTOp_Delete] = reinterpret_cast<tModelOp>(tcuRec_Delete);
+    d.Slot[PTOp_PreSimSetup] = reinterpret_cast<tModelOp>(tcuRec_PreSimSetup);
+    Model_Register(ModelClass_PTTransmCU, "StartRec", &d);
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "OpenXWD" : "BEV");
+        std::string keys = hybridtest::carText("BEVKeys");
+        keys = replaced(keys, "PowerTrain.Control.Kind = BEV 1",
+                        "PowerTrain.Control.Kind = AnyPT 1\nPowerTrain.TCU.Kind = StartRec 1");
+        if (open) {
+            keys = replaced(keys, "PowerTrain.Kind = BEV", "PowerTrain.Kind = OpenXWD");
+            keys = replaced(keys, "PowerTrain.DL.Kind = Gen4WD",
+                            "PowerTrain.DL.Interface.Kind = WithMotor\nPowerTrain.DLXWD.Kind = XWDTestDL 1\n");
+        }
+        load(keys);
+        ASSERT_EQ(PowerTrain_New(inf), 0) << problems();
+        std::fill(std::begin(tcuStartGears), std::end(tcuStartGears), -99);
+        DrivMan.Init.GearNo = 2;
+        SimCore.State = SCState_StartLastCycle;
+        EXPECT_EQ(PowerTrain_Calc(0.001), 0);
+        EXPECT_EQ(tcuStartGears[0], 0);
+        EXPECT_EQ(tcuStartGears[1], 2);
+        PowerTrain_Delete();
+    }
 }
 
 // ---- the step of the full model -------------------------------------------------------------------
