@@ -1,14 +1,19 @@
 // The FourLink axle's equations: its transcribed cells, mirror rows, loads, failing blocks and
 // elements for the suite, and its own cases: the cells and rows the equations give by hand at the
-// design position, and the trailing arm's and the stabilizer link's cells of the Jacobian.
+// design position, the trailing arm's and the stabilizer link's cells of the Jacobian, and the
+// explicit print of an axle that runs the LEIF set (FourLink and FourLinkExtend).
+#include "../fourlink_test_util.h"
 #include "kinds.h"
 
 #include "FourLinkAxle.h"
+#include "FourLinkExtendAxle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace axleeq {
@@ -267,6 +272,71 @@ TEST_F(FourLinkEq, TrailingArmAndStabilizerLinkInTheJacobian)
                 EXPECT_EQ(ax().JacQp[r * n + c], 0) << r << "," << c;
             }
 }
+
+// The explicit print of an axle made as the data say, on the LEIF set (the default): its A and B,
+// which hold the LEIF system, beside the accelerations in the explicit set's order, each row's taken
+// from its own coordinate's field.
+struct PrintedKind {
+    const char *file;
+    int (*print)(const char *label, void *rec);
+    void *(*record)(void *model);
+    const int *mvToLeif;
+    int n;
+};
+
+void PrintTo(const PrintedKind &k, std::ostream *os)
+{
+    *os << k.file;
+}
+
+class ExplicitPrintOnLeif : public susptest::FourLinkTest, public testing::WithParamInterface<PrintedKind> {
+public:
+    ExplicitPrintOnLeif() : FourLinkTest(GetParam().file) {}
+};
+
+TEST_P(ExplicitPrintOnLeif, PairsTheSystemWithTheExplicitOrder)
+{
+    const PrintedKind &k = GetParam();
+    ASSERT_EQ(create(fourLinkCar(kCoarseMaps)), 0) << testing::PrintToString(problems());
+    vq::linkaxle::tAxle &ax = linkAxle()->ax;
+    ASSERT_EQ(ax.UseLEIF, 1);
+    const int n = k.n;
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j <= i; j++)
+            ax.A[i * n + j] = 100 * i + j + 0.5;
+        ax.B[i] = -i - 0.25;
+        *ax.qppPtr[i] = 1000 + i; // LEIF row i
+    }
+    capture->clear();
+    k.print(nullptr, k.record(model()));
+    const std::vector<vqtest::LoggedLine> &lines = vqtest::LogCapture::lines();
+    ASSERT_EQ(lines.size(), size_t(n + 1));
+    EXPECT_EQ(lines[0].text, "\t\tsusp: A * qpp = B:  \n");
+    std::vector<double> qpp(n);
+    for (int i = 0; i < n; i++)
+        qpp[i] = 1000 + k.mvToLeif[i];
+    expectPrintedSystem(lines, 1, n, qpp.data(), ax.B);
+    for (int i = 0; i < n; i++) {
+        const std::vector<std::string> w = wordsOf(lines[1 + i].text);
+        ASSERT_EQ(w.size(), size_t(n + 4));
+        for (int j = 0; j <= i; j++)
+            EXPECT_EQ(std::stod(w[1 + j]), ax.A[i * n + j]) << i << "," << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ExplicitPrintOnLeif,
+    testing::Values(
+        PrintedKind{"FourLink",
+                    [](const char *l, void *r) { return Susp_FourLink_Log_AnB(l, static_cast<tSuspMBSModel *>(r)); },
+                    [](void *model) -> void * { return &fourLinkOf(model)->m; }, kMV2LEIF, nDOF},
+        PrintedKind{"FourLinkExtend",
+                    [](const char *l, void *r) {
+                        return Susp_FourLinkExtend_Log_AnB(l, static_cast<vq::fourlinkext::tSuspMBSModel *>(r));
+                    },
+                    [](void *model) -> void * { return vq::fourlinkext::recordOf(model); }, vq::fourlinkext::kMV2LEIF,
+                    vq::fourlinkext::nDOF}),
+    [](const testing::TestParamInfo<PrintedKind> &info) { return std::string(info.param.file); });
 
 } // namespace
 } // namespace axleeq

@@ -172,7 +172,14 @@ struct AxleEqOps {
         if (E *e = eq(r, true))
             Jac(*e, r);
     }
-    static int log(R &r, bool leif, const char *label) { return axleLogAnB(slot(r, leif), label); }
+    // The explicit print pairs A and B with the accelerations in the explicit set's order whatever
+    // set the axle runs: on an axle that runs the LEIF set that order's table is made for it.
+    static int log(R &r, bool leif, const char *label)
+    {
+        if (!leif && slot(r, false) == nullptr && slot(r, true) != nullptr && make(r, 0) < 0)
+            return 0;
+        return axleLogAnB(slot(r, leif), label);
+    }
 };
 
 // A subframe's coordinates (translations, Rz Ry Rx) and a steering box's (translations, Rz Rx) with
