@@ -1,11 +1,11 @@
 // The multibody axles' equations on the evaluator, every kind on the axle it made from the chassis
 // test data: the cells each set writes against the kind's transcribed cells, the LEIF pattern, order
-// and factor, A as the kinetic energy's Hessian, the LEIF set at h = 0 equal to the explicit one
-// reordered, the linear-implicit terms, where the loads arrive, the blocks a zero pivot spoils, the
-// Jacobian at the design position (negative semidefinite, the translations' sums, damping like
-// stiffness, both sides mirrored), against central differences of its rule at other states and of
-// the bushings' share of B the sets and the bushing evaluation form at the design position, and
-// the print of both systems.
+// and factor, A as the kinetic energy's Hessian, B's velocity terms as Lagrange's, the LEIF set at
+// h = 0 equal to the explicit one reordered, the linear-implicit terms, where the loads arrive, the
+// blocks a zero pivot spoils, the Jacobian at the design position (negative semidefinite, the
+// translations' sums, damping like stiffness, both sides mirrored), against central differences of
+// its rule at other states and of the bushings' share of B the sets and the bushing evaluation form
+// at the design position, and the print of both systems.
 #include "kinds.h"
 
 #include "Bushing.h"
@@ -159,6 +159,60 @@ TEST_P(AxleEqTest, MassMatrixIsTheKineticEnergysHessian)
             step(useLEIF);
             expectKineticHessian(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork, a->ax.A, useLEIF,
                                  [&] { kin(useLEIF); });
+        }
+    }
+}
+
+// With the forces held and the rack resting, what the rates add to B in either set is minus the
+// velocity terms of Lagrange's equations of A: h_i = sum_jk (dA_ij/dq_k - dA_jk/dq_i / 2) qp_j qp_k,
+// dA/dq by central differences.
+TEST_P(AxleEqTest, VelocityTermsFollowLagrangesEquations)
+{
+    for (bool useLEIF : {false, true}) {
+        SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+        const vq::mbt::Model &t = useLEIF ? *leif : *mv;
+        randomState(17);
+        if (kind.rack != nullptr)
+            *kind.rack(*this).second = 0;
+        clearJacobians();
+        step(useLEIF);
+        std::vector<double> q0(n), qp(n);
+        for (int i = 0; i < n; i++) {
+            q0[i] = *t.coord[i].q;
+            qp[i] = *t.coord[i].qp;
+        }
+        auto system = [&](const std::vector<double> &q, double rates) {
+            for (int i = 0; i < n; i++) {
+                *t.coord[i].q = q[i];
+                *t.coord[i].qp = rates * qp[i];
+            }
+            kin(useLEIF);
+            dyn(useLEIF);
+        };
+        system(q0, 0);
+        const std::vector<double> atRest(a->ax.B, a->ax.B + n);
+        system(q0, 1);
+        std::vector<double> B(a->ax.B, a->ax.B + n);
+        for (int i = 0; i < n; i++)
+            B[i] -= atRest[i];
+        const double eps = 1e-6;
+        std::vector<std::vector<double>> dA(n, std::vector<double>(n * n));
+        for (int k = 0; k < n; k++)
+            for (double s : {1.0, -1.0}) {
+                std::vector<double> q = q0;
+                q[k] += s * eps;
+                system(q, 1);
+                for (int c = 0; c < n * n; c++)
+                    dA[k][c] += s * A(c / n, c % n) / (2 * eps);
+            }
+        system(q0, 1);
+        const double scale = std::max(1e-3, maxAbs(B.data(), n));
+        for (int i = 0; i < n; i++) {
+            double h = 0;
+            for (int j = 0; j < n; j++)
+                for (int k = 0; k < n; k++)
+                    h += (dA[k][i * n + j] - 0.5 * dA[i][j * n + k]) * qp[j] * qp[k];
+            EXPECT_NEAR(B[i], -h, 1e-6 * scale) << i;
         }
     }
 }
