@@ -146,19 +146,10 @@ bool readBody(tInfos *vhcl, double comOut[3])
 // cycle (a rattle at half the cycle's rate) or runs away.
 bool sprungMassCarried(tInfos *vhcl)
 {
-    // A damper that turns its own wheel's motion over every cycle is no body's to carry: the run's
-    // watch names it.
     const double h = SimCore.DeltaT;
     double rate = 0;
-    for (int i = 0; i < wheelCount(); i++) {
-        const tSuspMod *m = car.pSuspMod[i];
-        const double r = SuspMod_DampRateOnTravel(m);
-        if (m != nullptr && r * h >= 2 * (m->WheelBdy.mass + m->WCBdy.mass))
-            return true;
-        rate += r;
-    }
-    const double sprung = car.ConBody1.mass, least = 0.5 * h * rate;
-    if (!(h > 0) || sprung > least)
+    const double sprung = car.ConBody1.mass, least = SuspMod_LeastSprungMass(car.pSuspMod, wheelCount(), h, &rate);
+    if (sprung > least)
         return true;
     const bool parts = iEntryExists(vhcl, "BodyA.mass") || iEntryExists(vhcl, "BodyB.mass");
     const double body = car.A.Bdy1.mass + car.B.Bdy1.mass;

@@ -404,19 +404,10 @@ void geometry(tInfos *inf, tTrailerModel &tr)
 // cycle (a rattle at half the cycle's rate) or runs away.
 bool sprungMassCarried(tInfos *inf, const tTrailerModel &tr)
 {
-    // A damper that turns its own wheel's motion over every cycle is no body's to carry: the run's
-    // watch names it.
     const double h = SimCore.DeltaT;
     double rate = 0;
-    for (int i = 0; i < wheelCount(tr); i++) {
-        const tSuspMod *m = tr.pSuspMod[i];
-        const double r = SuspMod_DampRateOnTravel(m);
-        if (m != nullptr && r * h >= 2 * (m->WheelBdy.mass + m->WCBdy.mass))
-            return true;
-        rate += r;
-    }
-    const double sprung = tr.ConBdy1.mass, least = 0.5 * h * rate;
-    if (!(h > 0) || sprung > least)
+    const double sprung = tr.ConBdy1.mass, least = SuspMod_LeastSprungMass(tr.pSuspMod, wheelCount(tr), h, &rate);
+    if (sprung > least)
         return true;
     char need[300];
     snprintf(need, sizeof need,

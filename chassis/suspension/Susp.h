@@ -138,6 +138,11 @@ double SuspMod_FrcBuf_Eval(int index, double l);
 /* The damper's rate about rest on the wheel's travel (its slope times the square of its length's
    derivative over the travel), N s/m; 0 for no module. */
 double SuspMod_DampRateOnTravel(const tSuspMod *mod);
+/* The least sprung mass the dampers of n wheel modules carry in a cycle of h seconds (half of h
+   times their summed rate on the travels, which *rate receives): a body moved on its dampers
+   explicitly turns its motion over every cycle at or below it. 0 where h is no step or where one
+   damper already turns its own wheel's motion over (the run's watch names that one). */
+double SuspMod_LeastSprungMass(tSuspMod *const *mods, int n, double h, double *rate);
 /* The damper's length rate the cycle's damper force was taken at; 0 for no module. */
 double SuspMod_DampRate(int index);
 int Susp_FrcStabi_Calc(int index, double *frcL, double *frcR, double lStabiL, double lStabiR);

@@ -16,32 +16,6 @@ namespace {
 using namespace susptest;
 using vq::linkaxle::LinkAxle;
 
-struct AxleCase {
-    const char *file;     // the kind's data file of the chassis test data
-    bool front;           // on the front axle, else on the rear
-    const char *springL0; // the spring's length at the design position
-    const char *integrator;
-};
-
-const AxleCase axleCases[] = {
-    {"McPherson", true, "0.3734", "LEIF"},
-    {"McPherson", true, "0.3734", "Explicit"},
-    {"McPhersonExtend", true, "0.3734", "LEIF"},
-    {"McPhersonExtend", true, "0.3734", "Explicit"},
-    {"DoubleWishbone", true, "0.48", "LEIF"},
-    {"DoubleWishbone", true, "0.48", "Explicit"},
-    {"DoubleWishboneExtend", true, "0.48", "LEIF"},
-    {"DoubleWishboneExtend", true, "0.48", "Explicit"},
-    {"FourLink", false, "0.3", "LEIF"},
-    {"FourLink", false, "0.3", "Explicit"},
-    {"FourLinkExtend", false, "0.3", "LEIF"},
-    {"FourLinkExtend", false, "0.3", "Explicit"},
-    {"TwistBeam", false, "0.3", "LEIF"},
-    {"TwistBeam", false, "0.3", "Explicit"},
-    {"TwistBeamExtend", false, "0.3", "LEIF"},
-    {"TwistBeamExtend", false, "0.3", "Explicit"},
-};
-
 class AxleDamper : public LinkAxleTest, public testing::WithParamInterface<AxleCase> {
 protected:
     AxleDamper() : LinkAxleTest(GetParam().file, GetParam().front, GetParam().springL0) {}
