@@ -43,6 +43,13 @@ bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
                    {"RR2Vhcl", &S.BushRR2Vhcl}, {"L2StrBox", &S.BushL2StrBox}, {"R2StrBox", &S.BushR2StrBox}};
     for (const auto &mt : mounts)
         ok = Bushing_New(inf, "Subframe", mt.name, mt.b) == 0 && ok;
+    // The two bodies' inertias are required: the body reader takes a missing one as none, and the
+    // subframe and the box would turn held by nothing but what they carry.
+    for (const char *key : {"Subframe.I", "SteerBox.I"})
+        if (!iEntryExists(inf, key)) {
+            iGetDbl(inf, key); // the getter's message and count
+            ok = false;
+        }
     ok = readBody(inf, "Subframe", S.Body) && ok;
     ok = readBody(inf, "SteerBox", x.Box.Body) && ok;
     return ok;
