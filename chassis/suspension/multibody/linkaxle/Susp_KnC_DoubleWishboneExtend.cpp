@@ -43,8 +43,8 @@ bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
                    {"RR2Vhcl", &S.BushRR2Vhcl}, {"L2StrBox", &S.BushL2StrBox}, {"R2StrBox", &S.BushR2StrBox}};
     for (const auto &mt : mounts)
         ok = Bushing_New(inf, "Subframe", mt.name, mt.b) == 0 && ok;
-    // The two bodies' inertias are required: the body reader takes a missing one as none, and the
-    // subframe and the box would turn held by nothing but what they carry.
+    // Unlike the links' inertias, these two are required: the body reader would take a missing one
+    // as none.
     for (const char *key : {"Subframe.I", "SteerBox.I"})
         if (!iEntryExists(inf, key)) {
             iGetDbl(inf, key); // the getter's message and count
