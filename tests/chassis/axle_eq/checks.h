@@ -177,6 +177,60 @@ inline void expectKineticHessian(const vq::mbt::Model &t, const vq::mbt::Work &w
     }
 }
 
+// What the rates alone add to B (the loads held) is Lagrange's velocity term of A:
+// -sum_jk (dA_ij/dq_k - 1/2 dA_jk/dq_i) qp_j qp_k, dA/dq by central differences of A. system()
+// runs the set's kinematics and dynamics (h = 0) on the table's coordinates.
+inline void expectVelocityTermsOfA(const vq::mbt::Model &t, const double *A, const double *B,
+                                   const std::function<void()> &system)
+{
+    const int n = t.n;
+    std::vector<double> q0(n), qp0(n);
+    for (int k = 0; k < n; k++) {
+        q0[k] = *t.coord[k].q;
+        qp0[k] = *t.coord[k].qp;
+    }
+    auto symA = [&] {
+        std::vector<double> s(n * n);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                s[i * n + j] = i >= j ? A[i * n + j] : A[j * n + i];
+        return s;
+    };
+    system();
+    const std::vector<double> moving(B, B + n);
+    for (int k = 0; k < n; k++)
+        *t.coord[k].qp = 0;
+    system();
+    const std::vector<double> still(B, B + n);
+    const double eps = 1e-6;
+    std::vector<std::vector<double>> dA(n); // by q_k
+    for (int k = 0; k < n; k++) {
+        *t.coord[k].q = q0[k] + eps;
+        system();
+        const std::vector<double> plus = symA();
+        *t.coord[k].q = q0[k] - eps;
+        system();
+        dA[k] = symA();
+        for (int c = 0; c < n * n; c++)
+            dA[k][c] = (plus[c] - dA[k][c]) / (2 * eps);
+        *t.coord[k].q = q0[k];
+    }
+    double scale = 0;
+    std::vector<double> h(n, 0.0);
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++)
+                h[i] += (dA[k][i * n + j] - 0.5 * dA[i][j * n + k]) * qp0[j] * qp0[k];
+        scale = std::max(scale, std::fabs(h[i]));
+    }
+    ASSERT_GT(scale, 0);
+    for (int i = 0; i < n; i++)
+        EXPECT_NEAR(moving[i] - still[i], -h[i], 1e-6 * scale) << i;
+    for (int k = 0; k < n; k++)
+        *t.coord[k].qp = qp0[k];
+    system();
+}
+
 // A bushing between two points of the record, the first body's first.
 struct BushingPair {
     const tBushing *b;

@@ -163,6 +163,25 @@ TEST_P(AxleEqTest, MassMatrixIsTheKineticEnergysHessian)
     }
 }
 
+// In either set, the rack at rest, what the rates add to B is the centrifugal and Coriolis term of
+// A.
+TEST_P(AxleEqTest, VelocityTermsAreThoseOfTheMassMatrix)
+{
+    randomState(14);
+    if (kind.rack != nullptr)
+        *kind.rack(*this).second = 0;
+    for (bool useLEIF : {false, true}) {
+        SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+        step(useLEIF);
+        if (kind.rack != nullptr)
+            *kind.rack(*this).second = 0;
+        expectVelocityTermsOfA(useLEIF ? *leif : *mv, a->ax.A, a->ax.B, [&] {
+            kin(useLEIF);
+            dyn(useLEIF);
+        });
+    }
+}
+
 // At dt 0, whatever the Jacobian holds, and at a real step with both Jacobians zero, the LEIF
 // system is the explicit one reordered, with the same accelerations.
 TEST_P(AxleEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
