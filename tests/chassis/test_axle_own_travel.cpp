@@ -15,20 +15,20 @@ namespace {
 using namespace susptest;
 using vq::linkaxle::LinkAxle;
 
-struct AxleCase {
+struct KindOnAxle {
     const char *file;     // the kind's data file of the chassis test data
     bool front;           // on the front axle, else on the rear
     const char *springL0; // the spring's length at the design position
 };
 
-const AxleCase axleCases[] = {
+const KindOnAxle kKinds[] = {
     {"McPherson", true, "0.3734"},    {"McPhersonExtend", true, "0.3734"},
     {"DoubleWishbone", true, "0.48"}, {"DoubleWishboneExtend", true, "0.48"},
     {"FourLink", false, "0.3"},       {"FourLinkExtend", false, "0.3"},
     {"TwistBeam", false, "0.3"},      {"TwistBeamExtend", false, "0.3"},
 };
 
-class AxleOwnTravel : public LinkAxleTest, public testing::WithParamInterface<AxleCase> {
+class AxleOwnTravel : public LinkAxleTest, public testing::WithParamInterface<KindOnAxle> {
 protected:
     AxleOwnTravel() : LinkAxleTest(GetParam().file, GetParam().front, GetParam().springL0) {}
 };
@@ -69,7 +69,7 @@ TEST_P(AxleOwnTravel, TirePlungersDeflectionIsNoCompliance)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, AxleOwnTravel, testing::ValuesIn(axleCases),
-                         [](const testing::TestParamInfo<AxleCase> &p) { return std::string(p.param.file); });
+INSTANTIATE_TEST_SUITE_P(Kinds, AxleOwnTravel, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<KindOnAxle> &p) { return std::string(p.param.file); });
 
 } // namespace
