@@ -66,6 +66,26 @@ std::string locateBrokerWin()
     return path;
 }
 
+// A version word as x.y.z in x 10000 + y 100 + z: each component is the number where the word
+// stands, the next one the number behind the next "." further on, whatever lies between them (a
+// pre-release's "1.2b.3" counts its 3); missing components count 0.
+int versionOfWord(const char *word)
+{
+    int version = 0, parts = 0;
+    for (const char *p = word; parts < 3 && std::isdigit(static_cast<unsigned char>(*p));) {
+        int num = 0;
+        for (const char *d = p; std::isdigit(static_cast<unsigned char>(*d)) && num < 100000; ++d)
+            num = num * 10 + (*d - '0');
+        version = version * 100 + num;
+        if (++parts == 3 || (p = std::strchr(p, '.')) == nullptr)
+            break;
+        ++p;
+    }
+    for (; parts < 3; ++parts)
+        version *= 100;
+    return version;
+}
+
 int fileVersionWin(const char *path)
 {
     FILE *f = PlatformCalls()->openFile(path, "rb");
@@ -78,7 +98,7 @@ int fileVersionWin(const char *path)
             continue;
         char word[64] = "";
         if (std::sscanf(ident, "%*s %*s %63s", word) == 1)
-            version = zafIdentNumVersion((std::string("ZAF x ") + word).c_str());
+            version = versionOfWord(word);
         break;
     }
     std::fclose(f);

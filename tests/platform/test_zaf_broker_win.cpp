@@ -116,8 +116,11 @@ TEST_F(BrokerWin, RunningBrokerAgainstTheExecutablesVersion)
         {true, 0, "(@@)LIB x 1.0" + std::string(1, '\0') + ident("1.30"), false, 1, 1, true,
          "C:\\tools\\zafbrokerd.exe"},                                                // silent, replaced
         {true, 12000, ident("1.30"), true, 0, 0, false, "C:\\tools\\zafbrokerd.exe"}, // cannot be read
-        {true, 12000, "", false, -1, 0, false, "<none>"},                             // none anywhere: no QUIT
-        {false, 0, ident("0.1"), false, 1, 0, true, "C:\\tools\\zafbrokerd.exe"},     // no broker: no test
+        // A component ends where its digits end; the next one is the number behind the next ".".
+        {true, 10201, ident("1.2b.3"), false, 1, 1, true, "C:\\tools\\zafbrokerd.exe"}, // 10203
+        {true, 10201, ident("1.2b"), false, 0, 0, false, "C:\\tools\\zafbrokerd.exe"},  // 10200
+        {true, 12000, "", false, -1, 0, false, "<none>"},                               // none anywhere: no QUIT
+        {false, 0, ident("0.1"), false, 1, 0, true, "C:\\tools\\zafbrokerd.exe"},       // no broker: no test
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.running) + " " + std::to_string(c.runningVersion) + " " + c.idents.substr(0, 20));

@@ -708,13 +708,14 @@ TEST(McPhersonCar, AxleThatRunsAwayIsNamedNotItsSoftDamper)
     EXPECT_EQ(first.find("Damp_"), std::string::npos) << first;
 }
 
-// With the explicit integrator, pulling away at full throttle and shifting up to 60 km/h: the rate
-// rises as the axle needs it and comes back down; the run goes on.
+// With the explicit integrator and bushings four times stiffer, pulling away at full throttle and
+// shifting up to 60 km/h: the rate rises as the axle needs it and comes back down; the run goes on.
 TEST(DoubleWishboneCarExplicit, LaunchRaisesTheRateAndBringsItBack)
 {
     const AppRun r = runKindCar(kCars[6], "launch", {"Integrator = Explicit"},
                                 "DrivMan.Init.Velocity = 0\nDrivMan.Init.GearNo = 1\nDrivMan.0.TimeLimit = 10\n"
-                                "DrivMan.0.LongDyn = VelControl 60\nDrivMan.0.LatDyn = Step 0\n");
+                                "DrivMan.0.LongDyn = VelControl 60\nDrivMan.0.LatDyn = Step 0\n",
+                                {}, [](const std::string &t) { return scaledBushings(t, 0, 2e7); });
     expectClean(r);
     const std::vector<double> rate = r.column("DoubleWishbone.SuspF.OSRate"), v = r.column("Car.v");
     ASSERT_GT(rate.size(), 990u);

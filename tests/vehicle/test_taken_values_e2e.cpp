@@ -2,12 +2,14 @@
 // project's files (or of the link-axle car's of tests/data) and the run starts, ends with exit 0
 // and no error, with the warning the model gives where it gives one, and does what the model
 // says of the input: a model check's sweep of one number, links free about their own axis, an
-// axle file of another version, carrier rates that act on nothing, trailer hitches that lock
-// early or have a fixed point.
+// axle file of another version, carrier rates that act on nothing, axles without dampers, trailer
+// hitches that lock early or have a fixed point.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -68,6 +70,29 @@ const std::vector<std::string> kFreeLinks = {"WishUppL.Bush2Vhcl.cT = 0 0 0",  "
 
 const std::vector<std::string> kTwistBeamRear = {"SuspR.Kin.0.FName = TwistBeam", "SuspR.Spring.l0 = 0.277"};
 
+// An axle without dampers: its wheels rock on their tires as a car of maps does, their travel's
+// rate staying small on the rear TwistBeam or FourLink and on the front McPherson alike.
+std::vector<std::string> withoutDampers(const char *pre, std::vector<std::string> keys = {})
+{
+    for (const char *d : {".Damp_Push.Amplify = 0", ".Damp_Pull.Amplify = 0"})
+        keys.push_back(pre + std::string(d));
+    return keys;
+}
+
+void wheelRocks(const fs::path &project, const char *quantity)
+{
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    const std::vector<double> q0p = apptest::ergColumn(ergs[0], quantity);
+    ASSERT_GT(q0p.size(), 500u);
+    double most = 0;
+    for (double v : q0p)
+        most = std::max(most, std::isfinite(v) ? std::fabs(v) : INFINITY);
+    EXPECT_LT(most, 0.5) << quantity << ", m/s";
+}
+
+const std::vector<std::string> kRockQuantities = {"DStore.OutQuants = Time Car.CFL.q0p Car.CRL.q0p"};
+
 const Taken kTaken[] = {
     {"RackSweepOfOneNumberEndsAtZero",
      false,
@@ -102,6 +127,24 @@ const Taken kTaken[] = {
      {{"Vehicle/FourLinkCar", kTwistBeamRear},
       {"Chassis/TwistBeam", {"CarrierL.cT = -7 -3 50000", "CarrierR.kT = -1 -1 50"}}},
      {"-tstop", "2", "Lap"}},
+    {"TwistBeamRearWithoutDampers",
+     true,
+     {{"Vehicle/FourLinkCar", withoutDampers("SuspR", kTwistBeamRear)}, {"TestRun/Lap", kRockQuantities}},
+     {"-dstore", "-tstop", "6", "Lap"},
+     nullptr,
+     [](const fs::path &p) { wheelRocks(p, "Car.CRL.q0p"); }},
+    {"FourLinkRearWithoutDampers",
+     true,
+     {{"Vehicle/FourLinkCar", withoutDampers("SuspR")}, {"TestRun/Lap", kRockQuantities}},
+     {"-dstore", "-tstop", "6", "Lap"},
+     nullptr,
+     [](const fs::path &p) { wheelRocks(p, "Car.CRL.q0p"); }},
+    {"McPhersonFrontWithoutDampers",
+     true,
+     {{"Vehicle/FourLinkCar", withoutDampers("SuspF")}, {"TestRun/Lap", kRockQuantities}},
+     {"-dstore", "-tstop", "6", "Lap"},
+     nullptr,
+     [](const fs::path &p) { wheelRocks(p, "Car.CFL.q0p"); }},
     {"HitchStiffnessTimeOfEitherSign",
      false,
      {{"Trailer/LightTrailer", {"Hitch.nTPoints = -60"}}},

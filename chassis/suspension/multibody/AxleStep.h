@@ -91,11 +91,13 @@ inline void keepKin(tSuspKnCIF *rec[2], double kin0[2][10])
     }
 }
 
-inline void splitKin(tSuspKnCIF *rec[2], const double kin0[2][10], const double *val[2])
+// The kinematic part is val (the maps at the records' travel), the compliance the pose less
+// against (the maps at the travel the axle's own wheels have).
+inline void splitKin(tSuspKnCIF *rec[2], const double kin0[2][10], const double *val[2], const double *against[2])
 {
     for (int s = 0; s < 2; s++)
         for (int k = 0; k < 10; k++) {
-            rec[s]->Com[k] += rec[s]->Kin[k] - val[s][k];
+            rec[s]->Com[k] += rec[s]->Kin[k] - against[s][k];
             rec[s]->Kin[k] = kin0[s][k] + val[s][k];
         }
 }

@@ -13,15 +13,22 @@ namespace vq::mbaxle {
 // axle's own motion within the step as well, the damper's at its own length rate. A static solution that held those forces fixed would report new lengths,
 // get their forces back the next cycle, and so on: where spring or damper is stiff against the tire
 // on the lever of the arms, that exchange grows from cycle to cycle (a damper's rate holds each
-// solution's jump divided by the cycle time). Inside the solution the forces follow the axle's own
-// travel by the characteristics — the damper's at the rate the travel since the last cycle makes —
-// so the solution stands where the car's next forces put it; once the car rests they are the same.
+// solution's jump divided by the cycle time). Inside the solution the forces follow the lengths the
+// car takes its next forces at, by the characteristics: spring and buffer the lengths less the part
+// that lies in the wheels' travel off the car's (off), the damper the rate the car forms, its travel's
+// through the maps (dampKin) and the change of the damper length's compliance since the last cycle
+// (dampComp against compRef); so the solution stands where the car's next forces put it; once the
+// car rests they are the same.
 struct StaticForces {
     struct Side {
         double lSpring = 0, lDamp = 0, lBuf = 0;
     };
     Side ref[2];
+    double compRef[2] = {0, 0};
     bool haveRef = false;
+    // A static solution's, set at each of its poses (dampKin once a cycle); the substeps leave them 0.
+    Side off[2];
+    double dampComp[2] = {0, 0}, dampKin[2] = {0, 0};
 
     // Starts a static solution of the axle whose left side is suspNo, standing for a cycle dt, or
     // (ownRate) a cycle's substeps, where the damper takes the rate its points move at.
@@ -31,6 +38,10 @@ struct StaticForces {
         step = dt;
         byRate = ownRate;
         solving = haveRef;
+        for (int s = 0; s < 2; s++) {
+            off[s] = Side{};
+            dampComp[s] = dampKin[s] = 0;
+        }
         for (int s = 0; solving && s < 2; s++) {
             atRef[s].lSpring = SuspMod_FrcSpring_Eval(no + s, ref[s].lSpring);
             atRef[s].lDamp = SuspMod_FrcDamp_Eval(no + s, SuspMod_DampRate(no + s));
@@ -43,13 +54,14 @@ struct StaticForces {
     {
         return solving ? fromCar + SuspMod_FrcSpring_Eval(no + s, l) - atRef[s].lSpring : fromCar;
     }
-    // The damper's force at damper length l (or at the rate v, in the substeps): the car took its
-    // force at its own rate of the damper.
-    double damper(int s, double fromCar, double l, double v) const
+    // The damper's force at its rate v in the substeps, at the car's rate in a static solution: the
+    // car took its force at its own rate of the damper.
+    double damper(int s, double fromCar, double v) const
     {
         if (!solving || !(step > 0))
             return fromCar;
-        return fromCar + SuspMod_FrcDamp_Eval(no + s, byRate ? v : (l - ref[s].lDamp) / step) - atRef[s].lDamp;
+        const double rate = byRate ? v : dampKin[s] + (dampComp[s] - compRef[s]) / step;
+        return fromCar + SuspMod_FrcDamp_Eval(no + s, rate) - atRef[s].lDamp;
     }
     double buffer(int s, double fromCar, double l) const
     {
@@ -58,16 +70,23 @@ struct StaticForces {
     // Side s's spring, damper and buffer forces on the axle from the car's record.
     template <class S> void take(int s, const tSuspKnCIF &rec, S &d) const
     {
-        d.FrcSpring = -spring(s, rec.FrcSpring, d.lSpring);
-        d.FrcDamp = -damper(s, rec.FrcDamp, d.lDamp, d.vDamp);
-        d.FrcBuf = -buffer(s, rec.FrcBuf, d.lBuf);
+        d.FrcSpring = -spring(s, rec.FrcSpring, d.lSpring - off[s].lSpring);
+        d.FrcDamp = -damper(s, rec.FrcDamp, d.vDamp);
+        d.FrcBuf = -buffer(s, rec.FrcBuf, d.lBuf - off[s].lBuf);
     }
-    // The lengths the car takes this cycle's forces at.
-    void keep(Side left, Side right)
+    // The lengths the car takes this cycle's forces at, and the damper length's compliance there.
+    void keep(Side left, Side right, double compLeft = 0, double compRight = 0)
     {
         ref[0] = left;
         ref[1] = right;
+        compRef[0] = compLeft;
+        compRef[1] = compRight;
         haveRef = true;
+    }
+    // Side s's lengths l of the axle as the car takes them.
+    Side seen(int s, Side l) const
+    {
+        return {l.lSpring - off[s].lSpring, l.lDamp - off[s].lDamp, l.lBuf - off[s].lBuf};
     }
 
 private:

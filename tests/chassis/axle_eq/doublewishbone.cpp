@@ -1,6 +1,7 @@
 // The DoubleWishbone axle's equations: its transcribed cells, order, mirror rows, loads and
-// bushings for the suite, and its own cases: the stabilizer link's partner in the Jacobian and the
-// rack's share in it.
+// bushings for the suite, and its own cases: the stabilizer link's partner in the Jacobian, the
+// rack's share in it and the mass matrix of its chain written out.
+#include "chain.h"
 #include "kinds.h"
 
 #include "DoubleWishboneAxle.h"
@@ -177,6 +178,54 @@ TEST_F(DoubleWishboneEq, RackReachesTheTieRodsCellsOnly)
         }
     }
     EXPECT_GT(changed, 0);
+}
+
+// The mass matrix of the LEIF set is its chain's, written out apart from the evaluator: per side
+// the carrier free at its centre of mass (Rz Rx Ry), the wheel turned by Rz(toe) Rx(camber), the
+// wishbones Rz Ry Rx and the tie rod Rz Rx about their joints on the carrier, the bar half about y
+// at its bearing (its I_yy alone) and the link Ry Rx about its joint on the bar; the wheel without
+// its I_yy.
+TEST_F(DoubleWishboneEq, MassMatrixIsTheWrittenChains)
+{
+    remake(
+        {"CarrierL.StaticToe=20", "CarrierL.StaticCamber=-1.5", "CarrierR.StaticToe=20", "CarrierR.StaticCamber=-1.5"});
+    ASSERT_FALSE(HasFatalFailure());
+    tSuspMBSModel &m = rec(*this);
+    ASSERT_NE(ax().S[0].Whl.StaticToe, 0);
+    auto chain = [&] {
+        std::vector<ChainBody> c;
+        auto add = [&](const Mat &R, const Vec &p, const tBdy &b, Vec I) { c.push_back({R, p, b.mass, I}); };
+        auto diag = [](const tBdy &b) { return Vec{b.I[0][0], b.I[1][1], b.I[2][2]}; };
+        for (int s = 0; s < 2; s++) {
+            const tSide &d = m.S[s];
+            const vq::linkaxle::tSide &w = ax().S[s];
+            const Mat RC = mul(mul(rot(2, d.WC.r_zxy[2]), rot(0, d.WC.r_zxy[0])), rot(1, d.WC.r_zxy[1]));
+            const Vec pC = vec(d.Vhcl2Carrier) + vec(d.WC.t);
+            add(RC, pC, d.Carrier, diag(d.Carrier));
+            add(mul(mul(RC, rot(2, w.Whl.StaticToe)), rot(0, w.Whl.StaticCamber)), pC + mul(RC, d.Carrier2Wheel),
+                w.Wheel, {w.Wheel.I[0][0], 0, w.Wheel.I[2][2]});
+            for (const tWishbone *k : {&d.WshLow, &d.WshUpp}) {
+                const tBdy &b = k == &d.WshLow ? d.WishLow : d.WishUpp;
+                const Mat R = mul(RC, mul(mul(rot(2, k->r_zyx[2]), rot(1, k->r_zyx[1])), rot(0, k->r_zyx[0])));
+                add(R, pC + mul(RC, k->Carrier2Wish) - mul(R, k->Wish2Carrier), b, diag(b));
+            }
+            const Mat RR = mul(RC, mul(rot(2, d.StrRod.r_zx.z), rot(0, d.StrRod.r_zx.x)));
+            add(RR, pC + mul(RC, d.StrRod.Carrier2Rod) - mul(RR, d.StrRod.Rod2Carrier), d.SteerRod, diag(d.SteerRod));
+            const Mat RB = rot(1, d.StbBar.r_y);
+            c.push_back({RB, vec(d.Vhcl2StabiBar), 0.0, {0, d.StabiBar.I[1][1], 0}});
+            const Mat RL = mul(rot(1, d.StbBar.r_y + d.StbLink.r_yx.y), rot(0, d.StbLink.r_yx.x));
+            add(RL, vec(d.Vhcl2StabiBar) + mul(RB, d.StBar2StLink) - mul(RL, d.StLink2StBar), d.StabiLink,
+                diag(d.StabiLink));
+        }
+        return c;
+    };
+    for (unsigned seed : {3u, 9u}) {
+        SCOPED_TRACE(seed);
+        randomState(seed);
+        kin(true);
+        dyn(true, 0);
+        expectMassMatrixOfChain(*leif, ax().A, chain);
+    }
 }
 
 } // namespace

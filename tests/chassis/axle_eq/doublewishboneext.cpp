@@ -270,5 +270,53 @@ TEST_F(DoubleWishboneExtendEq, FillSetsAndLastPivot)
         EXPECT_EQ(b[i], i == kPositions[nDOF - 1] ? y / 3 : y * (1.0 / 3)) << i;
 }
 
+// The rack's travel speed v and acceleration a, the axle moving, reach the steering box's rows
+// alone: -m_rack (a e + 2 v w_box x e) . v_rack,i, e the box's y axis, v_rack,i the rack centre's
+// partial velocity (the box's translations; a40 = z and a41 = Rz(q40) x about the box's centre).
+TEST_F(DoubleWishboneExtendEq, RackMotionReachesTheBoxRowsAsItsAcceleration)
+{
+    randomState(22);
+    step(true);
+    tSuspMBSModel &x = rec(*this);
+    double &v = x.dw->Rack.v[1], &acc = x.dw->Rack.a[1];
+    v = acc = 0;
+    kin(true);
+    dyn(true);
+    const std::vector<double> still(a->ax.B, a->ax.B + n);
+    v = 0.3;
+    acc = 2.0;
+    kin(true);
+    dyn(true);
+    const vq::mbt::FrameState *box = nullptr, *rack = nullptr;
+    for (int i = 0; i < leif->nFrames; i++) {
+        if (leif->frame[i].out.Tr2Fr0 == x.Box.TrBdy2Vhcl)
+            box = &leifWork->f[i];
+        if (leif->frame[i].out.Tr2Fr0 == x.dw->Rack.TrBdy2Vhcl)
+            rack = &leifWork->f[i];
+    }
+    ASSERT_TRUE(box != nullptr && rack != nullptr);
+    const double e[3] = {box->R[0][1], box->R[1][1], box->R[2][1]}, *w = box->w;
+    const double wxe[3] = {w[1] * e[2] - w[2] * e[1], w[2] * e[0] - w[0] * e[2], w[0] * e[1] - w[1] * e[0]};
+    const double q40 = *leif->coord[40].q,
+                 r[3] = {rack->o[0] - box->o[0], rack->o[1] - box->o[1], rack->o[2] - box->o[2]};
+    auto partial = [&](int i, int k) {
+        if (i < 9)
+            return i - 6 == k ? 1.0 : 0.0;
+        const double ax[3] = {i == 40 ? 0 : std::cos(q40), i == 40 ? 0 : std::sin(q40), i == 40 ? 1.0 : 0.0};
+        const double axr[3] = {ax[1] * r[2] - ax[2] * r[1], ax[2] * r[0] - ax[0] * r[2], ax[0] * r[1] - ax[1] * r[0]};
+        return axr[k];
+    };
+    const std::set<int> boxRows = {6, 7, 8, 40, 41};
+    for (int i = 0; i < n; i++) {
+        double want = 0;
+        for (int k = 0; k < 3 && boxRows.count(i); k++)
+            want -= x.dw->Rack.Body.mass * (acc * e[k] + 2 * v * wxe[k]) * partial(i, k);
+        EXPECT_NEAR(a->ax.B[i] - still[i], want, 1e-9 * std::max(1.0, std::fabs(want))) << i;
+        if (boxRows.count(i)) {
+            EXPECT_NE(want, 0) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace axleeq

@@ -127,6 +127,16 @@ public:
     // default, dqCompOpp. The frame's maps are over the own and the opposite wheel's travel.
     virtual int makeKinMaps();
     virtual void evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues]);
+    // The maps' values at the travel the axle's own wheels have, where the wheels' centres stand
+    // lift (m) above the maps' at the records' travel: the travel that puts them there by the maps'
+    // slopes (the records' dqComp, dqCompOpp of evalKinMaps). The compliance is the pose against
+    // these, in every mode: the wheels follow the car's travel only on the tire plungers, whose
+    // deflection is the car's own tire's business.
+    void mapsAtOwnTravel(tSuspKnCIF *rec[2], const double lift[2], double own[2][MaxMapValues]) const;
+    // In a static solution of the cycle: the part of the axle's lengths at its present pose that
+    // lies in its wheels' travel off the records' (statMaps: the maps at the records' travel), which
+    // the car's forces do not follow.
+    void offCarTravel(tSuspKnCIF *rec[2]);
     // The name of the wheel-centre height quantity (L and R appended).
     virtual const char *heightName() const { return "tz_RefWheel2WishLow"; }
     // A steered kind: the rack's travel side s's map is evaluated at (the other record's).
@@ -191,6 +201,7 @@ public:
     // Where the present substep starts after the cycle's time: inputs the records give for the
     // cycle's time, and that move within it (a rack), are carried on by their rates to here.
     double subStepAt = 0;
+    const double (*statMaps)[MaxMapValues] = nullptr;
     BushingEval bushings[MaxBushings] = {}; // in the order of their evaluation
     int nBushings = 0;
     tBushing *mapBushings[2][MaxMapBushings] = {}; // per side, in the maps' order

@@ -160,6 +160,8 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     kinematics();
     calcLength();
     if (simulating()) {
+        if (statMaps != nullptr)
+            offCarTravel(rec);
         for (int s = 0; s < 2; s++)
             statForces.take(s, *rec[s], ax.S[s]);
         ax.StabiBarTrq_y = L->FrcStabi * ax.S[0].StabiLeverCos;
@@ -259,6 +261,47 @@ void LinkAxle::evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], doub
         Car_SpV2DEvalKin(ax.S[s].KinMap, val[s], dq0[s], dq1, rec[s]->qComp, rec[1 - s]->qComp);
         memcpy(rec[s]->dqComp, dq0[s], sizeof rec[s]->dqComp);
         memcpy(rec[s]->dqCompOpp, dq1, sizeof rec[s]->dqCompOpp);
+    }
+}
+
+void LinkAxle::mapsAtOwnTravel(tSuspKnCIF *rec[2], const double lift[2], double own[2][MaxMapValues]) const
+{
+    // The wheel's plunger rides on the car's travel: under its load, and in the dynamic mode by its
+    // lag behind the car's travel, the axle's wheel stands off the maps at that travel. Taken as
+    // compliance, that deflection came back to the car, whose tire carries the load already, and
+    // the lag fed the car's wheel hop (without dampers a TwistBeam rear blew up in 2.7 s, a FourLink
+    // rear in 0.4 s). The maps at the travel the axle's wheels have hold none of it.
+    const int tz = SuspKin_tz;
+    const double a0 = rec[0]->dqComp[tz], a1 = rec[1]->dqComp[tz];
+    const double b0 = ax.Steered ? 0 : rec[0]->dqCompOpp[tz], b1 = ax.Steered ? 0 : rec[1]->dqCompOpp[tz];
+    const double det = a0 * a1 - b0 * b1;
+    double u[2] = {rec[0]->qComp, rec[1]->qComp};
+    // Maps whose wheels do not rise with their travel tell no travel: the pose is then taken
+    // against the maps at the records' travel.
+    if (a0 > 0.1 && a1 > 0.1 && det > 0.01) {
+        u[0] += (a1 * lift[0] - b0 * lift[1]) / det;
+        u[1] += (a0 * lift[1] - b1 * lift[0]) / det;
+    }
+    double d0[MaxMapValues], d1[MaxMapValues];
+    for (int s = 0; s < 2; s++)
+        Car_SpV2DEvalKin(ax.S[s].KinMap, own[s], d0, d1, u[s], ax.Steered ? mapRack(rec, s) : u[1 - s]);
+}
+
+void LinkAxle::offCarTravel(tSuspKnCIF *rec[2])
+{
+    // The car takes its next forces at its own travel and the compliance: a static solution whose
+    // forces followed the wheels' travel on their plungers as well had the dampers answer that
+    // travel's jumps from cycle to cycle (a standing McPherson car's front wheels hopped off in
+    // 0.14 s).
+    double lift[2], own[2][MaxMapValues];
+    for (int s = 0; s < 2; s++)
+        lift[s] = ax.S[s].Whl.t[2] - ax.S[s].Wheel.pos[2] - statMaps[s][SuspKin_tz];
+    mapsAtOwnTravel(rec, lift, own);
+    for (int s = 0; s < 2; s++) {
+        statForces.off[s] = {own[s][SuspKin_lSpring] - statMaps[s][SuspKin_lSpring],
+                             own[s][SuspKin_lDamp] - statMaps[s][SuspKin_lDamp],
+                             own[s][SuspKin_lBuf] - statMaps[s][SuspKin_lBuf]};
+        statForces.dampComp[s] = ax.S[s].lDamp - own[s][SuspKin_lDamp];
     }
 }
 
@@ -437,8 +480,20 @@ int LinkAxle::getComX(int dir, int loadedSide)
                 ref[0] = rec[0];
                 ref[1] = rec[1];
             }
-            Save_ComVec2MData(md.md[0], hQ + i, hF + j, &rec[loadedSide], &ref[loadedSide]);
-            Save_ComVec2MData(md.md[1], hQ + i, hF + j, &rec[opp], &ref[opp]);
+            // The displacement from the zero-load pose, less what the maps give between the
+            // travel here and the travel the wheels stand at under the load, as the cycle takes it.
+            tSuspKnCIF *r[2] = {&rec[0], &rec[1]};
+            double val[2][MaxMapValues], dq0[2][MaxMapValues], own[2][MaxMapValues];
+            evalKinMaps(r, val, dq0);
+            const double lift[2] = {rec[0].Kin[SuspKin_tz] - ref[0].Kin[SuspKin_tz],
+                                    rec[1].Kin[SuspKin_tz] - ref[1].Kin[SuspKin_tz]};
+            mapsAtOwnTravel(r, lift, own);
+            tSuspKnCIF at[2] = {rec[0], rec[1]};
+            for (int s = 0; s < 2; s++)
+                for (int k = 0; k < 6; k++)
+                    at[s].Kin[k] -= own[s][k] - val[s][k];
+            Save_ComVec2MData(md.md[0], hQ + i, hF + j, &at[loadedSide], &ref[loadedSide]);
+            Save_ComVec2MData(md.md[1], hQ + i, hF + j, &at[opp], &ref[opp]);
         },
         [&](int i, int j) {
             if (j == 0) {
@@ -761,7 +816,15 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         keepKin(rec, kin0);
         if (ax.CalcMode == CalcMode_Stat) {
             statForces.begin(ax.SuspNo, dt);
+            // The damper's rate by the car's travel, as the car forms it through the maps.
+            const int lD = SuspKin_lDamp;
+            for (int s = 0; s < 2; s++)
+                statForces.dampKin[s] =
+                    rec[s]->dqComp[lD] * rec[s]->qpComp +
+                    (ax.Steered ? rec[s]->dqSteer[lD] * rec[s]->qpSteer : rec[s]->dqCompOpp[lD] * rec[1 - s]->qpComp);
+            statMaps = val;
             const int rv = solveKin(L, R);
+            statMaps = nullptr;
             statForces.end();
             if (rv != 0) {
                 LogErrF(EC_Sim,
@@ -819,12 +882,19 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 return -1;
             }
         }
-        splitKin(rec, kin0, vals);
+        double lift[2], own[2][MaxMapValues];
+        for (int s = 0; s < 2; s++)
+            lift[s] = rec[s]->Kin[SuspKin_tz] - val[s][SuspKin_tz];
+        mapsAtOwnTravel(rec, lift, own);
+        const double *against[2] = {own[0], own[1]};
+        splitKin(rec, kin0, vals, against);
     }
     if (mapMode)
         statForces.keep(vq::mbaxle::mapLengths(val[0]), vq::mbaxle::mapLengths(val[1]));
     else
-        statForces.keep(vq::mbaxle::sideLengths(ax.S[0]), vq::mbaxle::sideLengths(ax.S[1]));
+        statForces.keep(statForces.seen(0, vq::mbaxle::sideLengths(ax.S[0])),
+                        statForces.seen(1, vq::mbaxle::sideLengths(ax.S[1])), statForces.dampComp[0],
+                        statForces.dampComp[1]);
     // The secondary springs: the map bushings projected on the wheel travel, with the map's
     // deflections in the map mode and their own since the last substep otherwise.
     const int N = nMapBushings, flag = mapMode ? 1 : 0;
