@@ -68,6 +68,9 @@ TEST_F(DoubleWishboneExtendKindTest, RefusesWhatItCannotBuild)
         {{"WishLowR.BushR2Sub.c_x", "WishLowR.BushR2Vhcl.c_x=5e6"}, "WishLowR.BushR2Sub.c_x"},
         {{"Subframe.BushRR2Vhcl.k"}, "Subframe.BushRR2Vhcl.k"},
         {{"SteerBox.mass"}, "SteerBox.mass"},
+        // The subframe's and the box's inertias are required, as their masses are.
+        {{"Subframe.I"}, "No entry 'Subframe.I'"},
+        {{"SteerBox.I"}, "No entry 'SteerBox.I'"},
         // A map's node counts below 3 leave no step.
         {{"Cfg.nSteps_qSteer=2"}, "'Cfg.nSteps_qSteer' = 2 must be odd and >= 3"},
         {{"Cfg.nSteps_qComp=1"}, "'Cfg.nSteps_qComp' = 1 must be odd and >= 3"},

@@ -321,6 +321,46 @@ TEST_F(FourLinkKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
     }
 }
 
+// The rest unknowns in their order (the residual log lists them so): the plungers, then per link
+// its vehicle bushing's offsets (in the input system, turned into the bushing's axes) and for the
+// links on ball joints the torque about y, lower, upper, trailing arm, steering rod, then the
+// stabilizer links; each left before right.
+TEST_F(FourLinkKindTest, RestUnknownsInTheirOrder)
+{
+    ASSERT_TRUE(make(kCoarse));
+    double v[nDOF];
+    for (int i = 0; i < nDOF; i++)
+        v[i] = i;
+    a->setRest(v);
+    const struct {
+        const char *name;
+        int side;
+        int first;
+        bool torque;
+    } cases[] = {{"WshLow", 0, 2, true},    {"WshLow", 1, 6, true},   {"WshUpp", 0, 10, true}, {"WshUpp", 1, 14, true},
+                 {"TrlArm", 0, 18, false},  {"TrlArm", 1, 21, false}, {"StrRod", 0, 24, true}, {"StrRod", 1, 28, true},
+                 {"StbLink", 0, 32, false}, {"StbLink", 1, 35, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.side == 0 ? "L" : "R"));
+        tSide &d = a->m.S[c.side];
+        const std::string n = c.name;
+        const tBushing &b = n == "WshLow"   ? d.WshLow.e.Bush2Vhcl
+                            : n == "WshUpp" ? d.WshUpp.e.Bush2Vhcl
+                            : n == "TrlArm" ? d.TrlArm.e.Bush2Vhcl
+                            : n == "StrRod" ? d.StrRod.e.Bush2Vhcl
+                                            : d.StbLink.Bush;
+        for (int i = 0; i < 3; i++) {
+            double want = 0;
+            for (int k = 0; k < 3; k++)
+                want += b.TrFrBush2Bdy[k][i] * v[c.first + k];
+            EXPECT_NEAR(b.Length0[i], want, 1e-12) << i;
+        }
+        if (c.torque) {
+            EXPECT_EQ(b.Trq_KO[1], v[c.first + 3]);
+        }
+    }
+}
+
 // The carrier with what moves with it, as the vehicle's wheel carrier should be: each link by the
 // share its inclination gives (a horizontal link half of it), the damper whole where it sits on
 // the carrier joint of the lower link, the spring by how near the joint it sits.

@@ -43,6 +43,13 @@ bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
                    {"RR2Vhcl", &S.BushRR2Vhcl}, {"L2StrBox", &S.BushL2StrBox}, {"R2StrBox", &S.BushR2StrBox}};
     for (const auto &mt : mounts)
         ok = Bushing_New(inf, "Subframe", mt.name, mt.b) == 0 && ok;
+    // Unlike the links' inertias, these two are required: the body reader would take a missing one
+    // as none.
+    for (const char *key : {"Subframe.I", "SteerBox.I"})
+        if (!iEntryExists(inf, key)) {
+            iGetDbl(inf, key); // the getter's message and count
+            ok = false;
+        }
     ok = readBody(inf, "Subframe", S.Body) && ok;
     ok = readBody(inf, "SteerBox", x.Box.Body) && ok;
     return ok;

@@ -229,11 +229,12 @@ void FourLinkKind::geometry()
 }
 
 // Unknowns 2..37: per bushing its rest offset x, y, z in the input system's axes; the links on ball
-// joints also the torque about their bushing's y at zero rotation.
+// joints also the torque about their bushing's y at zero rotation. The links in the order lower,
+// upper, trailing arm, steering rod, each left then right, as the residual log lists them.
 const double *FourLinkKind::linkRest(const double *v)
 {
     const double *u = v + 2;
-    for (int k = 0; k < 4; k++)
+    for (int k : {0, 1, 3, 2})
         for (tSide &d : m.S) {
             tBushing &b = linkEnds(d, k).Bush2Vhcl;
             for (int a = 0; a < 3; a++)
