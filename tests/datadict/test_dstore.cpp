@@ -619,8 +619,15 @@ TEST_P(SmallStore, AResultDirectoryRemovedDuringTheSaveFailsIt)
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
     ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
     putMany(5);
-    for (int k = 0; k < 5000 && !fileExists(path); ++k)
-        SysUSleep(1000);
+    // Removed once vectors are written, not as soon as the file's name shows: the writer thread
+    // makes the first infofile after the file, and a removal then would meet the start of the save
+    // (a side file that keeps the directory from going, a failed infofile) instead of its writing.
+    ASSERT_TRUE(waitUntil([this] {
+        long long written = 0;
+        DStoreExtSaveStatus(store, nullptr, nullptr, nullptr, &written, nullptr, nullptr);
+        return written > 0;
+    }));
+    ASSERT_TRUE(fileExists(path));
     ASSERT_EQ(system(("rm -rf '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
     putMany(5, 5);
     SysUSleep(1100000);
