@@ -180,8 +180,9 @@ const char *collectRouteFrames(tRoad *road)
 
 // The ego's dimensions from the vehicle's outer skin (rear lower and front upper corner, vehicle
 // frame), which the car derives from its wheels when its key is not six numbers (said in a
-// warning naming the key, its value and the file); false, with an error, when a corner is not a
-// finite point or the box has no extent.
+// warning naming the key, its value and the file): along x and y the skin's extent, along z from
+// the road (z 0, where the wheels stand) to the roof, as the traffic objects' boxes; false, with an
+// error, when a corner is not a finite point or the box has no extent.
 bool egoDimensions()
 {
     const double *skin = Vehicle.Cfg.OuterSkin;
@@ -210,8 +211,8 @@ bool egoDimensions()
         }
     ego_vhcl.Length = skin[3] - skin[0];
     ego_vhcl.Width = skin[1] - skin[4];
-    ego_vhcl.Height = skin[5] - skin[2];
-    if (!(ego_vhcl.Length > 0 && ego_vhcl.Width > 0 && ego_vhcl.Height > 0)) {
+    ego_vhcl.Height = skin[5];
+    if (!(ego_vhcl.Length > 0 && ego_vhcl.Width > 0 && ego_vhcl.Height > 0 && skin[5] > skin[2])) {
         LogErrF(EC_Init,
                 "%s = %g %g %g %g %g %g in file '%s' spans no box (length %g, width %g, height %g m; the rear lower "
                 "corner first, left of and below the front upper one): the OSI output has no bounding box of the ego",
@@ -249,13 +250,13 @@ void egoBlock(bool boxKnown)
                             "positioned in the middle of the vehicle bounding box.");
     } else if (boxKnown) {
         const double *p = bdySensor->pos;
-        const double mid[3] = {(skin[0] + skin[3]) / 2, 0, (skin[2] + skin[5]) / 2};
+        const double mid[3] = {(skin[0] + skin[3]) / 2, 0, ego_vhcl.Height / 2};
         if (p[0] != mid[0] || p[1] != mid[1] || p[2] != mid[2]) {
             const std::string pre = osiSensorPrefix(SimCore.VehicleInf);
             LogErrF(EC_General,
                     "The Inertial Sensor OSI is not positioned in the middle of the bounding box. Edit the position "
-                    "of the sensor. ('%s.pos' puts it at %g %g %g, the middle of 'Vehicle.OuterSkin' on the centre "
-                    "line y = 0 is %g %g %g, file '%s')",
+                    "of the sensor. ('%s.pos' puts it at %g %g %g, the middle of the box of 'Vehicle.OuterSkin' "
+                    "from the road up, on the centre line y = 0, is %g %g %g, file '%s')",
                     pre.empty() ? "Sensor.Inertial.<n>" : pre.c_str(), p[0], p[1], p[2], mid[0], mid[1], mid[2],
                     fileOf(SimCore.VehicleInf));
         }

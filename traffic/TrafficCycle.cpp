@@ -1055,16 +1055,18 @@ int TrafficObj_Calc(double dt, int index)
         int rv;
         if (m->Started && m->ManNo != m->ManIdx) {
             m->ManIdx = m->ManNo;
-            if (m->ManNo >= m->nMan)
+            if (m->ManNo >= m->nMan) {
                 hide = endOfList(o, p);
-            else
+                m->ListEnded = 1;
+            } else
                 beginMan(o, p);
         }
         const bool plain = !m->Started || m->nMan == 0 || m->ManIdx >= m->nMan;
         if (plain) {
             // An object without maneuvers drives at its start speed until a written maneuver number
-            // ends its list; hidden, it shows speed 0 as every hidden object does.
-            if (m->Started && m->nMan == 0 && o->State != 0)
+            // ends its list; from then on it keeps the speed its end gave it (0 hidden or frozen in
+            // place), as an object at the end of its maneuvers does.
+            if (m->Started && m->nMan == 0 && !m->ListEnded)
                 o->LongVel = o->InitV;
             else if (m->Started)
                 m->ManPrevIdx = -1;

@@ -178,6 +178,7 @@ typedef struct tTrafficMotion {
     int nMan;
     int ManIdx, ManPrevIdx, ManNo;
     int TreatAtEnd;
+    int ListEnded;    // a written maneuver number ended the list: its end holds the speed from then on
     tTrafficMan *Man; // owned
     int Started;
     double tManStart, DistManStart, sRoadManStart, tRoadManStart, vManStart;

@@ -104,9 +104,10 @@ int newBrake(int index)
     tTrBrakeShell &sh = s.shell;
     sh = tTrBrakeShell{};
     // The kinds and their tables have room for three axles; a count beyond would write past them.
+    // No axle: no braked wheels.
     const int nAxle = iGetIntOpt(trInf, "nAxle", 1);
-    if (nAxle < 1 || nAxle > 3) {
-        LogErrF(EC_Init, "Trailer brake: 'nAxle' must be 1, 2 or 3, not %d, file '%s'", nAxle, iGetFilename(trInf));
+    if (nAxle < 0 || nAxle > 3) {
+        LogErrF(EC_Init, "Trailer brake: 'nAxle' must be 0, 1, 2 or 3, not %d, file '%s'", nAxle, iGetFilename(trInf));
         return fail();
     }
     sh.nWheels = 2 * nAxle;

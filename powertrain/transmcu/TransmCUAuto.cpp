@@ -160,7 +160,11 @@ void lockUpStep(AutoUnit &t, const tPTTransmCU_IF &tcu, bool conv, double dt)
         t.LockUpGear = T;
         return;
     }
-    const double v = std::fabs(lockUpSpeed(t, tcu, conv));
+    // A turbine turned backwards (the car rolling back against the gear) runs against the engine:
+    // locked onto it, the clutch would grab at the sum of both speeds and let go again below the
+    // unlock speed, over and over. It counts as standing.
+    const double turbine = conv ? tcu.GearBoxIn.Clutch.rotv_out : tcu.ClutchIn.rotv_out;
+    const double v = turbine < 0 ? 0 : std::fabs(lockUpSpeed(t, tcu, conv));
     const tLinMap *lockMap = g > 0 ? t.LockMap[g] : t.LockMapB[-g];
     const tLinMap *unlockMap = g > 0 ? t.UnlockMap[g] : t.UnlockMapB[-g];
     lockSpeeds(t.speeds, lockMap, unlockMap, tcu.Load);

@@ -61,12 +61,13 @@ int numbers(tInfos *inf, const std::string &key, double out[3])
     return n;
 }
 
-// Three numbers, or the default when the key is missing; false for anything else.
-bool optionalVector(tInfos *inf, const std::string &key, double out[3])
+// Three numbers, or the default when the key is missing; false for anything else. With `fewer`,
+// one or two numbers are taken too and the angles not given stay 0.
+bool optionalVector(tInfos *inf, const std::string &key, double out[3], bool fewer = false)
 {
     double v[3] = {0, 0, 0};
     int n = numbers(inf, key, v);
-    if (n != 0 && n != 3)
+    if (n != 0 && n != 3 && !(fewer && n > 0 && n < 3))
         return false;
     memcpy(out, v, sizeof v);
     return true;
@@ -132,6 +133,7 @@ struct BadKey {
     const char *must = "";
 };
 const char *const kThree = "must be three finite numbers (x y z)";
+const char *const kUpToThree = "must be up to three finite numbers (x y z)";
 static_assert(kMaxName == 15, "the name's limit as the message says it");
 
 int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *defMount, bool named, BadKey &bad)
@@ -159,8 +161,8 @@ int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *
         bad = {pre + ".pos", kThree};
         return -1;
     }
-    if (!optionalVector(inf, pre + ".rot", rot)) {
-        bad = {pre + ".rot", kThree};
+    if (!optionalVector(inf, pre + ".rot", rot, true)) {
+        bad = {pre + ".rot", kUpToThree};
         return -1;
     }
     for (double &r : rot)
@@ -179,7 +181,7 @@ int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *
     for (int i = 0; i < 3; i++) {
         pos[i] -= ref[i];
         if (!std::isfinite(pos[i]) || !std::isfinite(rot[i])) {
-            bad = {std::isfinite(rot[i]) ? pre + ".pos" : pre + ".rot", kThree};
+            bad = std::isfinite(rot[i]) ? BadKey{pre + ".pos", kThree} : BadKey{pre + ".rot", kUpToThree};
             return -1;
         }
     }

@@ -247,10 +247,14 @@ int readSensor(tInfos *inf, int slot, int i)
     // The GPU program serves real runs only, not the first initialisation.
     s.PlusActive = iGetBoolOpt(inf, key(prefix, ".Plus.Active").c_str(), 0) != 0 && SimCore.NotFirstInit ? 1 : 0;
     s.range = iGetDbl(inf, key(prefix, ".range").c_str());
-    if (!(s.range > 0) || !std::isfinite(s.range)) {
-        LogErrF(EC_Init, "%s: sensor range must have a positive non-zero value", who);
+    // A range of 0 makes a blind sensor; a negative one would still let a face that reaches far
+    // enough behind the sensor through its range tests, at some distance in some segment.
+    if (!(s.range >= 0) || !std::isfinite(s.range)) {
+        LogErrF(EC_Init, "%s: sensor range must not be negative", who);
         return -1;
     }
+    if (s.range == 0)
+        LogWarnF(EC_Init, "%s: sensor range is 0: the sensor sees nothing", who);
     if (!fieldOfView(s, iGetDbl(inf, key(prefix, ".alpha").c_str()), slot))
         return -1;
     if (!aperture(s, iGetDbl(inf, key(prefix, ".theta").c_str()), slot))

@@ -197,7 +197,8 @@ protected:
         SimCore.VehicleInf = vehicle;
         SimCore.TestRun = testRun;
         SimCore.State = SCState_StartWait;
-        // A car 4 m long from x = 0.5 to 4.5, 1.8 m wide, 1.5 m high from 0.2 above the road.
+        // A car 4 m long from x = 0.5 to 4.5, 1.8 m wide, its body from 0.2 above the road up to 1.7 m:
+        // its box reaches down to the road, where its wheels stand, 1.7 m high.
         const double skin[6] = {0.5, 0.9, 0.2, 4.5, -0.9, 1.7};
         memcpy(Vehicle.Cfg.OuterSkin, skin, sizeof skin);
         Vehicle.Cfg.Wheel[0].pos[0] = Vehicle.Cfg.Wheel[1].pos[0] = 3.7;
@@ -271,7 +272,7 @@ TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
     EXPECT_EQ(sd.id().value(), ego.id().value());
     EXPECT_DOUBLE_EQ(ego.base().dimension().length(), 4.0);
     EXPECT_DOUBLE_EQ(ego.base().dimension().width(), 1.8);
-    EXPECT_DOUBLE_EQ(ego.base().dimension().height(), 1.5);
+    EXPECT_DOUBLE_EQ(ego.base().dimension().height(), 1.7);
     EXPECT_DOUBLE_EQ(ego.base().position().x(), 100);
     EXPECT_EQ(ego.light_state().indicator_state(), 5);
     EXPECT_EQ(ego.light_state().head_light(), 3);
@@ -728,7 +729,7 @@ TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
     Vehicle.Cfg.OuterSkin[3] = 0.5;
     ASSERT_EQ(Init_OSI(), 0);
     EXPECT_TRUE(log.has("Vehicle.OuterSkin = 0.5 0.9 0.2 0.5 -0.9 1.7 in file '" + file.string() +
-                            "' spans no box (length 0, width 1.8, height 1.5 m",
+                            "' spans no box (length 0, width 1.8, height 1.7 m",
                         LogKind_Err));
 }
 

@@ -363,6 +363,20 @@ TEST(OsiE2ESetUp, AnUnevenSkinHasTheSensorOnTheCentreLine)
     EXPECT_NEAR(c.num(V + ".base.position.y"), -1.75, 0.05);
 }
 
+// A skin whose underside lies above the road: the box reaches down to the road, where the wheels
+// stand, 1.5 m high with its middle 0.75 m up, where the sensor stands without an error.
+TEST(OsiE2ESetUp, TheBoxOfARaisedSkinReachesDownToTheRoad)
+{
+    OsiRun c;
+    c.run("OSI", "OsiRaised", false, "", "0 0.9 0.2 4 -0.9 1.5");
+    ASSERT_EQ(c.exitCode, 0) << c.output << c.log;
+    EXPECT_EQ(c.log.find("ERROR"), std::string::npos) << c.log;
+    ASSERT_GE(std::atoi(c.at("records").c_str()), 1) << c.output << c.log;
+    const std::string V = "r0.ground_truth.global_ground_truth.vehicle[0]";
+    EXPECT_EQ(c.at(V + ".base.dimension.height"), "1.5");
+    EXPECT_NEAR(c.num(V + ".base.position.z"), 0.75, 0.05);
+}
+
 // A sensor model built as real ones are, with OSI messages of its own (package "osi", from the
 // published table) registered in the protobuf library the program uses too: it loads beside the
 // program's messages, reads the sensor data of every cycle in the published layout and finds the

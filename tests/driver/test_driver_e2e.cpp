@@ -69,6 +69,27 @@ TEST(DriverE2E, AKnowledgeReportOfTheRunIsWrittenToTheResultsFile)
     InfoDelete(inf);
 }
 
+// At its limits the driver reads the lateral limit over the course's curvature from its knowledge
+// of the car; two rows of one curvature (both below 1 m/s, where the speed counts as 1 m/s) leave
+// four, a linear table, which the course's speed profile reads as the spline it is otherwise.
+TEST(DriverE2E, LimitsOfTooFewCurvaturesForASplineDrive)
+{
+    const fs::path dir = apptest::copyExample("knowl_limits");
+    apptest::addTestRun(dir, "Limits",
+                        "Vehicle = Compact\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                        "Road.VhclStartPos = 0 -1.75 0\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
+                        "DrivMan.0.TimeLimit = 5\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
+                        "Driver.ParamIdent = KVTDriver 5\nDriver.LapDriving = 1\nDriver.Learn.Remember = 1\n"
+                        "Driver.Long.DrivMaxSpeed = 1\nDriver.Knowl.Vehicle.Aero:\n"
+                        "\t0 3 -7 6\n\t2 3 -7 6\n\t50 3 -7 6\n\t100 3 -7 6\n\t150 3 -7 6\n"
+                        "DStore.OutQuants = Time Vhcl.v\n");
+    AppProcess app(dir, {"-dstore", "Limits"});
+    const int rc = app.wait(300000);
+    const std::string output = app.output() + apptest::sessionLog(dir);
+    ASSERT_EQ(rc, 0) << output;
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+}
+
 // The course file of the example's circuit with corner cutting: the lines of the course (s, x, y)
 // beside the lane's left border, middle and right border. In the first lap the course stays within
 // the corridor the coefficient gives (0.8 of the lane beyond half the car's width) and touches its

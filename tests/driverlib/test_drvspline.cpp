@@ -233,6 +233,24 @@ TEST(DrvLinInt, ValuesSlopesHintAndNullTable)
     EXPECT_EQ(slope, -43);
 }
 
+// A curve of fewer than five samples is a linear table; the spline evaluation reads it as one.
+TEST(DrvLinInt, SplineEvaluationOfALinearTable)
+{
+    const float x[] = {0, 1, 3}, y[] = {0, 2, 2};
+    SpPtr t(KVTDrv_LinIntGen(3, x, y));
+    ASSERT_NE(t, nullptr);
+    const struct {
+        double x, value, d1;
+    } cases[] = {{0.5, 1, 2}, {2, 2, 0}, {3.5, 2, 0}, {-1, 0, 0}};
+    for (const auto &c : cases) {
+        double value = -1, d1 = -1, d2 = -1;
+        KVTDrv_SpEval(t.get(), nullptr, &value, &d1, &d2, c.x);
+        EXPECT_DOUBLE_EQ(value, c.value) << c.x;
+        EXPECT_DOUBLE_EQ(d1, c.d1) << c.x;
+        EXPECT_EQ(d2, 0) << c.x;
+    }
+}
+
 // Evaluations start their search at the interval of the previous one: whatever the path (small
 // steps both ways, jumps, knots, the ends) and whatever the hint holds (a stale value from another
 // table, out of range), each result equals the one of a record searched from scratch.

@@ -72,8 +72,8 @@ TEST(LapSensor, TheSensorModelSeesTheLanesAndTheCarAheadInEveryCycle)
     EXPECT_EQ(offStamp, 0u);
     EXPECT_EQ(missed, 0u);
     // Followed for many seconds, and the gap of the boxes' middles within a few centimetres (the
-    // ego box's middle, 0.8 m up, moves sideways as the body rolls on its springs, which the
-    // plane figure here leaves out: 5.5 cm at the most).
+    // ego box's middle, 0.73 m up, moves sideways as the body rolls on its springs, which the
+    // plane figure here leaves out: 2.1 cm at the most).
     EXPECT_GT(found, 2000u);
     EXPECT_LT(worst, 0.06);
     EXPECT_GT(besides, 100u);

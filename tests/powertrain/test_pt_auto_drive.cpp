@@ -143,11 +143,13 @@ TEST_F(AutoDrive, ShiftsAtTheTableSpeedsAndLocksUp)
 // Standing in drive half-way up a 40 % climb with the brake off, the idling engine's stall torque
 // cannot hold the car: it rolls back, its turbine turning backwards ever faster, soon faster than
 // the engine turns forwards. The engine stays the driving side: it keeps idling, and the turbine
-// passes the stall torque, twice k_E(0) x engine speed^2, whatever the backward speed.
+// passes the stall torque, twice k_E(0) x engine speed^2, whatever the backward speed. Past the
+// lock speed (2500 rpm) backwards, the lock-up stays open.
 TEST(AutoRollBack, RollingBackInDriveLeavesTheEngineIdling)
 {
     const char *const quantities[] = {
-        "Time", "Car.vx", "PT.GearBox.GearNo", "PT.Engine.rotv", "PT.Clutch.rotv_out", "PT.Clutch.Trq_out"};
+        "Time",         "Car.vx", "PT.GearBox.GearNo", "PT.Engine.rotv", "PT.Clutch.rotv_out", "PT.Clutch.Trq_out",
+        "PT.TCU.LockUp"};
     const fs::path project = apptest::copyExample("rollback");
     const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "automatic";
     fs::copy_file(data / "CompactAuto", project / "Data/Vehicle/CompactAuto", fs::copy_options::overwrite_existing);
@@ -155,17 +157,18 @@ TEST(AutoRollBack, RollingBackInDriveLeavesTheEngineIdling)
     fs::copy_file(data / "RollBackInDrive", project / "Data/TestRun/RollBackInDrive");
     apptest::ProgramRun run;
     run.run(project, "RollBackInDrive", 300000, quantities);
-    ASSERT_TRUE(run.ok(quantities, 400));
+    ASSERT_TRUE(run.ok(quantities, 500));
     const auto &time = run.columns.at("Time"), &engine = run.columns.at("PT.Engine.rotv"),
                &turbine = run.columns.at("PT.Clutch.rotv_out"), &turbineTrq = run.columns.at("PT.Clutch.Trq_out"),
                &gear = run.columns.at("PT.GearBox.GearNo");
     const double idle = engine[10];
     ASSERT_GT(idle, 700 * kRpm);
     EXPECT_LT(run.columns.at("Car.vx").back(), -4);
-    EXPECT_LT(turbine.back(), -2.5 * idle); // well past the engine's speed, backwards
+    EXPECT_LT(turbine.back(), -2500 * kRpm - 10); // well past the lock speed, backwards
     for (size_t k = 10; k < engine.size(); k++) {
         SCOPED_TRACE(time[k]);
         ASSERT_EQ(gear[k], 1);
+        ASSERT_EQ(run.columns.at("PT.TCU.LockUp")[k], 0);
         ASSERT_NEAR(engine[k], idle, 0.01 * idle);
         ASSERT_NEAR(turbineTrq[k], 2 * kStallCapacity * engine[k] * engine[k], 0.02 * turbineTrq[k]);
     }

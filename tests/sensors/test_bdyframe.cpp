@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         MountCase{"Sensor.0.name = Front\nSensor.0.pos = nan 0 0\n", -1,
                   "'Sensor.0.pos' = nan 0 0 must be three finite numbers (x y z)", 0},
         MountCase{"Sensor.0.name = Front\nSensor.0.pos = 3 0 0\nSensor.0.rot = 0 inf 0\n", -1,
-                  "'Sensor.0.rot' = 0 inf 0 must be three finite numbers (x y z)", 0},
+                  "'Sensor.0.rot' = 0 inf 0 must be up to three finite numbers (x y z)", 0},
         MountCase{"Sensor.0.pos = 3 0 0\n", -1, "'Sensor.0.name' = (no value) must name the sensor", 0},
         MountCase{"Sensor.0.name = FrontRightCorner\nSensor.0.pos = 3 0 0\n", -1,
                   "'Sensor.0.name' = FrontRightCorner is too long: a sensor's name has at most 15 characters", 0},
@@ -329,16 +329,28 @@ INSTANTIATE_TEST_SUITE_P(
             "'Sensor.0.Mounting' = A_Frame_Name_Much_Longer_Than_Any_Allowed_One names a frame whose name is too long",
             0}));
 
+// Angles in degrees; fewer than three are the first ones, those not given 0; more are refused.
 TEST_F(BodySensors, AnglesInDegrees)
 {
-    const std::string text = "#INFOFILE1.1 - Do not remove this line!\nS.pos = 0 0 0\nS.rot = 0 0 90\n";
-    tInfos *inf = InfoNew();
-    ASSERT_EQ(InfoReadMem(nullptr, inf, text.c_str(), text.size()), 0);
-    tBdySensor s;
-    ASSERT_EQ(iGetBdySensor(inf, "S", &s), 0);
-    EXPECT_DOUBLE_EQ(s.rot[2], 90 * 0.017453292);
-    EXPECT_STREQ(s.Name, "");
-    InfoDelete(inf);
+    const struct {
+        const char *rot;
+        int rc;
+        double x, y, z; // degrees
+    } cases[] = {{"0 0 90", 0, 0, 0, 90}, {"10 20", 0, 10, 20, 0}, {"-5", 0, -5, 0, 0}, {"1 2 3 4", -1, 0, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rot);
+        const std::string text =
+            std::string("#INFOFILE1.1 - Do not remove this line!\nS.pos = 0 0 0\nS.rot = ") + c.rot + "\n";
+        tInfos *inf = InfoNew();
+        ASSERT_EQ(InfoReadMem(nullptr, inf, text.c_str(), text.size()), 0);
+        tBdySensor s;
+        ASSERT_EQ(iGetBdySensor(inf, "S", &s), c.rc);
+        EXPECT_DOUBLE_EQ(s.rot[0], c.x * 0.017453292);
+        EXPECT_DOUBLE_EQ(s.rot[1], c.y * 0.017453292);
+        EXPECT_DOUBLE_EQ(s.rot[2], c.z * 0.017453292);
+        EXPECT_STREQ(s.Name, "");
+        InfoDelete(inf);
+    }
 }
 
 } // namespace

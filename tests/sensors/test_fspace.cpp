@@ -556,6 +556,24 @@ TEST_F(FSpaceRun, WithoutTrafficNoObject)
     EXPECT_EQ(get(id), -1);
 }
 
+// A range of 0 is a blind sensor, with a warning: a car 1 m ahead and a truck beside it are not seen.
+TEST_F(FSpaceRun, ARangeOfZeroSeesNothing)
+{
+    objects({"4 2 1.5", "30 2.5 3"});
+    sensor("", "Sensor.FSpace.0.alpha = 60\nSensor.FSpace.0.nHorSegm = 5\n");
+    InfoSetStr(vehicle, "Sensor.FSpace.0.range", "0");
+    ASSERT_EQ(FSpaceSensor_New(), 0) << ::testing::PrintToString(log.problems());
+    EXPECT_TRUE(log.has("Vehicle FSpaceSensor 0: sensor range is 0: the sensor sees nothing", LogKind_Warn));
+    place(0, 1, 0, 0.5);
+    place(1, -20, 3, 0.5);
+    cycle();
+    EXPECT_EQ(FSpaceSensor[0].TimeStamp, SimCore.Time);
+    for (int j = 0; j < 5; j++) {
+        EXPECT_EQ(segm(j).ObjId, -1) << j;
+        EXPECT_EQ(segm(j).ds, 0) << j;
+    }
+}
+
 TEST_F(FSpaceRun, FieldOfViewLimitsAndRefusals)
 {
     sensor("", "Sensor.FSpace.0.alpha = 200\n");
@@ -570,7 +588,7 @@ TEST_F(FSpaceRun, FieldOfViewLimitsAndRefusals)
         {"alpha", "0", "Vehicle FSpaceSensor 0: horizontal field of view must have a positive non-zero value"},
         {"theta", "0", "Vehicle FSpaceSensor 0: vertical aperture must have a positive non-zero value"},
         {"nVerSegm", "0", "Vehicle FSpaceSensor 0: the segment angle and the numbers of segments must be positive"},
-        {"range", "-1", "Vehicle FSpaceSensor 0: sensor range must have a positive non-zero value"},
+        {"range", "-1", "Vehicle FSpaceSensor 0: sensor range must not be negative"},
     };
     for (const auto &r : refused) {
         sensor("", "Sensor.FSpace.0.alpha = 60\n");

@@ -442,6 +442,37 @@ TEST(SensorsE2E, GpuProgramServesAPlusSensor)
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
+// Sensor definitions that start. Mounting angles given as fewer than three numbers: the ones not
+// given are 0; pitched down by 90 degrees, a sensor of the car at rest reads gravity along its x
+// axis, and the object sensor with two angles starts. A free-space sensor of range 0 starts blind,
+// with a warning.
+TEST(SensorsE2E, DefinitionsThatStart)
+{
+    const SensorRunResult r =
+        run("starts",
+            "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = IN00\nSensor.Inertial.0.pos = 1 0 0.5\n"
+            "Sensor.Inertial.0.rot = 0 90\nSensor.Inertial.0.CalcClass = Global+Local\n"
+            "Sensor.Object.N = 1\nSensor.Object.0.name = OS00\nSensor.Object.0.pos = 3.5 0 0.5\n"
+            "Sensor.Object.0.rot = 0 0\nSensor.Object.0.range = 100\nSensor.Object.0.alpha = 40\n"
+            "Sensor.Object.0.theta = 10\nSensor.Object.0.tracking = None\n"
+            "Sensor.FSpace.N = 1\nSensor.FSpace.0.name = FS00\nSensor.FSpace.0.pos = 3.5 0 0.5\n"
+            "Sensor.FSpace.0.rot = 0 0 0\nSensor.FSpace.0.range = 0\nSensor.FSpace.0.alpha = 40\n"
+            "Sensor.FSpace.0.theta = 10\n",
+            "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nDrivMan.Init.Velocity = 0\n"
+            "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
+            sensortest::kMarkedRoad);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    const auto x = r.col("Sensor.Inertial.IN00.Acc_B.x"), z = r.col("Sensor.Inertial.IN00.Acc_B.z");
+    ASSERT_FALSE(x.empty());
+    EXPECT_NEAR(x.back(), -9.806, 0.05);
+    EXPECT_NEAR(z.back(), 0, 0.1);
+    EXPECT_TRUE(r.has("Sensor.Object.OS00.TimeStamp"));
+    EXPECT_NE(r.log.find("Vehicle FSpaceSensor 0: sensor range is 0: the sensor sees nothing"), std::string::npos)
+        << r.log;
+    EXPECT_TRUE(r.has("Sensor.FSpace.FS00.Segm.0.ObjId"));
+}
+
 // Sensor definitions that fail the start, each with its message.
 TEST(SensorsE2E, DefinitionsThatFailTheStart)
 {

@@ -359,17 +359,21 @@ TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
 
 // A start condition holds the object until it is true; a maneuver number written from outside
 // jumps there, one below zero is not taken; one past the list of an object without maneuvers ends
-// its drive at the start speed.
+// its drive at the start speed as its list's end says: hidden, stopped or going on.
 TEST_F(Objects, StartConditionAndWrittenManeuverNumber)
 {
     double go = 0;
     DDefDouble(nullptr, "Test.Go", "", &go, DVA_None);
-    ASSERT_EQ(start("Traffic.N = 2\nTraffic.0.Name = A\nTraffic.0.Init.v = 4\nTraffic.0.UpdRate = 1000\n"
+    ASSERT_EQ(start("Traffic.N = 4\nTraffic.0.Name = A\nTraffic.0.Init.v = 4\nTraffic.0.UpdRate = 1000\n"
                     "Traffic.0.Man.StartCondition = Test.Go > 0\nTraffic.0.Man.N = 3\n"
                     "Traffic.0.Man.0.Limit = t 100\nTraffic.0.Man.0.LongDyn = v 4\n"
                     "Traffic.0.Man.1.Limit = t 100\nTraffic.0.Man.1.LongDyn = a 1\n"
                     "Traffic.0.Man.2.Limit = t 100\nTraffic.0.Man.2.LongDyn = v 4\n"
-                    "Traffic.1.Name = B\nTraffic.1.Init.v = 10\nTraffic.1.UpdRate = 1000\n"),
+                    "Traffic.1.Name = B\nTraffic.1.Init.v = 10\nTraffic.1.UpdRate = 1000\n"
+                    "Traffic.2.Name = C\nTraffic.2.Init.v = 10\nTraffic.2.UpdRate = 1000\n"
+                    "Traffic.2.Man.TreatAtEnd = FreezePos\n"
+                    "Traffic.3.Name = D\nTraffic.3.Init.v = 10\nTraffic.3.UpdRate = 1000\n"
+                    "Traffic.3.Man.TreatAtEnd = FreezeVel\n"),
               0);
     tTrafficObj &a = obj(0);
     EXPECT_EQ(a.LongVel, 0);
@@ -389,16 +393,27 @@ TEST_F(Objects, StartConditionAndWrittenManeuverNumber)
     EXPECT_EQ(mot(0).ManIdx, 1);
     EXPECT_NEAR(a.LongVel, 5, 1e-6);
 
-    tTrafficObj &b = obj(1);
-    EXPECT_EQ(b.State, 1);
-    EXPECT_NEAR(b.LongVel, 10, 1e-9);
-    const double s = b.sRoad;
-    mot(1).ManNo = 1; // at the end of no maneuvers: hidden, as its list ends by default
+    // B hides (by default), C stops where it is, D goes on at its start speed.
+    const struct {
+        int idx, state;
+        double v, ds;
+    } ends[] = {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 10, 5}};
+    double s[4];
+    for (const auto &e : ends) {
+        EXPECT_EQ(obj(e.idx).State, 1) << e.idx;
+        EXPECT_NEAR(obj(e.idx).LongVel, 10, 1e-9) << e.idx;
+        s[e.idx] = obj(e.idx).sRoad;
+        mot(e.idx).ManNo = 1;
+    }
     run(0.5);
-    EXPECT_EQ(b.State, 0);
-    EXPECT_EQ(b.LongVel, 0);
-    EXPECT_LT(b.t[2], -999);
-    EXPECT_NEAR(b.sRoad, s, 1e-9); // the cycle that hid it moved it no more
+    for (const auto &e : ends) {
+        const tTrafficObj &o = obj(e.idx);
+        EXPECT_EQ(o.State, e.state) << e.idx;
+        EXPECT_EQ(o.LongVel, e.v) << e.idx;
+        EXPECT_NEAR(o.sRoad, s[e.idx] + e.ds, 1e-6) << e.idx; // the cycle that ended it moved it no more
+    }
+    EXPECT_LT(obj(1).t[2], -999);
+    EXPECT_GT(obj(2).t[2], 0);
 }
 
 // Distance profile, lateral offset and a sinus of whole periods back at zero at the limit.

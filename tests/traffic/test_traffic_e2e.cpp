@@ -270,6 +270,73 @@ TEST_F(TrafficE2E, AMotionFileThatRepeatsATimeStepsThere)
     EXPECT_NEAR(at(s, 3.0), 102.05 + 1 + 16, 0.1);
 }
 
+const char *kEndRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.Definition:
+	FileIdent KVTRoad 4.5
+	Straight 600
+Road.VhclRoute = Route
+Road.VhclStartPos = 5 0 0
+Traffic.N = 3
+Traffic.0.Name = Hide
+Traffic.0.Init.Road = 50 -3
+Traffic.0.Init.v = 10
+Traffic.1.Name = Stop
+Traffic.1.Init.Road = 50 0
+Traffic.1.Init.v = 10
+Traffic.1.Man.TreatAtEnd = FreezePos
+Traffic.2.Name = Go
+Traffic.2.Init.Road = 50 3
+Traffic.2.Init.v = 10
+Traffic.2.Man.TreatAtEnd = FreezeVel
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.TimeLimit = 3
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+DrivMan.0.Cmds:
+	Time=1 DVAwr Traffic.Hide.ManNo Abs 1 1
+	Time=1 DVAwr Traffic.Stop.ManNo Abs 1 1
+	Time=1 DVAwr Traffic.Go.ManNo Abs 1 1
+DStore.OutQuants = Time Traffic.*.sRoad Traffic.*.LongVel Traffic.*.tz
+DStore.dtFile = 0.1
+)";
+
+// Objects without maneuvers driving at their start speed, their lists ended by a maneuver number
+// written at 1 s: each does what its list's end says from then on (hidden, stopped where it is, or
+// going on at its speed).
+TEST_F(TrafficE2E, AWrittenManeuverNumberEndsADriveWithoutManeuversAsItsEndSays)
+{
+    apptest::addTestRun(project, "End", kEndRun);
+    AppProcess app(project, {"-dstore", "End"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    const std::vector<double> time = apptest::ergColumn(ergs[0], "Time");
+    auto at = [&](const std::string &q, double t) {
+        const std::vector<double> v = apptest::ergColumn(ergs[0], q);
+        size_t i = 0;
+        while (i + 1 < time.size() && time[i] < t - 1e-6)
+            i++;
+        EXPECT_EQ(v.size(), time.size()) << q;
+        return i < v.size() ? v[i] : NAN;
+    };
+    const struct {
+        const char *name;
+        double v, ds, z; // speed, distance from 1.5 to 2.5 s, reference point height after the end
+    } cases[] = {{"Hide", 0, 0, -1000}, {"Stop", 0, 0, 0}, {"Go", 10, 10, 0}};
+    for (const auto &c : cases) {
+        const std::string q = std::string("Traffic.") + c.name + ".";
+        EXPECT_NEAR(at(q + "LongVel", 0.5), 10, 1e-9) << c.name;
+        EXPECT_NEAR(at(q + "LongVel", 2.5), c.v, 1e-9) << c.name;
+        EXPECT_NEAR(at(q + "sRoad", 2.5) - at(q + "sRoad", 1.5), c.ds, 1e-6) << c.name;
+        EXPECT_NEAR(at(q + "tz", 2.5), c.z, 1) << c.name;
+    }
+}
+
 // The columns of a result file sampled at given times.
 class Results {
 public:

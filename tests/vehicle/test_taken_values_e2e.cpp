@@ -3,7 +3,7 @@
 // and no error, with the warning the model gives where it gives one, and does what the model
 // says of the input: a model check's sweep of one number, links free about their own axis, an
 // axle file of another version, carrier rates that act on nothing, axles without dampers, trailer
-// hitches that lock early or have a fixed point.
+// hitches that lock early or have a fixed point, a trailer brake without an axle to brake.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +160,7 @@ const Taken kTaken[] = {
      {{"Trailer/LightTrailer",
        {"Hitch.Kind = Trapez", "Hitch.Trapez.b1 = 0", "Hitch.Trapez.b2 = 1", "Hitch.Trapez.ab = 0.6"}}},
      {"-tstop", "3", "LapTrailer"}},
+    {"TrailerBrakeWithoutAxle", false, {{"Trailer/LightTrailer", {"nAxle = 0"}}}, {"-tstop", "3", "LapTrailer"}},
 };
 
 class TakenValues : public testing::TestWithParam<Taken> {};

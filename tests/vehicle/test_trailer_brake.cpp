@@ -90,11 +90,28 @@ struct BrakeRefusal {
     const char *message;
 };
 
+// No axle: an overrun brake with no wheel to brake, pushed hard, brakes none of the trailer's.
+TEST_F(TrailerBrakeTest, NoAxleBrakesNoWheel)
+{
+    ASSERT_EQ(withBrake("nAxle = 0\nBrake.Kind = Overrun\nBrake.Ratio = 4\nBrake.Fmin = 300\nBrake.Delay = 0"), 0)
+        << ::testing::PrintToString(log.problems());
+    EXPECT_EQ(Trbrake.nWheels, 0);
+    EXPECT_EQ(DDictGetEntry("Tr.Brake.Trq_WB_FL"), nullptr);
+    trailer.Hitch.Frc2Tr_1[0] = -2300;
+    ASSERT_EQ(step(), 0);
+    startBoth();
+    ASSERT_EQ(runBoth(0.001), 0);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(TrBrake.Trq_WB[i], 0.0) << i;
+        EXPECT_EQ(trailer.WhlRot[i].Trq_Brake, 0.0) << i;
+    }
+}
+
 TEST_F(TrailerBrakeTest, BrokenBrakeDataAreRefusedWithTheirMessages)
 {
     const BrakeRefusal cases[] = {
-        {"no axle", "nAxle = 0", "Trailer brake: 'nAxle' must be 1, 2 or 3, not 0"},
-        {"four axles", "nAxle = 4", "Trailer brake: 'nAxle' must be 1, 2 or 3, not 4"},
+        {"negative axles", "nAxle = -1", "Trailer brake: 'nAxle' must be 0, 1, 2 or 3, not -1"},
+        {"four axles", "nAxle = 4", "Trailer brake: 'nAxle' must be 0, 1, 2 or 3, not 4"},
         {"unknown kind", "Brake.Kind = Drum", "Brake: Unknown kind 'Drum', version 0"},
         {"overrun without its delay", "Brake.Kind = Overrun\nBrake.Ratio = 4\nBrake.Fmin = 300", "Brake.Delay"},
         {"overrun with a negative delay",

@@ -311,7 +311,9 @@ void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, doub
     } else {
         const int i = nearInterval(xs, sp->n, sp->hint, xn);
         const double t = xn - xs[i];
-        const double a = sp->a[i], b = sp->b[i], c = sp->c[i], d = sp->d[i];
+        // A linear table (a curve of fewer than five samples) has no higher coefficients.
+        const double a = sp->a[i], b = sp->b[i];
+        const double c = sp->c != nullptr ? sp->c[i] : 0.0, d = sp->d != nullptr ? sp->d[i] : 0.0;
         v = ((d * t + c) * t + b) * t + a;
         v1 = (3.0 * d * t + 2.0 * c) * t + b;
         v2 = 6.0 * d * t + 2.0 * c;

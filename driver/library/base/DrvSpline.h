@@ -34,7 +34,8 @@ tDrvSpline *KVTDrv_GenApproxSpline(int n, const float *x, const float *y, const 
 /* A smoothing spline over normalised samples (n >= 5), owning its abscissae. flag: not used. */
 tDrvSpline *KVTDrv_SpGen(int n, const float *x, const float *y, int flag);
 /* Value and derivatives at x; constant (derivatives 0) outside the samples. knots: the abscissae
-   for a spline without its own. Derivative outputs may be null or the same variable. */
+   for a spline without its own. Derivative outputs may be null or the same variable. A linear
+   table is evaluated as KVTDrv_LinIntEval does. */
 void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, double *d1, double *d2, double x);
 
 tDrvSpline *KVTDrv_LinIntNew(int n);                                 /* x, a, b allocated */
