@@ -311,9 +311,9 @@ int Car_Init(void)
 
 int Car_New(tInfos *vhcl)
 {
-    // A parameter read that failed while the car is built fails it, also one whose step goes on
-    // with the default (a flag that is no number). The thread's own count: the main thread may
-    // read parameters meanwhile. Errors the steps log fail them through their results.
+    // An error logged or a parameter read that failed while the car is built fails it, also one
+    // whose step goes on (a flag that is no number, a mount of negative stiffness). The thread's
+    // own count: the main thread may log and read parameters meanwhile.
     const LogErrorScope built;
     int rc = 0;
     bool failed = false;
@@ -380,7 +380,7 @@ int Car_New(tInfos *vhcl)
     Vhcl_MV_Kin_Calc();
     car_Signals_Kin_Calc();
     car_Signals_Dyn_Calc();
-    if (failed || built.noted() != 0)
+    if (failed || built.failed())
         return rc != 0 ? rc : -1;
     if (rc != 0)
         return rc;

@@ -293,10 +293,12 @@ void writeSizeMessageLocked(bool all)
     bufferedOutput(msg, (int)strlen(msg), false);
 }
 
-int problemLocked(int kind, int ec, const char *text)
+// hookText is what the hook is offered: the message, or null for a class's own text (LogWarn,
+// LogErr), by which a hook tells such a call from a formatted one.
+int problemLocked(int kind, int ec, const char *text, const char *hookText)
 {
     if (LogOutputHook != nullptr) {
-        int r = LogOutputHook(ec, text, kind);
+        int r = LogOutputHook(ec, hookText, kind);
         if (r != 0)
             return r;
     }
@@ -840,7 +842,7 @@ int LogVariadic(int kind, int ec, const char *format, va_list ap)
     int len = formatMessage(text, format, ap);
     Guard lk(logLock);
     if (kind == LogKind_Warn || kind == LogKind_Err)
-        return problemLocked(kind, ec, text);
+        return problemLocked(kind, ec, text, text);
     return infoLocked(text, len);
 }
 
@@ -874,17 +876,15 @@ void LogErrStr(int ec, const char *text)
 
 static void logWithClassText(int kind, int ec)
 {
-    char text[80];
-    {
-        Guard lk(logLock);
-        initClassesLocked();
-        const ErrClassRec *r = classLocked(ec);
-        memcpy(text, (r != nullptr && r->action != 0 ? r : classLocked(0))->text, sizeof(text));
-    }
-    if (kind == LogKind_Warn)
-        LogWarnF(ec, "%s", text);
-    else
-        LogErrF(ec, "%s", text);
+    if (dropsUnseen(ec))
+        return;
+    Guard lk(logLock);
+    initClassesLocked();
+    const ErrClassRec *r = classLocked(ec);
+    char text[sizeof r->text];
+    memcpy(text, (r != nullptr && r->action != 0 ? r : classLocked(0))->text, sizeof(text));
+    text[sizeof(text) - 1] = '\0';
+    problemLocked(kind, ec, text, nullptr);
 }
 
 void LogWarn(int ec)

@@ -37,6 +37,8 @@ enum {
 /* Kinds handed to the output hook */
 enum { LogKind_Info = 0, LogKind_Warn = 1, LogKind_Err = 2 };
 
+/* text is null for LogWarn and LogErr, whose message is the class's own text; a non-zero result
+   takes the line: the log neither writes nor counts it. */
 typedef int (*tLogOutputHook)(int ErrClass, const char *text, int kind);
 
 /* The counters of the whole process. Every thread logs, so code that may run beside another

@@ -202,9 +202,10 @@ bool notFiniteTable(tInfos *inf, const char *key)
     return true;
 }
 
-void badOptionalTable(tInfos *inf, const char *key)
+// The double getters pass over a key left empty; the float and fixed-size ones report any key that is there.
+void badOptionalTable(tInfos *inf, const char *key, bool whenExists = false)
 {
-    if (iEntryHasValue(inf, key) && !notFiniteTable(inf, key))
+    if ((whenExists ? iEntryExists(inf, key) : iEntryHasValue(inf, key)) && !notFiniteTable(inf, key))
         LogErrF(EC_Init, "Wrong number of elements or syntax error in '%s', file '%s'", key, fileOf(inf));
 }
 
@@ -528,7 +529,7 @@ float *iGetTableFltOpt2(tInfos *inf, const char *key, float *def, int ncols, int
     double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
     float *f = toFloats<float>(t, rows * ncols);
     if (f == nullptr) {
-        badOptionalTable(inf, key);
+        badOptionalTable(inf, key, true);
         rows = 0;
         f = def;
     }
@@ -541,7 +542,7 @@ double *iGetFixedTableOpt2(tInfos *inf, const char *key, double *def, int ncols,
 {
     double *t = inf != nullptr ? InfoGetFixedTable(inf, key, ncols, nrows) : nullptr;
     if (t == nullptr) {
-        badOptionalTable(inf, key);
+        badOptionalTable(inf, key, true);
         t = def;
     }
     return t;

@@ -364,10 +364,8 @@ int SimCore_Init_Finalize(void)
         InfoDelete(SimCore.ConfigExport);
     SimCore.ConfigExport = nullptr;
 
-    if (simCore.DumpPlugIFs != nullptr) {
-        simCore_App()->WritePlugIFs(simCore.DumpPlugIFs);
-        exit(0);
-    }
+    if (simCore.DumpPlugIFs != nullptr) // a file that could not be written is no success for the caller's script
+        exit(simCore_App()->WritePlugIFs(simCore.DumpPlugIFs) == 0 ? 0 : 1);
 
     bool benchOrDump = simCore.BenchMode != 0 || simCore.DumpDict != nullptr;
     if (!benchOrDump) {

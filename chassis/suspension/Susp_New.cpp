@@ -146,11 +146,6 @@ private:
             countKey = common + ".N";
             n = iGetLongOpt(h, countKey.c_str(), -1);
         }
-        if (n > kMaxModels) {
-            LogErrF(EC_Init, "%s: Too many %s models (%ld, at most %ld), key '%s'", msg_.c_str(), name, n, kMaxModels,
-                    countKey.c_str());
-            return -1;
-        }
         if (isKin && n == 0) {
             LogErrF(EC_Init, "%s: No %s selected (key '%s' = 0, file '%s')", msg_.c_str(), name, countKey.c_str(),
                     iGetFilename(h));
@@ -159,6 +154,11 @@ private:
         if (isKin && n > 1 && (SimCore.SimParam == nullptr || iGetIntOpt(SimCore.SimParam, "MultipKin", 0) == 0)) {
             LogErrF(EC_Init, "%s: No multiple kinematic models supported. Please contact Velmotra Service Team.",
                     msg_.c_str());
+            return -1;
+        }
+        if (n > kMaxModels) {
+            LogErrF(EC_Init, "%s: Too many %s models (%ld, at most %ld), key '%s'", msg_.c_str(), name, n, kMaxModels,
+                    countKey.c_str());
             return -1;
         }
         if (n < 0)

@@ -159,9 +159,13 @@ const MessageCase kMessages[] = {
     {"several kinematics",
      {{"SuspF.Kin.N", "2"}},
      "Suspension KnC SuspF: No multiple kinematic models supported. Please contact Velmotra Service Team."},
-    {"too many models",
+    // Without leave for several kinematics models a large count is refused as several, not as too many.
+    {"many kinematics",
      {{"SuspF.Kin.N", "1000"}},
-     "Suspension KnC SuspF: Too many kinematics models (1000, at most 64), key 'SuspF.Kin.N'"},
+     "Suspension KnC SuspF: No multiple kinematic models supported. Please contact Velmotra Service Team."},
+    {"too many models",
+     {{"SuspF.Com.N", "1000"}},
+     "Suspension KnC SuspF: Too many compliance models (1000, at most 64), key 'SuspF.Com.N'"},
     {"no compliance key",
      {{"SuspF.Com.N", nullptr}, {"SuspF.Com.0.Kind", nullptr}},
      "Suspension KnC SuspF: No compliance selected, model number 0 (neither key 'SuspF.Com.0.Kind' nor "

@@ -25,7 +25,8 @@ public:
         quiet() = false;
         LogOutputHook = hook;
     }
-    // Leaves lines that contain the text out of the capture, and lets the log print nothing.
+    // Takes lines that contain the text away from the log (not captured, written or counted); with
+    // beQuiet the log prints nothing else either.
     LogCapture(const std::string &ignore, bool beQuiet) : LogCapture()
     {
         ignored() = ignore;
@@ -88,8 +89,9 @@ private:
     static int hook(int ec, const char *text, int kind)
     {
         std::string t = text != nullptr ? text : "";
-        if (ignored().empty() || t.find(ignored()) == std::string::npos)
-            lines().push_back(LoggedLine{kind, ec, t});
+        if (!ignored().empty() && t.find(ignored()) != std::string::npos)
+            return 1; // taken: neither written nor counted, so it fails no operation under test
+        lines().push_back(LoggedLine{kind, ec, t});
         return quiet() ? 1 : 0;
     }
 };

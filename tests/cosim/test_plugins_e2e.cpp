@@ -219,7 +219,8 @@ TEST(PlugInterfaces, DumpWritesTheFileAndEnds)
 
 // The file is written beside its place and renamed: a link there is replaced (the file it pointed
 // to stays as it was), a FIFO is refused with a warning naming it instead of blocking the program,
-// and so is a link that leads to a directory, which stays with the directory as it was.
+// and so is a link that leads to a directory, which stays with the directory as it was. A file not
+// written ends the program with 1.
 TEST(PlugInterfaces, ALinkIsReplacedAndAFifoOrADirectoryRefused)
 {
     fs::path p = project("Time");
@@ -234,14 +235,14 @@ TEST(PlugInterfaces, ALinkIsReplacedAndAFifoOrADirectoryRefused)
 
     ASSERT_EQ(mkfifo((p / "Fifo").c_str(), 0666), 0);
     apptest::AppProcess fifo(p, {"-dump-plugifs", (p / "Fifo").string()});
-    ASSERT_NE(fifo.wait(60000), -1) << "the program blocked on the FIFO";
+    ASSERT_EQ(fifo.wait(60000), 1) << "the program blocked on the FIFO or reported success";
     const std::string output = fifo.output() + apptest::sessionLog(p);
     EXPECT_NE(output.find("Failed to write file '" + (p / "Fifo").string() + "'"), std::string::npos) << output;
 
     fs::create_directory(p / "Elsewhere");
     fs::create_directory_symlink(p / "Elsewhere", p / "DirLink");
     apptest::AppProcess dir(p, {"-dump-plugifs", (p / "DirLink").string()});
-    EXPECT_EQ(dir.wait(60000), 0);
+    EXPECT_EQ(dir.wait(60000), 1);
     const std::string dirOutput = dir.output() + apptest::sessionLog(p);
     EXPECT_NE(dirOutput.find("Failed to write file '" + (p / "DirLink").string() + "': Bad file name"),
               std::string::npos)

@@ -109,6 +109,17 @@ TEST(InfoFormat, TextLinesKeepQuotesAndIndentRules)
     EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{{7, "Unknown line type."}}));
 }
 
+// A continued text line stays text: the "=" and ":" of its continuation belong to it (a maneuver
+// command broken over two lines keeps its comparison), where they would end a key line's key.
+TEST(InfoFormat, ContinuedTextLineKeepsItsSeparators)
+{
+    Handle h;
+    std::string text = kHead11 + "T:\n\tCount > 0 ? \\\n\t    LogErr(\"at t = %.2f: hit\", t)\n\tend\n";
+    tInfoErrMsg *e = nullptr;
+    EXPECT_EQ(InfoReadMem(&e, h, text.data(), text.size()), 0);
+    EXPECT_EQ(txt(h, "T"), (std::vector<std::string>{"Count > 0 ? LogErr(\"at t = %.2f: hit\", t)", "end"}));
+}
+
 TEST(InfoFormat, SectionPrefixAndRelativeKeys)
 {
     Handle h;

@@ -321,7 +321,7 @@ TEST_F(LogTest, InformationStopsAtTheLimitProblemsGoOn)
 std::vector<std::string> hooked;
 int consumeWarnings(int ec, const char *text, int kind)
 {
-    hooked.push_back(std::to_string(ec) + ":" + std::to_string(kind) + ":" + (text ? text : ""));
+    hooked.push_back(std::to_string(ec) + ":" + std::to_string(kind) + ":" + (text ? text : "(none)"));
     return kind == LogKind_Warn ? 5 : 0;
 }
 
@@ -351,13 +351,18 @@ TEST_F(LogTest, OutputHookSeesAndMayConsumeLines)
     LogErrF(EC_Sim, "shown");
     Log("info\n");
     LogSpecialH(9, 0, "SIM_START", "%s", "run");
+    // A class's own text is offered as none; the log writes the text where the hook leaves it.
+    LogWarn(EC_Init);
+    LogErr(EC_Sim);
     EXPECT_EQ(Log_nWarn, 0); // a consumed warning is not counted
-    ASSERT_EQ(hooked.size(), 4u);
+    ASSERT_EQ(hooked.size(), 6u);
     EXPECT_EQ(hooked[0], "2:1:hidden 1");
     EXPECT_EQ(hooked[1], "2:2:shown");
     EXPECT_EQ(hooked[2], "-1:0:\t\tinfo\n");
     EXPECT_EQ(hooked[3], "-1:9:SIM_START\trun\n");
-    EXPECT_EQ(closeAndRead(), "ERROR\t\tshown\n\t\tinfo\nSIM_START\trun\n");
+    EXPECT_EQ(hooked[4], "1:1:(none)");
+    EXPECT_EQ(hooked[5], "2:2:(none)");
+    EXPECT_EQ(closeAndRead(), "ERROR\t\tshown\n\t\tinfo\nSIM_START\trun\nERROR\t\tSimulation\n");
     EXPECT_EQ(LogOutputHook, nullptr); // closing clears the hook
 }
 

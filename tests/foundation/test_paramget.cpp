@@ -154,6 +154,19 @@ TEST_F(ParamGetTest, OptionalReadsFallBackSilently)
     EXPECT_EQ(iGetTableOpt2(inf, "Bad.Table", def, 1, &rows), def);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(GetInfoErrorCount(), before);
+    // A key left empty: the double table falls back silently, the float and fixed-size ones report it.
+    errors.clear();
+    EXPECT_EQ(iGetTableOpt2(inf, "Blank", def, 1, &rows), def);
+    EXPECT_TRUE(errors.empty());
+    float fdef[1] = {9};
+    EXPECT_EQ(iGetTableFltOpt2(inf, "Blank", fdef, 1, &rows), fdef);
+    EXPECT_EQ(iGetFixedTableOpt2(inf, "Blank", def, 2, 1), def);
+    EXPECT_EQ(iGetTableFltOpt2(inf, "Nope", fdef, 1, &rows), fdef);
+    EXPECT_EQ(iGetFixedTableOpt2(inf, "Nope", def, 2, 1), def);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string &e : errors)
+        EXPECT_EQ(e.rfind("Wrong number of elements or syntax error in 'Blank', file '", 0), 0u) << e;
+    EXPECT_EQ(GetInfoErrorCount(), before);
 }
 
 // Values that are not (entirely) numbers, or that the conversion clamps, are taken as before but

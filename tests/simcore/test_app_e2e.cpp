@@ -405,6 +405,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Straight"},
                    [](const path &p) { apptest::writeFile(p / "Data/Vehicle/DemoCar", ""); },
                    "Vehicle dataset: Unsupported vehicle kind"},
+        // An error a vehicle's data logs while the car is built fails its start, not its first step.
+        FailingRun{"MountedEngineOfNegativeStiffness",
+                   {"Straight"},
+                   [](const path &p) {
+                       std::string keys = "Eng.Active = 1\nEng.Joint.pos = 1.6 0 0.5\nEng.Bdy.mass = 150\n"
+                                          "Eng.Bdy.pos = 1.7 0.05 0.6\nEng.Bdy.I = 8 12 9\nEng.Kind = GenFrc\n"
+                                          "Eng.Trq_X.Spring.c = -5\nEng.Trq_X.Damper.d = 600\n";
+                       for (const char *e : {"Frc_X", "Frc_Y", "Frc_Z", "Trq_Y"})
+                           keys += std::string("Eng.") + e + ".Spring.c = 2e5\nEng." + e + ".Damper.d = 3000\n";
+                       std::ofstream(p / "Data/Vehicle/DemoCar", std::ios::app) << keys;
+                   },
+                   "could not be started (rv=-8)",
+                   "ended with"},
         FailingRun{"StoringCannotBegin",
                    {"-dstore", "Straight"},
                    [](const path &p) { appendSimParams(p, "DStore.OutPath = /dev/null/x\n"); },

@@ -51,6 +51,7 @@ protected:
         Env.AirDensity = 1.205;
         DrivMan.Init.Velocity = 0;
         Car_Init();
+        LogReset(); // the test run's start after the program's: the registrations' warnings count not
     }
     void TearDown() override
     {

@@ -462,11 +462,11 @@ TEST_F(CarEMB, ReadingWarningsAndFailures)
          "Missing characteristic 'Eng.Frc_Y.Spring.Data'", LogKind_Err},
         {engineGen +
              "Eng.Frc_Y.Kind = Curve\nEng.Frc_Y.Spring.Data:\n\t0 0\n\t1 10\nEng.Frc_Y.Damper.Data:\n\t0 0\n\t1 -10\n",
-         0, "Characteristic 'Eng.Frc_Y.Damper.Data' with negative damping", LogKind_Err},
+         -1, "Characteristic 'Eng.Frc_Y.Damper.Data' with negative damping", LogKind_Err},
         {engineGen +
              "Eng.Frc_Y.Kind = Curve\nEng.Frc_Y.Spring.Data:\n\t1 0\n\t0 10\nEng.Frc_Y.Damper.Data:\n\t0 0\n\t1 10\n",
          -3, "Can't initalize characteristic 'Eng.Frc_Y.Spring.Data'", LogKind_Err},
-        {with(engineGen, "Eng.Trq_X.Spring.c", "-5"), 0, "Force element Eng.Trq_X with negative stiffness",
+        {with(engineGen, "Eng.Trq_X.Spring.c", "-5"), -1, "Force element Eng.Trq_X with negative stiffness",
          LogKind_Err},
         {engine + "Eng.Frc_X.Damper.d = 10\n", -3, "No entry 'Eng.Frc_X.Spring.c'", LogKind_Err},
         {with(engine + mounts("Eng", 3, 1.7, 0.5, 1e5, 1000), "Eng.Frc.2.pos", "1 2"), -3,
@@ -475,6 +475,7 @@ TEST_F(CarEMB, ReadingWarningsAndFailures)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         log.clear();
+        LogReset(); // each case a start of its own: its warnings within the limit stay warnings
         EXPECT_EQ(create(c.keys), c.rc) << testing::PrintToString(log.problems());
         EXPECT_TRUE(log.has(c.message, c.kind)) << testing::PrintToString(log.problems());
     }
@@ -492,6 +493,7 @@ TEST_F(CarEMB, ReadingWarningsAndFailures)
     EXPECT_EQ(car.EMB_First, 3);
     // The engine beside a cab rides on the body: its mass in part A, its rows nowhere.
     log.clear();
+    LogReset(); // as a start of its own
     ASSERT_EQ(create(cab), 0);
     const double aMass = car.A.Bdy1.mass, total = totalMass();
     ASSERT_EQ(create(engineGen + cab), 0);

@@ -59,6 +59,7 @@ class VhclTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        LogReset(); // a test is a start of its own: the warnings of the tests before it count not
         DDictInit();
         Model_Init();
         InfoParam_Init();
@@ -76,7 +77,7 @@ protected:
         SimCore.VhclClass = 0;
         SimCore.TestRun = nullptr;
     }
-    vqtest::LogCapture log{"ZafsDefXXX", false}; // the dictionary without a Zaf server says so; counted
+    vqtest::LogCapture log{"ZafsDefXXX", false}; // the dictionary without a Zaf server says so
 };
 
 } // namespace vhcltest
