@@ -1,7 +1,8 @@
 // test_pt_auto_drive.cpp — an automatic car through the real program: the example's Compact with a
 // torque converter and a five-speed automatic gearbox pulls away in drive, shifts up through all
 // its gears on the way to 120 km/h and down again while braking to a stop, against hand values of
-// the converter and of the gear train; and it rolls back down a climb in drive.
+// the converter and of the gear train; it rolls back down a climb in drive, and it starts rolling
+// backwards in drive.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -169,4 +170,39 @@ TEST(AutoRollBack, RollingBackInDriveLeavesTheEngineIdling)
         ASSERT_NEAR(engine[k], idle, 0.01 * idle);
         ASSERT_NEAR(turbineTrq[k], 2 * kStallCapacity * engine[k] * engine[k], 0.02 * turbineTrq[k]);
     }
+}
+
+// A start rolling backwards at 25 km/h in drive: the engine cannot turn with the backward turbine,
+// so it starts idling, and the converter's idle torque only slows the car. Started at the
+// turbine's speed (+308 rad/s) it spun the front wheels forward within 10 ms.
+TEST(AutoRollBack, StartRollingBackwardsInDriveKeepsTheWheelsRollingWithTheCar)
+{
+    const char *const quantities[] = {
+        "Time", "Car.vx", "Car.WheelSpd_FL", "Car.WheelSpd_FR", "PT.Engine.rotv", "PT.Clutch.rotv_out"};
+    const fs::path project = apptest::copyExample("backwards");
+    const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "automatic";
+    fs::copy_file(data / "CompactAuto", project / "Data/Vehicle/CompactAuto", fs::copy_options::overwrite_existing);
+    fs::copy_file(data / "BackwardsInDrive", project / "Data/TestRun/BackwardsInDrive");
+    apptest::ProgramRun run;
+    run.run(project, "BackwardsInDrive", 300000, quantities);
+    ASSERT_TRUE(run.ok(quantities, 50));
+    const auto &time = run.columns.at("Time"), &vx = run.columns.at("Car.vx"),
+               &engine = run.columns.at("PT.Engine.rotv"), &turbine = run.columns.at("PT.Clutch.rotv_out");
+    ASSERT_NEAR(vx[0], -25 / 3.6, 0.01);
+    for (const char *w : {"Car.WheelSpd_FL", "Car.WheelSpd_FR"}) {
+        const auto &spd = run.columns.at(w);
+        const double radius = vx[0] / spd[0]; // the start rolls without slip
+        ASSERT_NEAR(radius, 0.3, 0.01) << w;
+        for (size_t k = 0; k < spd.size(); k++) {
+            SCOPED_TRACE(testing::Message() << w << " at " << time[k]);
+            ASSERT_NEAR(spd[k] * radius, vx[k], 0.1 * std::fabs(vx[k]));
+        }
+    }
+    for (size_t k = 0; k < engine.size(); k++) {
+        SCOPED_TRACE(time[k]);
+        ASSERT_NEAR(engine[k], 800 * kRpm, 0.05 * 800 * kRpm);
+        ASSERT_LT(turbine[k], -200);
+    }
+    EXPECT_GT(vx.back(), vx[0]); // slowing down, still backwards
+    EXPECT_LT(vx.back(), -5.5);
 }
