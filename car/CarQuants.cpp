@@ -57,9 +57,10 @@ void wheelQuants(int i)
     p.vec("P.t_0", "m", m->TireCP.P.t_0);
     DDefMeaning("speed of the tire's contact point over the road, in the wheel's frame");
     p.vec("P.v01_W", "m/s", m->TireCP.P.v01_W);
-    DDefMeaning("force of the road on the tire at the contact point, in the contact frame");
+    DDefMeaning("force of the tire on the wheel carrier, in the carrier's frame Fr2");
     p.vec("Tire.FrcC", "N", m->TireCP.Tire.FrcC);
-    DDefMeaning("moment of the road on the tire at the contact point, in the contact frame");
+    DDefMeaning("moment of the tire on the wheel carrier about the wheel centre, in Fr2, without its part "
+                "about the spin axis (Trq_T2W)");
     p.vec("Tire.TrqC", "Nm", m->TireCP.Tire.TrqC);
     DDefMeaning("brake torque of the body on the wheel carrier");
     p.d("Trq_B2C", "Nm", &m->Trq_B2C);
@@ -192,9 +193,10 @@ void twinQuants(int i)
     p.vec("P.t_0", "m", m->TwinTireCP.P.t_0);
     DDefMeaning("speed of the twin tire's contact point over the road, in the wheel's frame");
     p.vec("P.v01_W", "m/s", m->TwinTireCP.P.v01_W);
-    DDefMeaning("force of the road on the twin tire, in the contact frame");
+    DDefMeaning("force of the twin tire on the wheel carrier, in the carrier's frame Fr2");
     p.vec("Tire.FrcC", "N", m->TwinTireCP.Tire.FrcC);
-    DDefMeaning("moment of the road on the twin tire, in the contact frame");
+    DDefMeaning("moment of the twin tire on the wheel carrier about the wheel centre, in Fr2, without its "
+                "part about the spin axis (Trq_T2W)");
     p.vec("Tire.TrqC", "Nm", m->TwinTireCP.Tire.TrqC);
     DDefMeaning("torque of the twin tire on the wheel about its axle");
     p.dd("Trq_T2W", "Nm", &m->TwinTireCP.Trq_T2W);

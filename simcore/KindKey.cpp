@@ -331,9 +331,12 @@ const char *SimCore_GetKindInfo(tInfos *inf, int modelClass, const char *key, in
 {
     if (SimCore_KindKeyMeansExtFile(key))
         return SimCore_ParseExtFileIdent(inf, Model_Class2Str((unsigned)modelClass), lowest, highest, version);
+    // Callers pass a prefix or the kind key itself; only a trailing ".Kind" marks the latter, since a
+    // prefix may hold it elsewhere ("Plugin.Kinds.0").
     std::string prefix = key;
-    if (prefix.find(".Kind") != std::string::npos)
-        prefix.erase(prefix.size() - 5);
+    static const size_t kindLen = sizeof(".Kind") - 1;
+    if (prefix.size() >= kindLen && prefix.compare(prefix.size() - kindLen, kindLen, ".Kind") == 0)
+        prefix.erase(prefix.size() - kindLen);
     return SimCore_ParseKindKey(inf, prefix.c_str(), nullptr, lowest, highest, version);
 }
 

@@ -250,6 +250,11 @@ int VehicleStruct_Cfg_Update(void)
     // the wheels: started at the wheels' speed it stalled on a slow rolling start.
     if (cfg.GBKind == 1 && (g == 0 || DrivMan.Init.Clutch >= 0.5) && cfg.Engine_rotv_idle > 0)
         cfg.rotv0_Engine = cfg.Engine_rotv_idle;
+    // An automatic rolling against its start gear (backwards in drive, forwards in reverse) has its
+    // gearbox input turning backwards: started at that speed forwards, its converter drove the
+    // wheels against the car's motion. The engine idles.
+    if (cfg.GBKind >= 2 && ((g > 0 && v < 0) || (g < 0 && v > 0)) && cfg.Engine_rotv_idle > 0)
+        cfg.rotv0_Engine = cfg.Engine_rotv_idle;
     return 0;
 }
 

@@ -113,9 +113,10 @@ void wheelQuants(tTrailer &pub, tTrailerModel &tr, int i, const std::string &P)
         p.vec("Tire.Frc", "N", m->TireCP.Tire.Frc_W);
         DDefMeaning("moment of the tire on the wheel, in the wheel's frame");
         p.vec("Tire.Trq", "Nm", m->TireCP.Tire.Trq_W);
-        DDefMeaning("force of the road on the tire, in the contact frame");
+        DDefMeaning("force of the tire on the wheel carrier, in the carrier's frame Fr2");
         p.vec("Tire.FrcC", "N", m->TireCP.Tire.FrcC);
-        DDefMeaning("moment of the road on the tire, in the contact frame");
+        DDefMeaning("moment of the tire on the wheel carrier about the wheel centre, in Fr2, without its "
+                    "part about the spin axis (Trq_T2W)");
         p.vec("Tire.TrqC", "Nm", m->TireCP.Tire.TrqC);
         DDefMeaning("brake torque on the wheel carrier");
         p.dd("Trq_B2C", "Nm", &m->Trq_B2C);

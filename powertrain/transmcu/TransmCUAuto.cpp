@@ -257,6 +257,11 @@ bool tcuRollingStart(tShiftCtrl &sc, tPTTransmCU_IF &tcu, int startGear, double 
     tPTTransmCU_GBIn &in = sc.GBIndex < 0 ? tcu.GearBoxIn : tcu.GearBoxM_In[sc.GBIndex];
     tPTTransmCU_GBOut &out = sc.GBIndex < 0 ? tcu.GearBoxOut : tcu.GearBoxM_Out[sc.GBIndex];
     turbine = std::fabs(in.rotv_out * gb.iForwardGears[std::clamp(fit, 0, PT_MAX_GEARS)]);
+    // Rolling backwards in drive the input turns against the engine, which cannot follow it: started
+    // at the input's speed it drove the wheels forward against the car's motion.
+    const bool backwards = startGear > 0 && in.rotv_out < 0;
+    if (backwards)
+        turbine = -turbine;
     if (startGear > 0)
         sc.GearNoTrg = out.GearNoTrg = fit;
     if (sc.GBIndex < 0)

@@ -23,8 +23,9 @@ void tcuFreeAutomatic(tTransmCU_Automatic *t);
 // A stepped unit's answer to a rolling start the powertrain kind asked for (rollingStartAsked): in
 // drive (start gear above 0) the gear that fits the speed becomes the start target; the engine of
 // the main gearbox turns with the gearbox input in that gear, never below idle, in neutral as well,
-// so that drive then engages without a jolt. turbine is that input speed. False, and nothing
-// written, when not asked, or for a start in reverse or park.
+// so that drive then engages without a jolt. turbine is that input speed, negative when the car
+// rolls backwards in drive; the engine then idles. False, and nothing written, when not asked, or
+// for a start in reverse or park.
 bool tcuRollingStart(tShiftCtrl &sc, tPTTransmCU_IF &tcu, int startGear, double &turbine);
 
 } // namespace pt

@@ -73,7 +73,8 @@ void writeGeneral(Writer &w)
             time_t now = time(nullptr);
             struct tm t {};
             localtime_r(&now, &t);
-            std::string date = fmt("%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+            // Stamped with the day before the month, as the road files already out there are.
+            std::string date = fmt("%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mday, t.tm_mon + 1, t.tm_hour,
                                    t.tm_min, t.tm_sec);
             w.value(w.P, "FileCreator", "pavetool %s, %s", RoadLibVersion, date.c_str());
         }

@@ -1,7 +1,8 @@
 // test_pt_auto_drive.cpp — an automatic car through the real program: the example's Compact with a
 // torque converter and a five-speed automatic gearbox pulls away in drive, shifts up through all
 // its gears on the way to 120 km/h and down again while braking to a stop, against hand values of
-// the converter and of the gear train; and it rolls back down a climb in drive.
+// the converter and of the gear train; it rolls back down a climb in drive, and it starts rolling
+// against its gear (backwards in drive, forwards in reverse).
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -171,5 +172,55 @@ TEST(AutoRollBack, RollingBackInDriveLeavesTheEngineIdling)
         ASSERT_EQ(run.columns.at("PT.TCU.LockUp")[k], 0);
         ASSERT_NEAR(engine[k], idle, 0.01 * idle);
         ASSERT_NEAR(turbineTrq[k], 2 * kStallCapacity * engine[k] * engine[k], 0.02 * turbineTrq[k]);
+    }
+}
+
+// A start rolling against the start gear at 25 km/h, backwards in drive or forwards in reverse: the
+// engine cannot turn with the backward-turning gearbox input, so it starts idling, and the
+// converter's idle torque only slows the car. Started at the input's speed forwards (+308 rad/s)
+// the converter turned the front wheels against the car's motion within 10 ms.
+TEST(AutoRollBack, StartRollingAgainstTheGearKeepsTheWheelsRollingWithTheCar)
+{
+    const struct {
+        const char *name;
+        double kmh;
+        int gear;
+    } cases[] = {{"backwards in drive", -25, 1}, {"forwards in reverse", 25, -1}};
+    const char *const quantities[] = {"Time", "Car.vx", "Car.WheelSpd_FL", "Car.WheelSpd_FR", "PT.Engine.rotv"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = apptest::copyExample(c.gear > 0 ? "backwards" : "forwards");
+        fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "automatic/CompactAuto", project / "Data/Vehicle/CompactAuto",
+                      fs::copy_options::overwrite_existing);
+        // On open flat ground, gas and brake off.
+        apptest::addTestRun(
+            project, "Against",
+            "Vehicle = CompactAuto\nDrivMan.Init.Velocity = " + std::to_string(c.kmh) +
+                "\nDrivMan.Init.OperatorState = drive\nDrivMan.Init.GearNo = " + std::to_string(c.gear) +
+                "\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.3\nDrivMan.0.LatDyn = Step 0\n"
+                "DrivMan.0.LongDyn = Manual\nDrivMan.0.Gas = 0 0 0\nDrivMan.0.Brake = 0 0 0\n"
+                "DStore.dtFile = 0.005\nDStore.OutQuants = Time Car.vx Car.WheelSpd_FL "
+                "Car.WheelSpd_FR PT.Engine.rotv\n");
+        apptest::ProgramRun run;
+        run.run(project, "Against", 300000, quantities);
+        ASSERT_TRUE(run.ok(quantities, 50));
+        const auto &time = run.columns.at("Time"), &vx = run.columns.at("Car.vx"),
+                   &engine = run.columns.at("PT.Engine.rotv");
+        ASSERT_NEAR(vx[0], c.kmh / 3.6, 0.01);
+        for (const char *w : {"Car.WheelSpd_FL", "Car.WheelSpd_FR"}) {
+            const auto &spd = run.columns.at(w);
+            const double radius = vx[0] / spd[0]; // the start rolls without slip
+            ASSERT_NEAR(radius, 0.3, 0.01) << w;
+            for (size_t k = 0; k < spd.size(); k++) {
+                SCOPED_TRACE(testing::Message() << w << " at " << time[k]);
+                ASSERT_NEAR(spd[k] * radius, vx[k], 0.1 * std::fabs(vx[k]));
+            }
+        }
+        for (size_t k = 0; k < engine.size(); k++) {
+            SCOPED_TRACE(time[k]);
+            ASSERT_NEAR(engine[k], 800 * kRpm, 0.05 * 800 * kRpm);
+        }
+        EXPECT_LT(std::fabs(vx.back()), std::fabs(vx[0])); // slowing down, still rolling
+        EXPECT_GT(std::fabs(vx.back()), 5.5);
     }
 }

@@ -177,11 +177,12 @@ TEST(RoadFileWrite, KeysPrefixesAndIdentification)
     ASSERT_EQ(readText(h.road, roadHead() + straightLink(0, 100.0) + "Route.0:\n\t0\n"), 0);
     char before[16], after[16];
     time_t now = time(nullptr);
-    strftime(before, sizeof(before), "%Y-%m-%d", localtime(&now));
+    // The creator stamp puts the day before the month.
+    strftime(before, sizeof(before), "%Y-%d-%m", localtime(&now));
     Inf plain, inRun;
     ASSERT_EQ(RoadWriteInf(h.road, plain, nullptr), 0);
     now = time(nullptr);
-    strftime(after, sizeof(after), "%Y-%m-%d", localtime(&now));
+    strftime(after, sizeof(after), "%Y-%d-%m", localtime(&now));
     std::string creator = keyOf(plain, "FileCreator");
     EXPECT_EQ(creator.rfind("pavetool 6.0.3, ", 0), 0u) << creator;
     std::string date = creator.substr(16, 10);

@@ -278,4 +278,15 @@ TEST_F(KindKey, KindInfoTakesEitherRoad)
         one("E1 Brake: Unsupported file format (got 'Velmotra-Steering-Pfeffer 1', expected 'Velmotra-Brake...')"));
 }
 
+// A prefix that merely holds ".Kind" is a prefix, not a kind key: cutting it would read another key.
+TEST_F(KindKey, KindInfoCutsOnlyATrailingKind)
+{
+    InfoSetStr(inf, "Plugin.Kinds.0.Kind", "Lin 3");
+    int version = 0;
+    EXPECT_STREQ(SimCore_GetKindInfo(inf, ModelClass_Steering, "Plugin.Kinds.0", -1, -1, &version), "Lin");
+    EXPECT_EQ(version, 3);
+    EXPECT_STREQ(SimCore_GetKindInfo(inf, ModelClass_Steering, "Plugin.Kinds.0.Kind", -1, -1, &version), "Lin");
+    EXPECT_TRUE(capture->problems().empty());
+}
+
 } // namespace

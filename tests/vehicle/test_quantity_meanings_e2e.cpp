@@ -120,3 +120,37 @@ TEST(QuantityMeanings, EveryAxleKindAndTrailerQuantityHasAMeaning)
         EXPECT_TRUE(names.count(q)) << q;
     EXPECT_GT(declared, 9000u);
 }
+
+// The tire's load on the wheel carrier is published in the carrier's axes, about the wheel centre
+// (a steady corner shows FrcC.y = Fy cos(incl) + Fz sin(incl) of the contact forces): the meanings
+// of the car's, the twin tires' and the trailer's say so, not "in the contact frame".
+TEST(QuantityMeanings, TireLoadsOnTheCarrierNameTheCarriersFrame)
+{
+    const fs::path project = apptest::copyExample("carrierframe");
+    apptest::writeFile(project / "Data/Vehicle/CompactTwin",
+                       apptest::slurpFile(project / "Data/Vehicle/Compact") + "\nAxleR.TwinTiresOn = 1\n");
+    const fs::path simParam = project / "Data/Config/SimParameters";
+    apptest::writeFile(simParam, apptest::slurpFile(simParam) + "\nDataDict.AddQuants = TrSuspMod\n");
+    apptest::addTestRun(project, "Run",
+                        "Vehicle = CompactTwin\nTrailer = LightTrailer\nRoad.FName = Circuit.rd6\n"
+                        "Road.VhclRoute = Circuit\nRoad.VhclStartPos = 20 -1.75 0\nDrivMan.nDMan = 1\n"
+                        "DrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n");
+    const fs::path dict = project / "Run.dict";
+    apptest::AppProcess app(project, {"-dump-dict", dict.string(), "Run"});
+    ASSERT_EQ(app.wait(120000), 0) << app.output() << apptest::sessionLog(project);
+    std::map<std::string, std::string> meaning;
+    for (const std::string &l : textKey(apptest::slurpFile(dict), "DDict.Meaning")) {
+        const size_t tab = l.find('\t'), tab2 = l.find('\t', tab + 1);
+        if (tab2 != std::string::npos)
+            meaning[l.substr(0, tab)] = l.substr(tab2 + 1);
+    }
+    for (const char *q : {"Car.CFL.Tire.FrcC.x", "Car.CRR.Twin.Tire.FrcC.y", "Tr.CFL.Tire.FrcC.z",
+                          "Car.CFL.Tire.TrqC.x", "Car.CRR.Twin.Tire.TrqC.y", "Tr.CFR.Tire.TrqC.z"}) {
+        SCOPED_TRACE(q);
+        const std::string &m = meaning[q];
+        EXPECT_NE(m.find("on the wheel carrier"), std::string::npos) << m;
+        EXPECT_NE(m.find("Fr2"), std::string::npos) << m;
+        EXPECT_EQ(m.find("contact"), std::string::npos) << m;
+    }
+    EXPECT_NE(meaning["Car.CFL.Tire.TrqC.x"].find("about the wheel centre"), std::string::npos);
+}
