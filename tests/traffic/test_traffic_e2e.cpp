@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -157,7 +158,8 @@ TEST_F(TrafficE2E, BrokenMotionFileFailsTheStartNamingIt)
     EXPECT_NE(log.find("Traffic: failed to initialize input from file"), std::string::npos) << log;
 }
 
-const char *kMovingRun = R"(Vehicle = DefaultCar
+// The default car on dummy tires at 5 m of a straight road of 600 m: the head of the runs below.
+const std::string kStraight600 = R"(Vehicle = DefaultCar
 Tire.0 = Dummy
 Tire.1 = Dummy
 Tire.2 = Dummy
@@ -167,7 +169,9 @@ Road.Definition:
 	Straight 600
 Road.VhclRoute = Route
 Road.VhclStartPos = 5 0 0
-Traffic.N = 3
+)";
+
+const std::string kMovingRun = kStraight600 + R"(Traffic.N = 3
 Traffic.SpeedUnit = kmh
 Traffic.0.Name = Lead
 Traffic.0.Init.Road = 50 0
@@ -270,17 +274,7 @@ TEST_F(TrafficE2E, AMotionFileThatRepeatsATimeStepsThere)
     EXPECT_NEAR(at(s, 3.0), 102.05 + 1 + 16, 0.1);
 }
 
-const char *kEndRun = R"(Vehicle = DefaultCar
-Tire.0 = Dummy
-Tire.1 = Dummy
-Tire.2 = Dummy
-Tire.3 = Dummy
-Road.Definition:
-	FileIdent KVTRoad 4.5
-	Straight 600
-Road.VhclRoute = Route
-Road.VhclStartPos = 5 0 0
-Traffic.N = 3
+const std::string kEndRun = kStraight600 + R"(Traffic.N = 3
 Traffic.0.Name = Hide
 Traffic.0.Init.Road = 50 -3
 Traffic.0.Init.v = 10
@@ -590,17 +584,7 @@ TEST_F(TrafficE2E, LaneChangesPathMotionAndMerging)
     EXPECT_GT(behind, 3);
 }
 
-const char *kAnimRun = R"(Vehicle = DefaultCar
-Tire.0 = Dummy
-Tire.1 = Dummy
-Tire.2 = Dummy
-Tire.3 = Dummy
-Road.Definition:
-	FileIdent KVTRoad 4.5
-	Straight 600
-Road.VhclRoute = Route
-Road.VhclStartPos = 5 0 0
-Traffic.N = 2
+const std::string kAnimRun = kStraight600 + R"(Traffic.N = 2
 Traffic.0.Name = Lead
 Traffic.0.Init.Road = 50 0
 Traffic.0.Init.v = 10
