@@ -131,6 +131,38 @@ TEST_F(DoubleWishboneKindTest, RefusesARackMapWithoutNodesAroundItsMiddle)
     EXPECT_TRUE(make(coarseWith({"WithSteering=0", "Cfg.nSteps_qSteer=1"}))) << testing::PrintToString(problems());
 }
 
+// A wishbone bushing on its ball joint leaves an arm with no direction to turn about: refused at
+// the start by both points and the file, not by a start iteration that fails later.
+TEST_F(DoubleWishboneKindTest, RefusesAWishboneArmOfNoLength)
+{
+    const struct {
+        const char *key;
+        const char *message;
+    } cases[] = {
+        {"WishLowL.BushF2Vhcl.pos=1.9 0.86 0.14",
+         "'CarrierL.Joint2WishLow.pos' and 'WishLowL.BushF2Vhcl.pos' are one point: a lower wishbone arm of no "
+         "length, file '"},
+        {"WishLowR.BushR2Vhcl.pos=1.9 -0.86 0.14",
+         "'CarrierR.Joint2WishLow.pos' and 'WishLowR.BushR2Vhcl.pos' are one point: a lower wishbone arm of no "
+         "length, file '"},
+        // The joint moved onto the bushing is the same fault.
+        {"CarrierL.Joint2WishUpp.pos=2.02 0.55 0.56",
+         "'CarrierL.Joint2WishUpp.pos' and 'WishUppL.BushF2Vhcl.pos' are one point: an upper wishbone arm of no "
+         "length, file '"},
+        {"WishUppR.BushR2Vhcl.pos=1.89 -0.8 0.5",
+         "'CarrierR.Joint2WishUpp.pos' and 'WishUppR.BushR2Vhcl.pos' are one point: an upper wishbone arm of no "
+         "length, file '"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        resetAxle();
+        capture->clear();
+        EXPECT_FALSE(make(coarseWith({c.key})));
+        EXPECT_TRUE(logged(c.message)) << testing::PrintToString(problems());
+        EXPECT_EQ(axle(), nullptr);
+    }
+}
+
 TEST_F(DoubleWishboneKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
 {
     AppStartInfo.CarTrace = 1;

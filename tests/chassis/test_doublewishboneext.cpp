@@ -68,6 +68,12 @@ TEST_F(DoubleWishboneExtendKindTest, RefusesWhatItCannotBuild)
         {{"WishLowR.BushR2Sub.c_x", "WishLowR.BushR2Vhcl.c_x=5e6"}, "WishLowR.BushR2Sub.c_x"},
         {{"Subframe.BushRR2Vhcl.k"}, "Subframe.BushRR2Vhcl.k"},
         {{"SteerBox.mass"}, "SteerBox.mass"},
+        // A wishbone bushing on its ball joint: on the subframe as on the vehicle.
+        {{"WishLowL.BushR2Sub.pos=1.9 0.86 0.14"},
+         "'CarrierL.Joint2WishLow.pos' and 'WishLowL.BushR2Sub.pos' are one point: a lower wishbone arm of no length"},
+        {{"WishUppR.BushF2Vhcl.pos=1.89 -0.8 0.5"},
+         "'CarrierR.Joint2WishUpp.pos' and 'WishUppR.BushF2Vhcl.pos' are one point: an upper wishbone arm of no "
+         "length"},
         // The subframe's and the box's inertias are required, as their masses are.
         {{"Subframe.I"}, "No entry 'Subframe.I'"},
         {{"SteerBox.I"}, "No entry 'SteerBox.I'"},

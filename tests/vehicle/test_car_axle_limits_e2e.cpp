@@ -333,6 +333,17 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
                          "CarrierL.Joint2Wish.pos",
                          false,
                          "a wishbone arm of no length"});
+    if (kind.rfind("DoubleWishbone", 0) == 0) {
+        const std::string lowF = kind == "DoubleWishbone" ? "WishLowL.BushF2Vhcl.pos" : "WishLowL.BushF2Sub.pos";
+        cases.push_back({{lowF + " = " + valueOf(text, "CarrierL.Joint2WishLow.pos")},
+                         "CarrierL.Joint2WishLow.pos",
+                         false,
+                         "a lower wishbone arm of no length"});
+        cases.push_back({{"WishUppR.BushR2Vhcl.pos = " + valueOf(text, "CarrierR.Joint2WishUpp.pos")},
+                         "CarrierR.Joint2WishUpp.pos",
+                         false,
+                         "an upper wishbone arm of no length"});
+    }
     // A spring's upper point mirrored through the vehicle's origin: the car finds no equilibrium on it,
     // and says what shapes one and where.
     if (kind.rfind("DoubleWishbone", 0) == 0) {

@@ -94,6 +94,16 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
                        d.StrRod.Bush.pos, "a tie rod") &&
              linkApart(inf, "StabiBar" + x + ".Joint2StLink.pos", d.Joint2StLink, "StabiLink" + x + ".Bush2WC.pos",
                        d.StbLink.Bush.pos, "a stabilizer link");
+        // A wishbone bushing on its ball joint ties the carrier to the vehicle there: the arm has no
+        // direction to swing about and the corner locks.
+        for (int k = 0; k < 2 && ok; k++) {
+            const tWishbone &w = k == 0 ? d.WshLow : d.WshUpp;
+            const std::string wish = std::string(k == 0 ? "WishLow" : "WishUpp") + x + ".Bush";
+            const std::string joint = "Carrier" + x + (k == 0 ? ".Joint2WishLow.pos" : ".Joint2WishUpp.pos");
+            const char *what = k == 0 ? "a lower wishbone arm" : "an upper wishbone arm";
+            ok = linkApart(inf, joint, w.Joint, wish + (k == 0 ? lowF : "F2Vhcl") + ".pos", w.BushF.pos, what) &&
+                 linkApart(inf, joint, w.Joint, wish + (k == 0 ? lowR : "R2Vhcl") + ".pos", w.BushR.pos, what);
+        }
     }
     // Any other value would weigh the link's two partners in the Jacobian while its force acts on
     // one of them: it is taken as the carrier, and said so.
