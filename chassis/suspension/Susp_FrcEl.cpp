@@ -315,18 +315,19 @@ double SuspMod_DampRateOnTravel(const tSuspMod *mod)
 
 double SuspMod_LeastSprungMass(tSuspMod *const *mods, int n, double h, double *rate)
 {
+    if (rate != nullptr)
+        *rate = 0;
     double sum = 0;
     for (int i = 0; i < n; i++) {
         const tSuspMod *m = mods[i];
         const double r = SuspMod_DampRateOnTravel(m);
         if (m != nullptr && r * h >= 2 * (m->WheelBdy.mass + m->WCBdy.mass))
-            sum = -1;
-        if (sum >= 0)
-            sum += r;
+            return 0;
+        sum += r;
     }
     if (rate != nullptr)
-        *rate = sum < 0 ? 0 : sum;
-    return sum < 0 || !(h > 0) ? 0 : 0.5 * h * sum;
+        *rate = sum;
+    return h > 0 ? 0.5 * h * sum : 0;
 }
 
 double SuspMod_FrcBuf_Eval(int index, double l)

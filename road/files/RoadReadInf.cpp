@@ -125,6 +125,16 @@ void replaceFileName(tRoad *road, const char *name)
     road->fileName = copy;
 }
 
+// A line the infofile reader could not take, as the messages quote it: the reason and the line's
+// beginning.
+std::string quotedLine(const tInfoErrMsg *e)
+{
+    char text[320];
+    snprintf(text, sizeof text, "%.200s \"%.80s%s\"", e->Msg ? e->Msg : "", e->Line ? e->Line : "",
+             e->Line && strnlen(e->Line, 81) > 80 ? "..." : "");
+    return text;
+}
+
 // The name a file goes by whatever way it was named; the name itself when it cannot be resolved.
 std::string canonicalName(const char *path)
 {
@@ -379,9 +389,8 @@ int RoadReadInfoFile(tRoad *road, const char *path)
             int rv = 0, n = 0;
             for (tInfoErrMsg *e = errs; e; e = e->Next, ++n)
                 if (n < shown)
-                    rv = roadErrMsg(road, -40, "syntax error in infofile '%.300s', line %d: %.200s \"%.80s%s\"",
-                                    name.c_str(), e->LineNo, e->Msg ? e->Msg : "", e->Line ? e->Line : "",
-                                    e->Line && strnlen(e->Line, 81) > 80 ? "..." : "");
+                    rv = roadErrMsg(road, -40, "syntax error in infofile '%.300s', line %d: %s", name.c_str(),
+                                    e->LineNo, quotedLine(e).c_str());
             if (n > shown)
                 roadErrMsg(road, -40, "syntax error in infofile '%.300s': %d more lines", name.c_str(), n - shown);
             InfoDelete(inf);
@@ -390,8 +399,7 @@ int RoadReadInfoFile(tRoad *road, const char *path)
         roadMsg(road, 0, "warning while reading infofile '%.300s'", path);
         for (tInfoErrMsg *e = errs; e; e = e->Next) {
             roadMsg(road, 0, "line %d: %.300s", e->LineNo, e->Msg ? e->Msg : "");
-            logNote(road, "infofile '%.300s', line %d: %.200s \"%.80s%s\" - read on", name.c_str(), e->LineNo,
-                    e->Msg ? e->Msg : "", e->Line ? e->Line : "", e->Line && strnlen(e->Line, 81) > 80 ? "..." : "");
+            logNote(road, "infofile '%.300s', line %d: %s - read on", name.c_str(), e->LineNo, quotedLine(e).c_str());
         }
     }
     replaceFileName(road, name.c_str());
